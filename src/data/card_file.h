@@ -1,0 +1,116 @@
+// The card file's operations, as the procedures call them.
+//
+// A CardFile joins the one record buffer to a storage driver and keeps what
+// the operations promise beyond storing records: the error code of the last
+// operation, the current record, the walk (its key and position) and the EOF
+// and BOF indicators.
+//
+// The walk's position is one of:
+//   Outside      after SET(key): NEXT reads the first entry, PREVIOUS the last;
+//   Seek         after SET(key, key[, n]): NEXT reads the first entry not less
+//                than (value, n); PREVIOUS reads that entry too when its value
+//                equals the value, else the entry before it;
+//   At           on the entry that NEXT or PREVIOUS read last (or that SKIP
+//                reached): NEXT reads the entry after it, PREVIOUS the one before;
+//   BeforeStart  SKIP went past the first entry: NEXT reads the first;
+//   AfterEnd     SKIP went past the last entry: PREVIOUS reads the last.
+// Positions are entries (value, record number), not row offsets, so a walk
+// stays well defined when records are added, changed or deleted under it.
+//
+// EOF and BOF look ahead: after a read they tell whether a NEXT (PREVIOUS)
+// from the new position would find nothing.  SET clears them, except that EOF
+// is set when a SET with a value starts past the last entry, and both are set
+// when the file holds no records.  SKIP recomputes both for its new position.
+// A failed NEXT sets EOF, a failed PREVIOUS sets BOF, each leaving the other.
+//
+// Fatal failures (the engine failing to read or write, a key declared with
+// other attributes, a failed implicit opening) end the program through the
+// orderly stop with the operation's words ("ERROR IN NEXT").
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "data/card_record.h"
+#include "data/keys.h"
+#include "data/storage_driver.h"
+
+namespace gs::data {
+
+class CardFile {
+ public:
+  // `buffer` is the record buffer that reads fill and writes store; `path`
+  // the data file.  The driver defaults to SQLite.
+  CardFile(CardRecord& buffer, std::string path, std::unique_ptr<StorageDriver> driver = nullptr);
+  ~CardFile();
+  CardFile(const CardFile&) = delete;
+  CardFile& operator=(const CardFile&) = delete;
+
+  void OPEN();
+  void CREATE();
+  void BUILD();
+  void SET(const Key& key);
+  void SET(const Key& key, const Key& value_key);
+  void SET(const Key& key, const Key& value_key, std::int64_t recno);
+  void NEXT();
+  void PREVIOUS();
+  void SKIP(std::int64_t count);
+  void GET(std::int64_t recno);
+  void ADD();
+  void PUT();
+  void DELETE();
+  int EOF_() const;  // EOF: the C library spells that name as a macro
+  int BOF() const;
+  std::int64_t POINTER() const;
+  void CLEAR(ClearTo to = ClearTo::Blank);
+  void CACHE(const Key& key, double fraction);
+  int ERRORCODE() const { return code_; }
+  std::string ERROR() const;
+
+  bool is_open() const;
+  const std::string& path() const { return path_; }
+  // Closes the file (the storage layer does so when the program ends).
+  void close();
+
+ private:
+  enum class Place { None, Outside, Seek, At, BeforeStart, AfterEnd };
+  // What is known about an entry on the far side of the one just read.
+  enum class Known { Unknown, Nothing, Something };
+
+  [[noreturn]] void fatal(const char* words, const Status& st);
+  void check(const char* words, const Status& st) {
+    if (!st.ok()) fatal(words, st);
+  }
+  void ensure_open(const char* words);
+  void forget_cursor();
+  void refresh_empty(const char* words);
+  Entry entry_of(const Row& row) const;
+  bool first_row(const char* words, Direction dir, Row& row, Known& far_side);
+  bool following_row(const char* words, Row& row);
+  void read_row(const char* words, Direction dir);
+  bool would_find(const char* words, Direction dir);
+
+  CardRecord& buffer_;
+  std::string path_;
+  std::unique_ptr<StorageDriver> driver_;
+
+  int code_ = 0;
+  std::int64_t current_ = 0;  // record number of the current record; 0 none
+  bool empty_ = true;         // the file holds no records
+  bool eof_ = false;
+  bool bof_ = false;
+
+  const Key* key_ = nullptr;  // the walk
+  Place place_ = Place::None;
+  Entry entry_;               // Seek: (value, n); At: the entry
+  bool entry_exists_ = false; // At: the entry was read and nothing written since
+  // The walk cursor left running by the last NEXT (PREVIOUS), with the row
+  // that follows already read: the next read in that direction takes it.
+  bool live_ = false;
+  Direction live_dir_ = Direction::Forward;
+  bool pending_has_ = false;
+  Row pending_;
+};
+
+}  // namespace gs::data

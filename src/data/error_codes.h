@@ -1,0 +1,39 @@
+// Error codes of the file operations and their texts.
+#pragma once
+
+#include <string>
+
+namespace gs::data {
+
+enum ErrorCode : int {
+  NO_ERROR = 0,
+  FILE_NOT_FOUND = 2,
+  PATH_NOT_FOUND = 3,
+  TOO_MANY_OPEN_FILES = 4,
+  ACCESS_DENIED = 5,
+  INVALID_DATA_FILE_MATCH = 27,  // data file does not match program
+  WRITE_FAULT = 29,              // operating system failed a write (fatal)
+  READ_FAULT = 30,               // operating system failed a read (fatal)
+  FILE_LOCKED = 32,
+  RECORD_NOT_AVAILABLE = 33,
+  RECORD_NOT_FOUND = 35,
+  INVALID_DATA_FILE = 36,
+  FILE_NOT_OPEN = 37,
+  INVALID_KEY_FILE = 38,
+  DISK_FULL = 39,                // no room left for a write (fatal)
+  DUPLICATE_KEY = 40,
+  INVALID_KEY_DECLARATION = 42,
+  RECORD_HELD = 43,
+  KEY_FILE_MUST_BE_REBUILT = 46,
+  FILE_ALREADY_OPEN = 51,
+  NO_CREATE_ATTRIBUTE = 54,
+  EXCLUSIVE_ACCESS_REQUIRED = 63,
+  FILE_OPENED_READ_ONLY = 67,
+  RECORD_NUMBERS_EXHAUSTED = 90, // no positive 32-bit record number is left (fatal)
+  ENGINE_FAILURE = 99,           // the storage engine failed in a way not named above (fatal)
+};
+
+// The text for a code: empty for 0, "UNKNOWN ERROR" for a code that has none.
+std::string error_text(int code);
+
+}  // namespace gs::data

@@ -1,0 +1,39 @@
+#include "data/keys.h"
+
+#include <algorithm>
+
+namespace gs::data {
+
+std::strong_ordering KeyValue::operator<=>(const KeyValue& other) const {
+  if (numeric) return number <=> other.number;
+  // Byte-wise, as unsigned characters.
+  const int c = text.compare(other.text);
+  return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+}
+
+std::string fold_case(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+KeyValue key_value(const Key& key, const CardRecord& record) {
+  KeyValue v;
+  if (key.component->type == FieldType::Decimal) {
+    v.numeric = true;
+    v.number = record.units(*key.component);
+  } else {
+    v.text = record.text(*key.component);
+    if (key.attributes & KEY_CASE_FOLDED) v.text = fold_case(std::move(v.text));
+  }
+  return v;
+}
+
+bool key_excludes(const Key& key, const CardRecord& record) {
+  if (key.attributes & KEY_INCLUDE_EMPTY) return false;
+  if (key.component->type == FieldType::Decimal) return record.units(*key.component) == 0;
+  const std::string t = record.text(*key.component);
+  return std::all_of(t.begin(), t.end(), [](char c) { return c == ' '; });
+}
+
+}  // namespace gs::data

@@ -1,0 +1,65 @@
+// The seven keys of the card file, one per field, and the key values that
+// order them.
+//
+// Every key carries the attribute byte 0x30: duplicates allowed (0x10) and
+// case folded (0x20).  Bit 0x40 is clear, so a record whose key field is empty
+// (a STRING of spaces, a DECIMAL of zero) is left out of that key.
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <string>
+
+#include "data/card_record.h"
+
+namespace gs::data {
+
+inline constexpr std::uint8_t KEY_DUPLICATES = 0x10;
+inline constexpr std::uint8_t KEY_CASE_FOLDED = 0x20;
+inline constexpr std::uint8_t KEY_INCLUDE_EMPTY = 0x40;
+
+struct Key {
+  int number;             // 1 to 7
+  const char* name;       // "BY_SPORT"
+  const Field* component;
+  std::uint8_t attributes;
+};
+
+inline constexpr std::uint8_t CARD_KEY_ATTRIBUTES = KEY_DUPLICATES | KEY_CASE_FOLDED;
+
+inline constexpr Key CAR_BY_SPORT{1, "BY_SPORT", &CAR_SPORT, CARD_KEY_ATTRIBUTES};
+inline constexpr Key CAR_BY_NAME{2, "BY_NAME", &CAR_NAME, CARD_KEY_ATTRIBUTES};
+inline constexpr Key CAR_BY_TEAM{3, "BY_TEAM", &CAR_TEAM, CARD_KEY_ATTRIBUTES};
+inline constexpr Key CAR_BY_POSITION{4, "BY_POSITION", &CAR_POSITION, CARD_KEY_ATTRIBUTES};
+inline constexpr Key CAR_BY_YEAR{5, "BY_YEAR", &CAR_YEAR, CARD_KEY_ATTRIBUTES};
+inline constexpr Key CAR_BY_BRAND{6, "BY_BRAND", &CAR_BRAND, CARD_KEY_ATTRIBUTES};
+inline constexpr Key CAR_BY_VALUE{7, "BY_VALUE", &CAR_VALUE, CARD_KEY_ATTRIBUTES};
+
+inline constexpr std::array<const Key*, 7> CARD_KEYS{
+    &CAR_BY_SPORT, &CAR_BY_NAME, &CAR_BY_TEAM, &CAR_BY_POSITION,
+    &CAR_BY_YEAR, &CAR_BY_BRAND, &CAR_BY_VALUE};
+
+// A key value as the key compares it: for a text component the case-folded,
+// space-padded bytes of the field (compared byte-wise), for a numeric one the
+// signed value in units.
+struct KeyValue {
+  bool numeric = false;
+  std::string text;          // text keys: exactly the field's width
+  std::int64_t number = 0;   // numeric keys
+
+  std::strong_ordering operator<=>(const KeyValue& other) const;
+  bool operator==(const KeyValue& other) const = default;
+};
+
+// Folds the letters a to z to capitals and leaves every other byte as it is.
+std::string fold_case(std::string text);
+
+// The key value formed from the record's key field (case folded).
+KeyValue key_value(const Key& key, const CardRecord& record);
+
+// True when the record's key field is empty (spaces, or zero) and the key,
+// lacking bit 0x40, leaves the record out.
+bool key_excludes(const Key& key, const CardRecord& record);
+
+}  // namespace gs::data

@@ -1,0 +1,96 @@
+// The storage driver on SQLite.
+//
+// CARD.DAT is one SQLite database:
+//   card(recno INTEGER PRIMARY KEY, rec BLOB, k1..k7, rn)  the records, each
+//        record's 60 bytes as they are, with the key value of each of the
+//        seven keys beside it (NULL when the record is left out of that key)
+//        and rn, a generated copy of the record number, so that every index
+//        holds (key value, record number) as ordinary columns;
+//   card_by_sport ... card_by_value                one partial index per key;
+//   freed(seq, recno)                              the freed record numbers,
+//                                                  last freed first reused;
+//   layout(signature)                              the record and key
+//                                                  declaration the file was made for.
+// The file is opened with an exclusive lock held from OPEN to the end, and
+// every write is one durable transaction.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "data/storage_driver.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace gs::data {
+
+class SqliteDriver final : public StorageDriver {
+ public:
+  // `vfs` names the SQLite VFS to open files through (nullptr: the default).
+  explicit SqliteDriver(const char* vfs = nullptr);
+  ~SqliteDriver() override;
+  SqliteDriver(const SqliteDriver&) = delete;
+  SqliteDriver& operator=(const SqliteDriver&) = delete;
+
+  int open(const std::string& path, OpenMode mode, std::string& detail) override;
+  Status create(const std::string& path) override;
+  Status build() override;
+  void close() override;
+  bool is_open() const override { return db_ != nullptr; }
+  bool read_only() const override { return read_only_; }
+
+  Status has_records(bool& any) override;
+  Status read(std::int64_t recno, Row& row, bool& found) override;
+  Status insert(const CardRecord& record, std::int64_t& recno) override;
+  Status update(std::int64_t recno, const CardRecord& record, bool& found) override;
+  Status remove(std::int64_t recno, bool& found) override;
+
+  Status cursor_start(const Key& key, Direction dir, From from, const Entry& entry) override;
+  Status cursor_step(bool& has, Row& row) override;
+  void cursor_end() override;
+  Status entry_exists(const Key& key, Direction dir, From from, const Entry& entry, bool& exists) override;
+
+  // The SQL text of each key's index as CREATE makes it (OPEN compares).
+  static std::string index_sql(const Key& key);
+  // The stored declaration signature of the record layout and the keys.
+  static std::string layout_signature();
+
+  static constexpr std::int32_t APPLICATION_ID = 0x47534643;  // "GSFC"
+  static constexpr int FORMAT_VERSION = 1;
+
+ private:
+  int open_connection(const std::string& path, bool writable, std::string& detail);
+  int check_file(OpenMode mode, std::string& detail);
+  int check_indexes(std::string& detail);
+  Status exec(const char* sql);
+  Status prepare(sqlite3_stmt*& slot, const std::string& sql);
+  Status status_of(int rc, const char* what);
+  Status begin();
+  Status commit();
+  void rollback();
+  void finalize_all();
+  Status bind_entry(sqlite3_stmt* stmt, const Entry& entry);
+  Status row_of(sqlite3_stmt* stmt, Row& row);
+
+  const char* vfs_;
+  sqlite3* db_ = nullptr;
+  bool read_only_ = false;
+
+  sqlite3_stmt* read_ = nullptr;
+  sqlite3_stmt* any_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+  sqlite3_stmt* delete_ = nullptr;
+  sqlite3_stmt* max_recno_ = nullptr;
+  sqlite3_stmt* take_freed_ = nullptr;
+  sqlite3_stmt* drop_freed_ = nullptr;
+  sqlite3_stmt* add_freed_ = nullptr;
+  sqlite3_stmt* read_keys_ = nullptr;
+  std::array<sqlite3_stmt*, 128> update_{};          // by mask of changed keys
+  std::array<std::array<std::array<sqlite3_stmt*, 3>, 2>, 7> cursor_sql_{};
+  std::array<std::array<std::array<sqlite3_stmt*, 3>, 2>, 7> exists_sql_{};
+  sqlite3_stmt* cursor_ = nullptr;                   // the live walk cursor
+};
+
+}  // namespace gs::data

@@ -1,0 +1,87 @@
+// The storage driver: the small set of engine verbs under the card file's
+// operations.  The file operations (card_file.h) keep the record buffer, the
+// current record, the walk and the EOF/BOF indicators; the driver only stores
+// records and walks key entries.  The engine behind it is SQLite
+// (sqlite_driver.h); tests can put fault-injecting engines underneath.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "data/card_record.h"
+#include "data/keys.h"
+
+namespace gs::data {
+
+// The outcome of an engine verb: 0, or an error code of error_codes.h with
+// the engine's own words for the error log.
+struct Status {
+  int code = 0;
+  std::string detail;
+  bool ok() const { return code == 0; }
+};
+
+// One entry of a key: its value and the record number that breaks ties.
+struct Entry {
+  KeyValue value;
+  std::int64_t recno = 0;
+};
+
+// A record with its number, as a walk or a read returns it.
+struct Row {
+  std::int64_t recno = 0;
+  CardRecord record;
+};
+
+enum class Direction { Forward, Backward };
+
+// Where a cursor starts, relative to an entry: from the first (last) entry,
+// from the entry itself when present, or from the entry after (before) it.
+enum class From { End, AtOrBeyond, Beyond };
+
+enum class OpenMode {
+  Normal,    // OPEN: every check, indexes included
+  ForBuild,  // BUILD: the indexes may be missing or wrong, they are made anew
+};
+
+class StorageDriver {
+ public:
+  virtual ~StorageDriver() = default;
+
+  // Opens the data file.  Returns 0, or the code of error_codes.h that OPEN
+  // reports (2, 3, 4, 5, 27, 32, 36, 38, 42, 46, 67).  After any code but 0 and
+  // 67 the driver is closed again.  `detail` receives the engine's words.
+  virtual int open(const std::string& path, OpenMode mode, std::string& detail) = 0;
+  // Makes a new, empty data file with its key indexes and opens it.
+  virtual Status create(const std::string& path) = 0;
+  // Makes every key index anew from the records, in one transaction.
+  virtual Status build() = 0;
+  virtual void close() = 0;
+  virtual bool is_open() const = 0;
+  virtual bool read_only() const = 0;
+
+  // True when the file holds at least one record.
+  virtual Status has_records(bool& any) = 0;
+  // Reads record `recno`; `found` tells whether there is one.
+  virtual Status read(std::int64_t recno, Row& row, bool& found) = 0;
+  // Stores a new record (a freed number first, last freed first reused) and
+  // gives its number.  Durable before it returns.
+  virtual Status insert(const CardRecord& record, std::int64_t& recno) = 0;
+  // Rewrites record `recno`, touching only the key entries whose values
+  // changed; `found` false (and nothing written) when there is no such record.
+  virtual Status update(std::int64_t recno, const CardRecord& record, bool& found) = 0;
+  // Removes record `recno` and frees its number; `found` as for update().
+  virtual Status remove(std::int64_t recno, bool& found) = 0;
+
+  // The walk cursor: one at a time.  start() positions it; step() reads the
+  // following row in the cursor's direction (`has` false at the end).  Any
+  // write, and any other start, ends the previous cursor.
+  virtual Status cursor_start(const Key& key, Direction dir, From from, const Entry& entry) = 0;
+  virtual Status cursor_step(bool& has, Row& row) = 0;
+  virtual void cursor_end() = 0;
+
+  // Whether the key has an entry in direction `dir` from `entry` (From as above).
+  virtual Status entry_exists(const Key& key, Direction dir, From from, const Entry& entry, bool& exists) = 0;
+};
+
+}  // namespace gs::data
