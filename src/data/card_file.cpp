@@ -75,6 +75,7 @@ void CardFile::OPEN() {
   if (code == INVALID_KEY_DECLARATION) fatal("ERROR IN OPEN", {code, detail});
   if (code == 0 || code == FILE_OPENED_READ_ONLY) refresh_empty("ERROR IN OPEN");
   current_ = 0;
+  eof_ = bof_ = false;
   code_ = code;
 }
 

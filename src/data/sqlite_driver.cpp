@@ -280,16 +280,13 @@ int SqliteDriver::check_file(OpenMode mode, std::string& detail) {
     detail = "application_id " + std::to_string(app);
     return INVALID_DATA_FILE;
   }
-  if (version != FORMAT_VERSION) {
-    detail = "format version " + std::to_string(version);
-    return INVALID_DATA_FILE_MATCH;
-  }
   std::map<std::string, std::string> schema;
   {
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(db_, "SELECT name, sql FROM sqlite_schema WHERE sql IS NOT NULL", -1, &s, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW)
-      schema[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))] =
+    if (rc == SQLITE_OK)
+      while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        schema[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))] =
           reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
     st = status_of(rc, "schema");
     sqlite3_finalize(s);
@@ -301,6 +298,10 @@ int SqliteDriver::check_file(OpenMode mode, std::string& detail) {
   if (!schema.count("card") || !schema.count("freed") || !schema.count("layout")) {
     detail = "tables missing";
     return INVALID_DATA_FILE;
+  }
+  if (version != FORMAT_VERSION) {
+    detail = "format version " + std::to_string(version);
+    return INVALID_DATA_FILE_MATCH;
   }
   std::string signature;
   {
@@ -373,7 +374,12 @@ int SqliteDriver::open(const std::string& path, OpenMode mode, std::string& deta
     return ACCESS_DENIED;
   }
   const bool writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
-  if (!hot_journal_present(path)) {
+  const bool hot = hot_journal_present(path);
+  if (st.st_size == 0 && !hot) {
+    detail = "empty file";  // holds no card file yet: CREATE makes one there
+    return FILE_NOT_FOUND;
+  }
+  if (!hot) {
     const int header = check_header(path, st.st_size);
     if (header != NO_ERROR) {
       detail = "header";

@@ -1,0 +1,294 @@
+// OPEN on every kind of card file it can meet, one code each; BUILD; locking
+// and the journal.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/card_file.h"
+#include "data/error_codes.h"
+#include "data/sqlite_driver.h"
+#include "support/temp_dir.h"
+
+namespace gs::data {
+namespace {
+
+using gs::testing::TempDir;
+
+// Runs SQL on a card file directly, as another program would.
+void poke(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+// Makes a card file holding `cards` cards and closes it.
+void make_card_file(const std::string& path, int cards) {
+  CardRecord buffer;
+  CardFile file(buffer, path);
+  file.CREATE();
+  ASSERT_EQ(file.ERRORCODE(), 0);
+  for (int i = 0; i < cards; ++i) {
+    buffer.set_text(CAR_SPORT, i % 2 ? "Hockey" : "Golf");
+    buffer.set_text(CAR_NAME, "Player " + std::to_string(i));
+    buffer.set_units(CAR_YEAR, 1950 + i);
+    buffer.set_units(CAR_VALUE, 100 * i);
+    file.ADD();
+  }
+}
+
+int open_code(const std::string& path) {
+  CardRecord buffer;
+  CardFile file(buffer, path);
+  file.OPEN();
+  return file.ERRORCODE();
+}
+
+struct OpenCase {
+  const char* name;
+  std::function<void(const std::string& dir, std::string& path)> prepare;
+  int code;
+};
+
+TEST(CardFileOpen, ReportsEachCodeAndNeverCrashes) {
+  const std::vector<OpenCase> cases = {
+      {"whole file", [](const std::string&, std::string& p) { make_card_file(p, 3); }, 0},
+      {"missing file", [](const std::string&, std::string&) {}, FILE_NOT_FOUND},
+      {"empty file", [](const std::string&, std::string& p) { gs::testing::write_file(p, ""); }, FILE_NOT_FOUND},
+      {"missing directory", [](const std::string& d, std::string& p) { p = d + "/no/such/CARD.DAT"; },
+       PATH_NOT_FOUND},
+      {"unreadable file",
+       [](const std::string&, std::string& p) {
+         make_card_file(p, 1);
+         ::chmod(p.c_str(), 0);
+       },
+       ACCESS_DENIED},
+      {"a directory", [](const std::string&, std::string& p) { ::mkdir(p.c_str(), 0755); }, ACCESS_DENIED},
+      {"garbage", [](const std::string&, std::string& p) { gs::testing::write_file(p, std::string(5000, '\x5a')); },
+       INVALID_DATA_FILE},
+      {"short garbage", [](const std::string&, std::string& p) { gs::testing::write_file(p, "CARD"); },
+       INVALID_DATA_FILE},
+      {"truncated",
+       [](const std::string&, std::string& p) {
+         make_card_file(p, 400);
+         const std::string whole = gs::testing::read_file(p);
+         gs::testing::write_file(p, whole.substr(0, whole.size() / 2));
+       },
+       INVALID_DATA_FILE},
+      {"another program's database", [](const std::string&, std::string& p) { poke(p, "CREATE TABLE t(x)"); },
+       INVALID_DATA_FILE},
+      {"our id without our tables",
+       [](const std::string&, std::string& p) {
+         poke(p, "CREATE TABLE t(x); PRAGMA application_id=" + std::to_string(SqliteDriver::APPLICATION_ID));
+       },
+       INVALID_DATA_FILE},
+      {"another format version",
+       [](const std::string&, std::string& p) {
+         make_card_file(p, 1);
+         poke(p, "PRAGMA user_version=7");
+       },
+       INVALID_DATA_FILE_MATCH},
+      {"another declaration",
+       [](const std::string&, std::string& p) {
+         make_card_file(p, 1);
+         poke(p, "UPDATE layout SET signature = 'CARD 64;SPORT STRING 0 14'");
+       },
+       INVALID_DATA_FILE_MATCH},
+      {"index of another shape",
+       [](const std::string&, std::string& p) {
+         make_card_file(p, 2);
+         poke(p, "DROP INDEX card_by_name; CREATE INDEX card_by_name ON card(k2)");
+       },
+       INVALID_KEY_FILE},
+      {"missing index",
+       [](const std::string&, std::string& p) {
+         make_card_file(p, 2);
+         poke(p, "DROP INDEX card_by_team");
+       },
+       KEY_FILE_MUST_BE_REBUILT},
+      {"missing and odd index together",
+       [](const std::string&, std::string& p) {
+         make_card_file(p, 2);
+         poke(p, "DROP INDEX card_by_team; DROP INDEX card_by_name; CREATE INDEX card_by_name ON card(k2)");
+       },
+       KEY_FILE_MUST_BE_REBUILT},
+      {"read-only file",
+       [](const std::string&, std::string& p) {
+         make_card_file(p, 2);
+         ::chmod(p.c_str(), 0444);
+       },
+       FILE_OPENED_READ_ONLY},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::string path = dir.file("CARD.DAT");
+    c.prepare(dir.path(), path);
+    EXPECT_EQ(open_code(path), c.code) << c.name;
+  }
+}
+
+TEST(CardFileOpen, TooManyOpenFiles) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 1);
+  auto open_with_no_descriptor_left = [&path] {
+    const rlimit lim{16, 16};
+    setrlimit(RLIMIT_NOFILE, &lim);
+    while (::dup(0) >= 0) {
+    }
+    std::_Exit(open_code(path));
+  };
+  EXPECT_EXIT(open_with_no_descriptor_left(), ::testing::ExitedWithCode(TOO_MANY_OPEN_FILES), "");
+}
+
+TEST(CardFileOpen, OpenTwiceReports51AndKeepsTheFileOpen) {
+  TempDir dir;
+  make_card_file(dir.file("CARD.DAT"), 1);
+  CardRecord buffer;
+  CardFile file(buffer, dir.file("CARD.DAT"));
+  file.OPEN();
+  ASSERT_EQ(file.ERRORCODE(), 0);
+  file.OPEN();
+  EXPECT_EQ(file.ERRORCODE(), FILE_ALREADY_OPEN);
+  file.GET(1);
+  EXPECT_EQ(file.ERRORCODE(), 0);
+}
+
+TEST(CardFileOpen, ASecondCopyMeetsALockedFileUntilTheFirstEnds) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 1);
+  {
+    CardRecord buffer;
+    CardFile first(buffer, path);
+    first.OPEN();
+    ASSERT_EQ(first.ERRORCODE(), 0);
+    // The second copy is another process, as it would be in use.
+    EXPECT_EXIT(std::_Exit(open_code(path)), ::testing::ExitedWithCode(FILE_LOCKED), "");
+  }
+  EXPECT_EXIT(std::_Exit(open_code(path)), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CardFileOpen, ReadOnlyFileReadsButDoesNotWrite) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 2);
+  ::chmod(path.c_str(), 0444);
+  CardRecord buffer;
+  CardFile file(buffer, path);
+  file.OPEN();
+  ASSERT_EQ(file.ERRORCODE(), FILE_OPENED_READ_ONLY);
+  EXPECT_EQ(file.ERROR(), "FILE OPENED READ-ONLY");
+  file.SET(CAR_BY_SPORT);
+  file.NEXT();
+  EXPECT_EQ(file.ERRORCODE(), 0);
+  EXPECT_EQ(buffer.text(CAR_SPORT), "Golf      ");
+  file.PUT();
+  EXPECT_EQ(file.ERRORCODE(), ACCESS_DENIED);
+  file.ADD();
+  EXPECT_EQ(file.ERRORCODE(), ACCESS_DENIED);
+}
+
+TEST(CardFileOpen, KeyWithOtherAttributesIsFatal) {
+  for (const char* sql : {"DROP INDEX card_by_year; CREATE UNIQUE INDEX card_by_year ON card(k5, rn) WHERE k5 IS NOT NULL",
+                          "DROP INDEX card_by_year; CREATE INDEX card_by_year ON card(k5, rn)"}) {
+    TempDir dir;
+    const std::string path = dir.file("CARD.DAT");
+    make_card_file(path, 2);
+    poke(path, sql);
+    EXPECT_EXIT(open_code(path), ::testing::ExitedWithCode(255), "") << sql;
+    EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN OPEN: 42 INVALID KEY DECLARATION"),
+              std::string::npos);
+  }
+}
+
+TEST(CardFileOpen, BuildMakesEveryIndexAnewFromTheRecords) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 6);
+  // An index lost, and a key value beside a record gone wrong: BUILD puts
+  // both right from the records themselves.
+  poke(path, "DROP INDEX card_by_sport; UPDATE card SET k2 = x'00' WHERE recno = 3");
+  CardRecord buffer;
+  CardFile file(buffer, path);
+  file.OPEN();
+  ASSERT_EQ(file.ERRORCODE(), KEY_FILE_MUST_BE_REBUILT);
+  EXPECT_FALSE(file.is_open());
+  file.BUILD();
+  EXPECT_EQ(file.ERRORCODE(), 0);
+  ASSERT_TRUE(file.is_open());
+  std::vector<std::int64_t> golf_then_hockey, by_name;
+  file.SET(CAR_BY_SPORT);
+  while (!file.EOF_()) {
+    file.NEXT();
+    golf_then_hockey.push_back(file.POINTER());
+  }
+  EXPECT_EQ(golf_then_hockey, (std::vector<std::int64_t>{1, 3, 5, 2, 4, 6}));
+  file.SET(CAR_BY_NAME);
+  while (!file.EOF_()) {
+    file.NEXT();
+    by_name.push_back(file.POINTER());
+  }
+  EXPECT_EQ(by_name, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
+  file.close();
+  EXPECT_EQ(open_code(path), 0);
+}
+
+TEST(CardFileOpen, NothingLiesBesideTheFileOnceClosed) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  {
+    CardRecord buffer;
+    CardFile file(buffer, path);
+    file.CREATE();
+    file.ADD();
+    file.PUT();
+    const std::string journal = gs::testing::read_file(path + "-journal");
+    EXPECT_EQ(journal.size(), 0u);  // kept at nothing between writes
+  }
+  EXPECT_FALSE(gs::testing::file_exists(path + "-journal"));
+  EXPECT_FALSE(gs::testing::file_exists(dir.file("CARD.ERR")));
+}
+
+TEST(CardFileOpen, CreateNeverWritesOverAFileThatIsThere) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 3);
+  CardRecord buffer;
+  CardFile file(buffer, path);
+  file.CREATE();
+  EXPECT_EQ(file.ERRORCODE(), 0);
+  file.GET(3);
+  EXPECT_EQ(file.ERRORCODE(), 0);
+  TempDir other;
+  gs::testing::write_file(other.file("CARD.DAT"), "not a card file at all");
+  CardFile garbage(buffer, other.file("CARD.DAT"));
+  garbage.CREATE();
+  EXPECT_EQ(garbage.ERRORCODE(), INVALID_DATA_FILE);
+  EXPECT_EQ(gs::testing::read_file(other.file("CARD.DAT")), "not a card file at all");
+}
+
+TEST(CardFileOpen, ImplicitOpeningThatFailsIsFatal) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  gs::testing::write_file(path, "garbage garbage garbage");
+  EXPECT_EXIT(
+      {
+        CardRecord buffer;
+        CardFile file(buffer, path);
+        file.SET(CAR_BY_SPORT);
+      },
+      ::testing::ExitedWithCode(255), "");
+  EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN SET: 36 INVALID DATA FILE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gs::data

@@ -1,0 +1,428 @@
+// The card file's operations against the model of their contracts, and the
+// edge cases that the procedures lean on.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/card_file.h"
+#include "data/error_codes.h"
+#include "support/card_model.h"
+#include "support/temp_dir.h"
+
+namespace gs::data {
+namespace {
+
+using gs::testing::CardModel;
+using gs::testing::TempDir;
+
+CardRecord card(const char* sport, const char* name, const char* team, const char* pos, std::int64_t year,
+                const char* brand, std::int64_t value) {
+  CardRecord r;
+  r.set_text(CAR_SPORT, sport);
+  r.set_text(CAR_NAME, name);
+  r.set_text(CAR_TEAM, team);
+  r.set_text(CAR_POSITION, pos);
+  r.set_units(CAR_YEAR, year);
+  r.set_text(CAR_BRAND, brand);
+  r.set_units(CAR_VALUE, value);
+  return r;
+}
+
+// A card file made fresh in a temporary directory.
+struct Fixture {
+  TempDir dir;
+  CardRecord buffer;
+  CardFile file{buffer, dir.file("CARD.DAT")};
+  Fixture() {
+    file.CREATE();
+    EXPECT_EQ(file.ERRORCODE(), 0);
+  }
+  std::int64_t add(const CardRecord& r) {
+    buffer = r;
+    file.ADD();
+    EXPECT_EQ(file.ERRORCODE(), 0);
+    return file.POINTER();
+  }
+  // Record numbers of a whole walk of the key, in order.
+  std::vector<std::int64_t> walk(const Key& key) {
+    std::vector<std::int64_t> order;
+    file.SET(key);
+    while (!file.EOF_()) {
+      file.NEXT();
+      if (file.ERRORCODE() != 0) break;
+      order.push_back(file.POINTER());
+    }
+    return order;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The differential run: random operations on the real file and on the model.
+
+class RandomCards {
+ public:
+  explicit RandomCards(unsigned seed) : rng_(seed) {}
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  template <typename T, std::size_t N>
+  const T& pick(const T (&items)[N]) {
+    return items[pick(static_cast<int>(N))];
+  }
+
+  // Changes one field of the record to a value from small pools, so that
+  // equal keys, letter-case twins, blanks and zeros come up often.
+  void change_field(CardRecord& r) {
+    static const char* const sports[] = {"Baseball", "baseball", "BASEBALL", "Baseball", "Baseball", "Hockey",
+                                         "hockey", "Golf", "Z", "_", "", "ABC", "ABCD"};
+    static const char* const names[] = {"Ruth, Babe", "ruth, babe", "Aaron, Hank", "", "Gretzky"};
+    static const char* const teams[] = {"Yankees", "yankees", "Yankees", "Cubs", "", "", "Re", "RE"};
+    static const char* const positions[] = {"P", "p", "SS", "1B", "", "C"};
+    static const char* const brands[] = {"Topps", "TOPPS", "Fleer", "", "Donruss"};
+    static const std::int64_t years[] = {0, 1987, 1987, -5, 2001, 99999, -99999};
+    static const std::int64_t values[] = {0, 0, 125, -125, 1250, 99999, -99999, 125};
+    switch (pick(7)) {
+      case 0: r.set_text(CAR_SPORT, pick(sports)); break;
+      case 1: r.set_text(CAR_NAME, pick(names)); break;
+      case 2: r.set_text(CAR_TEAM, pick(teams)); break;
+      case 3: r.set_text(CAR_POSITION, pick(positions)); break;
+      case 4: r.set_units(CAR_YEAR, pick(years)); break;
+      case 5: r.set_text(CAR_BRAND, pick(brands)); break;
+      default: r.set_units(CAR_VALUE, pick(values)); break;
+    }
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+void run_differential(unsigned seed, int steps) {
+  TempDir dir;
+  CardRecord buffer;
+  auto file = std::make_unique<CardFile>(buffer, dir.file("CARD.DAT"));
+  file->CREATE();
+  ASSERT_EQ(file->ERRORCODE(), 0);
+  CardModel model;
+  RandomCards random(seed);
+
+  for (int step = 0; step < steps; ++step) {
+    const Key& key = *CARD_KEYS[static_cast<std::size_t>(random.pick(7))];
+    const int op = random.pick(100);
+    std::string what;
+    auto both = [&](const char* name, auto&& real, auto&& modelled) {
+      what = name;
+      real();
+      modelled();
+    };
+    if (op < 18) {
+      for (int i = random.pick(4); i >= 0; --i) random.change_field(buffer);
+      model.buffer = buffer;
+      both("ADD", [&] { file->ADD(); }, [&] { model.ADD(); });
+    } else if (op < 26) {
+      random.change_field(buffer);
+      model.buffer = buffer;
+      both("PUT", [&] { file->PUT(); }, [&] { model.PUT(); });
+    } else if (op < 31) {
+      both("DELETE", [&] { file->DELETE(); }, [&] { model.DELETE(); });
+    } else if (op < 38) {
+      const std::int64_t n = random.pick(5) == 0 ? -random.pick(3) : random.pick(static_cast<int>(model.records.size() + model.freed.size()) + 3);
+      both("GET", [&] { file->GET(n); }, [&] { model.GET(n); });
+    } else if (op < 42) {
+      both("SET(key)", [&] { file->SET(key); }, [&] { model.SET(key); });
+    } else if (op < 48) {
+      if (random.pick(2)) random.change_field(buffer);
+      model.buffer = buffer;
+      both("SET(key, key)", [&] { file->SET(key, key); }, [&] { model.SET(key, 0); });
+    } else if (op < 53) {
+      const std::int64_t n = random.pick(static_cast<int>(model.records.size()) + 3);
+      if (random.pick(2)) random.change_field(buffer);
+      model.buffer = buffer;
+      both("SET(key, key, n)", [&] { file->SET(key, key, n); }, [&] { model.SET(key, n); });
+    } else if (op < 72) {
+      both("NEXT", [&] { file->NEXT(); }, [&] { model.NEXT(); });
+    } else if (op < 88) {
+      both("PREVIOUS", [&] { file->PREVIOUS(); }, [&] { model.PREVIOUS(); });
+    } else if (op < 95) {
+      const std::int64_t count = random.pick(7) - 3;
+      both("SKIP", [&] { file->SKIP(count); }, [&] { model.SKIP(count); });
+    } else if (op < 98) {
+      const auto to = static_cast<ClearTo>(random.pick(3) - 1);
+      both("CLEAR", [&] { file->CLEAR(to); }, [&] { model.buffer.clear(to); });
+    } else {
+      // Closing and opening again: the records and the freed numbers stay.
+      what = "reopen";
+      file.reset();
+      file = std::make_unique<CardFile>(buffer, dir.file("CARD.DAT"));
+      file->OPEN();
+      model.reopen();
+    }
+    SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + what);
+    ASSERT_EQ(file->ERRORCODE(), model.code);
+    ASSERT_EQ(buffer, model.buffer);
+    ASSERT_EQ(file->EOF_(), model.EOF_());
+    ASSERT_EQ(file->BOF(), model.BOF());
+    ASSERT_EQ(file->POINTER(), model.POINTER());
+  }
+
+  // Every key's walk holds exactly the model's entries.
+  for (const Key* key : CARD_KEYS) {
+    std::vector<std::int64_t> want;
+    for (const auto& e : model.entries_of(*key)) want.push_back(e.recno);
+    std::vector<std::int64_t> got;
+    file->SET(*key);
+    while (!file->EOF_()) {
+      file->NEXT();
+      if (file->ERRORCODE()) break;
+      got.push_back(file->POINTER());
+    }
+    EXPECT_EQ(got, want) << key->name;
+  }
+}
+
+TEST(CardFileDifferential, AgreesWithTheModel) {
+  // GS_SEED replays one seed; otherwise a fixed set of seeds runs.
+  if (const char* s = std::getenv("GS_SEED")) {
+    run_differential(static_cast<unsigned>(std::strtoul(s, nullptr, 10)), 4000);
+    return;
+  }
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    run_differential(seed, 2500);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Edge cases, one behaviour each.
+
+TEST(CardFile, EmptyFileIsAtBothEndsAndNextLeavesTheBuffer) {
+  Fixture f;
+  f.buffer = card("Golf", "X", "Y", "P", 1990, "B", 100);
+  const CardRecord before = f.buffer;
+  f.file.SET(CAR_BY_SPORT);
+  EXPECT_EQ(f.file.EOF_(), 1);
+  EXPECT_EQ(f.file.BOF(), 1);
+  f.file.NEXT();
+  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(f.file.ERROR(), "RECORD NOT AVAILABLE");
+  EXPECT_EQ(f.buffer, before);
+  // EOF and POINTER leave the error code as it was.
+  EXPECT_EQ(f.file.EOF_(), 1);
+  EXPECT_EQ(f.file.POINTER(), 0);
+  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+}
+
+TEST(CardFile, OneRecordIsAtTheEndAtOnce) {
+  Fixture f;
+  f.add(card("Golf", "X", "Y", "P", 1990, "B", 100));
+  f.file.SET(CAR_BY_SPORT);
+  EXPECT_EQ(f.file.EOF_(), 0);
+  f.file.NEXT();
+  EXPECT_EQ(f.file.ERRORCODE(), 0);
+  EXPECT_EQ(f.file.EOF_(), 1);
+}
+
+TEST(CardFile, SetWithAValueBeyondEveryEntryIsAtTheEnd) {
+  Fixture f;
+  f.add(card("Golf", "X", "Y", "P", 1990, "B", 100));
+  f.buffer.set_text(CAR_SPORT, "Hockey");
+  f.file.SET(CAR_BY_SPORT, CAR_BY_SPORT);
+  EXPECT_EQ(f.file.EOF_(), 1);
+  EXPECT_EQ(f.file.BOF(), 0);
+  f.file.NEXT();
+  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+}
+
+TEST(CardFile, BlankTeamIsLeftOutOfTheTeamKeyUntilPutGivesOne) {
+  Fixture f;
+  const auto a = f.add(card("Golf", "A", "", "P", 1990, "B", 100));
+  const auto b = f.add(card("Golf", "B", "Cubs", "P", 1990, "B", 100));
+  EXPECT_EQ(f.walk(CAR_BY_TEAM), (std::vector<std::int64_t>{b}));
+  EXPECT_EQ(f.walk(CAR_BY_NAME), (std::vector<std::int64_t>{a, b}));
+  f.file.GET(a);
+  f.buffer.set_text(CAR_TEAM, "Angels");
+  f.file.PUT();
+  EXPECT_EQ(f.file.ERRORCODE(), 0);
+  EXPECT_EQ(f.walk(CAR_BY_TEAM), (std::vector<std::int64_t>{a, b}));
+}
+
+TEST(CardFile, ZeroYearAndValueAreLeftOutOfTheirKeys) {
+  Fixture f;
+  const auto a = f.add(card("Golf", "A", "T", "P", 0, "B", 0));
+  const auto b = f.add(card("Golf", "B", "T", "P", -3, "B", -125));
+  EXPECT_EQ(f.walk(CAR_BY_YEAR), (std::vector<std::int64_t>{b}));
+  EXPECT_EQ(f.walk(CAR_BY_VALUE), (std::vector<std::int64_t>{b}));
+  EXPECT_EQ(f.walk(CAR_BY_SPORT), (std::vector<std::int64_t>{a, b}));
+}
+
+TEST(CardFile, CaseTwinsShareAKeyValueInRecordNumberOrder) {
+  Fixture f;
+  const auto a = f.add(card("hockey", "A", "T", "P", 1, "B", 1));
+  const auto b = f.add(card("Golf", "B", "T", "P", 1, "B", 1));
+  const auto c = f.add(card("HOCKEY", "C", "T", "P", 1, "B", 1));
+  EXPECT_EQ(f.walk(CAR_BY_SPORT), (std::vector<std::int64_t>{b, a, c}));
+  // A seek typed in small letters finds the first of them.
+  f.buffer.set_text(CAR_SPORT, "ho");
+  f.file.SET(CAR_BY_SPORT, CAR_BY_SPORT);
+  f.file.NEXT();
+  EXPECT_EQ(f.file.POINTER(), a);
+  EXPECT_EQ(f.buffer.text(CAR_SPORT), "hockey    ");
+}
+
+TEST(CardFile, GetZeroLeavesNoCurrentRecordSoPutReports33) {
+  Fixture f;
+  f.add(card("Golf", "A", "T", "P", 1, "B", 1));
+  const CardRecord before = f.buffer;
+  f.file.GET(0);
+  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_FOUND);
+  EXPECT_EQ(f.file.ERROR(), "RECORD NOT FOUND");
+  EXPECT_EQ(f.buffer, before);
+  EXPECT_EQ(f.file.POINTER(), 0);
+  f.file.PUT();
+  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+  f.file.DELETE();
+  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+}
+
+TEST(CardFile, RecordsAreStoredAsTheirSixtyBytes) {
+  Fixture f;
+  const auto n = f.add(card("Baseball", "Ruth", "Yankees", "RF", 1987, "Topps", -125));
+  const CardRecord written = f.buffer;
+  f.file.close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(f.dir.file("CARD.DAT").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rec FROM card WHERE recno = ?", -1, &s, nullptr), SQLITE_OK);
+  sqlite3_bind_int64(s, 1, n);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  ASSERT_EQ(sqlite3_column_bytes(s, 0), 60);
+  const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 0));
+  EXPECT_TRUE(std::equal(written.bytes.begin(), written.bytes.end(), bytes));
+  EXPECT_EQ(bytes[44], 0x00);
+  EXPECT_EQ(bytes[45], 0x19);
+  EXPECT_EQ(bytes[46], 0x87);
+  EXPECT_EQ(bytes[57], 0x80);
+  EXPECT_EQ(bytes[58], 0x01);
+  EXPECT_EQ(bytes[59], 0x25);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+
+TEST(CardFile, DeletedNumbersAreReusedLastFirstAcrossRuns) {
+  Fixture f;
+  for (int i = 0; i < 5; ++i) f.add(card("Golf", "A", "T", "P", 1, "B", 1));
+  for (std::int64_t n : {2, 4}) {
+    f.file.GET(n);
+    f.file.DELETE();
+    EXPECT_EQ(f.file.ERRORCODE(), 0);
+    EXPECT_EQ(f.file.POINTER(), 0);
+  }
+  f.file.close();
+  CardFile again(f.buffer, f.dir.file("CARD.DAT"));
+  again.OPEN();
+  ASSERT_EQ(again.ERRORCODE(), 0);
+  std::vector<std::int64_t> given;
+  for (int i = 0; i < 3; ++i) {
+    again.ADD();
+    given.push_back(again.POINTER());
+  }
+  EXPECT_EQ(given, (std::vector<std::int64_t>{4, 2, 6}));
+}
+
+TEST(CardFile, SkipBackThenNextReadsTheSameCardAgain) {
+  Fixture f;
+  for (const char* s : {"A", "B", "C"}) f.add(card(s, "N", "T", "P", 1, "B", 1));
+  f.file.SET(CAR_BY_SPORT);
+  f.file.NEXT();
+  f.file.NEXT();
+  const auto here = f.file.POINTER();
+  f.file.GET(1);  // another card, as the reports do between groups
+  f.file.SKIP(-1);
+  EXPECT_EQ(f.file.POINTER(), 1);  // SKIP reads nothing
+  f.file.NEXT();
+  EXPECT_EQ(f.file.POINTER(), here);
+  // At the last card EOF is on; stepping back turns it off again.
+  f.file.NEXT();
+  EXPECT_EQ(f.file.EOF_(), 1);
+  f.file.SKIP(-1);
+  EXPECT_EQ(f.file.EOF_(), 0);
+}
+
+TEST(CardFile, SetWithRecordNumberStartsAmongEqualValues) {
+  Fixture f;
+  std::vector<std::int64_t> n;
+  for (int i = 0; i < 4; ++i) n.push_back(f.add(card("Golf", "N", "T", "P", 1, "B", 1)));
+  f.buffer.set_text(CAR_SPORT, "GOLF");
+  f.file.SET(CAR_BY_SPORT, CAR_BY_SPORT, n[2]);
+  f.file.NEXT();
+  EXPECT_EQ(f.file.POINTER(), n[2]);
+  f.file.SET(CAR_BY_SPORT, CAR_BY_SPORT, n[2]);
+  f.file.PREVIOUS();
+  EXPECT_EQ(f.file.POINTER(), n[2]);
+  f.file.PREVIOUS();
+  EXPECT_EQ(f.file.POINTER(), n[1]);
+  // Without a number, PREVIOUS reads the first equal entry itself.
+  f.file.SET(CAR_BY_SPORT, CAR_BY_SPORT);
+  f.file.PREVIOUS();
+  EXPECT_EQ(f.file.POINTER(), n[0]);
+  EXPECT_EQ(f.file.BOF(), 1);
+}
+
+TEST(CardFile, CardsOutsideEveryEntryOfAKeyAreNotAnEmptyFile) {
+  Fixture f;
+  f.add(card("", "N", "T", "P", 1, "B", 1));
+  f.file.SET(CAR_BY_SPORT);
+  EXPECT_EQ(f.file.EOF_(), 0);  // the file holds a card
+  f.file.NEXT();
+  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(f.file.EOF_(), 1);
+}
+
+TEST(CardFile, AClosedFileReadsNothing) {
+  TempDir dir;
+  CardRecord buffer;
+  CardFile file(buffer, dir.file("CARD.DAT"));
+  file.NEXT();
+  EXPECT_EQ(file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+  file.PREVIOUS();
+  EXPECT_EQ(file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+  file.SKIP(3);
+  EXPECT_EQ(file.EOF_(), 1);
+  EXPECT_EQ(file.BOF(), 1);
+  EXPECT_EQ(file.POINTER(), 0);
+  file.PUT();
+  EXPECT_EQ(file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+}
+
+TEST(CardFile, ErrorTextsOfEveryCode) {
+  const std::vector<std::pair<int, const char*>> texts = {
+      {0, ""},
+      {2, "FILE NOT FOUND"},
+      {3, "PATH NOT FOUND"},
+      {4, "TOO MANY OPEN FILES"},
+      {5, "ACCESS DENIED"},
+      {27, "DATA FILE DOES NOT MATCH PROGRAM"},
+      {32, "FILE IS ALREADY LOCKED"},
+      {33, "RECORD NOT AVAILABLE"},
+      {35, "RECORD NOT FOUND"},
+      {36, "INVALID DATA FILE"},
+      {37, "FILE NOT OPEN"},
+      {38, "INVALID KEY FILE"},
+      {40, "CREATES DUPLICATE KEY"},
+      {42, "INVALID KEY DECLARATION"},
+      {43, "RECORD IS ALREADY HELD"},
+      {46, "KEY FILE MUST BE REBUILT"},
+      {51, "FILE ALREADY OPEN"},
+      {54, "NO CREATE ATTRIBUTE"},
+      {63, "EXCLUSIVE ACCESS REQUIRED"},
+      {67, "FILE OPENED READ-ONLY"},
+      {73, "UNKNOWN ERROR"},
+      {500, "UNKNOWN ERROR"},
+  };
+  for (const auto& [code, text] : texts) EXPECT_EQ(error_text(code), text) << code;
+}
+
+}  // namespace
+}  // namespace gs::data
