@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +94,24 @@ int check_header(const std::string& path, off_t size) {
   return NO_ERROR;
 }
 
+// Whether a write to the data file, or to its journal beside it, may have
+// failed for want of room: the file system is (nearly) full, or a file is at
+// the largest size that this process may write.  The engine does not keep the
+// system's own error for a failed write, so the room is measured afterwards.
+bool out_of_room(const char* path) {
+  if (!path || !*path) return false;
+  constexpr std::uint64_t slack = 64 * 1024;  // a few pages: what one write may need
+  struct statvfs fs{};
+  if (::statvfs(path, &fs) == 0 && static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < slack) return true;
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_FSIZE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return false;
+  for (const std::string& file : {std::string(path), std::string(path) + "-journal"}) {
+    struct stat st{};
+    if (::stat(file.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) + slack > lim.rlim_cur) return true;
+  }
+  return false;
+}
+
 bool hot_journal_present(const std::string& path) {
   struct stat st{};
   return ::stat((path + "-journal").c_str(), &st) == 0 && st.st_size > 0;
@@ -150,13 +170,18 @@ Status SqliteDriver::status_of(int rc, const char* what) {
   if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return {};
   std::string detail = std::string(what) + ": " + sqlite3_errstr(rc);
   if (db_) detail += std::string(" - ") + sqlite3_errmsg(db_);
+  detail += " (" + std::to_string(rc) + ")";
   int code = ENGINE_FAILURE;
   switch (rc & 0xFF) {
     case SQLITE_FULL: code = DISK_FULL; break;
-    case SQLITE_IOERR:
+    case SQLITE_IOERR: {
       code = (rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ) ? READ_FAULT : WRITE_FAULT;
       if (rc == SQLITE_IOERR_NOMEM) code = ENGINE_FAILURE;
+      // A write refused for want of room (the disk, or the largest file the
+      // process may write) is a full disk to the user.
+      if (code == WRITE_FAULT && db_ && out_of_room(sqlite3_db_filename(db_, "main"))) code = DISK_FULL;
       break;
+    }
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
     case SQLITE_FORMAT: code = INVALID_DATA_FILE; break;
@@ -211,9 +236,18 @@ void SqliteDriver::finalize_all() {
 void SqliteDriver::close() {
   if (!db_) return;
   finalize_all();
-  sqlite3_close_v2(db_);
+  const char* name = sqlite3_db_filename(db_, "main");
+  const std::string journal = name && *name ? std::string(name) + "-journal" : std::string();
+  const bool closed = sqlite3_close(db_) == SQLITE_OK;
+  if (!closed) sqlite3_close_v2(db_);
   db_ = nullptr;
   read_only_ = false;
+  // After rolling back a journal left by a crash, the engine keeps the
+  // journal file at zero bytes instead of removing it.  An empty journal
+  // holds nothing to finish, so it is removed; one with content is left for
+  // the next start to finish the interrupted write.
+  struct stat st{};
+  if (closed && !journal.empty() && ::stat(journal.c_str(), &st) == 0 && st.st_size == 0) ::unlink(journal.c_str());
 }
 
 int SqliteDriver::open_connection(const std::string& path, bool writable, std::string& detail) {
