@@ -112,6 +112,17 @@ bool out_of_room(const char* path) {
   return false;
 }
 
+// Whether a journal file exists and may still hold a write to finish: it is
+// not empty and its header's first byte is not zero.
+bool journal_has_content(const std::string& journal) {
+  const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;  // missing (nothing to remove) or unreadable (leave it)
+  unsigned char first = 0;
+  const ssize_t got = ::pread(fd, &first, 1, 0);
+  ::close(fd);
+  return got == 1 && first != 0;
+}
+
 bool hot_journal_present(const std::string& path) {
   struct stat st{};
   return ::stat((path + "-journal").c_str(), &st) == 0 && st.st_size > 0;
@@ -243,11 +254,11 @@ void SqliteDriver::close() {
   db_ = nullptr;
   read_only_ = false;
   // After rolling back a journal left by a crash, the engine keeps the
-  // journal file at zero bytes instead of removing it.  An empty journal
-  // holds nothing to finish, so it is removed; one with content is left for
-  // the next start to finish the interrupted write.
-  struct stat st{};
-  if (closed && !journal.empty() && ::stat(journal.c_str(), &st) == 0 && st.st_size == 0) ::unlink(journal.c_str());
+  // journal file, emptied or with its header zeroed, instead of removing it.
+  // Such a journal holds nothing to finish (the engine itself ignores a
+  // journal whose first byte is zero), so it is removed; one with a live
+  // header is left for the next start to finish the interrupted write.
+  if (closed && !journal.empty() && !journal_has_content(journal)) ::unlink(journal.c_str());
 }
 
 int SqliteDriver::open_connection(const std::string& path, bool writable, std::string& detail) {
