@@ -1,0 +1,771 @@
+// Storage benchmarks: the card file's operations on collections of 10,000
+// and 1,000,000 cards, each beside the same work done by plain SQL on the
+// same file.
+//
+// Names are "<operation>/<size>/layer" for the card file and
+// "<operation>/<size>/bare..." for plain SQLite; the summary printed at the
+// end (main_bench.cpp) pairs them and gives the ratio.  A layer figure that
+// has a target carries it as the counter target_us.
+//
+// Both sides open the file with the settings the card file uses (exclusive
+// locking, synchronous=FULL, journal_size_limit=0, a 16 MB page cache), so a
+// ratio measures what the layer adds over the engine, not a difference of
+// configuration.  Only one side has a file open at a time: the exclusive
+// lock would stop the other.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "collection_generator.h"
+#include "data/card_file.h"
+#include "data/card_record.h"
+#include "data/error_codes.h"
+#include "data/keys.h"
+#include "data/sqlite_driver.h"
+
+namespace {
+
+using benchmark::State;
+using gs::bench::Collection;
+using gs::bench::collection;
+using namespace gs::data;
+
+constexpr int PAGE_ROWS = 18;  // one browse page
+
+// The card file over one collection file, with its own record buffer.
+struct Layer {
+  CardRecord buffer;
+  CardFile file;
+  bool ok = false;
+  explicit Layer(const std::string& path) : file(buffer, path) {
+    file.OPEN();
+    ok = file.ERRORCODE() == NO_ERROR;
+  }
+};
+
+// A plain SQLite connection to a collection file, set up as the card file
+// sets up its own.
+class Bare {
+ public:
+  explicit Bare(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return;
+    ok_ = exec("PRAGMA locking_mode=EXCLUSIVE") && exec("PRAGMA synchronous=FULL") &&
+          exec("PRAGMA journal_size_limit=0") && exec("PRAGMA cache_size=-16384") && exec("BEGIN EXCLUSIVE") &&
+          exec("COMMIT");
+  }
+  ~Bare() {
+    for (sqlite3_stmt* s : stmts_) sqlite3_finalize(s);
+    sqlite3_close(db_);
+  }
+  Bare(const Bare&) = delete;
+  Bare& operator=(const Bare&) = delete;
+
+  bool ok() const { return ok_; }
+  sqlite3* db() const { return db_; }
+  bool exec(const std::string& sql) {
+    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  sqlite3_stmt* prepare(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) return nullptr;
+    stmts_.push_back(s);
+    return s;
+  }
+  std::string error() const { return sqlite3_errmsg(db_); }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool ok_ = false;
+  std::vector<sqlite3_stmt*> stmts_;
+};
+
+// Steps a statement and hands back its row as the card file would: the
+// record number and a copy of the record.
+bool step_row(sqlite3_stmt* s, std::int64_t& recno, CardRecord& record) {
+  if (sqlite3_step(s) != SQLITE_ROW) return false;
+  recno = sqlite3_column_int64(s, 0);
+  std::memcpy(record.bytes.data(), sqlite3_column_blob(s, 1), RECORD_LENGTH);
+  return true;
+}
+
+bool step_done(sqlite3_stmt* s) {
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
+void bind_text_key(sqlite3_stmt* s, int index, const KeyValue& v) {
+  sqlite3_bind_blob(s, index, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
+}
+
+// Record numbers spread over the whole file, the same on every run.
+std::vector<std::int64_t> random_recnos(std::int64_t cards, std::size_t n = 4096) {
+  std::mt19937_64 rng(20250101);
+  std::uniform_int_distribution<std::int64_t> pick(1, cards);
+  std::vector<std::int64_t> out(n);
+  for (auto& r : out) r = pick(rng);
+  return out;
+}
+
+// Names to search for, as a user types them: those of cards spread over the file.
+std::vector<std::string> search_names(std::int64_t cards, std::size_t n = 1024) {
+  std::vector<std::string> out;
+  for (std::int64_t r : random_recnos(cards, n * 2)) {
+    const CardRecord c = gs::bench::card_for(r, cards);
+    if (key_excludes(CAR_BY_NAME, c)) continue;
+    out.push_back(c.text(CAR_NAME));
+    if (out.size() == n) break;
+  }
+  return out;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void set_target(State& st, const Collection& c, double micros) {
+  if (c.cards >= 1000000) st.counters["target_us"] = micros;
+}
+
+#define OPEN_LAYER(L, path)                                   \
+  Layer L(path);                                              \
+  if (!L.ok) {                                                \
+    st.SkipWithError(("OPEN failed: " + L.file.ERROR()).c_str()); \
+    return;                                                   \
+  }
+
+#define OPEN_BARE(B, path)                                    \
+  Bare B(path);                                               \
+  if (!B.ok()) {                                              \
+    st.SkipWithError(("open failed: " + B.error()).c_str());  \
+    return;                                                   \
+  }
+
+// ---------------------------------------------------------------- OPEN
+
+void open_layer(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  CardRecord buffer;
+  CardFile f(buffer, c.path);
+  for (auto _ : st) {
+    f.OPEN();
+    if (f.ERRORCODE() != NO_ERROR) {
+      st.SkipWithError(("OPEN failed: " + f.ERROR()).c_str());
+      break;
+    }
+    f.close();
+  }
+  set_target(st, c, 10000);
+}
+
+// sqlite3_open_v2 by itself reads nothing of the file.
+void open_bare(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  for (auto _ : st) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      st.SkipWithError("open failed");
+      sqlite3_close(db);
+      break;
+    }
+    sqlite3_close(db);
+  }
+}
+
+// The engine's share of a real opening: the settings, the exclusive lock and
+// a first read of the schema.
+void open_bare_first_read(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  for (auto _ : st) {
+    Bare b(c.path);
+    if (!b.ok() || !b.exec("SELECT count(*) FROM sqlite_schema")) {
+      st.SkipWithError("open failed");
+      break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- GET
+
+void get_layer(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  OPEN_LAYER(L, c.path);
+  const auto recnos = random_recnos(cards);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    L.file.GET(recnos[i++ % recnos.size()]);
+    if (L.file.ERRORCODE() != NO_ERROR) {
+      st.SkipWithError("GET failed");
+      break;
+    }
+    benchmark::DoNotOptimize(L.buffer);
+  }
+}
+
+void get_bare(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  OPEN_BARE(B, c.path);
+  sqlite3_stmt* s = B.prepare("SELECT recno, rec FROM card WHERE recno = ?1");
+  const auto recnos = random_recnos(cards);
+  std::size_t i = 0;
+  CardRecord record;
+  std::int64_t recno = 0;
+  for (auto _ : st) {
+    sqlite3_bind_int64(s, 1, recnos[i++ % recnos.size()]);
+    const bool found = step_row(s, recno, record);
+    sqlite3_reset(s);
+    if (!found) {
+      st.SkipWithError("read failed");
+      break;
+    }
+    benchmark::DoNotOptimize(record);
+  }
+}
+
+// ---------------------------------------------------------------- SET with a value
+
+// SET(BY_NAME, BY_NAME) with a name in the buffer: the walk is placed and
+// EOF tells whether any card lies at or beyond the name.
+void set_layer(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  OPEN_LAYER(L, c.path);
+  const auto names = search_names(cards);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    L.buffer.set_text(CAR_NAME, names[i++ % names.size()]);
+    L.file.SET(CAR_BY_NAME, CAR_BY_NAME);
+    benchmark::DoNotOptimize(L.file.EOF_());
+  }
+}
+
+// The engine's seek that answers the same question.
+void set_bare(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  OPEN_BARE(B, c.path);
+  sqlite3_stmt* s = B.prepare("SELECT EXISTS(SELECT 1 FROM card WHERE k2 IS NOT NULL AND (k2, rn) >= (?1, ?2))");
+  const auto names = search_names(cards);
+  std::size_t i = 0;
+  CardRecord probe;
+  for (auto _ : st) {
+    probe.set_text(CAR_NAME, names[i++ % names.size()]);
+    bind_text_key(s, 1, key_value(CAR_BY_NAME, probe));
+    sqlite3_bind_int64(s, 2, 0);
+    if (sqlite3_step(s) != SQLITE_ROW) {
+      st.SkipWithError("seek failed");
+      break;
+    }
+    benchmark::DoNotOptimize(sqlite3_column_int(s, 0));
+    sqlite3_reset(s);
+  }
+}
+
+// ---------------------------------------------------------------- a page
+
+// SET(BY_NAME, BY_NAME) with a name in the buffer, then the 18 NEXTs that
+// fill one browse page.
+void page_layer(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  OPEN_LAYER(L, c.path);
+  const auto names = search_names(cards);
+  std::size_t i = 0;
+  std::int64_t rows = 0;
+  for (auto _ : st) {
+    L.buffer.set_text(CAR_NAME, names[i++ % names.size()]);
+    L.file.SET(CAR_BY_NAME, CAR_BY_NAME);
+    for (int n = 0; n < PAGE_ROWS && !L.file.EOF_(); ++n) {
+      L.file.NEXT();
+      if (L.file.ERRORCODE() != NO_ERROR) break;
+      ++rows;
+    }
+  }
+  st.counters["rows_per_page"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+  set_target(st, c, 300);
+}
+
+void page_bare(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  OPEN_BARE(B, c.path);
+  sqlite3_stmt* s =
+      B.prepare("SELECT rn, rec FROM card WHERE k2 IS NOT NULL AND (k2, rn) >= (?1, ?2) ORDER BY k2, rn");
+  const auto names = search_names(cards);
+  std::size_t i = 0;
+  std::int64_t rows = 0, recno = 0;
+  CardRecord probe, record;
+  for (auto _ : st) {
+    probe.set_text(CAR_NAME, names[i++ % names.size()]);
+    bind_text_key(s, 1, key_value(CAR_BY_NAME, probe));
+    sqlite3_bind_int64(s, 2, 0);
+    for (int n = 0; n < PAGE_ROWS && step_row(s, recno, record); ++n) ++rows;
+    sqlite3_reset(s);
+    benchmark::DoNotOptimize(record);
+  }
+  st.counters["rows_per_page"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+}
+
+// ---------------------------------------------------------------- NEXT and PREVIOUS in the run
+
+// One NEXT (PREVIOUS) per iteration, inside the run of cards/10 equal
+// BY_TEAM values: SET(BY_TEAM, BY_TEAM, n) puts the walk on the middle card
+// of the run, and the walk is put back there before it could leave the run.
+void step_in_run_layer(State& st, std::int64_t cards, Direction dir) {
+  const Collection& c = collection(cards);
+  OPEN_LAYER(L, c.path);
+  const std::int64_t limit = c.run_cards * 2 / 5;  // steps before the walk is put back
+  const std::string run_key = key_value(CAR_BY_TEAM, [] {
+                                CardRecord r;
+                                r.set_text(CAR_TEAM, gs::bench::RUN_TEAM);
+                                return r;
+                              }()).text;
+  auto position = [&] {
+    L.buffer.set_text(CAR_TEAM, gs::bench::RUN_TEAM);
+    L.file.SET(CAR_BY_TEAM, CAR_BY_TEAM, c.run_middle);
+  };
+  auto still_in_run = [&] { return key_value(CAR_BY_TEAM, L.buffer).text == run_key; };
+  position();
+  std::int64_t steps = 0;
+  for (auto _ : st) {
+    if (steps == limit) {
+      st.PauseTiming();
+      if (!still_in_run()) {
+        st.SkipWithError("the walk left the run of equal teams");
+        break;
+      }
+      position();
+      steps = 0;
+      st.ResumeTiming();
+    }
+    dir == Direction::Forward ? L.file.NEXT() : L.file.PREVIOUS();
+    if (L.file.ERRORCODE() != NO_ERROR) {
+      st.SkipWithError("NEXT/PREVIOUS failed");
+      break;
+    }
+    ++steps;
+  }
+  if (!still_in_run()) st.SkipWithError("the walk left the run of equal teams");
+  st.counters["run_cards"] = static_cast<double>(c.run_cards);
+  set_target(st, c, 20);
+}
+
+void step_in_run_bare(State& st, std::int64_t cards, Direction dir) {
+  const Collection& c = collection(cards);
+  OPEN_BARE(B, c.path);
+  sqlite3_stmt* s = B.prepare(dir == Direction::Forward
+                                  ? "SELECT rn, rec FROM card WHERE k3 IS NOT NULL AND (k3, rn) >= (?1, ?2) "
+                                    "ORDER BY k3, rn"
+                                  : "SELECT rn, rec FROM card WHERE k3 IS NOT NULL AND (k3, rn) <= (?1, ?2) "
+                                    "ORDER BY k3 DESC, rn DESC");
+  const std::int64_t limit = c.run_cards * 2 / 5;
+  CardRecord probe, record;
+  probe.set_text(CAR_TEAM, gs::bench::RUN_TEAM);
+  const KeyValue run_key = key_value(CAR_BY_TEAM, probe);
+  auto position = [&] {
+    sqlite3_reset(s);
+    bind_text_key(s, 1, run_key);
+    sqlite3_bind_int64(s, 2, c.run_middle);
+  };
+  position();
+  std::int64_t steps = 0, recno = 0;
+  for (auto _ : st) {
+    if (steps == limit) {
+      st.PauseTiming();
+      position();
+      steps = 0;
+      st.ResumeTiming();
+    }
+    if (!step_row(s, recno, record)) {
+      st.SkipWithError("step failed");
+      break;
+    }
+    ++steps;
+  }
+  if (!(key_value(CAR_BY_TEAM, record) == run_key)) st.SkipWithError("the walk left the run of equal teams");
+  sqlite3_reset(s);
+  st.counters["run_cards"] = static_cast<double>(c.run_cards);
+}
+
+// ---------------------------------------------------------------- a full walk of one key
+
+std::int64_t name_entries(const Collection& c) {
+  Bare b(c.path);
+  sqlite3_stmt* s = b.prepare("SELECT count(*) FROM card WHERE k2 IS NOT NULL");
+  return s && sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+}
+
+double mb(long kb) { return static_cast<double>(kb) / 1024.0; }
+
+// SET(BY_NAME), then NEXT until EOF: every card with a name, in name order.
+// The resident set size is taken before the walk, after a tenth of it and
+// at its end: the page cache is bounded, so it should not grow with the file.
+void walk_layer(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  const std::int64_t expected = name_entries(c);
+  OPEN_LAYER(L, c.path);
+  malloc_trim(0);
+  long before = 0, tenth = 0, after = 0, peak = 0;
+  bool first = true;
+  std::int64_t walked = 0;
+  for (auto _ : st) {
+    const long start = gs::bench::resident_kb();
+    if (first) before = start;
+    L.file.SET(CAR_BY_NAME);
+    walked = 0;
+    while (!L.file.EOF_()) {
+      L.file.NEXT();
+      if (L.file.ERRORCODE() != NO_ERROR) break;
+      if (++walked == expected / 10 && first) tenth = gs::bench::resident_kb();
+    }
+    after = gs::bench::resident_kb();
+    peak = std::max(peak, after);
+    first = false;
+  }
+  if (walked != expected) st.SkipWithError("the walk did not meet every named card");
+  st.counters["cards_walked"] = static_cast<double>(walked);
+  st.counters["rss_before_MB"] = mb(before);
+  st.counters["rss_at_10pct_MB"] = mb(tenth);
+  st.counters["rss_after_MB"] = mb(after);
+  st.counters["rss_growth_MB"] = mb(peak - before);
+  st.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(c.path)) / (1024.0 * 1024.0);
+  set_target(st, c, 3e6);
+}
+
+void walk_bare(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  OPEN_BARE(B, c.path);
+  sqlite3_stmt* s = B.prepare("SELECT rn, rec FROM card WHERE k2 IS NOT NULL ORDER BY k2, rn");
+  std::int64_t walked = 0, recno = 0;
+  CardRecord record;
+  for (auto _ : st) {
+    walked = 0;
+    while (step_row(s, recno, record)) ++walked;
+    sqlite3_reset(s);
+    benchmark::DoNotOptimize(record);
+  }
+  st.counters["cards_walked"] = static_cast<double>(walked);
+}
+
+// ---------------------------------------------------------------- ADD, PUT, DELETE
+
+// Each write is one durable transaction.  They run on a working copy of the
+// collection and leave it as they found it: an ADD is undone by a DELETE of
+// the new card, a DELETE by an ADD that takes the freed number back.  Only
+// the operation named is timed (manual time); the undoing is not.
+
+// Reports how much the working copy grew during the benchmark, to show
+// that the writes leave the file as large as they found it.
+struct GrowthCounter {
+  State& st;
+  std::string path;
+  std::uintmax_t start;
+  GrowthCounter(State& s, std::string p) : st(s), path(std::move(p)), start(std::filesystem::file_size(path)) {}
+  ~GrowthCounter() {
+    st.counters["growth_KB"] =
+        (static_cast<double>(std::filesystem::file_size(path)) - static_cast<double>(start)) / 1024.0;
+  }
+};
+
+std::int64_t toggled_value(std::int64_t units) { return units == 0 ? 100 : (units ^ 1); }
+
+void add_layer(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  const std::string work = gs::bench::working_copy(c, "work");
+  GrowthCounter growth(st, work);
+  OPEN_LAYER(L, work);
+  const auto recnos = random_recnos(cards);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    L.buffer = gs::bench::card_for(recnos[i++ % recnos.size()], cards);
+    const auto t0 = std::chrono::steady_clock::now();
+    L.file.ADD();
+    st.SetIterationTime(seconds_since(t0));
+    if (L.file.ERRORCODE() != NO_ERROR) {
+      st.SkipWithError("ADD failed");
+      break;
+    }
+    L.file.DELETE();
+    if (L.file.ERRORCODE() != NO_ERROR) {
+      st.SkipWithError("DELETE failed");
+      break;
+    }
+  }
+}
+
+constexpr const char* BARE_INSERT =
+    "INSERT INTO card(recno, rec, k1, k2, k3, k4, k5, k6, k7) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+
+// Binds a whole card for BARE_INSERT.
+void bind_card(sqlite3_stmt* s, std::int64_t recno, const CardRecord& card) {
+  if (recno > 0)
+    sqlite3_bind_int64(s, 1, recno);
+  else
+    sqlite3_bind_null(s, 1);
+  sqlite3_bind_blob(s, 2, card.bytes.data(), RECORD_LENGTH, SQLITE_TRANSIENT);
+  for (const Key* key : CARD_KEYS) gs::bench::bind_key_value(s, 2 + key->number, *key, card);
+}
+
+struct BareWrites {
+  sqlite3_stmt* begin;
+  sqlite3_stmt* commit;
+  sqlite3_stmt* insert;
+  sqlite3_stmt* update;
+  sqlite3_stmt* remove;
+  sqlite3_stmt* read;
+  explicit BareWrites(Bare& b)
+      : begin(b.prepare("BEGIN IMMEDIATE")),
+        commit(b.prepare("COMMIT")),
+        insert(b.prepare(BARE_INSERT)),
+        update(b.prepare("UPDATE card SET rec = ?2, k7 = ?3 WHERE recno = ?1")),
+        remove(b.prepare("DELETE FROM card WHERE recno = ?1")),
+        read(b.prepare("SELECT recno, rec FROM card WHERE recno = ?1")) {}
+  // One durable transaction around `stmt`, already bound.
+  bool run(sqlite3_stmt* stmt) { return step_done(begin) && step_done(stmt) && step_done(commit); }
+  bool read_card(std::int64_t recno, CardRecord& card) {
+    sqlite3_bind_int64(read, 1, recno);
+    std::int64_t r = 0;
+    const bool found = step_row(read, r, card);
+    sqlite3_reset(read);
+    return found;
+  }
+};
+
+void add_bare(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  const std::string work = gs::bench::working_copy(c, "work");
+  GrowthCounter growth(st, work);
+  OPEN_BARE(B, work);
+  BareWrites w(B);
+  const auto recnos = random_recnos(cards);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    const CardRecord card = gs::bench::card_for(recnos[i++ % recnos.size()], cards);
+    const auto t0 = std::chrono::steady_clock::now();
+    bind_card(w.insert, 0, card);
+    const bool added = w.run(w.insert);
+    st.SetIterationTime(seconds_since(t0));
+    sqlite3_bind_int64(w.remove, 1, sqlite3_last_insert_rowid(B.db()));
+    if (!added || !w.run(w.remove)) {
+      st.SkipWithError(("write failed: " + B.error()).c_str());
+      break;
+    }
+  }
+}
+
+void put_layer(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  const std::string work = gs::bench::working_copy(c, "work");
+  GrowthCounter growth(st, work);
+  OPEN_LAYER(L, work);
+  const auto recnos = random_recnos(cards);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    L.file.GET(recnos[i++ % recnos.size()]);
+    L.buffer.set_units(CAR_VALUE, toggled_value(L.buffer.units(CAR_VALUE)));
+    const auto t0 = std::chrono::steady_clock::now();
+    L.file.PUT();
+    st.SetIterationTime(seconds_since(t0));
+    if (L.file.ERRORCODE() != NO_ERROR) {
+      st.SkipWithError("PUT failed");
+      break;
+    }
+  }
+}
+
+void put_bare(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  const std::string work = gs::bench::working_copy(c, "work");
+  GrowthCounter growth(st, work);
+  OPEN_BARE(B, work);
+  BareWrites w(B);
+  const auto recnos = random_recnos(cards);
+  std::size_t i = 0;
+  CardRecord card;
+  for (auto _ : st) {
+    const std::int64_t recno = recnos[i++ % recnos.size()];
+    if (!w.read_card(recno, card)) {
+      st.SkipWithError("read failed");
+      break;
+    }
+    card.set_units(CAR_VALUE, toggled_value(card.units(CAR_VALUE)));
+    const auto t0 = std::chrono::steady_clock::now();
+    sqlite3_bind_int64(w.update, 1, recno);
+    sqlite3_bind_blob(w.update, 2, card.bytes.data(), RECORD_LENGTH, SQLITE_TRANSIENT);
+    gs::bench::bind_key_value(w.update, 3, CAR_BY_VALUE, card);
+    const bool put = w.run(w.update);
+    st.SetIterationTime(seconds_since(t0));
+    if (!put) {
+      st.SkipWithError(("write failed: " + B.error()).c_str());
+      break;
+    }
+  }
+}
+
+void delete_layer(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  const std::string work = gs::bench::working_copy(c, "work");
+  GrowthCounter growth(st, work);
+  OPEN_LAYER(L, work);
+  const auto recnos = random_recnos(cards);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    const std::int64_t recno = recnos[i++ % recnos.size()];
+    L.file.GET(recno);
+    const auto t0 = std::chrono::steady_clock::now();
+    L.file.DELETE();
+    st.SetIterationTime(seconds_since(t0));
+    if (L.file.ERRORCODE() != NO_ERROR) {
+      st.SkipWithError("DELETE failed");
+      break;
+    }
+    L.file.ADD();  // the buffer still holds the card; ADD takes its number back
+    if (L.file.ERRORCODE() != NO_ERROR || L.file.POINTER() != recno) {
+      st.SkipWithError("ADD did not take the freed number back");
+      break;
+    }
+  }
+}
+
+void delete_bare(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  const std::string work = gs::bench::working_copy(c, "work");
+  GrowthCounter growth(st, work);
+  OPEN_BARE(B, work);
+  BareWrites w(B);
+  const auto recnos = random_recnos(cards);
+  std::size_t i = 0;
+  CardRecord card;
+  for (auto _ : st) {
+    const std::int64_t recno = recnos[i++ % recnos.size()];
+    if (!w.read_card(recno, card)) {
+      st.SkipWithError("read failed");
+      break;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    sqlite3_bind_int64(w.remove, 1, recno);
+    const bool deleted = w.run(w.remove);
+    st.SetIterationTime(seconds_since(t0));
+    bind_card(w.insert, recno, card);
+    if (!deleted || !w.run(w.insert)) {
+      st.SkipWithError(("write failed: " + B.error()).c_str());
+      break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- BUILD
+
+// Compares the key values of the rebuilt copy with those the collection was
+// generated with: BUILD puts right any key value that disagrees with the
+// record, so a difference would mean the generator stored other values than
+// the card file does.
+std::int64_t keys_differing(const std::string& built, const std::string& original) {
+  Bare b(built);
+  if (!b.ok() || !b.exec("ATTACH '" + original + "' AS o")) return -1;
+  std::string sql = "SELECT count(*) FROM card a JOIN o.card b USING (recno) WHERE 0";
+  for (const Key* key : CARD_KEYS) {
+    const char k[] = {'k', static_cast<char>('0' + key->number), '\0'};
+    sql += std::string(" OR a.") + k + " IS NOT b." + k;
+  }
+  sqlite3_stmt* s = b.prepare(sql);
+  const std::int64_t n = s && sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+  sqlite3_reset(s);
+  return n;
+}
+
+void build_layer(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  const std::string copy = gs::bench::working_copy(c, "build");
+  {
+    OPEN_LAYER(L, copy);
+    for (auto _ : st) L.file.BUILD();
+  }
+  const std::int64_t differing = keys_differing(copy, c.path);
+  if (differing != 0) st.SkipWithError(("key values differ after BUILD: " + std::to_string(differing)).c_str());
+  set_target(st, c, 10e6);
+}
+
+void build_bare(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  OPEN_BARE(B, gs::bench::working_copy(c, "build"));
+  std::string script = "BEGIN IMMEDIATE;";
+  for (const Key* key : CARD_KEYS) {
+    std::string name = "card_";
+    for (const char* p = key->name; *p; ++p) name += static_cast<char>(std::tolower(*p));
+    script += "DROP INDEX " + name + ";";
+  }
+  for (const Key* key : CARD_KEYS) script += SqliteDriver::index_sql(*key) + ";";
+  script += "COMMIT";
+  for (auto _ : st) {
+    if (!B.exec(script)) {
+      st.SkipWithError(("build failed: " + B.error()).c_str());
+      break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- registration
+
+std::string size_label(std::int64_t cards) { return cards >= 1000000 ? "1M" : "10k"; }
+
+bool register_all() {
+  for (std::int64_t cards : {10000, 1000000}) {
+    const std::string z = "/" + size_label(cards);
+    const bool big = cards >= 1000000;
+    auto reg = [&](const std::string& op, auto fn) {
+      return benchmark::RegisterBenchmark((op + z).c_str(), [fn, cards](State& st) { fn(st, cards); });
+    };
+    using benchmark::kMicrosecond;
+    using benchmark::kMillisecond;
+    reg("open", [](State& s, std::int64_t n) { open_layer(s, n); })->Name("open" + z + "/layer")->Unit(kMicrosecond);
+    reg("open", [](State& s, std::int64_t n) { open_bare(s, n); })->Name("open" + z + "/bare")->Unit(kMicrosecond);
+    reg("open", [](State& s, std::int64_t n) { open_bare_first_read(s, n); })
+        ->Name("open" + z + "/bare+lock+schema")
+        ->Unit(kMicrosecond);
+    reg("get", [](State& s, std::int64_t n) { get_layer(s, n); })->Name("get" + z + "/layer")->Unit(kMicrosecond);
+    reg("get", [](State& s, std::int64_t n) { get_bare(s, n); })->Name("get" + z + "/bare")->Unit(kMicrosecond);
+    reg("set", [](State& s, std::int64_t n) { set_layer(s, n); })->Name("set" + z + "/layer")->Unit(kMicrosecond);
+    reg("set", [](State& s, std::int64_t n) { set_bare(s, n); })->Name("set" + z + "/bare")->Unit(kMicrosecond);
+    reg("page", [](State& s, std::int64_t n) { page_layer(s, n); })->Name("page" + z + "/layer")->Unit(kMicrosecond);
+    reg("page", [](State& s, std::int64_t n) { page_bare(s, n); })->Name("page" + z + "/bare")->Unit(kMicrosecond);
+    reg("next_in_run", [](State& s, std::int64_t n) { step_in_run_layer(s, n, Direction::Forward); })
+        ->Name("next_in_run" + z + "/layer")
+        ->Unit(kMicrosecond);
+    reg("next_in_run", [](State& s, std::int64_t n) { step_in_run_bare(s, n, Direction::Forward); })
+        ->Name("next_in_run" + z + "/bare")
+        ->Unit(kMicrosecond);
+    reg("previous_in_run", [](State& s, std::int64_t n) { step_in_run_layer(s, n, Direction::Backward); })
+        ->Name("previous_in_run" + z + "/layer")
+        ->Unit(kMicrosecond);
+    reg("previous_in_run", [](State& s, std::int64_t n) { step_in_run_bare(s, n, Direction::Backward); })
+        ->Name("previous_in_run" + z + "/bare")
+        ->Unit(kMicrosecond);
+    auto walk_l = reg("walk", [](State& s, std::int64_t n) { walk_layer(s, n); })->Name("walk" + z + "/layer");
+    auto walk_b = reg("walk", [](State& s, std::int64_t n) { walk_bare(s, n); })->Name("walk" + z + "/bare");
+    for (auto* b : {walk_l, walk_b}) {
+      b->Unit(kMillisecond);
+      if (big) b->Iterations(3);
+    }
+    for (auto [op, fl, fb] : {std::tuple{"add", &add_layer, &add_bare}, std::tuple{"put", &put_layer, &put_bare},
+                              std::tuple{"delete", &delete_layer, &delete_bare}}) {
+      const std::string name = op;
+      reg(name, fl)->Name(name + z + "/layer")->UseManualTime()->Unit(kMicrosecond)->MinTime(1.0);
+      reg(name, fb)->Name(name + z + "/bare")->UseManualTime()->Unit(kMicrosecond)->MinTime(1.0);
+    }
+    auto build_l = reg("build", [](State& s, std::int64_t n) { build_layer(s, n); })->Name("build" + z + "/layer");
+    auto build_b = reg("build", [](State& s, std::int64_t n) { build_bare(s, n); })->Name("build" + z + "/bare");
+    for (auto* b : {build_l, build_b}) {
+      b->Unit(kMillisecond);
+      b->Iterations(big ? 2 : 10);
+    }
+  }
+  return true;
+}
+
+const bool registered = register_all();
+
+}  // namespace
