@@ -1,27 +1,55 @@
 #include "app/card1.h"
 
+#include <string>
+
+#include "app/settings.h"
 #include "data/card_globals.h"
+#include "menus/card101.h"
+#include "screen/picture.h"
+#include "screen/runtime.h"
+#include "screen/stop_box.h"
 
 namespace gs::app {
 
 using namespace gs::data;
+using namespace gs::screen;
 
 void G_OPENFILES() {
+  // 1. The opening line, centred on the bottom row, while the file opens.
+  SHOW(25, 1, CENTER(std::string("OPENING FILE: ") + "CARD", 80));
+  present();
+  // 2-3.
   OPEN(CARD);
-  if (ERRORCODE() == 0) return;
-  if (ERRORCODE() == KEY_FILE_MUST_BE_REBUILT) {
-    BUILD(CARD);
-    return;
+  if (!ERROR().empty()) {
+    if (ERRORCODE() == KEY_FILE_MUST_BE_REBUILT) {
+      // 4. An index is missing: all of them are made anew, in reverse video.
+      FORCE_COLOURS(0, 7);
+      SHOW(25, 1, CENTER("REBUILDING KEY FILES FOR CARD", 80));
+      present();
+      BUILD(CARD);
+      FORCE_COLOURS(7, 0);
+      BLANK(25, 1, 1, 80);
+    } else if (ERRORCODE() == FILE_NOT_FOUND) {
+      // 5. No card file yet: an empty one.
+      CREATE(CARD);
+    } else {
+      // 6. Anything else: the stop box, until the user quits with Esc.
+      const std::string message = "CARD: " + ERROR();
+      for (;;) STOP(message);
+    }
   }
-  if (ERRORCODE() == FILE_NOT_FOUND) {
-    CREATE(CARD);
-    return;
-  }
+  // 7.
+  BLANK();
 }
 
 int CARD1() {
+  FORCE_COLOURS(7, 0);
+  BLANK();
+  present();
+  HELP(HELP_FILE_PATH);
   G_OPENFILES();
-  CARD.close();
+  FORCE_COLOURS();
+  MAIN();
   return 0;
 }
 

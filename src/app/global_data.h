@@ -1,0 +1,20 @@
+// The global data that the procedures share.  The record buffer (CAR) is
+// the card file's, in data/card_globals.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace gs::app {
+
+// The browse's request to UPD_CARD: 1 add, 2 change, 3 delete; 0 after a
+// completed write, unchanged when the form is abandoned.
+extern std::int16_t ACTION_CODE;
+// The update form's message line, 30 characters, kept between calls.
+extern std::string FORM_MESSAGE;
+// The page counter of the report being printed.
+extern std::int16_t PAGE_NUMBER;
+
+inline constexpr int FORM_MESSAGE_WIDTH = 30;
+
+}  // namespace gs::app

@@ -1,0 +1,35 @@
+// Settings fixed when the program is built (CMake cache variables of the
+// same names); nothing is read at run time.
+#pragma once
+
+#include <string_view>
+
+#ifndef GS_HELP_DIR
+#define GS_HELP_DIR "/usr/local/share/grandstand"
+#endif
+#ifndef GS_MAIN_BYLINE
+#define GS_MAIN_BYLINE "Grandstand (2026)"
+#endif
+#ifndef GS_REPORT_BYLINE
+#define GS_REPORT_BYLINE "Grandstand 26"
+#endif
+#ifndef GS_REPORT_NOTICE
+#define GS_REPORT_NOTICE "Copyright 2026"
+#endif
+
+namespace gs::app {
+
+// The help file: CARD.HLP in the directory chosen at build time.
+inline constexpr const char* HELP_FILE_PATH = GS_HELP_DIR "/CARD.HLP";
+
+// The author byline of the main menu: 17 characters.
+inline constexpr std::string_view MAIN_BYLINE = GS_MAIN_BYLINE;
+// The byline and the notice line of the reports' title block: 13 and 14.
+inline constexpr std::string_view REPORT_BYLINE = GS_REPORT_BYLINE;
+inline constexpr std::string_view REPORT_NOTICE = GS_REPORT_NOTICE;
+
+static_assert(MAIN_BYLINE.size() == 17, "the main menu's byline fills 17 columns");
+static_assert(REPORT_BYLINE.size() == 13, "the reports' byline is 13 characters");
+static_assert(REPORT_NOTICE.size() == 14, "the reports' notice line is 14 characters");
+
+}  // namespace gs::app

@@ -1,0 +1,14 @@
+// MAIN: the main menu.
+#pragma once
+
+#include "screen/screen_def.h"
+
+namespace gs::menus {
+void MAIN();
+// The main menu's screen, as MAIN opens it.
+const screen::ScreenDef& main_screen();
+}  // namespace gs::menus
+
+namespace gs::app {
+using gs::menus::MAIN;
+}  // namespace gs::app

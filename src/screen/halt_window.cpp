@@ -1,0 +1,65 @@
+#include "screen/halt_window.h"
+
+#include <string>
+#include <vector>
+
+#include "app/orderly_stop.h"
+#include "screen/picture.h"
+#include "screen/runtime.h"
+
+namespace gs::screen {
+
+namespace {
+
+constexpr int TOP = 8, LEFT = 11, ROWS = 9, COLUMNS = 60;
+constexpr int TEXT_ROWS = ROWS - 4;  // the frame, a blank and the prompt row
+constexpr std::uint8_t COLOUR = 0x4F;  // white on red
+
+// The report's lines, cut to the window's width.
+std::vector<std::string> report_lines(const app::FatalReport& r) {
+  std::vector<std::string> lines = {r.words, std::to_string(r.code) + " " + r.text};
+  std::string detail = r.detail;
+  const std::size_t width = COLUMNS - 4;
+  while (!detail.empty()) {
+    lines.push_back(detail.substr(0, width));
+    detail.erase(0, std::min(width, detail.size()));
+  }
+  return lines;
+}
+
+void frame() {
+  const std::string line(COLUMNS - 2, '\xCD');
+  put_text(TOP, LEFT, "\xC9" + line + "\xBB", COLOUR);
+  for (int r = TOP + 1; r < TOP + ROWS - 1; ++r)
+    put_text(r, LEFT, "\xBA" + std::string(COLUMNS - 2, ' ') + "\xBA", COLOUR);
+  put_text(TOP + ROWS - 1, LEFT, "\xC8" + line + "\xBC", COLOUR);
+  const std::string title = " Program Halt ";
+  put_text(TOP, LEFT + (COLUMNS - static_cast<int>(title.size())) / 2, title, COLOUR);
+}
+
+// Shows the report a window-full at a time, each ended by a key.
+void present_halt(const app::FatalReport& report) {
+  Runtime& rt = RT();
+  if (!rt.console) return;
+  rt.forced = false;
+  rt.cursor.visible = false;
+  const auto lines = report_lines(report);
+  for (std::size_t first = 0; first < lines.size(); first += TEXT_ROWS) {
+    frame();
+    for (int i = 0; i < TEXT_ROWS && first + static_cast<std::size_t>(i) < lines.size(); ++i)
+      put_text(TOP + 1 + i, LEFT + 2, lines[first + static_cast<std::size_t>(i)], COLOUR);
+    put_text(TOP + ROWS - 2, LEFT + 1, CENTER("Press any key to continue", COLUMNS - 2), COLOUR);
+    present();
+    try {
+      rt.console->read_key();
+    } catch (...) {
+      return;  // no keyboard left to wait on: go on ending
+    }
+  }
+}
+
+}  // namespace
+
+void install_halt_window() { app::set_halt_presenter(present_halt); }
+
+}  // namespace gs::screen

@@ -1,0 +1,35 @@
+// Help windows, read by topic from the help file.
+//
+// The help file is plain text.  A line that starts with "@" begins a topic:
+// the topic's name (up to 8 characters, compared in capitals) and, after a
+// blank, the window's title.  The lines that follow, up to the next topic,
+// are the topic's text, shown as they stand.  Lines that start with ";"
+// before the first topic are comments.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gs::screen {
+
+struct HelpTopic {
+  std::string title;
+  std::vector<std::string> lines;
+};
+
+// Reads a help file; false when it cannot be opened.
+bool read_help_file(const std::string& path, std::map<std::string, HelpTopic>& topics);
+
+// Shows the help window of `topic` from the help file that HELP named,
+// placed from the last display position; returns when the user closes it
+// (Esc), with the display as it was.  When the file or the topic cannot be
+// found it shows the reason instead until a key is pressed.
+void show_help(std::string_view topic);
+
+inline constexpr std::string_view HELP_FILE_MISSING = "Help file cannot be found";
+inline constexpr std::string_view HELP_TOPIC_MISSING = "No help for this topic can be found";
+inline constexpr std::string_view HELP_UNAVAILABLE = "No help is available";
+
+}  // namespace gs::screen

@@ -1,0 +1,56 @@
+#include "screen/picture.h"
+
+#include <cstdio>
+
+namespace gs::screen {
+
+std::string format_number(const Picture& picture, std::int64_t units, int value_decimals) {
+  const int width = picture.width;
+  // Bring the value to the picture's decimals, dropping extra digits.
+  std::int64_t v = units;
+  for (int d = value_decimals; d > picture.decimals; --d) v /= 10;
+  for (int d = value_decimals; d < picture.decimals; ++d) v *= 10;
+  const bool negative = v < 0;
+  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+
+  std::string fraction;
+  for (int d = 0; d < picture.decimals; ++d) {
+    fraction.insert(fraction.begin(), static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+  }
+  std::string integer;
+  while (magnitude > 0) {
+    integer.insert(integer.begin(), static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+  }
+  while (static_cast<int>(integer.size()) < picture.always) integer.insert(integer.begin(), '0');
+  const int needed = static_cast<int>(integer.size()) + (negative ? 1 : 0);
+  if (needed > picture.integer_digits) return std::string(static_cast<std::size_t>(width), '*');
+  std::string text = (negative ? "-" : "") + integer;
+  text.insert(text.begin(), static_cast<std::size_t>(picture.integer_digits) - text.size(), ' ');
+  if (picture.decimals > 0) text += "." + fraction;
+  return text;
+}
+
+std::string format_date(const Date& date) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%2d/%02d/%02d", date.month % 100, date.day % 100, ((date.year % 100) + 100) % 100);
+  return buf;
+}
+
+std::string CENTER(std::string_view text, int width) {
+  if (width <= 0) return {};
+  std::string field(text.substr(0, static_cast<std::size_t>(width)));
+  field.resize(static_cast<std::size_t>(width), ' ');
+  const auto first = field.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string(static_cast<std::size_t>(width), ' ');
+  const auto last = field.find_last_not_of(' ');
+  const std::string core = field.substr(first, last - first + 1);
+  const int lead = (width - static_cast<int>(core.size()) + 1) / 2;
+  std::string out(static_cast<std::size_t>(lead), ' ');
+  out += core;
+  out.resize(static_cast<std::size_t>(width), ' ');
+  return out;
+}
+
+}  // namespace gs::screen

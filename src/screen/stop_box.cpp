@@ -1,0 +1,52 @@
+#include "screen/stop_box.h"
+
+#include <string>
+
+#include "app/program_end.h"
+#include "screen/key_codes.h"
+#include "screen/picture.h"
+#include "screen/runtime.h"
+
+namespace gs::screen {
+
+namespace {
+
+constexpr int BOX_TOP = 10, BOX_LEFT = 16, BOX_ROWS = 7, BOX_COLUMNS = 50;
+constexpr std::uint8_t BOX_COLOUR = 0x4F;  // white on red
+constexpr std::string_view PROMPT = "Press Esc to quit program, Enter to continue";
+
+// Draws the box with `line` on its message row and waits for the answer.
+void stop_box(const std::string& line) {
+  Runtime& rt = RT();
+  const auto saved = save_rect(BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS);
+  const CursorState cursor = rt.cursor;
+  rt.cursor.visible = false;
+  const std::string inner(BOX_COLUMNS - 2, '\xCD');
+  put_text(BOX_TOP, BOX_LEFT, "\xC9" + inner + "\xBB", BOX_COLOUR);
+  for (int r = BOX_TOP + 1; r < BOX_TOP + BOX_ROWS - 1; ++r)
+    put_text(r, BOX_LEFT, "\xBA" + std::string(BOX_COLUMNS - 2, ' ') + "\xBA", BOX_COLOUR);
+  put_text(BOX_TOP + BOX_ROWS - 1, BOX_LEFT, "\xC8" + inner + "\xBC", BOX_COLOUR);
+  put_text(BOX_TOP + 1, BOX_LEFT + 1, CENTER("Program Stop " + std::string(RUNTIME_VERSION), BOX_COLUMNS - 2),
+           BOX_COLOUR);
+  put_text(BOX_TOP + 3, BOX_LEFT + 2, CENTER(line, 46), BOX_COLOUR);
+  put_text(BOX_TOP + 5, BOX_LEFT + 2, CENTER(PROMPT, 46), BOX_COLOUR);
+  for (;;) {
+    present();
+    const int key = rt.console->read_key();
+    if (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q) app::END_PROGRAM(0);
+    if (key == KEY_ENTER || key == KEY_CTRL_ENTER) break;
+  }
+  restore_rect(BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS, saved);
+  rt.cursor = cursor;
+}
+
+}  // namespace
+
+void STOP(std::string_view message) {
+  std::string quoted = "'" + std::string(message) + "'";
+  stop_box(quoted.substr(0, 46));
+}
+
+void ctrl_break_box() { stop_box("Ctrl-Break"); }
+
+}  // namespace gs::screen

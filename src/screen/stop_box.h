@@ -1,0 +1,19 @@
+// The stop box: a message the user must see, with the choice of ending the
+// program (Esc, Ctrl-Esc, Ctrl-Q: exit code 0) or going on (Enter,
+// Ctrl-Enter: the box goes and the screen under it comes back).
+#pragma once
+
+#include <string_view>
+
+namespace gs::screen {
+
+// The run time's version text, shown after "Program Stop".
+inline constexpr std::string_view RUNTIME_VERSION = "1.0";
+
+// Shows the message between single quotes, cut to 46 characters.
+void STOP(std::string_view message);
+
+// The box for Ctrl-Break: "Ctrl-Break" without quotes.
+void ctrl_break_box();
+
+}  // namespace gs::screen

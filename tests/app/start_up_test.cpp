@@ -1,0 +1,191 @@
+// Start-up: the program body and the opening of the card file, on the
+// headless console, in a directory of their own.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/card1.h"
+#include "app/settings.h"
+#include "data/card_globals.h"
+#include "screen/key_codes.h"
+#include "screen/runtime.h"
+#include "support/screen_fixture.h"
+#include "support/temp_dir.h"
+
+namespace gs::app {
+namespace {
+
+using namespace gs::screen;
+using gs::testing::TempDir;
+
+class StartUp : public gs::testing::ScreenTest {
+ public:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    ASSERT_NE(::getcwd(old_dir_, sizeof old_dir_), nullptr);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    console.keep_history = true;
+  }
+  void TearDown() override {
+    data::CARD.close();
+    ASSERT_EQ(::chdir(old_dir_), 0);
+    ScreenTest::TearDown();
+  }
+  // Makes CARD.DAT here with `n` cards, and runs SQL on it afterwards.
+  void make_card_file(int n, const std::string& sql = "") {
+    data::CardRecord buffer;
+    {
+      data::CardFile file(buffer, "CARD.DAT");
+      file.CREATE();
+      for (int i = 0; i < n; ++i) {
+        buffer.set_text(data::CAR_SPORT, "Golf");
+        buffer.set_text(data::CAR_TEAM, i % 2 ? "Cubs" : "");
+        file.ADD();
+      }
+    }
+    data::CARD.close();
+    if (sql.empty()) return;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("CARD.DAT", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  // The first frame shown whose row 25 holds `text` from `column`.
+  const Frame* frame_with(const std::string& text, int column) {
+    for (const Frame& f : console.history) {
+      std::string row;
+      for (int c = column; c < column + static_cast<int>(text.size()); ++c) row += static_cast<char>(f.at(25, c).ch);
+      if (row == text) return &f;
+    }
+    return nullptr;
+  }
+  static bool blank_in(const Frame& f, std::uint8_t attr) {
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c)
+        if (f.at(r, c) != Cell{' ', attr}) return false;
+    return true;
+  }
+
+  TempDir dir_;
+  char old_dir_[4096];
+};
+
+TEST_F(StartUp, EmptyDirectoryCreatesTheCardFile) {
+  FORCE_COLOURS(7, 0);
+  BLANK();
+  G_OPENFILES();
+  EXPECT_TRUE(gs::testing::file_exists("CARD.DAT"));
+  EXPECT_TRUE(data::CARD.is_open());
+  const Frame* opening = frame_with("OPENING FILE: CARD", 32);
+  ASSERT_NE(opening, nullptr);
+  EXPECT_EQ(opening->at(25, 31), (Cell{' ', 0x07}));
+  EXPECT_EQ(opening->at(25, 32).attr, 0x07);
+  EXPECT_EQ(opening->at(25, 80), (Cell{' ', 0x07}));
+  EXPECT_TRUE(blank_in(RT().display, 0x07));
+}
+
+TEST_F(StartUp, MissingIndexIsRebuiltInReverseVideo) {
+  make_card_file(4, "DROP INDEX card_by_team");
+  FORCE_COLOURS(7, 0);
+  BLANK();
+  G_OPENFILES();
+  const Frame* rebuilding = frame_with("REBUILDING KEY FILES FOR CARD", 27);
+  ASSERT_NE(rebuilding, nullptr);
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(rebuilding->at(25, c).attr, 0x70) << c;
+  EXPECT_EQ(rebuilding->at(25, 26).ch, ' ');
+  EXPECT_TRUE(blank_in(RT().display, 0x07));
+  EXPECT_EQ(RT().forced_attr, 0x07);
+  // Every key again finds every card whose key field is not empty.
+  std::vector<std::int64_t> teams;
+  data::SET(data::CAR_BY_TEAM);
+  while (!data::EOF_(data::CARD)) {
+    data::NEXT(data::CARD);
+    teams.push_back(data::POINTER(data::CARD));
+  }
+  EXPECT_EQ(teams, (std::vector<std::int64_t>{2, 4}));
+}
+
+TEST_F(StartUp, AnyOtherCodeShowsTheStopBoxAgainAfterEveryEnter) {
+  struct Case {
+    const char* name;
+    std::function<void(StartUp&)> prepare;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"garbage", [](StartUp&) { gs::testing::write_file("CARD.DAT", std::string(3000, 'g')); },
+       "'CARD: INVALID DATA FILE'"},
+      {"read-only",
+       [](StartUp& t) {
+         t.make_card_file(1);
+         ::chmod("CARD.DAT", 0444);
+       },
+       "'CARD: FILE OPENED READ-ONLY'"},
+      {"unreadable",
+       [](StartUp& t) {
+         t.make_card_file(1);
+         ::chmod("CARD.DAT", 0);
+       },
+       "'CARD: ACCESS DENIED'"},
+      {"another declaration",
+       [](StartUp& t) { t.make_card_file(1, "UPDATE layout SET signature = 'CARD 80'"); },
+       "'CARD: DATA FILE DOES NOT MATCH PROGRAM'"},
+      {"odd index",
+       [](StartUp& t) { t.make_card_file(1, "DROP INDEX card_by_name; CREATE INDEX card_by_name ON card(k2)"); },
+       "'CARD: INVALID KEY FILE'"},
+  };
+  for (const auto& c : cases) {
+    ::chmod("CARD.DAT", 0644);
+    ::unlink("CARD.DAT");
+    c.prepare(*this);
+    reset_runtime(&console);
+    console.history.clear();
+    int boxes = 0;
+    console.on_wait = [&] {
+      std::string row;
+      for (int col = 18; col < 64; ++col) row += static_cast<char>(RT().display.at(13, col).ch);
+      if (row.find(c.message) != std::string::npos) ++boxes;
+    };
+    console.type({KEY_ENTER, KEY_CTRL_ENTER, 'x'});
+    FORCE_COLOURS(7, 0);
+    BLANK();
+    EXPECT_TRUE(run_until_keys_run_out([] { G_OPENFILES(); })) << c.name;
+    EXPECT_EQ(boxes, 4) << c.name;  // shown, Enter, shown, Ctrl-Enter, shown, 'x' ignored, still shown
+    data::CARD.close();
+  }
+  ::chmod("CARD.DAT", 0644);
+}
+
+TEST_F(StartUp, EscInTheStopBoxEndsTheProgramWithZeroAndNoMainMenu) {
+  gs::testing::write_file("CARD.DAT", "not a card file");
+  console.type({KEY_ENTER, KEY_ESC});
+  EXPECT_EXIT(CARD1(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(StartUp, ProgramBodyBlanksOpensAndHandsOverToTheMainMenu) {
+  console.type({KEY_ESC});
+  Frame menu;
+  bool forced_in_menu = true;
+  console.on_wait = [&] {
+    menu = RT().display;
+    forced_in_menu = RT().forced;
+  };
+  EXPECT_EQ(CARD1(), 0);
+  ASSERT_FALSE(console.history.empty());
+  EXPECT_TRUE(blank_in(console.history.front(), 0x07));  // blank before the first message
+  EXPECT_EQ(RT().help_file, std::string(HELP_FILE_PATH));
+  // The main menu in its own colours, not the forced light grey.
+  EXPECT_FALSE(forced_in_menu);
+  EXPECT_EQ(menu.at(1, 26), (Cell{0xC9, 0x3F}));
+  EXPECT_EQ(menu.at(6, 32).attr, 0x70);  // "Show Card By Sport" highlighted
+  // Once MAIN has returned its window is gone and the program ends on the
+  // display it leaves.
+  EXPECT_TRUE(blank_in(RT().display, 0x07));
+}
+
+}  // namespace
+}  // namespace gs::app

@@ -1,0 +1,318 @@
+// The main menu and the reports menu on the headless console, cell by cell.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "menus/card101.h"
+#include "menus/card102.h"
+#include "screen/key_codes.h"
+#include "screen/menu_field.h"
+#include "screen/runtime.h"
+#include "support/screen_fixture.h"
+
+namespace gs::menus {
+namespace {
+
+using namespace gs::screen;
+
+Date may_day() { return {2005, 5, 1}; }
+
+// The main menu as it must look: 25 rows of 29 characters.
+std::vector<std::string> expected_main_menu() {
+  const std::string h(27, '\xCD');
+  auto inside = [](std::initializer_list<std::pair<int, std::string>> texts) {
+    std::string row = "\xBA" + std::string(27, ' ') + "\xBA";
+    for (const auto& [column, text] : texts) row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+    return row;
+  };
+  std::vector<std::string> rows;
+  rows.push_back("\xC9" + h + "\xBB");
+  rows.push_back(inside({{8, "GRANDSTAND FILER"}}));
+  rows.push_back(inside({{7, std::string(app::MAIN_BYLINE)}}));
+  rows.push_back(inside({{12, " 5/01/05"}}));
+  rows.push_back("\xCC" + h + "\xB9");
+  const std::vector<std::pair<int, std::string>> items = {
+      {7, "Show Card By Sport"}, {7, "Show Card By Name"},  {7, "Show Card By Team"},
+      {5, "Show Card By Position"}, {7, "Show Card By Year"}, {7, "Show Card By Brand"},
+      {7, "Show Card By Value"}, {9, "Print Reports"},      {14, "Quit"}};
+  for (int r = 6; r <= 22; ++r) {
+    if (r % 2 == 0) {
+      const auto& [column, text] = items[static_cast<std::size_t>((r - 6) / 2)];
+      rows.push_back(inside({{column, text}}));
+    } else {
+      rows.push_back(inside({}));
+    }
+  }
+  rows.push_back("\xCC" + h + "\xB9");
+  rows.push_back(inside({{7, "PRESS F1 FOR HELP"}}));
+  rows.push_back("\xC8" + h + "\xBC");
+  return rows;
+}
+
+struct ItemPlace {
+  int row, column, width;
+};
+const std::vector<ItemPlace> MAIN_PLACES = {{6, 32, 18}, {8, 32, 17},  {10, 32, 17}, {12, 30, 21}, {14, 32, 17},
+                                            {16, 32, 18}, {18, 32, 18}, {20, 34, 13}, {22, 39, 4}};
+const std::vector<ItemPlace> REPORT_PLACES = {{6, 53, 19}, {8, 53, 18},  {10, 53, 18}, {12, 51, 22},
+                                              {14, 53, 18}, {16, 53, 19}, {18, 53, 19}, {20, 60, 4}};
+
+class Menus : public gs::testing::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    RT().clock = may_day;
+    BLANK();
+    console.on_wait = [this] { record(); };
+  }
+  // Which item of the innermost menu is highlighted at this wait (0: none).
+  void record() {
+    const auto& places = RT().stack.size() >= 2 ? REPORT_PLACES : MAIN_PLACES;
+    int lit = 0;
+    for (std::size_t k = 0; k < places.size(); ++k)
+      if (span_attr(places[k].row, places[k].column, places[k].width, 0x70)) lit = static_cast<int>(k) + 1;
+    highlights.push_back(lit);
+    depth.push_back(static_cast<int>(RT().stack.size()));
+    frames.push_back(RT().display);
+    window_top = RT().top()->top;
+    window_left = RT().top()->left;
+  }
+  std::vector<int> highlights, depth;
+  int window_top = 0, window_left = 0;
+  std::vector<Frame> frames;
+};
+
+TEST_F(Menus, MainMenuIsDrawnExactly) {
+  EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+  ASSERT_EQ(frames.size(), 1u);
+  RT().display = frames[0];
+  const auto rows = expected_main_menu();
+  for (int r = 1; r <= 25; ++r) {
+    EXPECT_EQ(text_at(r, 26, 29), rows[static_cast<std::size_t>(r - 1)]) << "row " << r;
+    for (int c = 26; c <= 54; ++c) {
+      std::uint8_t want = 0x3F;
+      for (std::size_t k = 0; k < MAIN_PLACES.size(); ++k)
+        if (r == MAIN_PLACES[k].row && c >= MAIN_PLACES[k].column && c < MAIN_PLACES[k].column + MAIN_PLACES[k].width)
+          want = k == 0 ? 0x70 : 0x31;
+      EXPECT_EQ(attr_at(r, c), want) << "row " << r << " column " << c;
+    }
+  }
+  // Nothing outside the window was touched, and the cursor is hidden.
+  EXPECT_EQ(text_at(12, 1, 25), std::string(25, ' '));
+  EXPECT_EQ(attr_at(12, 55), 0x07);
+  EXPECT_FALSE(console.cursor.visible);
+}
+
+TEST_F(Menus, HighlightWalksWithTheKeysAndLetters) {
+  struct Step {
+    int key;
+    int highlighted;  // after the key
+  };
+  const std::vector<Step> steps = {
+      {KEY_DOWN, 2},  {KEY_UP, 1},      {KEY_UP, 9},    {KEY_DOWN, 1},   {KEY_SHIFT_TAB, 9}, {KEY_TAB, 1},
+      {KEY_END, 9},   {KEY_HOME, 1},    {KEY_LEFT, 1},  {KEY_RIGHT, 1},  {'S', 2},           {'s', 3},
+      {'S', 4},       {'S', 5},         {'S', 6},       {'S', 7},        {'S', 1},           {'P', 8},
+      {'q', 9},       {'Q', 9},         {'X', 9},       {KEY_F2, 9},     {KEY_TAB, 1},
+  };
+  for (const auto& s : steps) console.type({s.key});
+  EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+  ASSERT_EQ(highlights.size(), steps.size() + 1);
+  EXPECT_EQ(highlights[0], 1);
+  for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(highlights[i + 1], steps[i].highlighted) << "step " << i;
+  EXPECT_EQ(console.beeps, 2);  // X and F2 start no item
+}
+
+TEST_F(Menus, EnterCallsAndTheHighlightComesBack) {
+  console.type({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER});
+  EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+  EXPECT_EQ(highlights.back(), 4);  // "Show Card By Position" again after its browse returned
+}
+
+TEST_F(Menus, EscCtrlEscAndQuitEndTheMainMenu) {
+  const std::vector<std::vector<int>> ways = {
+      {KEY_ESC}, {KEY_DOWN, KEY_DOWN, KEY_ESC}, {KEY_CTRL_ESC}, {KEY_END, KEY_ENTER}, {KEY_UP, KEY_CTRL_ENTER},
+      {'Q', KEY_ENTER}};
+  for (const auto& keys : ways) {
+    console.keys.assign(keys.begin(), keys.end());
+    EXPECT_FALSE(run_until_keys_run_out([] { MAIN(); })) << keys.size() << " keys";
+    EXPECT_TRUE(console.keys.empty());
+    EXPECT_TRUE(RT().stack.empty());
+  }
+}
+
+TEST_F(Menus, PrintReportsOpensTheReportsMenuBesideIt) {
+  for (int key : {KEY_ENTER, KEY_CTRL_ENTER}) {
+    highlights.clear();
+    frames.clear();
+    depth.clear();
+    BLANK();  // as at start-up: the main menu opens over a blank display
+    console.type({'P', key});
+    EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+    ASSERT_EQ(depth.back(), 2);
+    EXPECT_EQ(window_top, 3);
+    EXPECT_EQ(window_left, 47);
+    RT().display = frames.back();
+    EXPECT_EQ(text_at(3, 47, 1), "\xC9");
+    EXPECT_EQ(text_at(22, 76, 1), "\xBC");
+    EXPECT_EQ(text_at(4, 55, 15), "Menu of Reports");
+    EXPECT_EQ(attr_at(4, 55), 0x3F);
+    EXPECT_EQ(highlights.back(), 1);
+  }
+}
+
+TEST_F(Menus, ReportsMenuStartsFreshOnEachCall) {
+  console.type({'P', KEY_ENTER,            // open the reports menu
+                KEY_DOWN, KEY_DOWN, KEY_ENTER,  // print by team: back on it afterwards
+                KEY_F1,                      // no help topic here: beeps
+                KEY_ESC,                     // back to the main menu, on "Print Reports"
+                KEY_ENTER});                 // again: "Print Card By Sport" highlighted
+  EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+  const std::vector<int> want_depth = {1, 1, 2, 2, 2, 2, 2, 1, 2};
+  const std::vector<int> want_lit = {1, 8, 1, 2, 3, 3, 3, 8, 1};
+  EXPECT_EQ(depth, want_depth);
+  EXPECT_EQ(highlights, want_lit);
+  EXPECT_EQ(console.beeps, 1);
+}
+
+TEST_F(Menus, ReportsMenuLeavesByEscCtrlEscAndQuit) {
+  for (const std::vector<int>& keys : std::vector<std::vector<int>>{
+           {'P', KEY_ENTER, KEY_ESC}, {'P', KEY_ENTER, KEY_CTRL_ESC}, {'P', KEY_ENTER, 'Q', KEY_ENTER},
+           {'P', KEY_ENTER, KEY_UP, KEY_CTRL_ENTER}}) {
+    depth.clear();
+    highlights.clear();
+    BLANK();
+    console.keys.assign(keys.begin(), keys.end());
+    EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+    EXPECT_EQ(depth.back(), 1);
+    EXPECT_EQ(highlights.back(), 8);
+  }
+}
+
+// ---- The menu field on a small screen of its own ----------------------------
+
+std::string g_value;
+std::vector<Item> menu_items(bool required, bool choose_on_letter, std::vector<std::string_view> texts) {
+  std::vector<Item> items;
+  items.push_back(menu_item_field(1, 1, VarRef::text(&g_value), required, choose_on_letter));
+  int row = 2;
+  for (auto t : texts) items.push_back(menu_choice(row++, 3, t, ItemColour::of(0x31).highlighted(0x70)));
+  return items;
+}
+
+class MenuFieldTest : public gs::testing::ScreenTest {
+ protected:
+  // Runs one ACCEPT on the screen with the keys; gives FIELD's way out.
+  void run(const std::vector<Item>& items, std::vector<int> keys) {
+    const ScreenDef def{8, 20, 0x3F, "", items};
+    BLANK();
+    auto guard = OPEN(def);
+    top = RT().top()->top;
+    console.keys.assign(keys.begin(), keys.end());
+    console.on_wait = [this] {
+      lit = 0;
+      for (int k = 0; k < 5; ++k)
+        if (attr_at(top + 1 + k, RT().top()->left + 2) == 0x70) lit = k + 1;
+    };
+    completed = !run_until_keys_run_out([] { ACCEPT(); });
+  }
+  int top = 0;
+  int lit = 0;
+  bool completed = false;
+};
+
+TEST_F(MenuFieldTest, ChoiceAndMenuValueByTheWayOut) {
+  const auto items = menu_items(true, false, {"Alpha", "Beta", "Gamma"});
+  g_value = "";
+  run(items, {KEY_DOWN, KEY_ENTER});
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(CHOICE(), 2);
+  EXPECT_EQ(g_value, "Beta");
+  // Entered again after a choice: the item chosen last is highlighted.
+  run(items, {});
+  EXPECT_EQ(lit, 2);
+  // An alerted key: completed, CHOICE 0, MENU_VALUE unchanged, content set.
+  ALERT();
+  ALERT(KEY_CTRL_ENTER);
+  run(items, {KEY_DOWN, KEY_CTRL_ENTER});
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(CHOICE(), 0);
+  EXPECT_EQ(g_value, "Beta");
+  ALERT();
+}
+
+TEST_F(MenuFieldTest, WithoutTheRequiredFlagTheEndsLeaveTheMenu) {
+  struct Case {
+    std::vector<int> keys;
+    int beeps;
+  };
+  const auto items = menu_items(false, false, {"Alpha", "Beta"});
+  // Down or Tab on the last item completes forward with CHOICE 0.
+  for (const std::vector<int>& keys : {std::vector<int>{KEY_DOWN, KEY_DOWN}, std::vector<int>{KEY_END, KEY_TAB}}) {
+    g_value = "";
+    run(items, keys);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(CHOICE(), 0);
+    EXPECT_EQ(g_value, "");
+  }
+  // Up or Shift-Tab on the first leaves backward: the only field, so it is
+  // visited again (with a beep for leaving field 1) and waits.
+  for (int key : {KEY_UP, KEY_SHIFT_TAB}) {
+    console.beeps = 0;
+    run(items, {key});
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(console.beeps, 1);
+    EXPECT_EQ(CHOICE(), 1);  // waiting on item 1 again
+  }
+}
+
+TEST_F(MenuFieldTest, ItemsThatShowOnlyBlanksAreNeverHighlighted) {
+  const auto items = menu_items(true, false, {"    ", "Beta", "    ", "Delta"});
+  g_value = "";
+  run(items, {});
+  EXPECT_EQ(lit, 2);  // the first that shows something
+  run(items, {KEY_DOWN});
+  EXPECT_EQ(lit, 4);  // past the blank one
+  run(items, {KEY_UP});
+  EXPECT_EQ(lit, 4);  // wrapping past the blank first item
+  // A menu whose items all show only blanks is passed through, emptied.
+  g_value = "Beta";
+  run(menu_items(true, false, {"   ", " "}), {});
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(g_value, "");
+}
+
+TEST_F(MenuFieldTest, LettersSearchFromTheNextItemAndMayChoose) {
+  const auto items = menu_items(true, false, {"apple", "Banana", "avocado"});
+  g_value = "";
+  run(items, {'A'});
+  EXPECT_EQ(lit, 3);  // starts after the highlighted item
+  run(items, {'B', 'B'});
+  EXPECT_EQ(lit, 2);  // only the highlighted item starts so: kept
+  EXPECT_EQ(console.beeps, 0);
+  run(menu_items(true, true, {"apple", "Banana"}), {'b'});
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(CHOICE(), 2);
+  EXPECT_EQ(g_value, "Banana");
+}
+
+TEST(MenuNeighbourRule, OverlapNearestColumnDistanceAndWrap) {
+  // Two columns: 1 2 / 3 4 / 5 (5 under the left column only).
+  const std::vector<MenuItemPlace> grid = {{2, 3, 6}, {2, 20, 6}, {4, 3, 6}, {4, 20, 6}, {6, 3, 6}};
+  const auto n = menu_neighbours(grid, true);
+  EXPECT_EQ(n[0].below, 2);
+  EXPECT_EQ(n[1].below, 3);
+  EXPECT_EQ(n[3].below, 4);  // nothing overlaps below: the nearest by distance
+  EXPECT_EQ(n[4].below, 0);  // the bottom wraps to the top of its column
+  EXPECT_EQ(n[0].above, 4);  // and the top to the bottom
+  EXPECT_EQ(n[0].right, 1);
+  EXPECT_EQ(n[1].right, 0);  // wrapping at the row's end
+  EXPECT_EQ(n[4].left, -1);  // alone on its row
+  const auto open = menu_neighbours(grid, false);
+  EXPECT_EQ(open[4].below, -1);
+  EXPECT_EQ(open[0].above, -1);
+}
+
+}  // namespace
+}  // namespace gs::menus

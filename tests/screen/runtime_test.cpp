@@ -1,0 +1,294 @@
+// The screen model on the headless console: placement, drawing, colours,
+// the entry loop, the alert table, pictures and the stop box.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "screen/key_codes.h"
+#include "screen/picture.h"
+#include "screen/runtime.h"
+#include "screen/stop_box.h"
+#include "support/screen_fixture.h"
+
+namespace gs::screen {
+namespace {
+
+using gs::testing::ScreenTest;
+
+struct PlaceCase {
+  int h, w;
+  DisplayPosition last;
+  int top, left;
+};
+
+TEST(WindowPlacement, FollowsTheRuleBelowRightAboveLeftAndCentred) {
+  const std::vector<PlaceCase> cases = {
+      {25, 29, {1, 1, 80}, 1, 26},    // the main menu after a full-screen blank
+      {25, 78, {1, 1, 80}, 1, 2},     // a browse window
+      {25, 78, {22, 14, 4}, 1, 2},    // a browse opened from "Quit": still columns 2-79
+      {25, 78, {6, 77, 3}, 1, 2},     // left of column 78 or not, 78 columns centre at 2
+      {20, 30, {20, 34, 13}, 3, 47},  // the reports menu from "Print Reports"
+      {5, 10, {3, 5, 4}, 4, 9},       // below and to the right
+      {5, 10, {23, 75, 4}, 18, 66},   // above, ending at the last column
+      {24, 10, {2, 0, 0}, 1, 1},      // a column below 1 counts as 1; centred rows
+      {3, 10, {10, 95, 0}, 11, 71},   // a column above 80 counts as 80
+      {3, 90, {10, 10, 0}, 11, -4},   // wider than the display: centred
+  };
+  for (const auto& c : cases) {
+    int top = 0, left = 0;
+    place_window(c.h, c.w, c.last, top, left);
+    EXPECT_EQ(top, c.top) << c.h << "x" << c.w << " from " << c.last.row << "," << c.last.column;
+    EXPECT_EQ(left, c.left) << c.h << "x" << c.w << " from " << c.last.row << "," << c.last.column;
+  }
+}
+
+TEST(Pictures, NumbersDatesAndCentring) {
+  const Picture year = Picture::number("zzz9"), value = Picture::number("zz9.99"), page = Picture::number("zz9");
+  struct Case {
+    Picture p;
+    std::int64_t units;
+    int decimals;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {year, 1987, 0, "1987"},  {year, 0, 0, "   0"},      {year, 5, 0, "   5"},   {year, 10000, 0, "****"},
+      {year, -5, 0, "  -5"},    {year, -1987, 0, "****"},  {value, 1250, 2, " 12.50"}, {value, 0, 2, "  0.00"},
+      {value, 5, 2, "  0.05"},  {value, 99999, 2, "999.99"}, {value, 100000, 2, "******"}, {value, -125, 2, " -1.25"},
+      {value, -99999, 2, "******"}, {page, 1, 0, "  1"},     {page, 999, 0, "999"},   {page, 1000, 0, "***"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_number(c.p, c.units, c.decimals), c.shown) << c.units;
+  EXPECT_EQ(format_date({2005, 5, 1}), " 5/01/05");
+  EXPECT_EQ(format_date({2011, 12, 12}), "12/12/11");
+  EXPECT_EQ(format_date({2000, 1, 9}), " 1/09/00");
+  EXPECT_EQ(CENTER("OPENING FILE: CARD", 80), std::string(31, ' ') + "OPENING FILE: CARD" + std::string(31, ' '));
+  EXPECT_EQ(CENTER("REBUILDING KEY FILES FOR CARD", 80).find('R'), 26u);
+  EXPECT_EQ(CENTER("  ab  ", 5), "  ab ");
+  EXPECT_EQ(CENTER("abc", 2), "ab");
+  EXPECT_EQ(CENTER("", 3), "   ");
+}
+
+class ScreenModel : public ScreenTest {};
+
+// A small screen: a paint area, texts on it and beside it, a box side with
+// untouched cells, a display field and a field.
+std::string g_text = "hello";
+const char SIDE[] = "\xBA\0\0\xBA";
+const std::vector<Item> SMALL_ITEMS = {
+    paint_item(2, 2, 2, 6, ItemColour::of(0x70)),
+    text_item(2, 3, "Hi"),                                         // from beneath: the paint's 70
+    text_item(1, 1, "Top", ItemColour::of(0x1E)),
+    [] {
+      Item i = text_item(4, 1, "Mod", ItemColour::of(0x17));
+      i.colour.bright = true;
+      i.colour.blink = true;
+      return i;
+    }(),
+    text_item(5, 1, std::string_view(SIDE, 4), ItemColour::of(0x3F)),
+    display_item(5, 6, Picture::string(5), VarRef::text(&g_text), ItemColour::of(0x3F)),
+    entry_item(6, 1),
+};
+const ScreenDef SMALL{6, 10, 0x3F, "", SMALL_ITEMS};
+
+TEST_F(ScreenModel, OpensPlacedDrawsItsItemsAndPutsTheDisplayBack) {
+  BLANK();
+  SHOW(1, 1, "xxxxxxxxxxxxxxxxxxxx");  // last display position: row 1, column 1, width 20
+  for (int r = 1; r <= 25; ++r) RT().display.at(r, 25).ch = 'U';  // under the window's second column
+  const Frame before = RT().display;
+  {
+    auto guard = OPEN(SMALL);
+    const OpenScreen& s = *RT().top();
+    EXPECT_EQ(s.top, 2);
+    EXPECT_EQ(s.left, 21);
+    // The window is cleared in its colour; the paint area and its text.
+    EXPECT_EQ(text_at(3, 22, 6), " Hi   ");
+    EXPECT_TRUE(span_attr(3, 22, 6, 0x70));
+    EXPECT_EQ(attr_at(3, 21), 0x3F);
+    EXPECT_EQ(text_at(2, 21, 3), "Top");
+    EXPECT_EQ(attr_at(2, 21), 0x1E);
+    EXPECT_EQ(attr_at(5, 21), 0x9F);  // 17 with bright and blink
+    // Code-0 cells are left as the window clearing made them.
+    EXPECT_EQ(text_at(6, 21, 4), "\xBA  \xBA");
+    EXPECT_EQ(attr_at(6, 22), 0x3F);
+    // A display field shows blanks until it is assigned.
+    EXPECT_EQ(text_at(6, 26, 5), "     ");
+    SHOW_VARIABLE(VarRef::text(&g_text));
+    EXPECT_EQ(text_at(6, 26, 5), "hello");
+    EXPECT_EQ(s.highlight[1], 0x07);  // reverse of 70
+    EXPECT_EQ(KEYCODE(), 0);
+  }
+  EXPECT_EQ(RT().display, before);
+  EXPECT_TRUE(RT().stack.empty());
+}
+
+TEST_F(ScreenModel, DisplayFieldOfAScreenUnderAnotherIsNotShown) {
+  BLANK();
+  auto outer = OPEN(SMALL);
+  const int row = RT().top()->top + 4, column = RT().top()->left + 5;
+  SHOW(15, 1, "x");  // the inner window opens below this, away from the outer one
+  auto inner = OPEN(SMALL);
+  ASSERT_EQ(RT().top()->top, 16);
+  g_text = "xyz";
+  SHOW_VARIABLE(VarRef::text(&g_text));
+  EXPECT_EQ(text_at(row, column, 5), "     ");
+}
+
+TEST_F(ScreenModel, ForcedColoursReplaceEveryColourAndHighlightsReverseIt) {
+  FORCE_COLOURS(7 + 16, 1);  // blinking light grey on blue: 0x97
+  EXPECT_EQ(RT().forced_attr, 0x97);
+  FORCE_COLOURS(0, 7);
+  EXPECT_EQ(RT().forced_attr, 0x70);
+  BLANK(1, 1, 1, 10);
+  EXPECT_TRUE(span_attr(1, 1, 10, 0x70));
+  auto guard = OPEN(SMALL);
+  const OpenScreen& s = *RT().top();
+  EXPECT_TRUE(span_attr(s.top, s.left, 10, 0x70));
+  EXPECT_EQ(s.normal[2], 0x70);
+  EXPECT_EQ(s.highlight[2], 0x07);
+  FORCE_COLOURS();
+  SHOW(25, 1, "ab");
+  EXPECT_EQ(attr_at(25, 1), 0x07);  // SHOW keeps the cell's colour when nothing is forced
+  EXPECT_EQ(RT().last_position.row, 25);
+  EXPECT_EQ(RT().last_position.width, 2);
+}
+
+// A field kind for the entry-loop tests: reads one key; Esc leaves it
+// backward, anything else completes it forward.
+class KeyField final : public FieldHandler {
+ public:
+  FieldResult visit(OpenScreen&, int field) override {
+    visits.push_back(field);
+    const FieldKey k = read_field_key();
+    return k.code == KEY_ESC ? FieldResult::backward() : FieldResult::forward();
+  }
+  std::vector<int> visits;
+};
+
+const std::vector<Item> LOOP_ITEMS = [] {
+  std::vector<Item> a;
+  a.push_back(entry_item(1, 1));  // 1 pass-through
+  Item k;
+  k.kind = ItemKind::Pause;
+  k.row = 1;
+  a.push_back(k);                 // 2 reads a key
+  a.push_back(entry_item(1, 1));  // 3 pass-through
+  a.push_back(k);                 // 4 reads a key
+  return a;
+}();
+const ScreenDef LOOP{3, 10, 0x07, "", LOOP_ITEMS};
+
+TEST_F(ScreenModel, EntryLoopRunsForwardAndBackOverPassThroughFields) {
+  KeyField keys;
+  set_field_handler(ItemKind::Pause, &keys);
+  auto guard = OPEN(LOOP);
+  // Pass-through field 1 completes at once, with the key of OPEN: 0.
+  ACCEPT();
+  EXPECT_EQ(FIELD(), 1);
+  EXPECT_EQ(KEYCODE(), 0);
+  console.type({'a', 'b'});
+  ACCEPT();
+  EXPECT_EQ(FIELD(), 2);
+  EXPECT_EQ(KEYCODE(), 'a');
+  ACCEPT();
+  EXPECT_EQ(FIELD(), 3);
+  ACCEPT();
+  EXPECT_EQ(FIELD(), 4);
+  EXPECT_EQ(SELECTED(), 0);  // after the last field there is none
+  // Esc on field 4: back over pass-through field 3 to field 2, visited.
+  console.type({KEY_ESC, 'c'});
+  ACCEPT();
+  EXPECT_EQ(keys.visits, (std::vector<int>{2, 4, 4, 2}));
+  EXPECT_EQ(FIELD(), 2);
+  // Esc on field 2: nothing visited before it, so field 1, which passes
+  // through and returns with the key that left field 2.
+  SELECT(2);
+  console.type({KEY_ESC});
+  ACCEPT();
+  EXPECT_EQ(FIELD(), 1);
+  EXPECT_EQ(KEYCODE(), KEY_ESC);
+  EXPECT_EQ(console.beeps, 0);
+  // SELECT without a field: complete-the-screen mode; the last key is 0.
+  SELECT();
+  EXPECT_EQ(KEYCODE(), 0);
+  EXPECT_TRUE(RT().top()->complete_mode);
+  SELECT(4);
+  EXPECT_EQ(SELECTED(), 4);
+}
+
+TEST_F(ScreenModel, LeavingTheFirstFieldBackwardBeeps) {
+  KeyField keys;
+  set_field_handler(ItemKind::Pause, &keys);
+  const std::vector<Item> items = {LOOP_ITEMS[1], LOOP_ITEMS[1]};
+  const ScreenDef def{3, 10, 0x07, "", items};
+  auto guard = OPEN(def);
+  console.type({KEY_ESC, 'x'});
+  ACCEPT();
+  EXPECT_EQ(console.beeps, 1);
+  EXPECT_EQ(FIELD(), 1);
+  EXPECT_EQ(KEYCODE(), 'x');
+}
+
+TEST_F(ScreenModel, AlertTableHoldsSixteenRanges) {
+  auto guard = OPEN(SMALL);
+  ALERT();
+  for (int i = 0; i < 15; ++i) ALERT(1000 + i);
+  ALERT(2000, 2010);
+  ALERT(3000);  // the seventeenth: no effect
+  EXPECT_TRUE(is_alerted(1000));
+  EXPECT_TRUE(is_alerted(2005));
+  EXPECT_FALSE(is_alerted(3000));
+  ALERT();
+  EXPECT_FALSE(is_alerted(1000));
+  ALERT(KEY_CTRL_ESC);
+  console.type({KEY_CTRL_ESC});
+  const FieldKey k = read_field_key();
+  EXPECT_TRUE(k.alerted);
+  EXPECT_EQ(KEYCODE(), KEY_CTRL_ESC);
+}
+
+TEST_F(ScreenModel, StopBoxShowsQuotedMessageAndEnterPutsTheScreenBack) {
+  BLANK();
+  SHOW(12, 20, "under the box");
+  const Frame before = RT().display;
+  Frame in_box;
+  console.on_wait = [&] { in_box = RT().display; };
+  console.type({'x', KEY_ENTER});
+  STOP("CARD: ACCESS DENIED");
+  EXPECT_EQ(RT().display, before);
+  RT().display = in_box;
+  EXPECT_EQ(text_at(10, 16, 1), "\xC9");
+  EXPECT_EQ(text_at(16, 65, 1), "\xBC");
+  EXPECT_NE(text_at(11, 17, 48).find("Program Stop " + std::string(RUNTIME_VERSION)), std::string::npos);
+  EXPECT_EQ(text_at(13, 31, 21), "'CARD: ACCESS DENIED'");
+  EXPECT_EQ(text_at(13, 30, 1), " ");
+  EXPECT_EQ(text_at(15, 19, 44), "Press Esc to quit program, Enter to continue");
+  // Ctrl-Break shows the same box, with its words unquoted.
+  console.type({KEY_CTRL_BREAK, KEY_ENTER, 'k'});
+  console.on_wait = [&] { in_box = RT().display; };
+  auto guard = OPEN(SMALL);
+  const FieldKey k = read_field_key();
+  EXPECT_EQ(k.code, 'k');
+}
+
+TEST_F(ScreenModel, StopBoxMessageIsCutToFortySixCharacters) {
+  Frame in_box;
+  console.on_wait = [&] { in_box = RT().display; };
+  console.type({KEY_ENTER});
+  STOP(std::string(60, 'M'));
+  RT().display = in_box;
+  EXPECT_EQ(text_at(13, 18, 46), "'" + std::string(45, 'M'));
+}
+
+TEST_F(ScreenModel, EscInTheStopBoxEndsTheProgramWithZero) {
+  for (int key : {KEY_ESC, KEY_CTRL_ESC, KEY_CTRL_Q}) {
+    console.type({key});
+    EXPECT_EXIT(STOP("x"), ::testing::ExitedWithCode(0), "") << key;
+    console.keys.clear();
+  }
+}
+
+TEST_F(ScreenModel, AcceptWithoutAScreenStopsTheProgram) {
+  EXPECT_EXIT(ACCEPT(), ::testing::ExitedWithCode(255), "");
+}
+
+}  // namespace
+}  // namespace gs::screen

@@ -1,0 +1,28 @@
+#include "support/screen_fixture.h"
+
+#include "screen/menu_field.h"
+
+namespace gs::testing {
+
+void ScreenTest::SetUp() {
+  screen::reset_runtime(&console);
+  screen::install_menu_field();
+}
+
+void ScreenTest::TearDown() { screen::reset_runtime(nullptr); }
+
+std::string ScreenTest::text_at(int row, int column, int width) {
+  std::string s;
+  for (int c = column; c < column + width; ++c) s += static_cast<char>(screen::RT().display.at(row, c).ch);
+  return s;
+}
+
+std::uint8_t ScreenTest::attr_at(int row, int column) { return screen::RT().display.at(row, column).attr; }
+
+bool ScreenTest::span_attr(int row, int column, int width, std::uint8_t attr) {
+  for (int c = column; c < column + width; ++c)
+    if (screen::RT().display.at(row, c).attr != attr) return false;
+  return true;
+}
+
+}  // namespace gs::testing
