@@ -1,0 +1,152 @@
+// Help windows and the Program Halt window on the headless console.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/orderly_stop.h"
+#include "screen/halt_window.h"
+#include "screen/help.h"
+#include "screen/key_codes.h"
+#include "screen/runtime.h"
+#include "support/screen_fixture.h"
+#include "support/temp_dir.h"
+
+namespace gs::screen {
+namespace {
+
+using gs::testing::TempDir;
+
+class Help : public gs::testing::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    std::string text = "; a comment\n@A Main menu\nFirst line\nSecond line\n\n";
+    text += "@long Many lines\n";
+    for (int i = 1; i <= 50; ++i) text += "Line " + std::to_string(i) + "\n";
+    gs::testing::write_file(dir.file("CARD.HLP"), text);
+    HELP(dir.file("CARD.HLP"));
+    console.on_wait = [this] { frames.push_back(RT().display); };
+  }
+  // Whether a frame shows `text` anywhere on row `row`.
+  static bool row_has(const Frame& f, int row, const std::string& text) {
+    std::string s;
+    for (int c = 1; c <= 80; ++c) s += static_cast<char>(f.at(row, c).ch);
+    return s.find(text) != std::string::npos;
+  }
+  static int row_of(const Frame& f, const std::string& text) {
+    for (int r = 1; r <= 25; ++r)
+      if (row_has(f, r, text)) return r;
+    return 0;
+  }
+  TempDir dir;
+  std::vector<Frame> frames;
+};
+
+TEST_F(Help, ShowsTheTopicPlacedFromTheLastPositionAndPutsTheDisplayBack) {
+  BLANK();
+  SHOW(5, 10, "field");
+  const Frame before = RT().display;
+  console.type({KEY_ESC});
+  show_help("A");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(row_of(frames[0], "Main menu"), 6);  // the title on the frame, below row 5
+  EXPECT_EQ(row_of(frames[0], "First line"), 7);
+  EXPECT_TRUE(row_has(frames[0], 8, "Second line"));
+  EXPECT_EQ(frames[0].at(6, 15).ch, 0xDA);  // to the right of "field": columns 15 on
+  EXPECT_EQ(RT().display, before);
+}
+
+TEST_F(Help, LongTopicsScroll) {
+  console.type({KEY_PGDN, KEY_DOWN, KEY_END, KEY_HOME, 'x', KEY_ESC});
+  show_help("LONG");  // topics are found in capitals
+  ASSERT_EQ(frames.size(), 6u);
+  const int top_line = row_of(frames[0], "Line 1 ");
+  ASSERT_GT(top_line, 0);
+  EXPECT_TRUE(row_has(frames[1], top_line, "Line 18"));  // a page of 17 on
+  EXPECT_TRUE(row_has(frames[2], top_line, "Line 19"));
+  EXPECT_TRUE(row_has(frames[3], top_line, "Line 34"));  // the last page: lines 34 to 50
+  EXPECT_TRUE(row_has(frames[3], top_line + 16, "Line 50"));
+  EXPECT_TRUE(row_has(frames[4], top_line, "Line 1 "));
+  EXPECT_TRUE(row_has(frames[5], top_line, "Line 1 "));  // other keys change nothing
+}
+
+TEST_F(Help, SaysWhyWhenNoHelpCanBeShown) {
+  struct Case {
+    std::string file, topic;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {dir.file("CARD.HLP"), "SPORT", HELP_TOPIC_MISSING},
+      {dir.file("MISSING.HLP"), "A", HELP_FILE_MISSING},
+      {"", "A", HELP_UNAVAILABLE},
+  };
+  for (const auto& c : cases) {
+    frames.clear();
+    RT().help_file = c.file;
+    const Frame before = RT().display;
+    console.type({'k'});  // any key closes the message
+    show_help(c.topic);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_GT(row_of(frames[0], std::string(c.message)), 0) << c.message;
+    EXPECT_EQ(RT().display, before);
+  }
+}
+
+TEST_F(Help, F1InAFieldShowsTheScreensTopicAndTheFieldWaitsOn) {
+  const std::vector<Item> items = {[] {
+    Item i;
+    i.kind = ItemKind::Pause;
+    return i;
+  }()};
+  const ScreenDef with_topic{5, 20, 0x3F, "A", items};
+  struct OneKey final : FieldHandler {
+    FieldResult visit(OpenScreen&, int) override {
+      key = read_field_key().code;
+      return FieldResult::forward();
+    }
+    int key = 0;
+  } field;
+  set_field_handler(ItemKind::Pause, &field);
+  {
+    auto guard = OPEN(with_topic);
+    console.type({KEY_F1, KEY_ESC, KEY_SHIFT_F1, KEY_ESC, 'z'});
+    ACCEPT();
+    EXPECT_EQ(field.key, 'z');
+    // The field waits, help waits for Esc, the field waits again (twice),
+    // and the field takes 'z'.
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(row_of(frames[0], "First line"), 0);
+    EXPECT_GT(row_of(frames[1], "First line"), 0);
+    EXPECT_GT(row_of(frames[3], "First line"), 0);
+    EXPECT_EQ(row_of(frames[4], "First line"), 0);
+  }
+  // Without a topic F1 is an ordinary key for the field.
+  const ScreenDef without{5, 20, 0x3F, "", items};
+  auto guard = OPEN(without);
+  console.type({KEY_F1});
+  ACCEPT();
+  EXPECT_EQ(field.key, KEY_F1);
+}
+
+TEST_F(Help, ProgramHaltWindowShowsTheReportThenTheProgramEndsWith255) {
+  install_halt_window();
+  app::set_error_log_path(dir.file("CARD.ERR"));
+  console.type({'k'});
+  EXPECT_EXIT(
+      {
+        console.on_wait = [this] {
+          // The report is on the display while the stop waits for its key.
+          if (row_of(RT().display, "Program Halt") && row_of(RT().display, "ERROR IN NEXT") &&
+              row_of(RT().display, "30 READ FAULT") && row_of(RT().display, "Press any key to continue"))
+            std::fputs("halt window shown\n", stderr);
+        };
+        app::ORDERLY_STOP({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"});
+      },
+      ::testing::ExitedWithCode(255), "halt window shown");
+  EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN NEXT: 30 READ FAULT (the disk said no)"),
+            std::string::npos);
+  app::set_halt_presenter(nullptr);
+}
+
+}  // namespace
+}  // namespace gs::screen
