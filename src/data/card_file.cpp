@@ -31,6 +31,7 @@ CardFile::~CardFile() { close(); }
 bool CardFile::is_open() const { return driver_->is_open(); }
 
 void CardFile::close() {
+  far_lazy_ = false;
   driver_->close();
   current_ = 0;
   key_ = nullptr;
@@ -75,6 +76,7 @@ void CardFile::OPEN() {
   if (code == INVALID_KEY_DECLARATION) fatal("ERROR IN OPEN", {code, detail});
   if (code == 0 || code == FILE_OPENED_READ_ONLY) refresh_empty("ERROR IN OPEN");
   current_ = 0;
+  far_lazy_ = false;
   eof_ = bof_ = false;
   code_ = code;
 }
@@ -92,6 +94,7 @@ void CardFile::CREATE() {
 }
 
 void CardFile::BUILD() {
+  if (driver_->is_open()) settle_far();
   if (!driver_->is_open()) {
     std::string detail;
     const int code = driver_->open(path_, OpenMode::ForBuild, detail);
@@ -110,6 +113,7 @@ void CardFile::SET(const Key& key) {
   forget_cursor();
   key_ = &key;
   place_ = Place::Outside;
+  far_lazy_ = false;
   eof_ = bof_ = empty_;
   code_ = 0;
 }
@@ -122,8 +126,18 @@ void CardFile::SET(const Key& key, const Key& value_key, std::int64_t recno) {
   key_ = &key;
   place_ = Place::Seek;
   entry_ = {key_value(value_key, buffer_), recno};
+  far_lazy_ = false;
+  // The seek that tells EOF also finds the row that the next NEXT reads:
+  // the cursor is left running with it.
   bool found = false;
-  if (!empty_) check("ERROR IN SET", driver_->entry_exists(key, Direction::Forward, From::AtOrBeyond, entry_, found));
+  if (!empty_) {
+    check("ERROR IN SET", driver_->cursor_start(key, Direction::Forward, From::AtOrBeyond, entry_));
+    found = following_row("ERROR IN SET", pending_);
+  }
+  pending_has_ = found;
+  live_ = found;
+  live_dir_ = Direction::Forward;
+  live_far_ = Known::Unknown;
   eof_ = empty_ || !found;
   bof_ = empty_;
   code_ = 0;
@@ -207,9 +221,15 @@ bool CardFile::would_find(const char* words, Direction dir) {
 // NEXT and PREVIOUS: read the row that follows in direction `dir`.
 void CardFile::read_row(const char* words, Direction dir) {
   const bool forward = dir == Direction::Forward;
-  if (!driver_->is_open() || place_ == Place::None) {
+  // A read that finds nothing sets its own indicator and leaves the other;
+  // one that finds a row sets both.
+  auto nothing_left = [&] {
+    if (far_lazy_ && far_dir_ != dir) far_lazy_ = false;  // the lazy one is overwritten
     code_ = RECORD_NOT_AVAILABLE;
     (forward ? eof_ : bof_) = true;
+  };
+  if (!driver_->is_open() || place_ == Place::None) {
+    nothing_left();
     return;
   }
   Row row;
@@ -218,15 +238,14 @@ void CardFile::read_row(const char* words, Direction dir) {
   if (live_ && live_dir_ == dir) {
     has = pending_has_;
     row = pending_;
-    far_side = Known::Something;  // the row read before this one
+    far_side = live_far_;  // after a read: the row read before this one
   } else {
     live_ = false;
     has = first_row(words, dir, row, far_side);
   }
   if (!has) {
     forget_cursor();
-    code_ = RECORD_NOT_AVAILABLE;
-    (forward ? eof_ : bof_) = true;
+    nothing_left();
     return;
   }
   buffer_ = row.record;
@@ -238,12 +257,11 @@ void CardFile::read_row(const char* words, Direction dir) {
   pending_has_ = following_row(words, pending_);
   live_ = pending_has_;
   live_dir_ = dir;
-  bool far_exists = far_side == Known::Something;
-  if (far_side == Known::Unknown)
-    check(words, driver_->entry_exists(*key_, forward ? Direction::Backward : Direction::Forward, From::Beyond,
-                                       entry_, far_exists));
+  live_far_ = Known::Something;
   (forward ? eof_ : bof_) = !pending_has_;
-  (forward ? bof_ : eof_) = !far_exists;
+  (forward ? bof_ : eof_) = far_side != Known::Something;
+  far_lazy_ = far_side == Known::Unknown;
+  far_dir_ = dir;
   code_ = 0;
 }
 
@@ -254,6 +272,7 @@ void CardFile::PREVIOUS() { read_row("ERROR IN PREVIOUS", Direction::Backward); 
 void CardFile::SKIP(std::int64_t count) {
   if (!driver_->is_open() || place_ == Place::None || count == 0) return;
   const char* words = "ERROR IN SKIP";
+  far_lazy_ = false;  // both indicators are worked out anew below
   forget_cursor();
   const Direction dir = count > 0 ? Direction::Forward : Direction::Backward;
   std::int64_t steps = count > 0 ? count : -count;
@@ -290,6 +309,7 @@ void CardFile::GET(std::int64_t recno) {
 }
 
 void CardFile::ADD() {
+  if (driver_->is_open()) settle_far();
   ensure_open("ERROR IN ADD");
   forget_cursor();
   entry_exists_ = false;
@@ -305,6 +325,7 @@ void CardFile::ADD() {
 }
 
 void CardFile::PUT() {
+  if (driver_->is_open()) settle_far();
   if (!driver_->is_open() || current_ == 0) {
     code_ = RECORD_NOT_AVAILABLE;
     return;
@@ -322,6 +343,7 @@ void CardFile::PUT() {
 }
 
 void CardFile::DELETE() {
+  if (driver_->is_open()) settle_far();
   if (!driver_->is_open() || current_ == 0) {
     code_ = RECORD_NOT_AVAILABLE;
     return;
@@ -339,9 +361,30 @@ void CardFile::DELETE() {
   code_ = found ? 0 : RECORD_NOT_AVAILABLE;
 }
 
-int CardFile::EOF_() const { return !driver_->is_open() || empty_ || eof_ ? 1 : 0; }
+// Works out the far-side indicator of the last read, if still to be done:
+// whether an entry lies beyond the row read, on the side it came from.
+void CardFile::settle_far() const {
+  if (!far_lazy_) return;
+  far_lazy_ = false;
+  const bool forward = far_dir_ == Direction::Forward;
+  bool exists = false;
+  const Status st = driver_->entry_exists(*key_, forward ? Direction::Backward : Direction::Forward, From::Beyond,
+                                          entry_, exists);
+  if (!st.ok()) app::ORDERLY_STOP({forward ? "ERROR IN BOF" : "ERROR IN EOF", st.code, error_text(st.code), st.detail});
+  (forward ? bof_ : eof_) = !exists;
+}
 
-int CardFile::BOF() const { return !driver_->is_open() || empty_ || bof_ ? 1 : 0; }
+int CardFile::EOF_() const {
+  if (!driver_->is_open()) return 1;
+  settle_far();
+  return empty_ || eof_ ? 1 : 0;
+}
+
+int CardFile::BOF() const {
+  if (!driver_->is_open()) return 1;
+  settle_far();
+  return empty_ || bof_ ? 1 : 0;
+}
 
 std::int64_t CardFile::POINTER() const { return driver_->is_open() ? current_ : 0; }
 

@@ -89,6 +89,7 @@ class CardFile {
   bool first_row(const char* words, Direction dir, Row& row, Known& far_side);
   bool following_row(const char* words, Row& row);
   void read_row(const char* words, Direction dir);
+  void settle_far() const;
   bool would_find(const char* words, Direction dir);
 
   CardRecord& buffer_;
@@ -98,8 +99,13 @@ class CardFile {
   int code_ = 0;
   std::int64_t current_ = 0;  // record number of the current record; 0 none
   bool empty_ = true;         // the file holds no records
-  bool eof_ = false;
-  bool bof_ = false;
+  mutable bool eof_ = false;
+  mutable bool bof_ = false;
+  // The indicator on the far side of the last read (BOF after a NEXT, EOF
+  // after a PREVIOUS) is worked out when it is first asked for, or before
+  // the next write: a walk that never asks pays no look-up for it.
+  mutable bool far_lazy_ = false;
+  Direction far_dir_ = Direction::Forward;  // the direction of that read
 
   const Key* key_ = nullptr;  // the walk
   Place place_ = Place::None;
@@ -111,6 +117,8 @@ class CardFile {
   Direction live_dir_ = Direction::Forward;
   bool pending_has_ = false;
   Row pending_;
+  Known live_far_ = Known::Something;  // what lies behind the pending row
+
 };
 
 }  // namespace gs::data

@@ -162,8 +162,12 @@ void run_differential(unsigned seed, int steps) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + what);
     ASSERT_EQ(file->ERRORCODE(), model.code);
     ASSERT_EQ(buffer, model.buffer);
-    ASSERT_EQ(file->EOF_(), model.EOF_());
-    ASSERT_EQ(file->BOF(), model.BOF());
+    // The indicators are not asked for after every step, so that the file
+    // must keep them right across the operations in between.
+    if (random.pick(3) != 0) {
+      ASSERT_EQ(file->EOF_(), model.EOF_());
+      ASSERT_EQ(file->BOF(), model.BOF());
+    }
     ASSERT_EQ(file->POINTER(), model.POINTER());
   }
 
