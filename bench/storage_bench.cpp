@@ -245,11 +245,14 @@ void set_layer(State& st, std::int64_t cards) {
   }
 }
 
-// The engine's seek that answers the same question.
+// The engine's seek that does the same work: SET finds the first entry not
+// less than the value (which tells EOF) and keeps that row for the NEXT
+// that follows, so the plain query is the walk's own, stepped once.
 void set_bare(State& st, std::int64_t cards) {
   const Collection& c = collection(cards);
   OPEN_BARE(B, c.path);
-  sqlite3_stmt* s = B.prepare("SELECT EXISTS(SELECT 1 FROM card WHERE k2 IS NOT NULL AND (k2, rn) >= (?1, ?2))");
+  sqlite3_stmt* s =
+      B.prepare("SELECT rn, rec FROM card WHERE k2 IS NOT NULL AND (k2, rn) >= (?1, ?2) ORDER BY k2, rn");
   const auto names = search_names(cards);
   std::size_t i = 0;
   CardRecord probe;
@@ -261,7 +264,8 @@ void set_bare(State& st, std::int64_t cards) {
       st.SkipWithError("seek failed");
       break;
     }
-    benchmark::DoNotOptimize(sqlite3_column_int(s, 0));
+    benchmark::DoNotOptimize(sqlite3_column_int64(s, 0));
+    benchmark::DoNotOptimize(sqlite3_column_blob(s, 1));
     sqlite3_reset(s);
   }
 }

@@ -23,8 +23,19 @@ KeyValue key_value(const Key& key, const CardRecord& record) {
     v.numeric = true;
     v.number = record.units(*key.component);
   } else {
-    v.text = record.text(*key.component);
-    if (key.attributes & KEY_CASE_FOLDED) v.text = fold_case(std::move(v.text));
+    // Straight from the record's bytes into the key text, folded on the way.
+    const auto* b = record.bytes.data() + key.component->offset;
+    char folded[KeyText::CAPACITY];
+    const std::size_t n = static_cast<std::size_t>(key.component->width) < KeyText::CAPACITY
+                              ? static_cast<std::size_t>(key.component->width)
+                              : KeyText::CAPACITY;
+    const bool fold = key.attributes & KEY_CASE_FOLDED;
+    for (std::size_t i = 0; i < n; ++i) {
+      char c = static_cast<char>(b[i]);
+      if (fold && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      folded[i] = c;
+    }
+    v.text.assign(std::string_view(folded, n));
   }
   return v;
 }

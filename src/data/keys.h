@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "data/card_record.h"
 
@@ -40,16 +41,44 @@ inline constexpr std::array<const Key*, 7> CARD_KEYS{
     &CAR_BY_SPORT, &CAR_BY_NAME, &CAR_BY_TEAM, &CAR_BY_POSITION,
     &CAR_BY_YEAR, &CAR_BY_BRAND, &CAR_BY_VALUE};
 
+// The bytes of a text key value, held in place: a walk forms one for every
+// row it reads, and none of them needs the heap.
+class KeyText {
+ public:
+  static constexpr std::size_t CAPACITY = 20;  // the widest key, CAR_BY_NAME
+
+  KeyText() = default;
+  KeyText(std::string_view s) { assign(s); }  // NOLINT: a key text is written as its bytes
+  void assign(std::string_view s) {
+    size_ = static_cast<std::uint8_t>(s.size() < CAPACITY ? s.size() : CAPACITY);
+    for (std::size_t i = 0; i < size_; ++i) bytes_[i] = s[i];
+  }
+  const char* data() const { return bytes_.data(); }
+  std::size_t size() const { return size_; }
+  operator std::string_view() const { return {bytes_.data(), size_}; }  // NOLINT
+  operator std::string() const { return {bytes_.data(), size_}; }       // NOLINT
+  // Byte-wise, as unsigned characters, a shorter text first.
+  int compare(const KeyText& other) const { return std::string_view(*this).compare(std::string_view(other)); }
+  friend bool operator==(const KeyText& a, const KeyText& b) { return a.compare(b) == 0; }
+  friend bool operator==(const KeyText& a, std::string_view b) { return std::string_view(a) == b; }
+
+ private:
+  std::array<char, CAPACITY> bytes_{};
+  std::uint8_t size_ = 0;
+};
+
 // A key value as the key compares it: for a text component the case-folded,
 // space-padded bytes of the field (compared byte-wise), for a numeric one the
 // signed value in units.
 struct KeyValue {
   bool numeric = false;
-  std::string text;          // text keys: exactly the field's width
+  KeyText text;              // text keys: exactly the field's width
   std::int64_t number = 0;   // numeric keys
 
   std::strong_ordering operator<=>(const KeyValue& other) const;
-  bool operator==(const KeyValue& other) const = default;
+  bool operator==(const KeyValue& other) const {
+    return numeric == other.numeric && (numeric ? number == other.number : text == other.text);
+  }
 };
 
 // Folds the letters a to z to capitals and leaves every other byte as it is.
