@@ -292,3 +292,91 @@ TEST_F(ScreenModel, AcceptWithoutAScreenStopsTheProgram) {
 
 }  // namespace
 }  // namespace gs::screen
+
+namespace gs::screen {
+namespace {
+
+std::string g_name = "Ruth";
+std::int64_t g_year = 1987;
+const std::vector<Item> REPEAT_ITEMS = [] {
+  std::vector<Item> a;
+  a.push_back(repeat_item(3, 2, 2, 10));  // 3 down, 2 across; rows 2 apart, columns 10 apart
+  Item p = paint_item(1, 1, 1, 4, ItemColour::of(0x70));
+  p.repeat = 0;
+  a.push_back(p);
+  Item t = text_item(1, 2, "ab");
+  t.repeat = 0;
+  a.push_back(t);
+  Item r = text_item(7, 1, "rev", ItemColour::of(0x1E));
+  r.colour.reverse = true;
+  a.push_back(r);
+  a.push_back(entry_item(8, 1, Picture::string(6), VarRef::text(&g_name), false, ItemColour::of(0x4F)));
+  a.push_back(entry_item(8, 10, Picture::number("zzz9"), VarRef::number(&g_year, 0), false, ItemColour::of(0x4F)));
+  return a;
+}();
+const ScreenDef REPEATED{8, 30, 0x07, "", REPEAT_ITEMS};
+
+class ScreenItems : public gs::testing::ScreenTest {};
+
+TEST_F(ScreenItems, RepeatedItemsRunDownFirstThenAcross) {
+  BLANK();
+  auto guard = OPEN(REPEATED);
+  const OpenScreen& s = *RT().top();
+  const int top = s.top, left = s.left;
+  // Occurrence k at row step * ((k-1) mod down), column step * ((k-1) div down).
+  const std::vector<std::pair<int, int>> at = {{0, 0}, {2, 0}, {4, 0}, {0, 10}, {2, 10}, {4, 10}};
+  for (const auto& [dr, dc] : at) {
+    EXPECT_EQ(text_at(top + dr, left + dc, 4), " ab ") << dr << "," << dc;
+    EXPECT_TRUE(span_attr(top + dr, left + dc, 4, 0x70)) << dr << "," << dc;
+  }
+  EXPECT_EQ(text_at(top + 1, left, 4), "    ");
+  EXPECT_EQ(attr_at(top + 1, left), 0x07);
+  EXPECT_EQ(attr_at(top + 6, left), 0x61);  // 1E reversed: 61, the bright bit dropped
+}
+
+TEST_F(ScreenItems, DisplayShowsVariablesAndUpdateStoresContents) {
+  BLANK();
+  auto guard = OPEN(REPEATED);
+  const OpenScreen& s = *RT().top();
+  // Entry fields draw blanks until DISPLAY.
+  EXPECT_EQ(text_at(s.top + 7, s.left, 6), "      ");
+  EXPECT_TRUE(span_attr(s.top + 7, s.left, 6, 0x4F));
+  DISPLAY();
+  EXPECT_EQ(text_at(s.top + 7, s.left, 6), "Ruth  ");
+  EXPECT_EQ(text_at(s.top + 7, s.left + 9, 4), "1987");
+  RT().top()->content[4] = "Aaron";
+  RT().top()->content[5] = "  12";
+  UPDATE();
+  EXPECT_EQ(g_name, "Aaron");
+  EXPECT_EQ(g_year, 12);
+}
+
+TEST_F(ScreenItems, AskAndPeekKey) {
+  auto guard = OPEN(REPEATED);
+  console.type({'a', KEY_F1, 'b'});
+  EXPECT_EQ(PEEK_KEY(), 'a');
+  EXPECT_EQ(KEYCODE(), 0);  // peeking changes no last key
+  ASK();
+  EXPECT_EQ(KEYCODE(), 'a');
+  ASK();  // no help topic: F1 is an ordinary key
+  EXPECT_EQ(KEYCODE(), KEY_F1);
+  EXPECT_EQ(PEEK_KEY(), 'b');
+  ASK();
+  EXPECT_EQ(PEEK_KEY(), 0);
+  // A Ctrl-Break waiting is taken and answered by its box, then nothing waits.
+  console.type({KEY_CTRL_BREAK, KEY_ENTER});
+  EXPECT_EQ(PEEK_KEY(), 0);
+  EXPECT_TRUE(console.keys.empty());
+}
+
+TEST_F(ScreenItems, CursorIsShownOnlyWhereAsked) {
+  SETCURSOR(5, 7, true);
+  present();
+  EXPECT_EQ(console.cursor, (CursorState{true, 5, 7, true}));
+  SETCURSOR();
+  present();
+  EXPECT_FALSE(console.cursor.visible);
+}
+
+}  // namespace
+}  // namespace gs::screen
