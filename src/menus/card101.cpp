@@ -8,8 +8,8 @@
 #include "app/settings.h"
 #include "browse/browse_procedures.h"
 #include "menus/card102.h"
-#include "screen/key_codes.h"
-#include "screen/menu_field.h"
+#include "menus/menu_loop.h"
+#include "screen/box.h"
 #include "screen/runtime.h"
 
 namespace gs::menus {
@@ -25,21 +25,9 @@ Date TODAY_SHOWN;
 constexpr ItemColour FRAME = ItemColour::of(0x3F);
 constexpr ItemColour ITEM = ItemColour::of(0x31).highlighted(0x70);
 
-// Double-line box characters of code page 437.
-#define H27 "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-// A side line: the border characters with the 27 cells between left untouched.
-constexpr char SIDE[] = "\xBA\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xBA";
-constexpr std::string_view SIDES{SIDE, 29};
-
 const std::vector<Item> MAIN_ITEMS = [] {
   std::vector<Item> a;
-  a.push_back(text_item(1, 1, "\xC9" H27 "\xBB", FRAME));
-  for (int r : {2, 3, 4}) a.push_back(text_item(r, 1, SIDES, FRAME));
-  a.push_back(text_item(5, 1, "\xCC" H27 "\xB9", FRAME));
-  for (int r = 6; r <= 22; ++r) a.push_back(text_item(r, 1, SIDES, FRAME));
-  a.push_back(text_item(23, 1, "\xCC" H27 "\xB9", FRAME));
-  a.push_back(text_item(24, 1, SIDES, FRAME));
-  a.push_back(text_item(25, 1, "\xC8" H27 "\xBC", FRAME));
+  add_double_box(a, 25, 29, {5, 23}, FRAME);
   a.push_back(text_item(2, 8, "GRANDSTAND FILER", FRAME));
   a.push_back(text_item(3, 7, app::MAIN_BYLINE, FRAME));
   a.push_back(display_item(4, 12, Picture::date(), VarRef::date(&TODAY_SHOWN), FRAME));
@@ -58,58 +46,35 @@ const std::vector<Item> MAIN_ITEMS = [] {
   a.push_back(menu_choice(22, 14, "Quit", ITEM));
   return a;
 }();
-#undef H27
 
 const ScreenDef MAIN_SCREEN{25, 29, 0x3F, "A", MAIN_ITEMS};
 
-enum Fields { START_FIELD = 1, GATE_FIELD = 2, MENU_FIELD = 3 };
+void refresh_date() {
+  TODAY_SHOWN = TODAY();
+  SHOW_VARIABLE(VarRef::date(&TODAY_SHOWN));
+}
+
+bool main_choice(int choice) {
+  switch (choice) {
+    case 1: browse::SHO_SPORT(); break;
+    case 2: browse::SHO_NAME(); break;
+    case 3: browse::SHO_TEAM(); break;
+    case 4: browse::SHO_POSITION(); break;
+    case 5: browse::SHO_YEAR(); break;
+    case 6: browse::SHO_BRAND(); break;
+    case 7: browse::SHO_VALUE(); break;
+    case 8: REPORTS(); break;
+    case 9: return true;  // Quit
+    default: break;
+  }
+  return false;
+}
 
 }  // namespace
 
 const ScreenDef& main_screen() { return MAIN_SCREEN; }
 
-void MAIN() {
-  auto screen = OPEN(MAIN_SCREEN);
-  SETCURSOR();
-  MENU_VALUE.clear();
-  for (;;) {
-    TODAY_SHOWN = TODAY();
-    SHOW_VARIABLE(VarRef::date(&TODAY_SHOWN));
-    ALERT();
-    ALERT(KEY_CTRL_ESC);
-    ALERT(KEY_CTRL_ENTER);
-    ACCEPT();
-    if (KEYCODE() == KEY_CTRL_ESC) return;
-    if (KEYCODE() == KEY_CTRL_ENTER) {
-      UPDATE();
-      SELECT(THIS_FIELD);
-      SELECT();
-      continue;
-    }
-    switch (FIELD()) {
-      case START_FIELD:
-        if (KEYCODE() == KEY_ESC) return;
-        break;
-      case GATE_FIELD:
-        SELECT(KEYCODE() == KEY_ESC ? PREVIOUS_FIELD : NEXT_FIELD);
-        break;
-      case MENU_FIELD:
-        switch (CHOICE()) {
-          case 1: browse::SHO_SPORT(); break;
-          case 2: browse::SHO_NAME(); break;
-          case 3: browse::SHO_TEAM(); break;
-          case 4: browse::SHO_POSITION(); break;
-          case 5: browse::SHO_YEAR(); break;
-          case 6: browse::SHO_BRAND(); break;
-          case 7: browse::SHO_VALUE(); break;
-          case 8: REPORTS(); break;
-          case 9: return;
-          default: break;
-        }
-        break;
-      default: break;
-    }
-  }
-}
+// The date is refreshed at the top of every pass.
+void MAIN() { run_menu({&MAIN_SCREEN, &MENU_VALUE, refresh_date, main_choice}); }
 
 }  // namespace gs::menus

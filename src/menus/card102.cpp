@@ -5,7 +5,8 @@
 #include <string>
 
 #include "reports/report_procedures.h"
-#include "screen/key_codes.h"
+#include "menus/menu_loop.h"
+#include "screen/box.h"
 #include "screen/runtime.h"
 
 namespace gs::menus {
@@ -19,15 +20,9 @@ std::string MENU_VALUE;
 constexpr ItemColour FRAME = ItemColour::of(0x3F);
 constexpr ItemColour ITEM = ItemColour::of(0x31).highlighted(0x70);
 
-#define H28 "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-constexpr char SIDE[] = "\xBA\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xBA";
-constexpr std::string_view SIDES{SIDE, 30};
-
 const std::vector<Item> REPORTS_ITEMS = [] {
   std::vector<Item> a;
-  a.push_back(text_item(1, 1, "\xC9" H28 "\xBB", FRAME));
-  for (int r = 2; r <= 19; ++r) a.push_back(text_item(r, 1, SIDES, FRAME));
-  a.push_back(text_item(20, 1, "\xC8" H28 "\xBC", FRAME));
+  add_double_box(a, 20, 30, {}, FRAME);
   a.push_back(text_item(2, 9, "Menu of Reports", FRAME));
   a.push_back(entry_item(2, 24));  // START_FIELD
   a.push_back(entry_item(2, 24));  // GATE_FIELD
@@ -42,55 +37,29 @@ const std::vector<Item> REPORTS_ITEMS = [] {
   a.push_back(menu_choice(18, 14, "Quit", ITEM));
   return a;
 }();
-#undef H28
 
 const ScreenDef REPORTS_SCREEN{20, 30, 0x3F, "", REPORTS_ITEMS};
 
-enum Fields { START_FIELD = 1, GATE_FIELD = 2, MENU_FIELD = 3 };
+bool report_choice(int choice) {
+  switch (choice) {
+    case 1: reports::RPT_SPORT(); break;
+    case 2: reports::RPT_NAME(); break;
+    case 3: reports::RPT_TEAM(); break;
+    case 4: reports::RPT_POSITION(); break;
+    case 5: reports::RPT_YEAR(); break;
+    case 6: reports::RPT_BRAND(); break;
+    case 7: reports::RPT_VALUE(); break;
+    case 8: return true;  // Quit: back to the main menu
+    default: break;
+  }
+  return false;
+}
 
 }  // namespace
 
 const ScreenDef& reports_screen() { return REPORTS_SCREEN; }
 
-void REPORTS() {
-  auto screen = OPEN(REPORTS_SCREEN);
-  SETCURSOR();
-  MENU_VALUE.clear();
-  for (;;) {
-    ALERT();
-    ALERT(KEY_CTRL_ESC);
-    ALERT(KEY_CTRL_ENTER);
-    ACCEPT();
-    if (KEYCODE() == KEY_CTRL_ESC) return;
-    if (KEYCODE() == KEY_CTRL_ENTER) {
-      UPDATE();
-      SELECT(THIS_FIELD);
-      SELECT();
-      continue;
-    }
-    switch (FIELD()) {
-      case START_FIELD:
-        if (KEYCODE() == KEY_ESC) return;
-        break;
-      case GATE_FIELD:
-        SELECT(KEYCODE() == KEY_ESC ? PREVIOUS_FIELD : NEXT_FIELD);
-        break;
-      case MENU_FIELD:
-        switch (CHOICE()) {
-          case 1: reports::RPT_SPORT(); break;
-          case 2: reports::RPT_NAME(); break;
-          case 3: reports::RPT_TEAM(); break;
-          case 4: reports::RPT_POSITION(); break;
-          case 5: reports::RPT_YEAR(); break;
-          case 6: reports::RPT_BRAND(); break;
-          case 7: reports::RPT_VALUE(); break;
-          case 8: return;
-          default: break;
-        }
-        break;
-      default: break;
-    }
-  }
-}
+// MENU_VALUE starts empty on every call: each call opens on the first report.
+void REPORTS() { run_menu({&REPORTS_SCREEN, &MENU_VALUE, nullptr, report_choice}); }
 
 }  // namespace gs::menus

@@ -1,0 +1,48 @@
+#include "menus/menu_loop.h"
+
+#include "screen/key_codes.h"
+#include "screen/runtime.h"
+
+namespace gs::menus {
+
+using namespace gs::screen;
+
+namespace {
+enum Fields { START_FIELD = 1, GATE_FIELD = 2, MENU_FIELD = 3 };
+}
+
+void run_menu(const MenuProcedure& menu) {
+  auto screen = OPEN(*menu.screen);
+  SETCURSOR();
+  menu.menu_value->clear();
+  for (;;) {
+    if (menu.each_pass) menu.each_pass();
+    ALERT();
+    ALERT(KEY_CTRL_ESC);
+    ALERT(KEY_CTRL_ENTER);
+    ACCEPT();
+    if (KEYCODE() == KEY_CTRL_ESC) return;
+    if (KEYCODE() == KEY_CTRL_ENTER) {
+      // Accept the screen: the highlighted item's text goes into MENU_VALUE
+      // and the complete-the-screen pass chooses it.
+      UPDATE();
+      SELECT(THIS_FIELD);
+      SELECT();
+      continue;
+    }
+    switch (FIELD()) {
+      case START_FIELD:
+        if (KEYCODE() == KEY_ESC) return;
+        break;
+      case GATE_FIELD:
+        SELECT(KEYCODE() == KEY_ESC ? PREVIOUS_FIELD : NEXT_FIELD);
+        break;
+      case MENU_FIELD:
+        if (CHOICE() != 0 && menu.chosen(CHOICE())) return;
+        break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace gs::menus
