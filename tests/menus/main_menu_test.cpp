@@ -124,6 +124,23 @@ TEST_F(Menus, HighlightWalksWithTheKeysAndLetters) {
   EXPECT_EQ(console.beeps, 2);  // X and F2 start no item
 }
 
+int g_clock_calls = 0;
+// Three passes come before the first wait: START_FIELD, GATE_FIELD, then the menu.
+Date midnight_passes() { return ++g_clock_calls <= 3 ? Date{2011, 12, 11} : Date{2011, 12, 12}; }
+
+TEST_F(Menus, DateIsRefreshedOnEveryPass) {
+  RT().clock = midnight_passes;
+  g_clock_calls = 0;
+  console.type({KEY_DOWN, KEY_ENTER});  // moving the highlight is no pass; a call is
+  EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(g_clock_calls, 4);
+  RT().display = frames[1];
+  EXPECT_EQ(text_at(4, 37, 8), "12/11/11");
+  RT().display = frames[2];
+  EXPECT_EQ(text_at(4, 37, 8), "12/12/11");
+}
+
 TEST_F(Menus, EnterCallsAndTheHighlightComesBack) {
   console.type({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER});
   EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
