@@ -150,3 +150,24 @@ TEST_F(Help, ProgramHaltWindowShowsTheReportThenTheProgramEndsWith255) {
 
 }  // namespace
 }  // namespace gs::screen
+
+namespace gs::screen {
+namespace {
+
+TEST(HelpFile, HasAPageForEveryScreenThatFitsTheWindow) {
+  std::map<std::string, HelpTopic> topics;
+  ASSERT_TRUE(read_help_file(std::string(GS_SOURCE_DIR) + "/help/CARD.HLP", topics));
+  for (const char* name : {"A", "SPORT", "NAME", "TEAM", "POS", "YEAR", "BRAND", "VALUE", "UPDATE"}) {
+    const auto it = topics.find(name);
+    ASSERT_NE(it, topics.end()) << name;
+    EXPECT_FALSE(it->second.title.empty()) << name;
+    EXPECT_GE(it->second.lines.size(), 5u) << name;
+    for (const auto& line : it->second.lines) {
+      EXPECT_LE(line.size(), 72u) << name << ": " << line;  // the widest window's text
+      for (unsigned char c : line) EXPECT_TRUE(c >= 32 && c < 127) << name << ": " << line;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gs::screen
