@@ -8,7 +8,9 @@
 #include "screen/picture.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"
+#include "app/orderly_stop.h"
 #include "support/screen_fixture.h"
+#include "support/temp_dir.h"
 
 namespace gs::screen {
 namespace {
@@ -287,7 +289,10 @@ TEST_F(ScreenModel, EscInTheStopBoxEndsTheProgramWithZero) {
 }
 
 TEST_F(ScreenModel, AcceptWithoutAScreenStopsTheProgram) {
+  gs::testing::TempDir dir;
+  app::set_error_log_path(dir.file("CARD.ERR"));
   EXPECT_EXIT(ACCEPT(), ::testing::ExitedWithCode(255), "");
+  EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN ACCEPT: 0 NO OPEN SCREEN"), std::string::npos);
 }
 
 }  // namespace
