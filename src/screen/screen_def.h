@@ -85,7 +85,7 @@ struct Item {
   int row_step = 0;                 // Repeat
   int column_step = 0;              // Repeat
   std::string_view help_topic{};    // fields and menu items; empty: the screen's
-  const void* spec = nullptr;       // kind-specific description read by its field handler
+  const void* kind_data = nullptr;  // what a field kind needs beyond these, read by its handler
 };
 
 struct ScreenDef {
