@@ -14,6 +14,7 @@
 #include "data/card_globals.h"
 #include "screen/key_codes.h"
 #include "screen/runtime.h"
+#include "support/card_walk.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
 
@@ -101,13 +102,7 @@ TEST_F(StartUp, MissingIndexIsRebuiltInReverseVideo) {
   EXPECT_TRUE(blank_in(RT().display, 0x07));
   EXPECT_EQ(RT().forced_attr, 0x07);
   // Every key again finds every card whose key field is not empty.
-  std::vector<std::int64_t> teams;
-  data::SET(data::CAR_BY_TEAM);
-  while (!data::EOF_(data::CARD)) {
-    data::NEXT(data::CARD);
-    teams.push_back(data::POINTER(data::CARD));
-  }
-  EXPECT_EQ(teams, (std::vector<std::int64_t>{2, 4}));
+  EXPECT_EQ(gs::testing::walk_key(data::CARD, data::CAR_BY_TEAM), (std::vector<std::int64_t>{2, 4}));
 }
 
 TEST_F(StartUp, AnyOtherCodeShowsTheStopBoxAgainAfterEveryEnter) {

@@ -19,6 +19,7 @@
 #include "data/card_file.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
+#include "support/card_walk.h"
 #include "support/faulty_vfs.h"
 #include "support/temp_dir.h"
 
@@ -78,15 +79,9 @@ Cards read_all_and_check_keys(const std::string& path, std::int64_t highest) {
     std::sort(want.begin(), want.end(), [](const auto& a, const auto& b) {
       return a.first != b.first ? a.first < b.first : a.second < b.second;
     });
-    std::vector<std::int64_t> want_order, got_order;
+    std::vector<std::int64_t> want_order;
     for (const auto& w : want) want_order.push_back(w.second);
-    file.SET(*key);
-    while (!file.EOF_()) {
-      file.NEXT();
-      if (file.ERRORCODE()) break;
-      got_order.push_back(file.POINTER());
-      EXPECT_EQ(buffer, cards[file.POINTER()]);
-    }
+    const auto got_order = gs::testing::walk_key(file, *key, [&] { EXPECT_EQ(buffer, cards[file.POINTER()]); });
     EXPECT_EQ(got_order, want_order) << key->name;
   }
   return cards;

@@ -13,6 +13,7 @@
 #include "data/card_file.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
+#include "support/card_walk.h"
 #include "support/temp_dir.h"
 
 namespace gs::data {
@@ -225,19 +226,8 @@ TEST(CardFileOpen, BuildMakesEveryIndexAnewFromTheRecords) {
   file.BUILD();
   EXPECT_EQ(file.ERRORCODE(), 0);
   ASSERT_TRUE(file.is_open());
-  std::vector<std::int64_t> golf_then_hockey, by_name;
-  file.SET(CAR_BY_SPORT);
-  while (!file.EOF_()) {
-    file.NEXT();
-    golf_then_hockey.push_back(file.POINTER());
-  }
-  EXPECT_EQ(golf_then_hockey, (std::vector<std::int64_t>{1, 3, 5, 2, 4, 6}));
-  file.SET(CAR_BY_NAME);
-  while (!file.EOF_()) {
-    file.NEXT();
-    by_name.push_back(file.POINTER());
-  }
-  EXPECT_EQ(by_name, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_SPORT), (std::vector<std::int64_t>{1, 3, 5, 2, 4, 6}));
+  EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
   file.close();
   EXPECT_EQ(open_code(path), 0);
 }

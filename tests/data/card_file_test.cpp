@@ -10,6 +10,7 @@
 
 #include "data/card_file.h"
 #include "data/error_codes.h"
+#include "support/card_walk.h"
 #include "support/card_model.h"
 #include "support/temp_dir.h"
 
@@ -48,16 +49,7 @@ struct Fixture {
     return file.POINTER();
   }
   // Record numbers of a whole walk of the key, in order.
-  std::vector<std::int64_t> walk(const Key& key) {
-    std::vector<std::int64_t> order;
-    file.SET(key);
-    while (!file.EOF_()) {
-      file.NEXT();
-      if (file.ERRORCODE() != 0) break;
-      order.push_back(file.POINTER());
-    }
-    return order;
-  }
+  std::vector<std::int64_t> walk(const Key& key) { return gs::testing::walk_key(file, key); }
 };
 
 // ---------------------------------------------------------------------------
@@ -175,14 +167,7 @@ void run_differential(unsigned seed, int steps) {
   for (const Key* key : CARD_KEYS) {
     std::vector<std::int64_t> want;
     for (const auto& e : model.entries_of(*key)) want.push_back(e.recno);
-    std::vector<std::int64_t> got;
-    file->SET(*key);
-    while (!file->EOF_()) {
-      file->NEXT();
-      if (file->ERRORCODE()) break;
-      got.push_back(file->POINTER());
-    }
-    EXPECT_EQ(got, want) << key->name;
+    EXPECT_EQ(gs::testing::walk_key(*file, *key), want) << key->name;
   }
 }
 
