@@ -177,9 +177,10 @@ FieldResult MenuFieldHandler::visit(OpenScreen& s, int field) {
     const MenuItemPlace& p = places[static_cast<std::size_t>(h)];
     rt.last_position = {p.row, p.column, p.width};
     rt.chosen = h + 1;
-    rt.current_topic = !it.help_topic.empty()        ? std::string(it.help_topic)
-                       : !s.def->help_topic.empty() ? std::string(s.def->help_topic)
-                                                    : rt.default_topic;
+    s.help_topic = !it.help_topic.empty()       ? std::string(it.help_topic)
+                   : !s.def->help_topic.empty() ? std::string(s.def->help_topic)
+                                                : rt.default_topic;
+    rt.current_topic = s.help_topic;
     std::vector<std::uint8_t> before;
     for (int c = p.column; c < p.column + p.width; ++c)
       before.push_back(Frame::contains(p.row, c) ? rt.display.at(p.row, c).attr : 0);
@@ -192,7 +193,6 @@ FieldResult MenuFieldHandler::visit(OpenScreen& s, int field) {
     for (int c = p.column; c < p.column + p.width; ++c)
       if (Frame::contains(p.row, c)) rt.display.at(p.row, c).attr = before[static_cast<std::size_t>(c - p.column)];
 
-    const auto& nb = neighbours[static_cast<std::size_t>(h)];
     if (key.alerted) {
       rt.chosen = 0;
       content = text_of(h);
@@ -202,16 +202,13 @@ FieldResult MenuFieldHandler::visit(OpenScreen& s, int field) {
       case KEY_ENTER: return choose(h);
       case KEY_ESC: return leave(false);
       case KEY_UP: {
-        const int k = showing(nb.above) ? nb.above : step(h, [&](int j) { return neighbours[static_cast<std::size_t>(j)].above; });
-        if (k < 0 || k == h) {
-          if (k == h) break;
-          return leave(false);
-        }
-        h = k;
+        const int k = step(h, [&](int j) { return neighbours[static_cast<std::size_t>(j)].above; });
+        if (k < 0) return leave(false);
+        h = k;  // round to itself: nothing else shows
         break;
       }
       case KEY_DOWN: {
-        const int k = showing(nb.below) ? nb.below : step(h, [&](int j) { return neighbours[static_cast<std::size_t>(j)].below; });
+        const int k = step(h, [&](int j) { return neighbours[static_cast<std::size_t>(j)].below; });
         if (k < 0 || k == h) return menu.required ? choose(h) : leave(true);
         h = k;
         break;
@@ -258,6 +255,7 @@ FieldResult MenuFieldHandler::visit(OpenScreen& s, int field) {
         break;
       case KEY_LEFT:
       case KEY_RIGHT: {
+        const auto& nb = neighbours[static_cast<std::size_t>(h)];
         const int k = key.code == KEY_LEFT ? nb.left : nb.right;
         if (showing(k)) h = k;
         break;
