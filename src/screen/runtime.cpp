@@ -212,7 +212,7 @@ std::string format_var(const VarRef& var, const Picture& picture) {
   return text;
 }
 
-void store_var(const VarRef& var, const Picture& picture, std::string_view text) {
+void store_var(const VarRef& var, std::string_view text) {
   auto parse_units = [&](int decimals) {
     // Digits, an optional point and sign, as a number picture shows them.
     bool negative = false, point = false;
@@ -230,7 +230,6 @@ void store_var(const VarRef& var, const Picture& picture, std::string_view text)
     for (; frac_digits < decimals; ++frac_digits) whole *= 10;
     return negative ? -whole : whole;
   };
-  (void)picture;
   switch (var.kind) {
     case VarRef::Kind::None:
     case VarRef::Kind::Date: break;
@@ -239,7 +238,7 @@ void store_var(const VarRef& var, const Picture& picture, std::string_view text)
     case VarRef::Kind::RecordField: {
       auto* rec = static_cast<data::CardRecord*>(var.ptr);
       if (var.field->type == data::FieldType::Decimal)
-        rec->set_units(*var.field, parse_units(var.field->decimals));
+        rec->set_units(*var.field, parse_units(var.decimals));
       else
         rec->set_text(*var.field, text);
       break;
@@ -256,6 +255,8 @@ ScreenGuard::~ScreenGuard() {
   OpenScreen& s = *rt.stack.back();
   restore_rect(s.top, s.left, s.rows, s.columns, s.saved);
   rt.stack.pop_back();
+  // The enclosing screen is current again, with its own help topic.
+  rt.current_topic = rt.stack.empty() ? rt.default_topic : rt.stack.back()->help_topic;
 }
 
 ScreenGuard OPEN(const ScreenDef& def) {
@@ -337,6 +338,8 @@ ScreenGuard OPEN(const ScreenDef& def) {
   // 5. Field 1 is current; no key yet.
   s->current = s->field_count() > 0 ? 1 : 0;
   rt.last_key = 0;
+  s->help_topic = def.help_topic.empty() ? rt.default_topic : std::string(def.help_topic);
+  rt.current_topic = s->help_topic;
   rt.stack.push_back(std::move(s));
   return ScreenGuard(true);
 }
@@ -364,9 +367,10 @@ void ACCEPT() {
     // Visiting the field: it becomes the last display position and its help
     // topic (else the screen's, else the default) the current one.
     rt.last_position = {s.display_row(it), s.display_column(it), field_width(it)};
-    rt.current_topic = !it.help_topic.empty()   ? std::string(it.help_topic)
-                       : !s.def->help_topic.empty() ? std::string(s.def->help_topic)
-                                                    : rt.default_topic;
+    s.help_topic = !it.help_topic.empty()       ? std::string(it.help_topic)
+                   : !s.def->help_topic.empty() ? std::string(s.def->help_topic)
+                                                : rt.default_topic;
+    rt.current_topic = s.help_topic;
     s.visited[static_cast<std::size_t>(f - 1)] = true;
     FieldHandler* handler = rt.handlers[static_cast<int>(it.kind)];
     if (it.kind == ItemKind::Entry && it.picture.kind == Picture::Kind::None) handler = &g_pass_through;
@@ -444,7 +448,7 @@ void UPDATE() {
   for (int f = 1; f <= s.field_count(); ++f) {
     const Item& it = s.field(f);
     if (it.kind == ItemKind::Point || it.kind == ItemKind::Pause || !it.var.bound()) continue;
-    store_var(it.var, it.picture, s.content[static_cast<std::size_t>(s.field_item(f))]);
+    store_var(it.var, s.content[static_cast<std::size_t>(s.field_item(f))]);
   }
 }
 
@@ -527,8 +531,6 @@ FieldKey read_field_key() {
 }
 
 void ASK() {
-  OpenScreen* s = RT().top();
-  if (s && RT().current_topic.empty() && !s->def->help_topic.empty()) RT().current_topic = std::string(s->def->help_topic);
   read_field_key();
 }
 

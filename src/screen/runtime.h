@@ -39,6 +39,7 @@ struct OpenScreen {
   int current = 1;          // the field the next ACCEPT starts at; 0: none
   int last_completed = 0;
   bool complete_mode = false;
+  std::string help_topic;   // the help topic while this screen is innermost
 
   int field_count() const { return static_cast<int>(field_items.size()); }
   const Item& item(int index) const { return def->items[static_cast<std::size_t>(index)]; }
@@ -163,9 +164,10 @@ void SHOW_VARIABLE(const VarRef& var);
 // its stop box and F1 into help, notes the alert table.
 FieldKey read_field_key();
 bool is_alerted(int code);
-// The text of a variable as a field of this picture shows it, and back.
+// The text of a variable as a field of this picture shows it, and that text
+// (digits, point and sign for a number) stored back into the variable.
 std::string format_var(const VarRef& var, const Picture& picture);
-void store_var(const VarRef& var, const Picture& picture, std::string_view text);
+void store_var(const VarRef& var, std::string_view text);
 // Writes text at a display position in an attribute (code 0: cell untouched).
 void put_text(int row, int column, std::string_view text, std::uint8_t attr);
 void set_attr(int row, int column, int width, std::uint8_t attr);

@@ -128,6 +128,29 @@ TEST_F(Help, F1InAFieldShowsTheScreensTopicAndTheFieldWaitsOn) {
   EXPECT_EQ(field.key, KEY_F1);
 }
 
+TEST_F(Help, AskUsesTheInnermostScreensTopicAgainAfterAnInnerOneCloses) {
+  const ScreenDef outer{5, 20, 0x3F, "A", {}};
+  const ScreenDef inner{5, 20, 0x3F, "", {}};
+  auto guard = OPEN(outer);
+  console.type({KEY_F1, KEY_ESC, 'q'});
+  ASK();  // no field visited yet: the screen's topic
+  EXPECT_EQ(KEYCODE(), 'q');
+  ASSERT_EQ(frames.size(), 3u);  // ASK waits, help waits for Esc, ASK waits again
+  EXPECT_GT(row_of(frames[1], "First line"), 0);
+  {
+    auto inner_guard = OPEN(inner);
+    console.type({KEY_F1});
+    ASK();  // no topic: F1 is the key
+    EXPECT_EQ(KEYCODE(), KEY_F1);
+  }
+  frames.clear();
+  console.type({KEY_SHIFT_F1, KEY_ESC, 'r'});
+  ASK();
+  EXPECT_EQ(KEYCODE(), 'r');
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_GT(row_of(frames[1], "First line"), 0);
+}
+
 TEST_F(Help, ProgramHaltWindowShowsTheReportThenTheProgramEndsWith255) {
   install_halt_window();
   app::set_error_log_path(dir.file("CARD.ERR"));
