@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "base/program_end.h"
 #include "data/card_globals.h"
 #include "menus/card101.h"
 #include "screen/picture.h"
@@ -47,6 +48,7 @@ int CARD1() {
   BLANK();
   present();
   HELP(HELP_FILE_PATH);
+  base::set_error_log_path(error_log_beside(CARD.path()));
   G_OPENFILES();
   FORCE_COLOURS();
   MAIN();

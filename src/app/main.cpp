@@ -1,16 +1,17 @@
 // The program: the run time on the user's terminal, then the program body,
 // whose return value is the exit code.
 //
-// Every way out leaves the last display on the terminal: the normal end
-// presents it before main returns, and std::exit (Esc in a stop box, the
-// orderly stop) presents it from the exit handler below, before the
-// terminal console's own exit handler gives the terminal back.
+// Every way out leaves the last display on the terminal: the clean-up
+// registered here draws the display as it stands, before the terminal
+// console's own clean-up (registered earlier, so run later) gives the
+// terminal back.  run_program() runs both on the normal end, on END_PROGRAM
+// and on the orderly stop alike.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "app/card1.h"
+#include "base/program_end.h"
 #include "screen/halt_window.h"
 #include "screen/menu_field.h"
 #include "screen/runtime.h"
@@ -18,12 +19,9 @@
 
 namespace {
 
-// Lives until the program ends, whichever way it ends.
-gs::screen::TerminalConsole* g_console = nullptr;
-
 // The display as it stands, drawn without waiting (a way out must not hang).
-void present_final() {
-  if (g_console) g_console->finish(gs::screen::RT().display, gs::screen::RT().cursor);
+void present_final(void* console) {
+  static_cast<gs::screen::TerminalConsole*>(console)->finish(gs::screen::RT().display, gs::screen::RT().cursor);
 }
 
 }  // namespace
@@ -35,16 +33,9 @@ int main() {
     std::fprintf(stderr, "grandstand: %s\n", error.c_str());
     return 1;
   }
-  g_console = console.get();
-  // The run time's state is made here, before the exit handler is
-  // registered, so that it still exists when the handler runs.
-  gs::screen::reset_runtime(g_console);
+  gs::screen::reset_runtime(console.get());
   gs::screen::install_menu_field();
   gs::screen::install_halt_window();
-  std::atexit(present_final);
-
-  const int code = gs::app::CARD1();
-  present_final();
-  g_console = nullptr;
-  return code;  // the console gives the terminal back as it goes
+  gs::base::add_clean_up(present_final, console.get());
+  return gs::base::run_program(gs::app::CARD1);
 }

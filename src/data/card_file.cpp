@@ -1,12 +1,10 @@
 #include "data/card_file.h"
 
-#include "app/orderly_stop.h"
+#include "base/program_end.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
 
 namespace gs::data {
-
-namespace {
 
 // The error log lies beside the data file: CARD.DAT gives CARD.ERR.
 std::string error_log_beside(const std::string& path) {
@@ -18,12 +16,9 @@ std::string error_log_beside(const std::string& path) {
   return stem + ".ERR";
 }
 
-}  // namespace
-
 CardFile::CardFile(CardRecord& buffer, std::string path, std::unique_ptr<StorageDriver> driver)
     : buffer_(buffer), path_(std::move(path)), driver_(std::move(driver)) {
   if (!driver_) driver_ = std::make_unique<SqliteDriver>();
-  app::set_error_log_path(error_log_beside(path_));
 }
 
 CardFile::~CardFile() { close(); }
@@ -40,7 +35,7 @@ void CardFile::close() {
 }
 
 void CardFile::fatal(const char* words, const Status& st) {
-  app::ORDERLY_STOP({words, st.code, error_text(st.code), st.detail});
+  base::ORDERLY_STOP({words, st.code, error_text(st.code), st.detail});
 }
 
 std::string CardFile::ERROR() const { return error_text(code_); }
@@ -370,7 +365,7 @@ void CardFile::settle_far() const {
   bool exists = false;
   const Status st = driver_->entry_exists(*key_, forward ? Direction::Backward : Direction::Forward, From::Beyond,
                                           entry_, exists);
-  if (!st.ok()) app::ORDERLY_STOP({forward ? "ERROR IN BOF" : "ERROR IN EOF", st.code, error_text(st.code), st.detail});
+  if (!st.ok()) base::ORDERLY_STOP({forward ? "ERROR IN BOF" : "ERROR IN EOF", st.code, error_text(st.code), st.detail});
   (forward ? bof_ : eof_) = !exists;
 }
 

@@ -38,6 +38,9 @@
 
 namespace gs::data {
 
+// The error log that belongs beside a data file: "CARD.DAT" -> "CARD.ERR".
+std::string error_log_beside(const std::string& path);
+
 class CardFile {
  public:
   // `buffer` is the record buffer that reads fill and writes store; `path`

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/orderly_stop.h"
+#include "base/program_end.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
 
@@ -16,7 +16,7 @@ constexpr int TEXT_ROWS = ROWS - 4;  // the frame, a blank and the prompt row
 constexpr std::uint8_t COLOUR = 0x4F;  // white on red
 
 // The report's lines, cut to the window's width.
-std::vector<std::string> report_lines(const app::FatalReport& r) {
+std::vector<std::string> report_lines(const base::FatalReport& r) {
   std::vector<std::string> lines = {r.words, std::to_string(r.code) + " " + r.text};
   std::string detail = r.detail;
   const std::size_t width = COLUMNS - 4;
@@ -38,7 +38,7 @@ void frame() {
 }
 
 // Shows the report a window-full at a time, each ended by a key.
-void present_halt(const app::FatalReport& report) {
+void present_halt(const base::FatalReport& report) {
   Runtime& rt = RT();
   if (!rt.console) return;
   rt.forced = false;
@@ -60,6 +60,6 @@ void present_halt(const app::FatalReport& report) {
 
 }  // namespace
 
-void install_halt_window() { app::set_halt_presenter(present_halt); }
+void install_halt_window() { base::set_halt_presenter(present_halt); }
 
 }  // namespace gs::screen

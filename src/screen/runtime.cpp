@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "app/orderly_stop.h"
+#include "base/program_end.h"
 #include "screen/help.h"
 #include "screen/key_codes.h"
 #include "screen/stop_box.h"
@@ -26,7 +26,7 @@ class PassThrough final : public FieldHandler {
 PassThrough g_pass_through;
 
 [[noreturn]] void no_open_screen(const char* what) {
-  app::ORDERLY_STOP({std::string("ERROR IN ") + what, 0, "NO OPEN SCREEN", ""});
+  base::ORDERLY_STOP({std::string("ERROR IN ") + what, 0, "NO OPEN SCREEN", ""});
 }
 
 OpenScreen& innermost(const char* what) {
@@ -374,7 +374,7 @@ void ACCEPT() {
     s.visited[static_cast<std::size_t>(f - 1)] = true;
     FieldHandler* handler = rt.handlers[static_cast<int>(it.kind)];
     if (it.kind == ItemKind::Entry && it.picture.kind == Picture::Kind::None) handler = &g_pass_through;
-    if (!handler) app::ORDERLY_STOP({"ERROR IN ACCEPT", 0, "NO HANDLER FOR THIS FIELD", ""});
+    if (!handler) base::ORDERLY_STOP({"ERROR IN ACCEPT", 0, "NO HANDLER FOR THIS FIELD", ""});
     const FieldResult result = handler->visit(s, f);
     if (result.way == FieldResult::Way::Forward) {
       rt.completed_field = f;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/program_end.h"
+#include "base/program_end.h"
 #include "screen/key_codes.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
@@ -33,7 +33,7 @@ void stop_box(const std::string& line) {
   for (;;) {
     present();
     const int key = rt.console->read_key();
-    if (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q) app::END_PROGRAM(0);
+    if (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q) base::END_PROGRAM(0);
     if (key == KEY_ENTER || key == KEY_CTRL_ENTER) break;
   }
   restore_rect(BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS, saved);

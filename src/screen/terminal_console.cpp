@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/program_end.h"
 #include "screen/key_codes.h"
 #include "screen/keyboard_modes.h"
 #include "screen/terminal_signals.h"
@@ -22,14 +23,12 @@ namespace sig = terminal_signals;
 
 constexpr int KEY_CTRL_Z = key_ctrl('Z');  // 602: suspends, never a key for the program
 
-// The console whose terminal the exit handler and the signals give back.
+// The console whose terminal the clean-up and the signals give back.
 TerminalConsole* g_active = nullptr;
-bool g_exit_handler_registered = false;
 
-// std::exit (Esc in a stop box, the orderly stop) and the return from main.
-void release_at_exit() {
-  if (g_active) g_active->release();
-}
+// Every way out of the program (the normal end, END_PROGRAM, the orderly
+// stop) runs the clean-ups: the terminal is given back there.
+void release_at_end(void* console) { static_cast<TerminalConsole*>(console)->release(); }
 
 // What gives the terminal back, in this order:
 //   KEYBOARD_MODES_OFF  kitty flags popped, modifyOtherKeys reset, numeric
@@ -88,10 +87,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const Options& options, s
 
   std::unique_ptr<TerminalConsole> console(new TerminalConsole(fd, owns, cooked, caps, keys));
   g_active = console.get();
-  if (!g_exit_handler_registered) {
-    std::atexit(release_at_exit);
-    g_exit_handler_registered = true;
-  }
+  console->clean_up_ = base::add_clean_up(release_at_end, console.get());
   console->take();
   return console;
 }
@@ -101,6 +97,7 @@ TerminalConsole::TerminalConsole(int fd, bool owns_fd, const termios& cooked, Te
     : fd_(fd), owns_fd_(owns_fd), cooked_(cooked), raw_(cooked), writer_(caps, Origin{}), decoder_(decoder_options) {}
 
 TerminalConsole::~TerminalConsole() {
+  base::remove_clean_up(clean_up_);
   release();
   sig::uninstall();
   if (owns_fd_) ::close(fd_);
@@ -274,7 +271,7 @@ int TerminalConsole::take_decoded(bool remove) {
 
 void TerminalConsole::terminal_gone() {
   release();
-  std::exit(1);
+  base::END_PROGRAM(1);
 }
 
 void TerminalConsole::remember(const Frame& display, const CursorState& cursor) {

@@ -12,8 +12,8 @@
 // The terminal is given back as it was (its settings, the keyboard modes, the
 // colours and the cursor, which stands at display row 25, column 1 so that
 // the shell's prompt follows on the bottom line under the last screen) on
-// every way out: release(), the destructor, std::exit (an atexit handler),
-// the signals that end the program and the crash signals.
+// every way out: release(), the destructor, the end of the program (a clean-up
+// of the ground floor), the signals that end the program and the crash signals.
 //
 // One terminal console can be open at a time (the signals are the process's).
 #pragma once
@@ -111,6 +111,7 @@ class TerminalConsole final : public Console {
   termios raw_;
   bool taken_ = false;
   bool released_ = false;
+  int clean_up_ = 0;  // the clean-up that gives the terminal back at the end
   AnsiWriter writer_;
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_byte_{};

@@ -14,6 +14,7 @@
 #include "data/card_globals.h"
 #include "screen/key_codes.h"
 #include "screen/runtime.h"
+#include "support/program_end.h"
 #include "support/card_walk.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
@@ -158,7 +159,7 @@ TEST_F(StartUp, AnyOtherCodeShowsTheStopBoxAgainAfterEveryEnter) {
 TEST_F(StartUp, EscInTheStopBoxEndsTheProgramWithZeroAndNoMainMenu) {
   gs::testing::write_file("CARD.DAT", "not a card file");
   console.type({KEY_ENTER, KEY_ESC});
-  EXPECT_EXIT(CARD1(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(gs::testing::exit_like_the_program([] { CARD1(); }), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StartUp, ProgramBodyBlanksOpensAndHandsOverToTheMainMenu) {

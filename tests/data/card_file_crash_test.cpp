@@ -19,6 +19,7 @@
 #include "data/card_file.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
+#include "support/program_end.h"
 #include "support/card_walk.h"
 #include "support/faulty_vfs.h"
 #include "support/temp_dir.h"
@@ -267,7 +268,8 @@ TEST(CardFileCrash, AFullDiskStopsTheProgramAndKeepsTheFileAsItWas) {
       std::fflush(done);
     }
   };
-  EXPECT_EXIT(add_until_the_disk_is_full(), ::testing::ExitedWithCode(255), "");
+  base::set_error_log_path(error_log_beside(path));
+  EXPECT_EXIT(gs::testing::exit_like_the_program(add_until_the_disk_is_full), ::testing::ExitedWithCode(255), "");
   const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
   EXPECT_NE(log.find("ERROR IN ADD: 39 DISK FULL"), std::string::npos) << log;
   std::istringstream done(gs::testing::read_file(done_path));
@@ -305,7 +307,9 @@ TEST(CardFileCrash, AWriteErrorStopsTheProgramAndKeepsTheFileAsItWas) {
       c.write(file, buffer);
       std::_Exit(0);  // not reached: the failed write stops the program
     };
-    EXPECT_EXIT(write_on_a_failing_disk(), ::testing::ExitedWithCode(255), "") << c.words;
+    base::set_error_log_path(error_log_beside(path));
+    EXPECT_EXIT(gs::testing::exit_like_the_program(write_on_a_failing_disk), ::testing::ExitedWithCode(255), "")
+        << c.words;
     const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
     EXPECT_NE(log.find(std::string(c.words) + ": 29 WRITE FAULT"), std::string::npos) << log;
     EXPECT_EQ(read_all_and_check_keys(path, 16), cards) << c.words;

@@ -13,6 +13,7 @@
 #include "data/card_file.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
+#include "support/program_end.h"
 #include "support/card_walk.h"
 #include "support/temp_dir.h"
 
@@ -205,7 +206,9 @@ TEST(CardFileOpen, KeyWithOtherAttributesIsFatal) {
     const std::string path = dir.file("CARD.DAT");
     make_card_file(path, 2);
     poke(path, sql);
-    EXPECT_EXIT(open_code(path), ::testing::ExitedWithCode(255), "") << sql;
+    base::set_error_log_path(error_log_beside(path));
+    EXPECT_EXIT(gs::testing::exit_like_the_program([&] { open_code(path); }), ::testing::ExitedWithCode(255), "")
+        << sql;
     EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN OPEN: 42 INVALID KEY DECLARATION"),
               std::string::npos);
   }
@@ -270,13 +273,13 @@ TEST(CardFileOpen, ImplicitOpeningThatFailsIsFatal) {
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");
   gs::testing::write_file(path, "garbage garbage garbage");
-  EXPECT_EXIT(
-      {
-        CardRecord buffer;
-        CardFile file(buffer, path);
-        file.SET(CAR_BY_SPORT);
-      },
-      ::testing::ExitedWithCode(255), "");
+  base::set_error_log_path(error_log_beside(path));
+  EXPECT_EXIT(gs::testing::exit_like_the_program([&] {
+                CardRecord buffer;
+                CardFile file(buffer, path);
+                file.SET(CAR_BY_SPORT);
+              }),
+              ::testing::ExitedWithCode(255), "");
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN SET: 36 INVALID DATA FILE"), std::string::npos);
 }
 

@@ -3,11 +3,12 @@
 
 #include <string>
 
-#include "app/orderly_stop.h"
+#include "base/program_end.h"
 #include "screen/halt_window.h"
 #include "screen/help.h"
 #include "screen/key_codes.h"
 #include "screen/runtime.h"
+#include "support/program_end.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
 
@@ -153,22 +154,21 @@ TEST_F(Help, AskUsesTheInnermostScreensTopicAgainAfterAnInnerOneCloses) {
 
 TEST_F(Help, ProgramHaltWindowShowsTheReportThenTheProgramEndsWith255) {
   install_halt_window();
-  app::set_error_log_path(dir.file("CARD.ERR"));
+  base::set_error_log_path(dir.file("CARD.ERR"));
   console.type({'k'});
-  EXPECT_EXIT(
-      {
-        console.on_wait = [this] {
-          // The report is on the display while the stop waits for its key.
-          if (row_of(RT().display, "Program Halt") && row_of(RT().display, "ERROR IN NEXT") &&
-              row_of(RT().display, "30 READ FAULT") && row_of(RT().display, "Press any key to continue"))
-            std::fputs("halt window shown\n", stderr);
-        };
-        app::ORDERLY_STOP({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"});
-      },
-      ::testing::ExitedWithCode(255), "halt window shown");
+  bool shown = false;
+  console.on_wait = [&] {
+    // The report is on the display while the stop waits for its key.
+    shown = row_of(RT().display, "Program Halt") && row_of(RT().display, "ERROR IN NEXT") &&
+            row_of(RT().display, "30 READ FAULT") && row_of(RT().display, "Press any key to continue");
+  };
+  EXPECT_EQ(gs::testing::program_end_code(
+                [] { base::ORDERLY_STOP({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"}); }),
+            255);
+  EXPECT_TRUE(shown);
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN NEXT: 30 READ FAULT (the disk said no)"),
             std::string::npos);
-  app::set_halt_presenter(nullptr);
+  base::set_halt_presenter(nullptr);
 }
 
 }  // namespace

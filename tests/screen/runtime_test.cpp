@@ -8,7 +8,8 @@
 #include "screen/picture.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"
-#include "app/orderly_stop.h"
+#include "base/program_end.h"
+#include "support/program_end.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
 
@@ -283,15 +284,15 @@ TEST_F(ScreenModel, StopBoxMessageIsCutToFortySixCharacters) {
 TEST_F(ScreenModel, EscInTheStopBoxEndsTheProgramWithZero) {
   for (int key : {KEY_ESC, KEY_CTRL_ESC, KEY_CTRL_Q}) {
     console.type({key});
-    EXPECT_EXIT(STOP("x"), ::testing::ExitedWithCode(0), "") << key;
+    EXPECT_EQ(gs::testing::program_end_code([] { STOP("x"); }), 0) << key;
     console.keys.clear();
   }
 }
 
 TEST_F(ScreenModel, AcceptWithoutAScreenStopsTheProgram) {
   gs::testing::TempDir dir;
-  app::set_error_log_path(dir.file("CARD.ERR"));
-  EXPECT_EXIT(ACCEPT(), ::testing::ExitedWithCode(255), "");
+  base::set_error_log_path(dir.file("CARD.ERR"));
+  EXPECT_EQ(gs::testing::program_end_code([] { ACCEPT(); }), 255);
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN ACCEPT: 0 NO OPEN SCREEN"), std::string::npos);
 }
 

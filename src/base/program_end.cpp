@@ -1,0 +1,105 @@
+#include "base/program_end.h"
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+
+namespace gs::base {
+
+namespace {
+
+HaltPresenter g_presenter = nullptr;
+bool g_stopping = false;
+
+// Held in a function so that a file object built during static
+// initialisation can use the log before this unit's statics exist.
+std::string& log_path() {
+  static std::string path = "CARD.ERR";
+  return path;
+}
+
+struct CleanUp {
+  CleanUpFn run = nullptr;
+  void* context = nullptr;
+  int handle = 0;
+};
+
+// A fixed table: registering at a way out must not need the heap.
+constexpr std::size_t MAX_CLEAN_UPS = 16;
+std::array<CleanUp, MAX_CLEAN_UPS> g_clean_ups{};
+std::size_t g_clean_up_count = 0;
+int g_next_handle = 1;
+
+}  // namespace
+
+void set_halt_presenter(HaltPresenter presenter) { g_presenter = presenter; }
+void set_error_log_path(std::string path) { log_path() = std::move(path); }
+const std::string& error_log_path() { return log_path(); }
+bool stopping() { return g_stopping; }
+
+bool append_error_log(const FatalReport& report) {
+  std::FILE* log = std::fopen(log_path().c_str(), "a");
+  if (!log) return false;
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  std::fprintf(log, "%s %s: %d %s", stamp, report.words.c_str(), report.code, report.text.c_str());
+  if (!report.detail.empty()) std::fprintf(log, " (%s)", report.detail.c_str());
+  std::fputc('\n', log);
+  const bool ok = std::fflush(log) == 0;
+  return std::fclose(log) == 0 && ok;
+}
+
+int add_clean_up(CleanUpFn run, void* context) {
+  if (!run || g_clean_up_count == MAX_CLEAN_UPS) return 0;
+  const int handle = g_next_handle++;
+  g_clean_ups[g_clean_up_count++] = {run, context, handle};
+  return handle;
+}
+
+void remove_clean_up(int handle) {
+  for (std::size_t i = 0; i < g_clean_up_count; ++i) {
+    if (g_clean_ups[i].handle != handle) continue;
+    for (std::size_t j = i + 1; j < g_clean_up_count; ++j) g_clean_ups[j - 1] = g_clean_ups[j];
+    g_clean_ups[--g_clean_up_count] = {};
+    return;
+  }
+}
+
+void run_clean_ups() {
+  // Each entry leaves the table before it runs, so that a clean-up that
+  // ends in a stop of its own is not run again by that stop.
+  while (g_clean_up_count > 0) {
+    const CleanUp c = g_clean_ups[--g_clean_up_count];
+    g_clean_ups[g_clean_up_count] = {};
+    c.run(c.context);
+  }
+}
+
+void END_PROGRAM(int code) {
+  run_clean_ups();
+  throw ProgramEnd{code};
+}
+
+void ORDERLY_STOP(const FatalReport& report) {
+  append_error_log(report);
+  if (g_stopping) {
+    // The window itself, or a clean-up, failed: nothing more is shown.
+    run_clean_ups();
+    throw ProgramEnd{FATAL_EXIT_CODE};
+  }
+  g_stopping = true;
+  if (g_presenter) g_presenter(report);
+  run_clean_ups();
+  throw ProgramEnd{FATAL_EXIT_CODE};
+}
+
+void begin_run() { g_stopping = false; }
+
+void end_run() {
+  run_clean_ups();
+  g_stopping = false;
+}
+
+}  // namespace gs::base

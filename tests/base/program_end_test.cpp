@@ -1,0 +1,90 @@
+#include "base/program_end.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/program_end.h"
+#include "support/temp_dir.h"
+
+namespace gs::base {
+namespace {
+
+std::vector<std::string> g_ran;
+
+void note_a(void*) { g_ran.push_back("a"); }
+void note_b(void*) { g_ran.push_back("b"); }
+void stop_inside(void*) {
+  g_ran.push_back("stopping");
+  ORDERLY_STOP({"ERROR IN PRINT", 29, "WRITE FAULT", ""});
+}
+void fail_while_shown(const FatalReport&) { ORDERLY_STOP({"ERROR IN SHOW", 30, "READ FAULT", ""}); }
+
+class ProgramEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_ran.clear();
+    set_error_log_path(dir.file("CARD.ERR"));
+  }
+  void TearDown() override {
+    set_halt_presenter(nullptr);
+    run_clean_ups();
+  }
+  gs::testing::TempDir dir;
+};
+
+TEST_F(ProgramEndTest, EveryWayOutRunsTheCleanUpsOnceNewestFirst) {
+  struct Case {
+    const char* name;
+    int (*body)();
+    int code;
+  };
+  const Case cases[] = {
+      {"normal end", [] { return 3; }, 3},
+      {"END_PROGRAM", []() -> int { END_PROGRAM(0); }, 0},
+      {"orderly stop", []() -> int { ORDERLY_STOP({"ERROR IN ADD", 29, "WRITE FAULT", ""}); }, FATAL_EXIT_CODE},
+  };
+  for (const Case& c : cases) {
+    g_ran.clear();
+    add_clean_up(note_a, nullptr);
+    add_clean_up(note_b, nullptr);
+    EXPECT_EQ(run_program(c.body), c.code) << c.name;
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"b", "a"})) << c.name;
+    run_clean_ups();  // nothing is left to run twice
+    EXPECT_EQ(g_ran.size(), 2u) << c.name;
+    EXPECT_FALSE(stopping()) << c.name;
+  }
+}
+
+TEST_F(ProgramEndTest, ARemovedCleanUpDoesNotRun) {
+  add_clean_up(note_a, nullptr);
+  const int b = add_clean_up(note_b, nullptr);
+  remove_clean_up(b);
+  EXPECT_EQ(gs::testing::program_end_code([] { END_PROGRAM(0); }), 0);
+  EXPECT_EQ(g_ran, std::vector<std::string>{"a"});
+}
+
+TEST_F(ProgramEndTest, ASecondFatalErrorWhileTheFirstIsShownLogsBothAndStillCleansUp) {
+  add_clean_up(note_a, nullptr);
+  set_halt_presenter(fail_while_shown);
+  EXPECT_EQ(gs::testing::program_end_code([] { ORDERLY_STOP({"ERROR IN NEXT", 30, "READ FAULT", ""}); }),
+            FATAL_EXIT_CODE);
+  EXPECT_EQ(g_ran, std::vector<std::string>{"a"});
+  const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
+  EXPECT_NE(log.find("ERROR IN NEXT: 30 READ FAULT"), std::string::npos) << log;
+  EXPECT_NE(log.find("ERROR IN SHOW: 30 READ FAULT"), std::string::npos) << log;
+  EXPECT_LT(log.find("ERROR IN NEXT"), log.find("ERROR IN SHOW"));
+}
+
+TEST_F(ProgramEndTest, ACleanUpThatStopsDoesNotKeepTheOthersFromRunning) {
+  add_clean_up(note_a, nullptr);
+  add_clean_up(stop_inside, nullptr);
+  add_clean_up(note_b, nullptr);
+  EXPECT_EQ(gs::testing::program_end_code([] { END_PROGRAM(0); }), FATAL_EXIT_CODE);
+  EXPECT_EQ(g_ran, (std::vector<std::string>{"b", "stopping", "a"}));
+  EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN PRINT: 29 WRITE FAULT"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gs::base
