@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "shared/settings.h"
 #include "base/program_end.h"
 #include "data/card_globals.h"
 #include "menus/card101.h"
@@ -47,7 +47,7 @@ int CARD1() {
   FORCE_COLOURS(7, 0);
   BLANK();
   present();
-  HELP(HELP_FILE_PATH);
+  HELP(shared::HELP_FILE_PATH);
   base::set_error_log_path(error_log_beside(CARD.path()));
   G_OPENFILES();
   FORCE_COLOURS();

@@ -5,7 +5,7 @@
 #include <vector>
 #include <string>
 
-#include "app/settings.h"
+#include "shared/settings.h"
 #include "browse/browse_procedures.h"
 #include "menus/card102.h"
 #include "menus/menu_loop.h"
@@ -29,7 +29,7 @@ const std::vector<Item> MAIN_ITEMS = [] {
   std::vector<Item> a;
   add_double_box(a, 25, 29, {5, 23}, FRAME);
   a.push_back(text_item(2, 8, "GRANDSTAND FILER", FRAME));
-  a.push_back(text_item(3, 7, app::MAIN_BYLINE, FRAME));
+  a.push_back(text_item(3, 7, shared::MAIN_BYLINE, FRAME));
   a.push_back(display_item(4, 12, Picture::date(), VarRef::date(&TODAY_SHOWN), FRAME));
   a.push_back(text_item(24, 7, "PRESS F1 FOR HELP", FRAME));
   a.push_back(entry_item(4, 20));  // START_FIELD

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "shared/settings.h"
 #include "menus/card101.h"
 #include "menus/card102.h"
 #include "screen/key_codes.h"
@@ -30,7 +30,7 @@ std::vector<std::string> expected_main_menu() {
   std::vector<std::string> rows;
   rows.push_back("\xC9" + h + "\xBB");
   rows.push_back(inside({{8, "GRANDSTAND FILER"}}));
-  rows.push_back(inside({{7, std::string(app::MAIN_BYLINE)}}));
+  rows.push_back(inside({{7, std::string(shared::MAIN_BYLINE)}}));
   rows.push_back(inside({{12, " 5/01/05"}}));
   rows.push_back("\xCC" + h + "\xB9");
   const std::vector<std::pair<int, std::string>> items = {

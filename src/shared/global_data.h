@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace gs::app {
+namespace gs::shared {
 
 // The browse's request to UPD_CARD: 1 add, 2 change, 3 delete; 0 after a
 // completed write, unchanged when the form is abandoned.
@@ -17,4 +17,4 @@ extern std::int16_t PAGE_NUMBER;
 
 inline constexpr int FORM_MESSAGE_WIDTH = 30;
 
-}  // namespace gs::app
+}  // namespace gs::shared

@@ -17,7 +17,7 @@
 #define GS_REPORT_NOTICE "Copyright 2026"
 #endif
 
-namespace gs::app {
+namespace gs::shared {
 
 // The help file: CARD.HLP in the directory chosen at build time.
 inline constexpr const char* HELP_FILE_PATH = GS_HELP_DIR "/CARD.HLP";
@@ -32,4 +32,4 @@ static_assert(MAIN_BYLINE.size() == 17, "the main menu's byline fills 17 columns
 static_assert(REPORT_BYLINE.size() == 13, "the reports' byline is 13 characters");
 static_assert(REPORT_NOTICE.size() == 14, "the reports' notice line is 14 characters");
 
-}  // namespace gs::app
+}  // namespace gs::shared
