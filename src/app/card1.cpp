@@ -51,7 +51,7 @@ int CARD1() {
   base::set_error_log_path(error_log_beside(CARD.path()));
   G_OPENFILES();
   FORCE_COLOURS();
-  MAIN();
+  menus::MAIN();
   return 0;
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 // The display as it stands, drawn without waiting (a way out must not hang).
 void present_final(void* console) {
-  static_cast<gs::screen::TerminalConsole*>(console)->finish(gs::screen::RT().display, gs::screen::RT().cursor);
+  static_cast<gs::screen::TerminalConsole*>(console)->finish(gs::screen::RT().display(), gs::screen::RT().cursor());
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ int main() {
     return 1;
   }
   gs::screen::reset_runtime(console.get());
-  gs::screen::install_menu_field();
+  gs::screen::install_field_kinds();
   gs::screen::install_halt_window();
   gs::base::add_clean_up(present_final, console.get());
   return gs::base::run_program(gs::app::CARD1);

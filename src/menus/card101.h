@@ -8,7 +8,3 @@ void MAIN();
 // The main menu's screen, as MAIN opens it.
 const screen::ScreenDef& main_screen();
 }  // namespace gs::menus
-
-namespace gs::app {
-using gs::menus::MAIN;
-}  // namespace gs::app

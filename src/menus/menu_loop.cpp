@@ -37,9 +37,14 @@ void run_menu(const MenuProcedure& menu) {
       case GATE_FIELD:
         SELECT(KEYCODE() == KEY_ESC ? PREVIOUS_FIELD : NEXT_FIELD);
         break;
-      case MENU_FIELD:
-        if (CHOICE() != 0 && menu.chosen(CHOICE())) return;
+      case MENU_FIELD: {
+        const int choice = CHOICE();
+        if (choice < 1 || choice > static_cast<int>(menu.calls.size())) break;  // 0: nothing chosen
+        void (*const call)() = menu.calls[static_cast<std::size_t>(choice - 1)];
+        if (!call) return;  // Quit
+        call();
         break;
+      }
       default: break;
     }
   }

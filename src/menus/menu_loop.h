@@ -2,6 +2,7 @@
 // with no item chosen, then one pass per completed field.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "screen/screen_def.h"
@@ -12,8 +13,8 @@ struct MenuProcedure {
   const screen::ScreenDef* screen;
   std::string* menu_value;  // the menu field's MENU_VALUE
   void (*each_pass)();      // at the top of every pass (the main menu's date), or nullptr
-  // Acts on the item chosen by Enter (CHOICE 1 ... n); true leaves the menu.
-  bool (*chosen)(int choice);
+  // The procedure each item calls, by CHOICE 1 ... n; nullptr leaves the menu.
+  std::span<void (*const)()> calls;
 };
 
 // Runs the menu until Ctrl-Esc, Esc, or a choice that leaves it.

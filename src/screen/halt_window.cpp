@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/program_end.h"
+#include "screen/box.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
 
@@ -27,22 +28,14 @@ std::vector<std::string> report_lines(const base::FatalReport& r) {
   return lines;
 }
 
-void frame() {
-  const std::string line(COLUMNS - 2, '\xCD');
-  put_text(TOP, LEFT, "\xC9" + line + "\xBB", COLOUR);
-  for (int r = TOP + 1; r < TOP + ROWS - 1; ++r)
-    put_text(r, LEFT, "\xBA" + std::string(COLUMNS - 2, ' ') + "\xBA", COLOUR);
-  put_text(TOP + ROWS - 1, LEFT, "\xC8" + line + "\xBC", COLOUR);
-  const std::string title = " Program Halt ";
-  put_text(TOP, LEFT + (COLUMNS - static_cast<int>(title.size())) / 2, title, COLOUR);
-}
+void frame() { draw_frame(DOUBLE_LINES, TOP, LEFT, ROWS, COLUMNS, COLOUR, "Program Halt"); }
 
 // Shows the report a window-full at a time, each ended by a key.
 void present_halt(const base::FatalReport& report) {
   Runtime& rt = RT();
-  if (!rt.console) return;
-  rt.forced = false;
-  rt.cursor.visible = false;
+  if (!rt.console()) return;
+  rt.unforce();
+  rt.cursor().visible = false;
   const auto lines = report_lines(report);
   for (std::size_t first = 0; first < lines.size(); first += TEXT_ROWS) {
     frame();
@@ -51,7 +44,7 @@ void present_halt(const base::FatalReport& report) {
     put_text(TOP + ROWS - 2, LEFT + 1, CENTER("Press any key to continue", COLUMNS - 2), COLOUR);
     present();
     try {
-      rt.console->read_key();
+      rt.console()->read_key();
     } catch (...) {
       return;  // no keyboard left to wait on: go on ending
     }

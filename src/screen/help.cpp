@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "screen/box.h"
 #include "screen/key_codes.h"
 #include "screen/runtime.h"
 
@@ -24,15 +25,7 @@ std::string upper(std::string_view s) {
 // Draws a framed window of the run time and returns what it covers.
 std::vector<Cell> open_window(int top, int left, int rows, int columns, std::string_view title) {
   auto saved = save_rect(top, left, rows, columns);
-  const std::string line(static_cast<std::size_t>(columns - 2), '\xC4');
-  put_text(top, left, "\xDA" + line + "\xBF", HELP_COLOUR);
-  for (int r = top + 1; r < top + rows - 1; ++r)
-    put_text(r, left, "\xB3" + std::string(static_cast<std::size_t>(columns - 2), ' ') + "\xB3", HELP_COLOUR);
-  put_text(top + rows - 1, left, "\xC0" + line + "\xD9", HELP_COLOUR);
-  if (!title.empty()) {
-    const std::string t = " " + std::string(title.substr(0, static_cast<std::size_t>(columns - 4))) + " ";
-    put_text(top, left + (columns - static_cast<int>(t.size())) / 2, t, HELP_COLOUR);
-  }
+  draw_frame(SINGLE_LINES, top, left, rows, columns, HELP_COLOUR, title);
   return saved;
 }
 
@@ -42,16 +35,16 @@ void show_message(std::string_view message) {
   const int columns = static_cast<int>(std::max(message.size(), hint.size())) + 4;
   const int rows = 4;
   int top, left;
-  place_window(rows, columns, RT().last_position, top, left);
+  place_window(rows, columns, RT().last_position(), top, left);
   const auto saved = open_window(top, left, rows, columns, "Help");
   put_text(top + 1, left + 2, message, HELP_COLOUR);
   put_text(top + 2, left + 2, hint, HELP_COLOUR);
-  const CursorState cursor = RT().cursor;
-  RT().cursor.visible = false;
+  const CursorState cursor = RT().cursor();
+  RT().cursor().visible = false;
   present();
-  RT().console->read_key();
+  RT().console()->read_key();
   restore_rect(top, left, rows, columns, saved);
-  RT().cursor = cursor;
+  RT().cursor() = cursor;
 }
 
 }  // namespace
@@ -82,12 +75,12 @@ bool read_help_file(const std::string& path, std::map<std::string, HelpTopic>& t
 
 void show_help(std::string_view topic) {
   Runtime& rt = RT();
-  if (rt.help_file.empty() || topic.empty()) {
+  if (rt.help_file().empty() || topic.empty()) {
     show_message(HELP_UNAVAILABLE);
     return;
   }
   std::map<std::string, HelpTopic> topics;
-  if (!read_help_file(rt.help_file, topics)) {
+  if (!read_help_file(rt.help_file(), topics)) {
     show_message(HELP_FILE_MISSING);
     return;
   }
@@ -104,10 +97,10 @@ void show_help(std::string_view topic) {
   const int rows = std::min(MAX_ROWS, lines + 3);  // frame and the key line
   const int page = rows - 3;
   int top, left;
-  place_window(rows, columns, rt.last_position, top, left);
+  place_window(rows, columns, rt.last_position(), top, left);
   const auto saved = open_window(top, left, rows, columns, t.title);
-  const CursorState cursor = rt.cursor;
-  rt.cursor.visible = false;
+  const CursorState cursor = rt.cursor();
+  rt.cursor().visible = false;
   const bool scrolls = lines > page;
   const std::string keys = scrolls ? "\x18\x19 PgUp PgDn: more   Esc: close" : "Esc: close";
   int first = 0;
@@ -122,7 +115,7 @@ void show_help(std::string_view topic) {
     k.resize(static_cast<std::size_t>(columns - 4), ' ');
     put_text(top + rows - 2, left + 2, k, HELP_COLOUR);
     present();
-    const int key = rt.console->read_key();
+    const int key = rt.console()->read_key();
     const int last_first = std::max(0, lines - page);
     if (key == KEY_ESC) break;
     if (key == KEY_DOWN) first = std::min(first + 1, last_first);
@@ -133,7 +126,7 @@ void show_help(std::string_view topic) {
     else if (key == KEY_END) first = last_first;
   }
   restore_rect(top, left, rows, columns, saved);
-  rt.cursor = cursor;
+  rt.cursor() = cursor;
 }
 
 }  // namespace gs::screen

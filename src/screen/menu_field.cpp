@@ -1,6 +1,7 @@
 #include "screen/menu_field.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "screen/key_codes.h"
@@ -104,188 +105,203 @@ std::vector<MenuNeighbours> menu_neighbours(const std::vector<MenuItemPlace>& it
   return out;
 }
 
-FieldResult MenuFieldHandler::visit(OpenScreen& s, int field) {
-  Runtime& rt = RT();
-  const int field_index = s.field_item(field);
-  const Item& menu = s.item(field_index);
-  auto* menu_value = menu.var.kind == VarRef::Kind::Text ? static_cast<std::string*>(menu.var.ptr) : nullptr;
-  std::string& content = s.content[static_cast<std::size_t>(field_index)];
+namespace {
 
-  // The menu's items follow it in the stored list.
-  std::vector<int> items;
-  for (int i = field_index + 1; i < static_cast<int>(s.def->items.size()) && s.item(i).kind == ItemKind::MenuItem; ++i)
-    items.push_back(i);
-  const int n = static_cast<int>(items.size());
-  std::vector<MenuItemPlace> places;
-  std::vector<bool> shows(static_cast<std::size_t>(n), false);
-  for (int k = 0; k < n; ++k) {
-    const Item& it = s.item(items[static_cast<std::size_t>(k)]);
-    const MenuItemPlace p{s.display_row(it), s.display_column(it), static_cast<int>(it.text.size())};
-    places.push_back(p);
-    for (int c = p.column; c < p.column + p.width; ++c)
-      if (Frame::contains(p.row, c) && rt.display.at(p.row, c).ch != ' ') shows[static_cast<std::size_t>(k)] = true;
+// One visit of a menu field: its items as they stand on the screen, which
+// of them show something, and the highlighted one.  Each group of keys is
+// one member; each returns whether the field ends, and how.
+class MenuVisit {
+ public:
+  explicit MenuVisit(const FieldVisit& visit) : visit_(visit), menu_(visit.item().menu) {
+    // The menu's items follow it in the stored list.
+    const OpenScreen& s = visit.screen();
+    for (int i = visit.item_index() + 1;
+         i < static_cast<int>(s.def->items.size()) && s.item(i).kind == ItemKind::MenuItem; ++i) {
+      const Item& it = s.item(i);
+      items_.push_back(i);
+      const MenuItemPlace p{visit.row_of(it), visit.column_of(it), static_cast<int>(it.text.size())};
+      places_.push_back(p);
+      bool shows = false;
+      for (int c = p.column; c < p.column + p.width; ++c)
+        if (Frame::contains(p.row, c) && RT().display().at(p.row, c).ch != ' ') shows = true;
+      shows_.push_back(shows);
+    }
+    n_ = static_cast<int>(items_.size());
   }
-  bool any = false;
-  for (bool b : shows) any = any || b;
-  // 1. Nothing to choose: passed through.
-  if (!any) {
-    if (menu_value) menu_value->clear();
-    rt.chosen = 0;
+
+  // 1. Nothing to choose: passed through with MENU_VALUE empty.
+  bool nothing_shows() const {
+    for (bool b : shows_)
+      if (b) return false;
+    return true;
+  }
+  FieldResult pass_through() {
+    menu_.value.set_text("");
+    visit_.set_choice(0);
     return FieldResult::forward();
   }
-  const auto neighbours = menu_neighbours(places, menu.required);
-  auto showing = [&](int k) { return k >= 0 && k < n && shows[static_cast<std::size_t>(k)]; };
+
+  // 2. The item chosen last, else the first; never one that shows only blanks.
+  void start() {
+    neighbours_ = menu_neighbours(places_, menu_.required);
+    const std::string want = padded(menu_.value.text());
+    for (int k = 0; k < n_; ++k)
+      if (padded(text_of(k)) == want) {
+        h_ = k;
+        break;
+      }
+    if (!showing(h_))
+      for (h_ = 0; h_ < n_ && !showing(h_); ++h_) {
+      }
+  }
+
+  // 3. Highlight the item, read a key, give the item its colours back.
+  FieldKey wait() {
+    const Item& it = visit_.screen().item(items_[static_cast<std::size_t>(h_)]);
+    const MenuItemPlace& p = places_[static_cast<std::size_t>(h_)];
+    visit_.enter({p.row, p.column, p.width}, it);
+    visit_.set_choice(h_ + 1);
+    HighlightGuard lit(p.row, p.column, p.width,
+                       visit_.screen().highlight[static_cast<std::size_t>(items_[static_cast<std::size_t>(h_)])]);
+    return visit_.read_key();
+  }
+
+  // An alerted key: completed forward without a choice, but the content
+  // takes the highlighted item's text (UPDATE copies it into MENU_VALUE).
+  FieldResult alerted() {
+    visit_.set_choice(0);
+    visit_.content() = text_of(h_);
+    return FieldResult::forward();
+  }
+
+  FieldResult choose() {
+    visit_.set_choice(h_ + 1);
+    visit_.content() = text_of(h_);
+    menu_.value.set_text(visit_.content());
+    return FieldResult::forward();
+  }
+
+  FieldResult leave(bool forward) {
+    visit_.set_choice(0);
+    return forward ? FieldResult::forward() : FieldResult::backward();
+  }
+
+  // Up and Down: the neighbour above or below that shows something.
+  std::optional<FieldResult> vertical(bool up) {
+    const int k = step(h_, [&](int j) {
+      const auto& nb = neighbours_[static_cast<std::size_t>(j)];
+      return up ? nb.above : nb.below;
+    });
+    if (up) {
+      if (k < 0) return leave(false);
+    } else if (k < 0 || k == h_) {
+      return menu_.required ? choose() : leave(true);
+    }
+    h_ = k;  // round to itself when nothing else shows
+    return std::nullopt;
+  }
+
+  // Tab and Shift-Tab: the next or previous item in stored order, wrapping
+  // with the required flag, leaving the field without it.
+  std::optional<FieldResult> tab(bool forward) {
+    int k = h_;
+    bool wrapped = false;
+    do {
+      k += forward ? 1 : -1;
+      if (k >= n_ || k < 0) {
+        if (!menu_.required) return leave(forward);
+        k = forward ? 0 : n_ - 1;
+        wrapped = true;
+      }
+    } while (!showing(k) && !(wrapped && k == h_));
+    h_ = k;
+    return std::nullopt;
+  }
+
+  // Home and End: the first or last item that shows something.
+  void home_end(bool home) {
+    for (int i = 0; i < n_; ++i) {
+      const int k = home ? i : n_ - 1 - i;
+      if (showing(k)) {
+        h_ = k;
+        return;
+      }
+    }
+  }
+
+  // Left and Right: the neighbour on the same row.
+  void sideways(bool left) {
+    const auto& nb = neighbours_[static_cast<std::size_t>(h_)];
+    const int k = left ? nb.left : nb.right;
+    if (showing(k)) h_ = k;
+  }
+
+  // Any other key: its character against the first letter of each item,
+  // from the one after the highlighted item round to the highlighted item.
+  std::optional<FieldResult> letter(int code) {
+    char c = static_cast<char>(code & 0xFF);
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (int i = 1; i <= n_; ++i) {
+      const int k = (h_ + i) % n_;
+      if (!showing(k) || first_letter(text_of(k)) != c) continue;
+      h_ = k;
+      if (menu_.choose_on_letter) return choose();
+      return std::nullopt;
+    }
+    BEEP();
+    return std::nullopt;
+  }
+
+ private:
+  bool showing(int k) const { return k >= 0 && k < n_ && shows_[static_cast<std::size_t>(k)]; }
+  std::string text_of(int k) const {
+    return std::string(visit_.screen().item(items_[static_cast<std::size_t>(k)]).text);
+  }
   // Steps from k through `next` until an item that shows something.
-  auto step = [&](int k, auto next) {
-    for (int guard = 0; guard <= n; ++guard) {
+  template <typename Next>
+  int step(int k, Next next) const {
+    for (int guard = 0; guard <= n_; ++guard) {
       k = next(k);
       if (k < 0 || showing(k)) return k;
     }
     return -1;
-  };
-
-  // 2. The item chosen last, else the first; never one that shows only blanks.
-  int h = 0;
-  if (menu_value) {
-    const std::string want = padded(*menu_value);
-    for (int k = 0; k < n; ++k)
-      if (padded(s.item(items[static_cast<std::size_t>(k)]).text) == want) {
-        h = k;
-        break;
-      }
   }
-  if (!showing(h))
-    for (h = 0; h < n && !showing(h); ++h) {
-    }
 
-  auto text_of = [&](int k) { return std::string(s.item(items[static_cast<std::size_t>(k)]).text); };
-  auto choose = [&](int k) {
-    rt.chosen = k + 1;
-    content = text_of(k);
-    if (menu_value) *menu_value = content;
-    return FieldResult::forward();
-  };
-  auto leave = [&](bool forward) {
-    rt.chosen = 0;
-    return forward ? FieldResult::forward() : FieldResult::backward();
-  };
+  const FieldVisit& visit_;
+  const MenuSpec& menu_;
+  std::vector<int> items_;  // item indexes of the menu items
+  std::vector<MenuItemPlace> places_;
+  std::vector<bool> shows_;
+  std::vector<MenuNeighbours> neighbours_;
+  int n_ = 0;
+  int h_ = 0;  // the highlighted item, 0-based
+};
 
-  // 3. Highlight, read a key, act.
+}  // namespace
+
+FieldResult MenuFieldHandler::visit(const FieldVisit& field) {
+  MenuVisit menu(field);
+  if (menu.nothing_shows()) return menu.pass_through();
+  menu.start();
   for (;;) {
-    const int index = items[static_cast<std::size_t>(h)];
-    const Item& it = s.item(index);
-    const MenuItemPlace& p = places[static_cast<std::size_t>(h)];
-    rt.last_position = {p.row, p.column, p.width};
-    rt.chosen = h + 1;
-    s.help_topic = !it.help_topic.empty()       ? std::string(it.help_topic)
-                   : !s.def->help_topic.empty() ? std::string(s.def->help_topic)
-                                                : rt.default_topic;
-    rt.current_topic = s.help_topic;
-    std::vector<std::uint8_t> before;
-    for (int c = p.column; c < p.column + p.width; ++c)
-      before.push_back(Frame::contains(p.row, c) ? rt.display.at(p.row, c).attr : 0);
-    set_attr(p.row, p.column, p.width, s.highlight[static_cast<std::size_t>(index)]);
-    FieldKey key{KEY_ENTER, false};
-    if (s.complete_mode)
-      rt.last_key = 0;  // no key is read: Enter is taken
-    else
-      key = read_field_key();
-    for (int c = p.column; c < p.column + p.width; ++c)
-      if (Frame::contains(p.row, c)) rt.display.at(p.row, c).attr = before[static_cast<std::size_t>(c - p.column)];
-
-    if (key.alerted) {
-      rt.chosen = 0;
-      content = text_of(h);
-      return FieldResult::forward();
-    }
+    const FieldKey key = menu.wait();
+    if (key.alerted) return menu.alerted();
+    std::optional<FieldResult> end;
     switch (key.code) {
-      case KEY_ENTER: return choose(h);
-      case KEY_ESC: return leave(false);
-      case KEY_UP: {
-        const int k = step(h, [&](int j) { return neighbours[static_cast<std::size_t>(j)].above; });
-        if (k < 0) return leave(false);
-        h = k;  // round to itself: nothing else shows
-        break;
-      }
-      case KEY_DOWN: {
-        const int k = step(h, [&](int j) { return neighbours[static_cast<std::size_t>(j)].below; });
-        if (k < 0 || k == h) return menu.required ? choose(h) : leave(true);
-        h = k;
-        break;
-      }
-      case KEY_TAB: {
-        int k = h;
-        bool wrapped = false;
-        do {
-          if (++k >= n) {
-            if (!menu.required) return leave(true);
-            k = 0;
-            wrapped = true;
-          }
-        } while (!showing(k) && !(wrapped && k == h));
-        h = k;
-        break;
-      }
-      case KEY_SHIFT_TAB: {
-        int k = h;
-        bool wrapped = false;
-        do {
-          if (--k < 0) {
-            if (!menu.required) return leave(false);
-            k = n - 1;
-            wrapped = true;
-          }
-        } while (!showing(k) && !(wrapped && k == h));
-        h = k;
-        break;
-      }
-      case KEY_HOME:
-        for (int k = 0; k < n; ++k)
-          if (showing(k)) {
-            h = k;
-            break;
-          }
-        break;
-      case KEY_END:
-        for (int k = n - 1; k >= 0; --k)
-          if (showing(k)) {
-            h = k;
-            break;
-          }
-        break;
-      case KEY_LEFT:
-      case KEY_RIGHT: {
-        const auto& nb = neighbours[static_cast<std::size_t>(h)];
-        const int k = key.code == KEY_LEFT ? nb.left : nb.right;
-        if (showing(k)) h = k;
-        break;
-      }
-      default: {
-        // A letter: the next item that starts with it, from the one after
-        // the highlighted item round to the highlighted item itself.
-        char c = static_cast<char>(key.code & 0xFF);
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        int found = -1;
-        for (int step_count = 1; step_count <= n && found < 0; ++step_count) {
-          const int k = (h + step_count) % n;
-          if (showing(k) && first_letter(text_of(k)) == c) found = k;
-        }
-        if (found < 0) {
-          BEEP();
-          break;
-        }
-        h = found;
-        if (menu.choose_on_letter) return choose(h);
-        break;
-      }
+      case KEY_ENTER: return menu.choose();
+      case KEY_ESC: return menu.leave(false);
+      case KEY_UP: end = menu.vertical(true); break;
+      case KEY_DOWN: end = menu.vertical(false); break;
+      case KEY_TAB: end = menu.tab(true); break;
+      case KEY_SHIFT_TAB: end = menu.tab(false); break;
+      case KEY_HOME: menu.home_end(true); break;
+      case KEY_END: menu.home_end(false); break;
+      case KEY_LEFT: menu.sideways(true); break;
+      case KEY_RIGHT: menu.sideways(false); break;
+      default: end = menu.letter(key.code); break;
     }
+    if (end) return *end;
   }
 }
-
-namespace {
-MenuFieldHandler g_menu_field;
-}
-
-void install_menu_field() { set_field_handler(ItemKind::Menu, &g_menu_field); }
 
 }  // namespace gs::screen

@@ -32,10 +32,7 @@ std::vector<MenuNeighbours> menu_neighbours(const std::vector<MenuItemPlace>& it
 
 class MenuFieldHandler final : public FieldHandler {
  public:
-  FieldResult visit(OpenScreen& screen, int field) override;
+  FieldResult visit(const FieldVisit& visit) override;
 };
-
-// Makes the entry loop hand menu fields to the menu field handler.
-void install_menu_field();
 
 }  // namespace gs::screen

@@ -1,10 +1,16 @@
-// The screen and keyboard run time: the display, the screen stack, the entry
-// loop and the operations that the procedures call on them.
+// The screen and keyboard run time: the operations that the procedures
+// call, and the services that the run time's own windows use.
 //
-// The display is 25 x 80 cells.  Screens open in windows placed by the
-// placement rule, save what lies under them, and put it back when their
-// procedure returns (the guard that OPEN gives).  ACCEPT visits the fields of
-// the innermost screen and hands each to the handler of its kind.
+// The display is DISPLAY_ROWS x DISPLAY_COLUMNS cells.  Screens open in
+// windows placed by the placement rule, save what lies under them, and put
+// it back when their procedure returns (the guard that OPEN gives).  ACCEPT
+// visits the fields of the innermost screen and hands each to the handler of
+// its kind (field_kind.h).
+//
+// The operations live one job to a file: geometry.cpp (placement and
+// occurrences), display_ops.cpp (cells, colours, BLANK, SHOW, the cursor),
+// screen_open.cpp (OPEN, DISPLAY, UPDATE), entry_loop.cpp (ACCEPT, SELECT,
+// FIELD ...), alerts.cpp, keyboard.cpp (keys, help, BEEP), clock.cpp (TODAY).
 #pragma once
 
 #include <cstdint>
@@ -13,33 +19,29 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/binding.h"
 #include "screen/cells.h"
 #include "screen/console.h"
+#include "screen/field_kind.h"
 #include "screen/picture.h"
+#include "screen/runtime_state.h"
 #include "screen/screen_def.h"
 
 namespace gs::screen {
 
-// A position on the display: the last thing shown or visited.
-struct DisplayPosition {
-  int row = 1;
-  int column = 1;
-  int width = 0;
-};
-
 // One open screen.
 struct OpenScreen {
   const ScreenDef* def = nullptr;
-  int top = 1, left = 1, rows = 25, columns = 80;  // the window on the display
-  std::vector<Cell> saved;                         // the display under the window
-  std::vector<int> field_items;                    // field number - 1 -> item index
-  std::vector<std::string> content;                // per item: the field's own content
-  std::vector<std::uint8_t> normal, highlight;     // per item: resolved colours
-  std::vector<bool> visited;                       // per field number - 1
-  int current = 1;          // the field the next ACCEPT starts at; 0: none
+  int top = 1, left = 1, rows = DISPLAY_ROWS, columns = DISPLAY_COLUMNS;  // the window on the display
+  std::vector<Cell> saved;                      // the display under the window
+  std::vector<int> field_items;                 // field number - 1 -> item index
+  std::vector<std::string> content;             // per item: the field's own content
+  std::vector<std::uint8_t> normal, highlight;  // per item: resolved colours
+  std::vector<bool> visited;                    // per field number - 1
+  int current = 1;  // the field the next ACCEPT starts at; 0: none
   int last_completed = 0;
   bool complete_mode = false;
-  std::string help_topic;   // the help topic while this screen is innermost
+  std::string help_topic;  // the help topic while this screen is innermost
 
   int field_count() const { return static_cast<int>(field_items.size()); }
   const Item& item(int index) const { return def->items[static_cast<std::size_t>(index)]; }
@@ -51,102 +53,75 @@ struct OpenScreen {
   int occurrences(const Item& it) const;
 };
 
-// How a visit of a field ended.
-struct FieldResult {
-  enum class Way { Forward, Backward } way = Way::Forward;
-  int back_to = 0;  // Backward: the field to go to, or 0 for the entry loop's rule
-  static FieldResult forward() { return {Way::Forward, 0}; }
-  static FieldResult backward(int to = 0) { return {Way::Backward, to}; }
-};
-
-// A kind of input field, as the entry loop hands it a visit.
-class FieldHandler {
- public:
-  virtual ~FieldHandler() = default;
-  virtual FieldResult visit(OpenScreen& screen, int field) = 0;
-};
-
-// A key as a field reads it: its code, and whether the alert table holds it.
-struct FieldKey {
-  int code = 0;
-  bool alerted = false;
-};
-
-// Closes the screen when the procedure that opened it returns.
+// Closes the screen that OPEN opened when the procedure that opened it
+// returns: the display under it comes back and the enclosing screen is
+// current again.  It closes only its own screen.
 class [[nodiscard]] ScreenGuard {
  public:
   ScreenGuard() = default;
-  explicit ScreenGuard(bool live) : live_(live) {}
-  ScreenGuard(ScreenGuard&& o) noexcept : live_(o.live_) { o.live_ = false; }
+  explicit ScreenGuard(const OpenScreen* screen) : screen_(screen) {}
+  ScreenGuard(ScreenGuard&& o) noexcept : screen_(o.screen_) { o.screen_ = nullptr; }
   ScreenGuard& operator=(ScreenGuard&&) = delete;
   ~ScreenGuard();
 
  private:
-  bool live_ = false;
+  const OpenScreen* screen_ = nullptr;
 };
 
-// ---- The run time's state, and its set-up ----------------------------------
-
-class Runtime {
- public:
-  Frame display{Cell{' ', 0x07}};
-  CursorState cursor;
-  std::vector<std::unique_ptr<OpenScreen>> stack;
-  int last_key = 0;
-  int chosen = 0;                 // CHOICE
-  int completed_field = 0;        // FIELD
-  DisplayPosition last_position{1, 1, 0};
-  bool forced = false;
-  std::uint8_t forced_attr = 0x07;
-  std::string help_file;
-  std::string default_topic;
-  std::string current_topic;
-  struct AlertRange {
-    int low, high;
-  };
-  std::vector<AlertRange> alerts;  // at most 16
-  Console* console = nullptr;
-  FieldHandler* handlers[9] = {};  // by ItemKind
-  Date (*clock)() = nullptr;       // where TODAY reads the date; nullptr: the system clock
-
-  OpenScreen* top() { return stack.empty() ? nullptr : stack.back().get(); }
-};
-
-Runtime& RT();
-
-// Starts afresh on a console (the terminal, or a headless one): a blank
-// light-grey display, no screens, no alerts, no forced colours.
+// Starts afresh on a console (the terminal, or a headless one).
 void reset_runtime(Console* console);
-
-// Installs the handler of one field kind.
-void set_field_handler(ItemKind kind, FieldHandler* handler);
 
 // ---- Operations that the procedures call ------------------------------------
 
+// Pushes the screen, places its window, saves the display under it, clears
+// it in the window colour and draws the items; field 1 is current; KEYCODE 0.
 ScreenGuard OPEN(const ScreenDef& screen);
+// Runs the entry loop on the innermost screen until a field is completed.
 void ACCEPT();
+// The field that the last ACCEPT completed (0 when no screen is open).
 int FIELD();
+// The code of the last key read.
 int KEYCODE();
+// The menu item chosen when a menu field was last completed by Enter; else 0.
 int CHOICE();
+// The next ACCEPT starts at this field (absolute, or THIS/PREVIOUS/NEXT_FIELD).
 void SELECT(int field);
+// Complete-the-screen mode: the next ACCEPT completes the fields from the
+// current one without reading keys; KEYCODE becomes 0.
 void SELECT();
+// The field that the next ACCEPT will visit (0: none).
 int SELECTED();
+// Puts a key (or a range of keys) into the first free alert slot; no effect when all 16 are used.
 void ALERT(int key);
 void ALERT(int low, int high);
+// Empties the alert table.
 void ALERT();
+// Copies every field's content into its variable (point and pause fields skipped).
 void UPDATE();
+// Copies every field's variable into its content and shows it (point and pause fields skipped).
 void DISPLAY();
+// Hides the cursor.
 void SETCURSOR();
+// Shows the cursor at a display row and column, in the insert shape or not.
 void SETCURSOR(int row, int column, bool insert = false);
+// From now on every colour written is this pair (foreground 0-15, +16 blink; background 0-7).
 void FORCE_COLOURS(int foreground, int background);
+// Ends the forced colour.
 void FORCE_COLOURS();
+// Blanks the whole display, or a rectangle, in the colour each cell has (or the forced one).
 void BLANK();
 void BLANK(int row, int column, int rows, int columns);
+// Writes text at a display row and column; it becomes the last display position.
 void SHOW(int row, int column, std::string_view text);
+// Names the help file and the program's default help topic.
 void HELP(std::string_view file, std::string_view topic = {});
+// Today's date from the system clock.
 Date TODAY();
+// Waits for a key (help and Ctrl-Break dealt with); KEYCODE gives it.
 void ASK();
+// The code of the next key waiting, left waiting; 0 when none is.
 int PEEK_KEY();
+// The short beep.
 void BEEP();
 
 // Relative field numbers for SELECT.
@@ -156,21 +131,18 @@ inline constexpr int NEXT_FIELD = -3;
 
 // Shows the new value of a display field's variable on the innermost screen
 // (a display field shows its variable as soon as it is assigned).
-void SHOW_VARIABLE(const VarRef& var);
+void SHOW_VARIABLE(const Binding& var);
 
-// ---- Services for the field handlers and the run time's windows -------------
+// ---- Services for the field kinds and the run time's windows ----------------
 
 // Reads a key for a field: shows the display, waits, turns Ctrl-Break into
 // its stop box and F1 into help, notes the alert table.
 FieldKey read_field_key();
 bool is_alerted(int code);
-// The text of a variable as a field of this picture shows it, and that text
-// (digits, point and sign for a number) stored back into the variable.
-std::string format_var(const VarRef& var, const Picture& picture);
-void store_var(const VarRef& var, std::string_view text);
 // Writes text at a display position in an attribute (code 0: cell untouched).
 void put_text(int row, int column, std::string_view text, std::uint8_t attr);
 void set_attr(int row, int column, int width, std::uint8_t attr);
+// The normal colour with foreground and background exchanged, bright bit cleared.
 std::uint8_t reverse_of(std::uint8_t attr);
 // The attribute that a written colour becomes while colours are forced.
 std::uint8_t out_attr(std::uint8_t attr);

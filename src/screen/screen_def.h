@@ -1,17 +1,19 @@
-// Screens as static data: a window and its items, in stored order.
+// Screens as constant data: a window and its items, in stored order.
 //
-// Each procedure keeps its screen as a constant ScreenDef built from the
-// item constructors below.  Rows and columns of items are relative to the
-// window (row 1, column 1 is its top-left cell).  Field numbers follow the
-// stored order of the input fields (entry, menu, point and pause fields).
+// Each procedure keeps its screen as a constexpr array of items made by the
+// item constructors below, and a ScreenDef over it.  Rows and columns of
+// items are relative to the window (row 1, column 1 is its top-left cell).
+// Field numbers follow the stored order of the input fields (entry, menu,
+// point and pause fields).  What a kind of item needs beyond the common
+// attributes is held in its own typed specification.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
-#include "data/card_record.h"
+#include "screen/binding.h"
 #include "screen/picture.h"
 
 namespace gs::screen {
@@ -27,25 +29,7 @@ enum class ItemKind : std::uint8_t {
   Pause,     // input field: waits for a key
   Repeat,    // an array of positions for the items that refer to it
 };
-
-// A variable that a field shows or edits.
-struct VarRef {
-  enum class Kind : std::uint8_t { None, Text, Number, Date, RecordField };
-  Kind kind = Kind::None;
-  void* ptr = nullptr;                  // std::string*, std::int64_t*, Date*, data::CardRecord*
-  const data::Field* field = nullptr;   // RecordField: which field of the record
-  int decimals = 0;                     // Number: decimals of the value held in units
-
-  static VarRef none() { return {}; }
-  static VarRef text(std::string* s) { return {Kind::Text, s, nullptr, 0}; }
-  static VarRef number(std::int64_t* units, int decimals) { return {Kind::Number, units, nullptr, decimals}; }
-  static VarRef date(Date* d) { return {Kind::Date, d, nullptr, 0}; }
-  static VarRef record_field(data::CardRecord* r, const data::Field& f) {
-    return {Kind::RecordField, r, &f, f.decimals};
-  }
-  bool bound() const { return kind != Kind::None; }
-  bool operator==(const VarRef& o) const { return kind == o.kind && ptr == o.ptr && field == o.field; }
-};
+inline constexpr int ITEM_KIND_COUNT = static_cast<int>(ItemKind::Repeat) + 1;
 
 // An item's colour: its own, or the colour beneath its first position once
 // the window is cleared and painted; then the modifiers.  Fields and menu
@@ -69,35 +53,98 @@ struct ItemColour {
   }
 };
 
+// Entry field: the picture (none: a pass-through field), the variable it
+// edits and the required flag (not left forward while blank or zero).
+struct EntrySpec {
+  Picture picture{};
+  Binding var{};
+  bool required = false;
+};
+
+// Menu field: MENU_VALUE, the required flag (no leaving forward without a
+// choice; the neighbours wrap) and the choose-on-letter flag.
+struct MenuSpec {
+  Binding value{};
+  bool required = false;
+  bool choose_on_letter = false;
+};
+
+// Point field: the row index variable (the occurrence the bar starts on and
+// the one chosen), the bar's size, and the field it goes back to when left
+// backward (0: the entry loop's rule).
+struct PointSpec {
+  std::uint8_t* row_index = nullptr;
+  int bar_rows = 1;
+  int bar_columns = 1;
+  int way_back = 0;
+};
+
+// Pause field: the prompt it shows while it waits for a key.
+struct PauseSpec {
+  std::string_view prompt{};
+};
+
+// Paint area: its size.
+struct PaintSpec {
+  int rows = 0;
+  int columns = 0;
+};
+
+// Repeat: occurrence k lies row_step * ((k - 1) mod down) rows and
+// column_step * ((k - 1) div down) columns from the item's own place.  The
+// optional index variable tells which occurrence a display field that
+// refers to the repeat shows its variable in.
+struct RepeatSpec {
+  int down = 1;
+  int across = 1;
+  int row_step = 0;
+  int column_step = 0;
+  std::uint8_t* index = nullptr;
+};
+
 struct Item {
   ItemKind kind = ItemKind::Text;
   int row = 1;
   int column = 1;
   ItemColour colour{};
-  int repeat = -1;                  // index of the Repeat item it refers to, or -1
-  std::string_view text{};          // Text, MenuItem: the characters
-  Picture picture{};                // Display, Entry (none: pass-through), Menu (none: draws nothing)
-  VarRef var{};                     // Display, Entry, Menu (MENU_VALUE)
-  bool required = false;            // Entry, Menu
-  bool choose_on_letter = false;    // Menu
-  int rows = 0;                     // Paint: size; Repeat: count down
-  int columns = 0;                  // Paint: size; Repeat: count across
-  int row_step = 0;                 // Repeat
-  int column_step = 0;              // Repeat
-  std::string_view help_topic{};    // fields and menu items; empty: the screen's
-  const void* kind_data = nullptr;  // what a field kind needs beyond these, read by its handler
+  int repeat = -1;                // index of the Repeat item it refers to, or -1
+  std::string_view text{};        // Text, MenuItem: the characters
+  Picture picture{};              // Display (and Entry, from its spec)
+  Binding var{};                  // Display: the variable shown
+  EntrySpec entry{};
+  MenuSpec menu{};
+  PointSpec point{};
+  PauseSpec pause{};
+  PaintSpec paint{};
+  RepeatSpec repeat_spec{};
+  std::string_view help_topic{};  // fields and menu items; empty: the screen's
+
+  // The same item as occurrences of a repeat (the index of its Repeat item).
+  constexpr Item repeated(int repeat_index) const {
+    Item i = *this;
+    i.repeat = repeat_index;
+    return i;
+  }
+  constexpr Item with_help(std::string_view topic) const {
+    Item i = *this;
+    i.help_topic = topic;
+    return i;
+  }
+  // A pass-through field: an entry field without a picture.
+  constexpr bool passes_through() const { return kind == ItemKind::Entry && entry.picture.kind == Picture::Kind::None; }
 };
 
 struct ScreenDef {
-  int rows = 0;       // 0: the whole display
+  int rows = 0;  // 0: the whole display
   int columns = 0;
   std::uint8_t colour = 0x07;
   std::string_view help_topic{};
   std::span<const Item> items{};
 };
 
-// Item constructors, so that a screen reads as its layout.
-inline Item text_item(int row, int column, std::string_view text, ItemColour colour = ItemColour::beneath()) {
+// ---- Item constructors, so that a screen reads as its layout ----------------
+
+constexpr Item text_item(int row, int column, std::string_view text, ItemColour colour = ItemColour::beneath()) {
   Item i;
   i.kind = ItemKind::Text;
   i.row = row;
@@ -106,7 +153,9 @@ inline Item text_item(int row, int column, std::string_view text, ItemColour col
   i.colour = colour;
   return i;
 }
-inline Item display_item(int row, int column, Picture picture, VarRef var, ItemColour colour = ItemColour::beneath()) {
+
+constexpr Item display_item(int row, int column, Picture picture, Binding var,
+                            ItemColour colour = ItemColour::beneath()) {
   Item i;
   i.kind = ItemKind::Display;
   i.row = row;
@@ -116,40 +165,42 @@ inline Item display_item(int row, int column, Picture picture, VarRef var, ItemC
   i.colour = colour;
   return i;
 }
-inline Item paint_item(int row, int column, int rows, int columns, ItemColour colour) {
+
+constexpr Item paint_item(int row, int column, int rows, int columns, ItemColour colour) {
   Item i;
   i.kind = ItemKind::Paint;
   i.row = row;
   i.column = column;
-  i.rows = rows;
-  i.columns = columns;
+  i.paint = {rows, columns};
   i.colour = colour;
   return i;
 }
-inline Item entry_item(int row, int column, Picture picture = Picture::none(), VarRef var = {}, bool required = false,
-                       ItemColour colour = ItemColour::beneath()) {
+
+constexpr Item entry_item(int row, int column, EntrySpec spec, ItemColour colour = ItemColour::beneath()) {
   Item i;
   i.kind = ItemKind::Entry;
   i.row = row;
   i.column = column;
-  i.picture = picture;
-  i.var = var;
-  i.required = required;
+  i.entry = spec;
+  i.picture = spec.picture;
   i.colour = colour;
   return i;
 }
-inline Item menu_item_field(int row, int column, VarRef menu_value, bool required, bool choose_on_letter) {
+
+// An entry field without a picture: completed forward at once, draws nothing.
+constexpr Item pass_through_item(int row, int column) { return entry_item(row, column, EntrySpec{}); }
+
+constexpr Item menu_field_item(int row, int column, MenuSpec spec) {
   Item i;
   i.kind = ItemKind::Menu;
   i.row = row;
   i.column = column;
-  i.var = menu_value;
-  i.required = required;
-  i.choose_on_letter = choose_on_letter;
+  i.menu = spec;
   i.colour = ItemColour::beneath();
   return i;
 }
-inline Item menu_choice(int row, int column, std::string_view text, ItemColour colour) {
+
+constexpr Item menu_choice(int row, int column, std::string_view text, ItemColour colour) {
   Item i;
   i.kind = ItemKind::MenuItem;
   i.row = row;
@@ -158,13 +209,32 @@ inline Item menu_choice(int row, int column, std::string_view text, ItemColour c
   i.colour = colour;
   return i;
 }
-inline Item repeat_item(int down, int across, int row_step, int column_step) {
+
+constexpr Item point_item(int row, int column, PointSpec spec, ItemColour colour = ItemColour::beneath()) {
+  Item i;
+  i.kind = ItemKind::Point;
+  i.row = row;
+  i.column = column;
+  i.point = spec;
+  i.colour = colour;
+  return i;
+}
+
+constexpr Item pause_item(int row, int column, PauseSpec spec, ItemColour colour = ItemColour::beneath()) {
+  Item i;
+  i.kind = ItemKind::Pause;
+  i.row = row;
+  i.column = column;
+  i.pause = spec;
+  i.text = spec.prompt;
+  i.colour = colour;
+  return i;
+}
+
+constexpr Item repeat_item(RepeatSpec spec) {
   Item i;
   i.kind = ItemKind::Repeat;
-  i.rows = down;
-  i.columns = across;
-  i.row_step = row_step;
-  i.column_step = column_step;
+  i.repeat_spec = spec;
   return i;
 }
 
@@ -173,7 +243,28 @@ constexpr bool is_field(ItemKind k) {
   return k == ItemKind::Entry || k == ItemKind::Menu || k == ItemKind::Point || k == ItemKind::Pause;
 }
 
-// The width an item covers on its row: text length, picture width, paint columns.
-int item_width(const Item& item);
+// The width an item covers on its row: text length, picture width, paint
+// columns, the bar's width.
+constexpr int item_width(const Item& item) {
+  switch (item.kind) {
+    case ItemKind::Text:
+    case ItemKind::MenuItem:
+    case ItemKind::Pause: return static_cast<int>(item.text.size());
+    case ItemKind::Paint: return item.paint.columns;
+    case ItemKind::Point: return item.point.bar_columns;
+    case ItemKind::Display:
+    case ItemKind::Entry: return item.picture.width;
+    default: return 0;
+  }
+}
+
+// Joins the item arrays of a screen (a box and the rest) into one, in order.
+template <std::size_t N, std::size_t M>
+constexpr std::array<Item, N + M> join(const std::array<Item, N>& a, const std::array<Item, M>& b) {
+  std::array<Item, N + M> out{};
+  for (std::size_t i = 0; i < N; ++i) out[i] = a[i];
+  for (std::size_t i = 0; i < M; ++i) out[N + i] = b[i];
+  return out;
+}
 
 }  // namespace gs::screen

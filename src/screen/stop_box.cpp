@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/program_end.h"
+#include "screen/box.h"
 #include "screen/key_codes.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
@@ -19,25 +20,21 @@ constexpr std::string_view PROMPT = "Press Esc to quit program, Enter to continu
 void stop_box(const std::string& line) {
   Runtime& rt = RT();
   const auto saved = save_rect(BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS);
-  const CursorState cursor = rt.cursor;
-  rt.cursor.visible = false;
-  const std::string inner(BOX_COLUMNS - 2, '\xCD');
-  put_text(BOX_TOP, BOX_LEFT, "\xC9" + inner + "\xBB", BOX_COLOUR);
-  for (int r = BOX_TOP + 1; r < BOX_TOP + BOX_ROWS - 1; ++r)
-    put_text(r, BOX_LEFT, "\xBA" + std::string(BOX_COLUMNS - 2, ' ') + "\xBA", BOX_COLOUR);
-  put_text(BOX_TOP + BOX_ROWS - 1, BOX_LEFT, "\xC8" + inner + "\xBC", BOX_COLOUR);
+  const CursorState cursor = rt.cursor();
+  rt.cursor().visible = false;
+  draw_frame(DOUBLE_LINES, BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS, BOX_COLOUR);
   put_text(BOX_TOP + 1, BOX_LEFT + 1, CENTER("Program Stop " + std::string(RUNTIME_VERSION), BOX_COLUMNS - 2),
            BOX_COLOUR);
   put_text(BOX_TOP + 3, BOX_LEFT + 2, CENTER(line, 46), BOX_COLOUR);
   put_text(BOX_TOP + 5, BOX_LEFT + 2, CENTER(PROMPT, 46), BOX_COLOUR);
   for (;;) {
     present();
-    const int key = rt.console->read_key();
+    const int key = rt.console()->read_key();
     if (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q) base::END_PROGRAM(0);
     if (key == KEY_ENTER || key == KEY_CTRL_ENTER) break;
   }
   restore_rect(BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS, saved);
-  rt.cursor = cursor;
+  rt.cursor() = cursor;
 }
 
 }  // namespace

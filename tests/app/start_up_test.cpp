@@ -88,7 +88,7 @@ TEST_F(StartUp, EmptyDirectoryCreatesTheCardFile) {
   EXPECT_EQ(opening->at(25, 31), (Cell{' ', 0x07}));
   EXPECT_EQ(opening->at(25, 32).attr, 0x07);
   EXPECT_EQ(opening->at(25, 80), (Cell{' ', 0x07}));
-  EXPECT_TRUE(blank_in(RT().display, 0x07));
+  EXPECT_TRUE(blank_in(RT().display(), 0x07));
 }
 
 TEST_F(StartUp, MissingIndexIsRebuiltInReverseVideo) {
@@ -100,8 +100,8 @@ TEST_F(StartUp, MissingIndexIsRebuiltInReverseVideo) {
   ASSERT_NE(rebuilding, nullptr);
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(rebuilding->at(25, c).attr, 0x70) << c;
   EXPECT_EQ(rebuilding->at(25, 26).ch, ' ');
-  EXPECT_TRUE(blank_in(RT().display, 0x07));
-  EXPECT_EQ(RT().forced_attr, 0x07);
+  EXPECT_TRUE(blank_in(RT().display(), 0x07));
+  EXPECT_EQ(RT().forced_attr(), 0x07);
   // Every key again finds every card whose key field is not empty.
   EXPECT_EQ(gs::testing::walk_key(data::CARD, data::CAR_BY_TEAM), (std::vector<std::int64_t>{2, 4}));
 }
@@ -143,7 +143,7 @@ TEST_F(StartUp, AnyOtherCodeShowsTheStopBoxAgainAfterEveryEnter) {
     int boxes = 0;
     console.on_wait = [&] {
       std::string row;
-      for (int col = 18; col < 64; ++col) row += static_cast<char>(RT().display.at(13, col).ch);
+      for (int col = 18; col < 64; ++col) row += static_cast<char>(RT().display().at(13, col).ch);
       if (row.find(c.message) != std::string::npos) ++boxes;
     };
     console.type({KEY_ENTER, KEY_CTRL_ENTER, 'x'});
@@ -167,20 +167,20 @@ TEST_F(StartUp, ProgramBodyBlanksOpensAndHandsOverToTheMainMenu) {
   Frame menu;
   bool forced_in_menu = true;
   console.on_wait = [&] {
-    menu = RT().display;
-    forced_in_menu = RT().forced;
+    menu = RT().display();
+    forced_in_menu = RT().forced();
   };
   EXPECT_EQ(CARD1(), 0);
   ASSERT_FALSE(console.history.empty());
   EXPECT_TRUE(blank_in(console.history.front(), 0x07));  // blank before the first message
-  EXPECT_EQ(RT().help_file, std::string(shared::HELP_FILE_PATH));
+  EXPECT_EQ(RT().help_file(), std::string(shared::HELP_FILE_PATH));
   // The main menu in its own colours, not the forced light grey.
   EXPECT_FALSE(forced_in_menu);
   EXPECT_EQ(menu.at(1, 26), (Cell{0xC9, 0x3F}));
   EXPECT_EQ(menu.at(6, 32).attr, 0x70);  // "Show Card By Sport" highlighted
   // Once MAIN has returned its window is gone and the program ends on the
   // display it leaves.
-  EXPECT_TRUE(blank_in(RT().display, 0x07));
+  EXPECT_TRUE(blank_in(RT().display(), 0x07));
 }
 
 }  // namespace

@@ -63,19 +63,19 @@ class Menus : public gs::testing::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    RT().clock = may_day;
+    RT().set_clock(may_day);
     BLANK();
     console.on_wait = [this] { record(); };
   }
   // Which item of the innermost menu is highlighted at this wait (0: none).
   void record() {
-    const auto& places = RT().stack.size() >= 2 ? REPORT_PLACES : MAIN_PLACES;
+    const auto& places = RT().depth() >= 2 ? REPORT_PLACES : MAIN_PLACES;
     int lit = 0;
     for (std::size_t k = 0; k < places.size(); ++k)
       if (span_attr(places[k].row, places[k].column, places[k].width, 0x70)) lit = static_cast<int>(k) + 1;
     highlights.push_back(lit);
-    depth.push_back(static_cast<int>(RT().stack.size()));
-    frames.push_back(RT().display);
+    depth.push_back(static_cast<int>(RT().depth()));
+    frames.push_back(RT().display());
     window_top = RT().top()->top;
     window_left = RT().top()->left;
   }
@@ -87,7 +87,7 @@ class Menus : public gs::testing::ScreenTest {
 TEST_F(Menus, MainMenuIsDrawnExactly) {
   EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
   ASSERT_EQ(frames.size(), 1u);
-  RT().display = frames[0];
+  RT().display() = frames[0];
   const auto rows = expected_main_menu();
   for (int r = 1; r <= 25; ++r) {
     EXPECT_EQ(text_at(r, 26, 29), rows[static_cast<std::size_t>(r - 1)]) << "row " << r;
@@ -129,15 +129,15 @@ int g_clock_calls = 0;
 Date midnight_passes() { return ++g_clock_calls <= 3 ? Date{2011, 12, 11} : Date{2011, 12, 12}; }
 
 TEST_F(Menus, DateIsRefreshedOnEveryPass) {
-  RT().clock = midnight_passes;
+  RT().set_clock(midnight_passes);
   g_clock_calls = 0;
   console.type({KEY_DOWN, KEY_ENTER});  // moving the highlight is no pass; a call is
   EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(g_clock_calls, 4);
-  RT().display = frames[1];
+  RT().display() = frames[1];
   EXPECT_EQ(text_at(4, 37, 8), "12/11/11");
-  RT().display = frames[2];
+  RT().display() = frames[2];
   EXPECT_EQ(text_at(4, 37, 8), "12/12/11");
 }
 
@@ -155,7 +155,7 @@ TEST_F(Menus, EscCtrlEscAndQuitEndTheMainMenu) {
     console.keys.assign(keys.begin(), keys.end());
     EXPECT_FALSE(run_until_keys_run_out([] { MAIN(); })) << keys.size() << " keys";
     EXPECT_TRUE(console.keys.empty());
-    EXPECT_TRUE(RT().stack.empty());
+    EXPECT_TRUE((RT().depth() == 0));
   }
 }
 
@@ -170,7 +170,7 @@ TEST_F(Menus, PrintReportsOpensTheReportsMenuBesideIt) {
     ASSERT_EQ(depth.back(), 2);
     EXPECT_EQ(window_top, 3);
     EXPECT_EQ(window_left, 47);
-    RT().display = frames.back();
+    RT().display() = frames.back();
     EXPECT_EQ(text_at(3, 47, 1), "\xC9");
     EXPECT_EQ(text_at(22, 76, 1), "\xBC");
     EXPECT_EQ(text_at(4, 55, 15), "Menu of Reports");
@@ -212,7 +212,7 @@ TEST_F(Menus, ReportsMenuLeavesByEscCtrlEscAndQuit) {
 std::string g_value;
 std::vector<Item> menu_items(bool required, bool choose_on_letter, std::vector<std::string_view> texts) {
   std::vector<Item> items;
-  items.push_back(menu_item_field(1, 1, VarRef::text(&g_value), required, choose_on_letter));
+  items.push_back(menu_field_item(1, 1, {bind_text(g_value), required, choose_on_letter}));
   int row = 2;
   for (auto t : texts) items.push_back(menu_choice(row++, 3, t, ItemColour::of(0x31).highlighted(0x70)));
   return items;

@@ -26,7 +26,7 @@ class Help : public gs::testing::ScreenTest {
     for (int i = 1; i <= 50; ++i) text += "Line " + std::to_string(i) + "\n";
     gs::testing::write_file(dir.file("CARD.HLP"), text);
     HELP(dir.file("CARD.HLP"));
-    console.on_wait = [this] { frames.push_back(RT().display); };
+    console.on_wait = [this] { frames.push_back(RT().display()); };
   }
   // Whether a frame shows `text` anywhere on row `row`.
   static bool row_has(const Frame& f, int row, const std::string& text) {
@@ -46,7 +46,7 @@ class Help : public gs::testing::ScreenTest {
 TEST_F(Help, ShowsTheTopicPlacedFromTheLastPositionAndPutsTheDisplayBack) {
   BLANK();
   SHOW(5, 10, "field");
-  const Frame before = RT().display;
+  const Frame before = RT().display();
   console.type({KEY_ESC});
   show_help("A");
   ASSERT_EQ(frames.size(), 1u);
@@ -54,7 +54,7 @@ TEST_F(Help, ShowsTheTopicPlacedFromTheLastPositionAndPutsTheDisplayBack) {
   EXPECT_EQ(row_of(frames[0], "First line"), 7);
   EXPECT_TRUE(row_has(frames[0], 8, "Second line"));
   EXPECT_EQ(frames[0].at(6, 15).ch, 0xDA);  // to the right of "field": columns 15 on
-  EXPECT_EQ(RT().display, before);
+  EXPECT_EQ(RT().display(), before);
 }
 
 TEST_F(Help, LongTopicsScroll) {
@@ -83,26 +83,22 @@ TEST_F(Help, SaysWhyWhenNoHelpCanBeShown) {
   };
   for (const auto& c : cases) {
     frames.clear();
-    RT().help_file = c.file;
-    const Frame before = RT().display;
+    RT().set_help_file(c.file);
+    const Frame before = RT().display();
     console.type({'k'});  // any key closes the message
     show_help(c.topic);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_GT(row_of(frames[0], std::string(c.message)), 0) << c.message;
-    EXPECT_EQ(RT().display, before);
+    EXPECT_EQ(RT().display(), before);
   }
 }
 
 TEST_F(Help, F1InAFieldShowsTheScreensTopicAndTheFieldWaitsOn) {
-  const std::vector<Item> items = {[] {
-    Item i;
-    i.kind = ItemKind::Pause;
-    return i;
-  }()};
+  const std::vector<Item> items = {pause_item(1, 1, {})};
   const ScreenDef with_topic{5, 20, 0x3F, "A", items};
   struct OneKey final : FieldHandler {
-    FieldResult visit(OpenScreen&, int) override {
-      key = read_field_key().code;
+    FieldResult visit(const FieldVisit& visit) override {
+      key = visit.read_key().code;
       return FieldResult::forward();
     }
     int key = 0;
@@ -159,8 +155,8 @@ TEST_F(Help, ProgramHaltWindowShowsTheReportThenTheProgramEndsWith255) {
   bool shown = false;
   console.on_wait = [&] {
     // The report is on the display while the stop waits for its key.
-    shown = row_of(RT().display, "Program Halt") && row_of(RT().display, "ERROR IN NEXT") &&
-            row_of(RT().display, "30 READ FAULT") && row_of(RT().display, "Press any key to continue");
+    shown = row_of(RT().display(), "Program Halt") && row_of(RT().display(), "ERROR IN NEXT") &&
+            row_of(RT().display(), "30 READ FAULT") && row_of(RT().display(), "Press any key to continue");
   };
   EXPECT_EQ(gs::testing::program_end_code(
                 [] { base::ORDERLY_STOP({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"}); }),

@@ -87,16 +87,17 @@ const std::vector<Item> SMALL_ITEMS = {
       return i;
     }(),
     text_item(5, 1, std::string_view(SIDE, 4), ItemColour::of(0x3F)),
-    display_item(5, 6, Picture::string(5), VarRef::text(&g_text), ItemColour::of(0x3F)),
-    entry_item(6, 1),
+    display_item(5, 6, Picture::string(5), bind_text(g_text), ItemColour::of(0x3F)),
+    pass_through_item(6, 1),
 };
 const ScreenDef SMALL{6, 10, 0x3F, "", SMALL_ITEMS};
 
 TEST_F(ScreenModel, OpensPlacedDrawsItsItemsAndPutsTheDisplayBack) {
+  g_text = "hello";
   BLANK();
   SHOW(1, 1, "xxxxxxxxxxxxxxxxxxxx");  // last display position: row 1, column 1, width 20
-  for (int r = 1; r <= 25; ++r) RT().display.at(r, 25).ch = 'U';  // under the window's second column
-  const Frame before = RT().display;
+  for (int r = 1; r <= 25; ++r) RT().display().at(r, 25).ch = 'U';  // under the window's second column
+  const Frame before = RT().display();
   {
     auto guard = OPEN(SMALL);
     const OpenScreen& s = *RT().top();
@@ -114,13 +115,13 @@ TEST_F(ScreenModel, OpensPlacedDrawsItsItemsAndPutsTheDisplayBack) {
     EXPECT_EQ(attr_at(6, 22), 0x3F);
     // A display field shows blanks until it is assigned.
     EXPECT_EQ(text_at(6, 26, 5), "     ");
-    SHOW_VARIABLE(VarRef::text(&g_text));
+    SHOW_VARIABLE(bind_text(g_text));
     EXPECT_EQ(text_at(6, 26, 5), "hello");
     EXPECT_EQ(s.highlight[1], 0x07);  // reverse of 70
     EXPECT_EQ(KEYCODE(), 0);
   }
-  EXPECT_EQ(RT().display, before);
-  EXPECT_TRUE(RT().stack.empty());
+  EXPECT_EQ(RT().display(), before);
+  EXPECT_TRUE((RT().depth() == 0));
 }
 
 TEST_F(ScreenModel, DisplayFieldOfAScreenUnderAnotherIsNotShown) {
@@ -131,15 +132,15 @@ TEST_F(ScreenModel, DisplayFieldOfAScreenUnderAnotherIsNotShown) {
   auto inner = OPEN(SMALL);
   ASSERT_EQ(RT().top()->top, 16);
   g_text = "xyz";
-  SHOW_VARIABLE(VarRef::text(&g_text));
+  SHOW_VARIABLE(bind_text(g_text));
   EXPECT_EQ(text_at(row, column, 5), "     ");
 }
 
 TEST_F(ScreenModel, ForcedColoursReplaceEveryColourAndHighlightsReverseIt) {
   FORCE_COLOURS(7 + 16, 1);  // blinking light grey on blue: 0x97
-  EXPECT_EQ(RT().forced_attr, 0x97);
+  EXPECT_EQ(RT().forced_attr(), 0x97);
   FORCE_COLOURS(0, 7);
-  EXPECT_EQ(RT().forced_attr, 0x70);
+  EXPECT_EQ(RT().forced_attr(), 0x70);
   BLANK(1, 1, 1, 10);
   EXPECT_TRUE(span_attr(1, 1, 10, 0x70));
   auto guard = OPEN(SMALL);
@@ -150,17 +151,17 @@ TEST_F(ScreenModel, ForcedColoursReplaceEveryColourAndHighlightsReverseIt) {
   FORCE_COLOURS();
   SHOW(25, 1, "ab");
   EXPECT_EQ(attr_at(25, 1), 0x07);  // SHOW keeps the cell's colour when nothing is forced
-  EXPECT_EQ(RT().last_position.row, 25);
-  EXPECT_EQ(RT().last_position.width, 2);
+  EXPECT_EQ(RT().last_position().row, 25);
+  EXPECT_EQ(RT().last_position().width, 2);
 }
 
 // A field kind for the entry-loop tests: reads one key; Esc leaves it
 // backward, anything else completes it forward.
 class KeyField final : public FieldHandler {
  public:
-  FieldResult visit(OpenScreen&, int field) override {
-    visits.push_back(field);
-    const FieldKey k = read_field_key();
+  FieldResult visit(const FieldVisit& visit) override {
+    visits.push_back(visit.field());
+    const FieldKey k = visit.read_key();
     return k.code == KEY_ESC ? FieldResult::backward() : FieldResult::forward();
   }
   std::vector<int> visits;
@@ -168,13 +169,11 @@ class KeyField final : public FieldHandler {
 
 const std::vector<Item> LOOP_ITEMS = [] {
   std::vector<Item> a;
-  a.push_back(entry_item(1, 1));  // 1 pass-through
-  Item k;
-  k.kind = ItemKind::Pause;
-  k.row = 1;
-  a.push_back(k);                 // 2 reads a key
-  a.push_back(entry_item(1, 1));  // 3 pass-through
-  a.push_back(k);                 // 4 reads a key
+  a.push_back(pass_through_item(1, 1));  // 1 pass-through
+  const Item k = pause_item(1, 1, {});
+  a.push_back(k);                        // 2 reads a key
+  a.push_back(pass_through_item(1, 1));  // 3 pass-through
+  a.push_back(k);                        // 4 reads a key
   return a;
 }();
 const ScreenDef LOOP{3, 10, 0x07, "", LOOP_ITEMS};
@@ -251,13 +250,13 @@ TEST_F(ScreenModel, AlertTableHoldsSixteenRanges) {
 TEST_F(ScreenModel, StopBoxShowsQuotedMessageAndEnterPutsTheScreenBack) {
   BLANK();
   SHOW(12, 20, "under the box");
-  const Frame before = RT().display;
+  const Frame before = RT().display();
   Frame in_box;
-  console.on_wait = [&] { in_box = RT().display; };
+  console.on_wait = [&] { in_box = RT().display(); };
   console.type({'x', KEY_ENTER});
   STOP("CARD: ACCESS DENIED");
-  EXPECT_EQ(RT().display, before);
-  RT().display = in_box;
+  EXPECT_EQ(RT().display(), before);
+  RT().display() = in_box;
   EXPECT_EQ(text_at(10, 16, 1), "\xC9");
   EXPECT_EQ(text_at(16, 65, 1), "\xBC");
   EXPECT_NE(text_at(11, 17, 48).find("Program Stop " + std::string(RUNTIME_VERSION)), std::string::npos);
@@ -266,7 +265,7 @@ TEST_F(ScreenModel, StopBoxShowsQuotedMessageAndEnterPutsTheScreenBack) {
   EXPECT_EQ(text_at(15, 19, 44), "Press Esc to quit program, Enter to continue");
   // Ctrl-Break shows the same box, with its words unquoted.
   console.type({KEY_CTRL_BREAK, KEY_ENTER, 'k'});
-  console.on_wait = [&] { in_box = RT().display; };
+  console.on_wait = [&] { in_box = RT().display(); };
   auto guard = OPEN(SMALL);
   const FieldKey k = read_field_key();
   EXPECT_EQ(k.code, 'k');
@@ -274,10 +273,10 @@ TEST_F(ScreenModel, StopBoxShowsQuotedMessageAndEnterPutsTheScreenBack) {
 
 TEST_F(ScreenModel, StopBoxMessageIsCutToFortySixCharacters) {
   Frame in_box;
-  console.on_wait = [&] { in_box = RT().display; };
+  console.on_wait = [&] { in_box = RT().display(); };
   console.type({KEY_ENTER});
   STOP(std::string(60, 'M'));
-  RT().display = in_box;
+  RT().display() = in_box;
   EXPECT_EQ(text_at(13, 18, 46), "'" + std::string(45, 'M'));
 }
 
@@ -306,7 +305,7 @@ std::string g_name = "Ruth";
 std::int64_t g_year = 1987;
 const std::vector<Item> REPEAT_ITEMS = [] {
   std::vector<Item> a;
-  a.push_back(repeat_item(3, 2, 2, 10));  // 3 down, 2 across; rows 2 apart, columns 10 apart
+  a.push_back(repeat_item({.down = 3, .across = 2, .row_step = 2, .column_step = 10}));  // rows 2 apart, columns 10 apart
   Item p = paint_item(1, 1, 1, 4, ItemColour::of(0x70));
   p.repeat = 0;
   a.push_back(p);
@@ -316,8 +315,8 @@ const std::vector<Item> REPEAT_ITEMS = [] {
   Item r = text_item(7, 1, "rev", ItemColour::of(0x1E));
   r.colour.reverse = true;
   a.push_back(r);
-  a.push_back(entry_item(8, 1, Picture::string(6), VarRef::text(&g_name), false, ItemColour::of(0x4F)));
-  a.push_back(entry_item(8, 10, Picture::number("zzz9"), VarRef::number(&g_year, 0), false, ItemColour::of(0x4F)));
+  a.push_back(entry_item(8, 1, {Picture::string(6), bind_text(g_name)}, ItemColour::of(0x4F)));
+  a.push_back(entry_item(8, 10, {Picture::number("zzz9"), bind_units(g_year, 0)}, ItemColour::of(0x4F)));
   return a;
 }();
 const ScreenDef REPEATED{8, 30, 0x07, "", REPEAT_ITEMS};

@@ -1,0 +1,90 @@
+// The entry loop: ACCEPT visits the fields of the innermost screen, hands
+// each to the handler of its kind and returns when one is completed; SELECT
+// chooses where the next ACCEPT starts.
+#include "base/program_end.h"
+#include "screen/runtime.h"
+
+namespace gs::screen {
+
+namespace {
+
+[[noreturn]] void stop(const char* words, const char* text) { base::ORDERLY_STOP({words, 0, text, ""}); }
+
+OpenScreen& innermost(const char* what) {
+  OpenScreen* s = RT().top();
+  if (!s) base::ORDERLY_STOP({std::string("ERROR IN ") + what, 0, "NO OPEN SCREEN", ""});
+  return *s;
+}
+
+}  // namespace
+
+void ACCEPT() {
+  Runtime& rt = RT();
+  OpenScreen& s = innermost("ACCEPT");
+  if (s.field_count() == 0) stop("ERROR IN ACCEPT", "NO OPEN SCREEN");
+  if (s.current == 0) s.current = s.field_count();
+  for (;;) {
+    const int f = s.current;
+    const Item& it = s.field(f);
+    // Visiting the field: it becomes the last display position and its help
+    // topic (else the screen's, else the default) the current one.
+    FieldVisit visit(s, f);
+    visit.enter({s.display_row(it), s.display_column(it), it.kind == ItemKind::Entry ? it.entry.picture.width : 0});
+    s.visited[static_cast<std::size_t>(f - 1)] = true;
+    // An entry field without a picture is completed forward at once.
+    FieldHandler* handler = it.passes_through() ? nullptr : rt.handler(it.kind);
+    if (!it.passes_through() && !handler) stop("ERROR IN ACCEPT", "NO HANDLER FOR THIS FIELD");
+    const FieldResult result = handler ? handler->visit(visit) : FieldResult::forward();
+    if (result.way == FieldResult::Way::Forward) {
+      rt.set_completed_field(f);
+      s.last_completed = f;
+      s.current = f < s.field_count() ? f + 1 : 0;
+      if (s.current == 0) s.complete_mode = false;
+      return;
+    }
+    // Left backward: the field's own way back, else the nearest earlier
+    // input field already visited (pass-through fields skipped), else field 1.
+    int to = result.back_to;
+    if (to <= 0) {
+      for (int g = f - 1; g >= 1 && to == 0; --g)
+        if (!s.field(g).passes_through() && s.visited[static_cast<std::size_t>(g - 1)]) to = g;
+      if (to == 0) {
+        if (f == 1) BEEP();
+        to = 1;
+      }
+    }
+    s.current = to;
+  }
+}
+
+int FIELD() { return RT().top() ? RT().completed_field() : 0; }
+int KEYCODE() { return RT().last_key(); }
+int CHOICE() { return RT().chosen(); }
+
+void SELECT(int field) {
+  OpenScreen& s = innermost("SELECT");
+  int f = field;
+  if (field == THIS_FIELD)
+    f = s.last_completed;
+  else if (field == PREVIOUS_FIELD)
+    f = s.last_completed - 1;
+  else if (field == NEXT_FIELD)
+    f = s.last_completed + 1;
+  if (f < 1) f = 1;
+  if (f > s.field_count()) f = s.field_count();
+  s.current = f;
+}
+
+void SELECT() {
+  OpenScreen& s = innermost("SELECT");
+  s.complete_mode = true;
+  if (s.current == 0) s.current = s.field_count();
+  RT().set_last_key(0);
+}
+
+int SELECTED() {
+  OpenScreen* s = RT().top();
+  return s ? s->current : 0;
+}
+
+}  // namespace gs::screen

@@ -1,0 +1,131 @@
+// The run time's state for the whole program: the display and the cursor,
+// the screen stack, the last key, CHOICE and FIELD, the last display
+// position, the forced colours, the help file and topics, the alert table,
+// the console, the field kinds' handlers and the clock.
+//
+// The state is kept behind these members; the operations of runtime.h and
+// the field kinds' toolkit (field_kind.h) are what change it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "screen/cells.h"
+#include "screen/console.h"
+#include "screen/picture.h"
+#include "screen/screen_def.h"
+
+namespace gs::screen {
+
+struct OpenScreen;
+class FieldHandler;
+
+// A position on the display: the last thing shown or visited.
+struct DisplayPosition {
+  int row = 1;
+  int column = 1;
+  int width = 0;
+  bool operator==(const DisplayPosition&) const = default;
+};
+
+// The alert table's size.
+inline constexpr int ALERT_SLOTS = 16;
+
+class Runtime {
+ public:
+  using Clock = Date (*)();
+
+  Runtime();
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // Starts afresh on a console: a blank light-grey display, no screens, no
+  // alerts, no forced colours, no field kinds installed.
+  void reset(Console* console);
+
+  // The display and the cursor, as the console is shown them next.
+  Frame& display() { return display_; }
+  const Frame& display() const { return display_; }
+  CursorState& cursor() { return cursor_; }
+
+  // The screen stack, innermost last.
+  OpenScreen* top() const { return stack_.empty() ? nullptr : stack_.back().get(); }
+  int depth() const { return static_cast<int>(stack_.size()); }
+  void push(std::unique_ptr<OpenScreen> screen);
+  void pop();
+
+  // KEYCODE, CHOICE and FIELD.
+  int last_key() const { return last_key_; }
+  void set_last_key(int code) { last_key_ = code; }
+  int chosen() const { return chosen_; }
+  void set_chosen(int item) { chosen_ = item; }
+  int completed_field() const { return completed_field_; }
+  void set_completed_field(int field) { completed_field_ = field; }
+
+  const DisplayPosition& last_position() const { return last_position_; }
+  void set_last_position(const DisplayPosition& p) { last_position_ = p; }
+
+  // The forced colour: one attribute that replaces every colour written.
+  bool forced() const { return forced_; }
+  std::uint8_t forced_attr() const { return forced_attr_; }
+  void force(std::uint8_t attr) {
+    forced_ = true;
+    forced_attr_ = attr;
+  }
+  void unforce() { forced_ = false; }
+
+  // The help file, the program's default topic and the topic in force.
+  const std::string& help_file() const { return help_file_; }
+  void set_help_file(std::string file) { help_file_ = std::move(file); }
+  const std::string& default_topic() const { return default_topic_; }
+  void set_default_topic(std::string topic) { default_topic_ = std::move(topic); }
+  const std::string& current_topic() const { return current_topic_; }
+  void set_current_topic(std::string topic) { current_topic_ = std::move(topic); }
+
+  // The alert table: at most ALERT_SLOTS ranges of key codes.
+  bool add_alert(int low, int high);
+  void clear_alerts() { alert_count_ = 0; }
+  bool alerted(int code) const;
+  int alert_count() const { return alert_count_; }
+
+  Console* console() const { return console_; }
+
+  FieldHandler* handler(ItemKind kind) const { return handlers_[static_cast<std::size_t>(kind)]; }
+  void set_handler(ItemKind kind, FieldHandler* h) { handlers_[static_cast<std::size_t>(kind)] = h; }
+
+  // Where TODAY reads the date; nullptr: the system clock.
+  Clock clock() const { return clock_; }
+  void set_clock(Clock clock) { clock_ = clock; }
+
+ private:
+  struct AlertRange {
+    int low = 0, high = 0;
+  };
+
+  Frame display_{Cell{' ', ATTR_DEFAULT}};
+  CursorState cursor_{};
+  std::vector<std::unique_ptr<OpenScreen>> stack_;
+  int last_key_ = 0;
+  int chosen_ = 0;
+  int completed_field_ = 0;
+  DisplayPosition last_position_{1, 1, 0};
+  bool forced_ = false;
+  std::uint8_t forced_attr_ = ATTR_DEFAULT;
+  std::string help_file_;
+  std::string default_topic_;
+  std::string current_topic_;
+  std::array<AlertRange, ALERT_SLOTS> alerts_{};
+  int alert_count_ = 0;
+  Console* console_ = nullptr;
+  std::array<FieldHandler*, ITEM_KIND_COUNT> handlers_{};
+  Clock clock_ = nullptr;
+};
+
+// The run time of the program.
+Runtime& RT();
+
+}  // namespace gs::screen

@@ -1,0 +1,22 @@
+// Binds a field of a card record to a screen field: a STRING field as its
+// text (all of its width), a DECIMAL field as its value in units.  Every
+// form field and every browse row field binds this way.
+#pragma once
+
+#include "data/card_record.h"
+#include "screen/binding.h"
+
+namespace gs::shared {
+
+extern const screen::BindingOps CARD_FIELD_BINDING;
+
+constexpr screen::Binding bind_card_field(data::CardRecord& record, const data::Field& field) {
+  return {field.type == data::FieldType::Decimal ? screen::Binding::Kind::Number : screen::Binding::Kind::Text,
+          &CARD_FIELD_BINDING,
+          &record,
+          &field,
+          field.type == data::FieldType::Decimal ? 0 : field.width,
+          field.decimals};
+}
+
+}  // namespace gs::shared
