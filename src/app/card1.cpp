@@ -17,7 +17,7 @@ using namespace gs::screen;
 
 void G_OPENFILES() {
   // 1. The opening line, centred on the bottom row, while the file opens.
-  SHOW(25, 1, CENTER(std::string("OPENING FILE: ") + "CARD", 80));
+  SHOW(DISPLAY_ROWS, 1, CENTER(std::string("OPENING FILE: ") + "CARD", DISPLAY_COLUMNS));
   present();
   // 2-3.
   OPEN(CARD);
@@ -25,11 +25,11 @@ void G_OPENFILES() {
     if (ERRORCODE() == KEY_FILE_MUST_BE_REBUILT) {
       // 4. An index is missing: all of them are made anew, in reverse video.
       FORCE_COLOURS(0, 7);
-      SHOW(25, 1, CENTER("REBUILDING KEY FILES FOR CARD", 80));
+      SHOW(DISPLAY_ROWS, 1, CENTER("REBUILDING KEY FILES FOR CARD", DISPLAY_COLUMNS));
       present();
       BUILD(CARD);
       FORCE_COLOURS(7, 0);
-      BLANK(25, 1, 1, 80);
+      BLANK(DISPLAY_ROWS, 1, 1, DISPLAY_COLUMNS);
     } else if (ERRORCODE() == FILE_NOT_FOUND) {
       // 5. No card file yet: an empty one.
       CREATE(CARD);

@@ -15,7 +15,7 @@ bool overlaps(const MenuItemPlace& a, const MenuItemPlace& b) {
 }
 
 long distance(const MenuItemPlace& a, const MenuItemPlace& b) {
-  const long dr = static_cast<long>(std::abs(a.row - b.row)) * 80 / 25;
+  const long dr = static_cast<long>(std::abs(a.row - b.row)) * DISPLAY_COLUMNS / DISPLAY_ROWS;
   const long dc = a.column - b.column;
   return dr * dr + dc * dc;
 }

@@ -101,7 +101,7 @@ Cards read_all_and_check_keys(const std::string& path, std::int64_t highest) {
     if (::write(out, l.data(), l.size()) != static_cast<ssize_t>(l.size())) std::_Exit(4);
   };
   for (;;) {
-    const unsigned op = rng() % 10;
+    const auto op = static_cast<unsigned>(rng() % 10);
     if (op < 5 || cards.empty()) {
       buffer = random_card(rng);
       say("I A 0 " + hex(buffer));

@@ -12,9 +12,14 @@ row 15 | grep -F -q "Press Esc to quit program, Enter to continue" || fail "no p
 shows "GRANDSTAND FILER" && fail "the main menu came up behind the stop box"
 pass "stop box with the access error"
 
+# The box goes and comes back at once; the program waits in it again.  That
+# the Enter was taken shows in the bytes the program has read from the
+# terminal (it reads nothing else while it waits).
+PID=$(cat "$WORK/pid")
+bytes_read() { awk '/^rchar:/ { print $2 }' "/proc/$PID/io"; }
+before=$(bytes_read)
 keys Enter
-# The box goes and comes back at once; the program waits in it again.
-sleep 0.3
+wait_until "the program took the Enter key" sh -c "[ \$(awk '/^rchar:/ { print \$2 }' /proc/$PID/io) -gt $before ]"
 row 13 | grep -F -q "'CARD: ACCESS DENIED'" || fail "the message did not come back after Enter"
 expect_running
 shows "GRANDSTAND FILER" && fail "Enter went on to the main menu"

@@ -2,6 +2,7 @@
 // the entry loop, the alert table, pictures and the stop box.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "screen/key_codes.h"
@@ -122,6 +123,21 @@ TEST_F(ScreenModel, OpensPlacedDrawsItsItemsAndPutsTheDisplayBack) {
   }
   EXPECT_EQ(RT().display(), before);
   EXPECT_TRUE((RT().depth() == 0));
+}
+
+TEST_F(ScreenModel, AGuardClosesOnlyItsOwnScreen) {
+  BLANK();
+  std::optional<ScreenGuard> outer(OPEN(SMALL));
+  const OpenScreen* outer_screen = RT().top();
+  SHOW(15, 1, "x");
+  std::optional<ScreenGuard> inner(OPEN(SMALL));
+  const OpenScreen* inner_screen = RT().top();
+  outer.reset();  // out of order: the inner screen is not the outer guard's
+  EXPECT_EQ(RT().depth(), 2);
+  EXPECT_EQ(RT().top(), inner_screen);
+  inner.reset();
+  EXPECT_EQ(RT().depth(), 1);
+  EXPECT_EQ(RT().top(), outer_screen);
 }
 
 TEST_F(ScreenModel, DisplayFieldOfAScreenUnderAnotherIsNotShown) {
@@ -263,12 +279,20 @@ TEST_F(ScreenModel, StopBoxShowsQuotedMessageAndEnterPutsTheScreenBack) {
   EXPECT_EQ(text_at(13, 31, 21), "'CARD: ACCESS DENIED'");
   EXPECT_EQ(text_at(13, 30, 1), " ");
   EXPECT_EQ(text_at(15, 19, 44), "Press Esc to quit program, Enter to continue");
-  // Ctrl-Break shows the same box, with its words unquoted.
+  // Ctrl-Break shows the same box, with its words unquoted, and Enter in it
+  // gives the field its key read back.
   console.type({KEY_CTRL_BREAK, KEY_ENTER, 'k'});
-  console.on_wait = [&] { in_box = RT().display(); };
+  std::vector<Frame> waits;
+  console.on_wait = [&] { waits.push_back(RT().display()); };
   auto guard = OPEN(SMALL);
+  const Frame under_box = RT().display();
   const FieldKey k = read_field_key();
   EXPECT_EQ(k.code, 'k');
+  ASSERT_EQ(waits.size(), 3u);  // the field's wait, the box's, the field's again
+  RT().display() = waits[1];
+  EXPECT_EQ(text_at(13, 35, 12), " Ctrl-Break ");  // not quoted: the box's own words, centred
+  EXPECT_EQ(text_at(15, 19, 44), "Press Esc to quit program, Enter to continue");
+  EXPECT_EQ(waits[2], under_box);
 }
 
 TEST_F(ScreenModel, StopBoxMessageIsCutToFortySixCharacters) {
