@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/card1.h"
+#include "app/command_line.h"
 #include "base/program_end.h"
 #include "screen/halt_window.h"
 #include "screen/menu_field.h"
@@ -26,7 +27,10 @@ void present_final(void* console) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // A subcommand runs without the screen and ends the program.
+  if (argc > 1)
+    if (const auto code = gs::app::run_command_line(argc, argv)) return *code;
   std::string error;
   std::unique_ptr<gs::screen::TerminalConsole> console = gs::screen::TerminalConsole::open(error);
   if (!console) {

@@ -303,6 +303,53 @@ void CardFile::GET(std::int64_t recno) {
   code_ = 0;
 }
 
+void CardFile::GET_AFTER(std::int64_t recno) {
+  ensure_open("ERROR FROM GET");
+  // The record-number walk takes the driver's cursor from the walk, which
+  // starts afresh from its position at its next read.
+  live_ = false;
+  Row row;
+  bool found = false;
+  check("ERROR FROM GET", driver_->read_after(recno < 0 ? 0 : recno, row, found));
+  if (!found) {
+    code_ = RECORD_NOT_AVAILABLE;
+    return;
+  }
+  buffer_ = row.record;
+  current_ = row.recno;
+  code_ = 0;
+}
+
+void CardFile::BEGIN_BATCH() {
+  if (driver_->is_open()) settle_far();
+  ensure_open("ERROR IN BEGIN BATCH");
+  forget_cursor();
+  if (driver_->read_only()) {
+    code_ = ACCESS_DENIED;
+    return;
+  }
+  check("ERROR IN BEGIN BATCH", driver_->begin_batch());
+  code_ = 0;
+}
+
+void CardFile::COMMIT_BATCH() {
+  forget_cursor();
+  entry_exists_ = false;
+  check("ERROR IN COMMIT BATCH", driver_->commit_batch());
+  code_ = 0;
+}
+
+void CardFile::ROLLBACK_BATCH() {
+  forget_cursor();
+  entry_exists_ = false;
+  driver_->rollback_batch();
+  current_ = 0;
+  refresh_empty("ERROR IN ROLLBACK BATCH");
+  code_ = 0;
+}
+
+bool CardFile::in_batch() const { return driver_->in_batch(); }
+
 void CardFile::ADD() {
   if (driver_->is_open()) settle_far();
   ensure_open("ERROR IN ADD");

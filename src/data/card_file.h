@@ -68,6 +68,27 @@ class CardFile {
   std::int64_t POINTER() const;
   void CLEAR(ClearTo to = ClearTo::Blank);
   void CACHE(const Key& key, double fraction);
+  // Reads the record with the lowest record number above `recno` (the first
+  // record for 0) into the record buffer and makes it current, as GET does;
+  // with no such record it reports 33 and leaves the buffer and the current
+  // record as they were.  Calling it with the number it read last walks the
+  // file in record-number order at the cost of one step each.  The walk of
+  // SET/NEXT keeps its position.  A read failure is fatal ("ERROR FROM GET").
+  void GET_AFTER(std::int64_t recno);
+  // A batch of writes: the ADD, PUT and DELETE calls between BEGIN_BATCH and
+  // COMMIT_BATCH are one transaction.  None of them is durable until
+  // COMMIT_BATCH returns, and then all of them are; ROLLBACK_BATCH, closing
+  // the file or the program ending any other way before the commit leaves
+  // the file exactly as it was at BEGIN_BATCH.  Inside a batch the writes
+  // report as they always do; a large batch of ADDs may leave the key
+  // indexes to be made at the commit, so walks inside it are slower.  BUILD,
+  // OPEN and CREATE are not for use inside a batch.  BEGIN_BATCH on a file
+  // open for reading only reports 5; a failure of the engine is fatal
+  // ("ERROR IN BEGIN BATCH", "ERROR IN COMMIT BATCH").
+  void BEGIN_BATCH();
+  void COMMIT_BATCH();
+  void ROLLBACK_BATCH();
+  bool in_batch() const;
   int ERRORCODE() const { return code_; }
   std::string ERROR() const;
 

@@ -227,7 +227,7 @@ Status SqliteDriver::prepare(sqlite3_stmt*& slot, const std::string& sql) {
 void SqliteDriver::finalize_all() {
   cursor_ = nullptr;
   for (sqlite3_stmt** s : {&read_, &any_, &insert_, &delete_, &max_recno_, &take_freed_, &drop_freed_, &add_freed_,
-                           &read_keys_}) {
+                           &read_keys_, &after_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
@@ -253,6 +253,7 @@ void SqliteDriver::close() {
   if (!closed) sqlite3_close_v2(db_);
   db_ = nullptr;
   read_only_ = false;
+  batch_ = indexes_deferred_ = false;  // an open batch was rolled back by the close
   // After rolling back a journal left by a crash, the engine keeps the
   // journal file, emptied or with its header zeroed, instead of removing it.
   // Such a journal holds nothing to finish (the engine itself ignores a
@@ -510,15 +511,75 @@ Status SqliteDriver::build() {
   return st;
 }
 
+// Each write is a transaction of its own, except inside a batch, whose
+// transaction holds them all.
 Status SqliteDriver::begin() {
   cursor_end();
+  if (batch_) return {};
   return exec("BEGIN IMMEDIATE");
 }
 
-Status SqliteDriver::commit() { return exec("COMMIT"); }
+Status SqliteDriver::commit() { return batch_ ? Status{} : exec("COMMIT"); }
 
+// Undoes the open transaction; inside a batch that is the whole batch.
 void SqliteDriver::rollback() {
+  batch_ = indexes_deferred_ = false;
   if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Status SqliteDriver::begin_batch() {
+  if (!db_) return {FILE_NOT_OPEN, "not open"};
+  if (read_only_) return {ACCESS_DENIED, "read-only"};
+  if (batch_) return {ENGINE_FAILURE, "a batch is already open"};
+  Status st = prepare(max_recno_, "SELECT max(recno) FROM card");
+  if (!st.ok()) return st;
+  cursor_end();
+  const int rc = sqlite3_step(max_recno_);
+  st = status_of(rc, "max");
+  const std::int64_t highest = rc == SQLITE_ROW ? sqlite3_column_int64(max_recno_, 0) : 0;
+  sqlite3_reset(max_recno_);
+  if (!st.ok()) return st;
+  st = exec("BEGIN IMMEDIATE");
+  if (!st.ok()) return st;
+  batch_ = true;
+  indexes_deferred_ = false;
+  batch_inserts_ = 0;
+  bulk_at_ = highest / 4 > BULK_INSERTS ? highest / 4 : BULK_INSERTS;
+  return {};
+}
+
+// Counts an insert of the batch; at the count that makes a bulk load of it,
+// drops the key indexes, which the commit makes anew from every record.
+Status SqliteDriver::count_batch_insert() {
+  if (indexes_deferred_ || ++batch_inserts_ < bulk_at_) return {};
+  std::string script;
+  for (const Key* key : CARD_KEYS) script += "DROP INDEX " + index_name(*key) + ";";
+  const Status st = exec(script.c_str());
+  if (st.ok()) indexes_deferred_ = true;
+  return st;
+}
+
+Status SqliteDriver::commit_batch() {
+  if (!batch_) return {FILE_NOT_OPEN, "no batch is open"};
+  cursor_end();
+  Status st;
+  if (indexes_deferred_) {
+    std::string script;
+    for (const Key* key : CARD_KEYS) script += index_sql(*key) + ";";
+    st = exec(script.c_str());
+  }
+  if (st.ok()) st = exec("COMMIT");
+  if (!st.ok()) {
+    rollback();
+    return st;
+  }
+  batch_ = indexes_deferred_ = false;
+  return {};
+}
+
+void SqliteDriver::rollback_batch() {
+  cursor_end();
+  if (batch_) rollback();
 }
 
 Status SqliteDriver::has_records(bool& any) {
@@ -595,6 +656,7 @@ Status SqliteDriver::insert(const CardRecord& record, std::int64_t& recno) {
     sqlite3_reset(insert_);
     sqlite3_clear_bindings(insert_);
   }
+  if (st.ok() && batch_) st = count_batch_insert();
   if (st.ok()) st = commit();
   if (!st.ok()) rollback();
   return st;
@@ -630,7 +692,7 @@ Status SqliteDriver::update(std::int64_t recno, const CardRecord& record, bool& 
     }
   }
   if (st.ok() && found) st = commit();
-  if (!st.ok() || !found) rollback();
+  if (!st.ok() || (!found && !batch_)) rollback();
   return st;
 }
 
@@ -651,7 +713,7 @@ Status SqliteDriver::remove(std::int64_t recno, bool& found) {
     sqlite3_reset(add_freed_);
   }
   if (st.ok() && found) st = commit();
-  if (!st.ok() || !found) rollback();
+  if (!st.ok() || (!found && !batch_)) rollback();
   return st;
 }
 
@@ -706,6 +768,29 @@ Status SqliteDriver::cursor_step(bool& has, Row& row) {
     return st;
   }
   const Status st = status_of(rc, "walk");
+  cursor_end();
+  return st;
+}
+
+Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
+  found = false;
+  Status st = prepare(after_, "SELECT recno, rec FROM card WHERE recno > ?1 ORDER BY recno");
+  if (!st.ok()) return st;
+  // Asked for the number after the one just read: the running walk goes on.
+  if (cursor_ != after_ || after != after_last_) {
+    cursor_end();
+    sqlite3_bind_int64(after_, 1, after);
+    cursor_ = after_;
+  }
+  const int rc = sqlite3_step(after_);
+  if (rc == SQLITE_ROW) {
+    st = row_of(after_, row);
+    found = st.ok();
+    after_last_ = row.recno;
+    if (!found) cursor_end();
+    return st;
+  }
+  st = status_of(rc, "read_after");
   cursor_end();
   return st;
 }

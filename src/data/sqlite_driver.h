@@ -51,6 +51,18 @@ class SqliteDriver final : public StorageDriver {
   Status cursor_step(bool& has, Row& row) override;
   void cursor_end() override;
   Status entry_exists(const Key& key, Direction dir, From from, const Entry& entry, bool& exists) override;
+  Status read_after(std::int64_t after, Row& row, bool& found) override;
+
+  Status begin_batch() override;
+  Status commit_batch() override;
+  void rollback_batch() override;
+  bool in_batch() const override { return batch_; }
+
+  // A batch leaves the key indexes to its commit once it has inserted this
+  // many records, or a quarter of the records the file held at its start if
+  // that is more: from there on, making the indexes anew in one pass costs
+  // less than entering every record in seven indexes.
+  static constexpr std::int64_t BULK_INSERTS = 50000;
 
   // The SQL text of each key's index as CREATE makes it (OPEN compares).
   static std::string index_sql(const Key& key);
@@ -73,6 +85,7 @@ class SqliteDriver final : public StorageDriver {
   void finalize_all();
   Status bind_entry(sqlite3_stmt* stmt, const Entry& entry);
   Status row_of(sqlite3_stmt* stmt, Row& row);
+  Status count_batch_insert();
 
   const char* vfs_;
   sqlite3* db_ = nullptr;
@@ -91,6 +104,13 @@ class SqliteDriver final : public StorageDriver {
   std::array<std::array<std::array<sqlite3_stmt*, 3>, 2>, 7> cursor_sql_{};
   std::array<std::array<std::array<sqlite3_stmt*, 3>, 2>, 7> exists_sql_{};
   sqlite3_stmt* cursor_ = nullptr;                   // the live walk cursor
+  sqlite3_stmt* after_ = nullptr;                    // the record-number walk
+  std::int64_t after_last_ = 0;                      // the number it read last
+
+  bool batch_ = false;                 // a batch transaction is open
+  bool indexes_deferred_ = false;      // the batch dropped the key indexes
+  std::int64_t batch_inserts_ = 0;
+  std::int64_t bulk_at_ = 0;           // inserts after which the indexes are deferred
 };
 
 }  // namespace gs::data

@@ -82,6 +82,25 @@ class StorageDriver {
 
   // Whether the key has an entry in direction `dir` from `entry` (From as above).
   virtual Status entry_exists(const Key& key, Direction dir, From from, const Entry& entry, bool& exists) = 0;
+
+  // Reads the record with the lowest number above `after` (the first record
+  // for 0); `found` false when there is none.  Reading the numbers one after
+  // the other is a walk of the file in record-number order: it uses the walk
+  // cursor, so it ends a cursor started by cursor_start() and is ended by
+  // one, and by any write.
+  virtual Status read_after(std::int64_t after, Row& row, bool& found) = 0;
+
+  // A batch: every insert, update and remove between begin_batch() and
+  // commit_batch() belongs to one transaction, durable once commit_batch()
+  // returns; rollback_batch(), a failed write inside the batch, closing the
+  // file or the program dying before the commit undo all of it.  While a
+  // batch of many inserts is open the driver may leave the key indexes to be
+  // made anew at the commit (reads and walks stay correct, only slower).
+  // build() is not for use inside a batch.
+  virtual Status begin_batch() = 0;
+  virtual Status commit_batch() = 0;
+  virtual void rollback_batch() = 0;
+  virtual bool in_batch() const = 0;
 };
 
 }  // namespace gs::data

@@ -1,0 +1,242 @@
+// Import and export benchmarks: the collections of 10,000 and 1,000,000 cards
+// as CSV, in and out, each beside the bare engine doing the same storage work.
+//
+//   import/<size>/layer   import_cards of the collection's CSV into a new card
+//                         file (CREATE, the batch, the commit), the rows parsed
+//                         and checked as `grandstand import` does;
+//   import/<size>/bare    the same rows inserted by plain SQL into a new card
+//                         file with the key values bound directly, in one
+//                         transaction, the seven indexes dropped first and
+//                         made afterwards: the least the engine can do;
+//   export/<size>/layer   export_cards in record-number order to a file; the
+//                         file is then compared with the CSV made from the
+//                         generator (an error if it differs);
+//   export_by_name/<size>/layer   the same in the order of BY_NAME;
+//   export/<size>/bare    the engine's read of every record in number order.
+//
+// Memory: the import samples the resident set size at every progress call
+// (every 1,024 rows) and reports the highest (rss_peak_KB) beside the size
+// before it (rss_before_KB); the export reports the size before and after.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/transfer.h"
+#include "collection_generator.h"
+#include "data/card_file.h"
+#include "data/error_codes.h"
+#include "data/sqlite_driver.h"
+
+namespace {
+
+using benchmark::State;
+using gs::bench::Collection;
+using gs::bench::collection;
+using namespace gs::data;
+namespace fs = std::filesystem;
+
+std::string size_label(std::int64_t cards) { return cards >= 1000000 ? "1M" : "10k"; }
+
+// The collection's cards as CSV, made once per process from the generator.
+const std::string& csv_of(const Collection& c) {
+  static std::map<std::int64_t, std::string> made;
+  auto& path = made[c.cards];
+  if (!path.empty()) return path;
+  path = gs::bench::bench_dir() + "/cards-" + size_label(c.cards) + ".csv";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::string chunk(gs::app::CSV_HEADER);
+  chunk += "\r\n";
+  for (std::int64_t n = 1; n <= c.cards; ++n) {
+    gs::app::append_card_row(chunk, gs::bench::card_for(n, c.cards));
+    if (chunk.size() > (1 << 20)) {
+      std::fwrite(chunk.data(), 1, chunk.size(), f);
+      chunk.clear();
+    }
+  }
+  std::fwrite(chunk.data(), 1, chunk.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// A path for a new card file, with nothing left of an earlier one.
+std::string fresh(const std::string& name) {
+  const std::string path = gs::bench::bench_dir() + "/" + name;
+  fs::remove(path);
+  fs::remove(path + "-journal");
+  return path;
+}
+
+class PeakMemory final : public gs::app::ImportProgress {
+ public:
+  long peak_kb = 0;
+  void update(std::uint64_t, bool) override {
+    const long kb = gs::bench::resident_kb();
+    if (kb > peak_kb) peak_kb = kb;
+  }
+};
+
+void import_layer(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  const std::string& csv = csv_of(c);
+  std::FILE* null = std::fopen("/dev/null", "w");
+  long before = 0, peak = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    const std::string path = fresh("import-" + size_label(cards) + ".dat");
+    std::FILE* in = std::fopen(csv.c_str(), "rb");
+    malloc_trim(0);
+    before = gs::bench::resident_kb();
+    PeakMemory memory;
+    st.ResumeTiming();
+    CardRecord buffer;
+    CardFile file(buffer, path);
+    file.CREATE();
+    const int code = gs::app::import_cards(file, buffer, in, csv, null, null, &memory);
+    file.close();
+    st.PauseTiming();
+    std::fclose(in);
+    peak = memory.peak_kb;
+    if (code != 0) {
+      st.SkipWithError("the import failed");
+      break;
+    }
+    st.ResumeTiming();
+  }
+  std::fclose(null);
+  st.counters["rss_before_KB"] = static_cast<double>(before);
+  st.counters["rss_peak_KB"] = static_cast<double>(peak);
+  st.counters["csv_MB"] = static_cast<double>(fs::file_size(csv)) / 1e6;
+}
+
+void import_bare(State& st, std::int64_t cards) {
+  for (auto _ : st) {
+    st.PauseTiming();
+    const std::string path = fresh("import-bare-" + size_label(cards) + ".dat");
+    st.ResumeTiming();
+    {
+      CardRecord buffer;
+      CardFile made(buffer, path);
+      made.CREATE();
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    auto exec = [&](const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; };
+    std::string drop, create;
+    for (const Key* key : CARD_KEYS) {
+      std::string name = "card_";
+      for (const char* p = key->name; *p; ++p) name += static_cast<char>(std::tolower(*p));
+      drop += "DROP INDEX " + name + ";";
+      create += SqliteDriver::index_sql(*key) + ";";
+    }
+    bool ok = exec("PRAGMA locking_mode=EXCLUSIVE") && exec("PRAGMA synchronous=FULL") &&
+              exec("PRAGMA journal_size_limit=0") && exec("PRAGMA cache_size=-16384") && exec("BEGIN IMMEDIATE") &&
+              exec(drop);
+    sqlite3_stmt* insert = nullptr;
+    ok = ok && sqlite3_prepare_v2(db,
+                                  "INSERT INTO card(recno, rec, k1, k2, k3, k4, k5, k6, k7) "
+                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                                  -1, &insert, nullptr) == SQLITE_OK;
+    for (std::int64_t n = 1; ok && n <= cards; ++n) {
+      const CardRecord r = gs::bench::card_for(n, cards);
+      sqlite3_bind_int64(insert, 1, n);
+      sqlite3_bind_blob(insert, 2, r.bytes.data(), RECORD_LENGTH, SQLITE_STATIC);
+      for (const Key* key : CARD_KEYS) gs::bench::bind_key_value(insert, 2 + key->number, *key, r);
+      ok = sqlite3_step(insert) == SQLITE_DONE;
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ok = ok && exec(create) && exec("COMMIT");
+    if (!ok) st.SkipWithError(("bare import failed: " + std::string(sqlite3_errmsg(db))).c_str());
+    sqlite3_close(db);
+    if (!ok) break;
+  }
+}
+
+void export_layer(State& st, std::int64_t cards, const Key* by) {
+  const Collection& c = collection(cards);
+  const std::string out = gs::bench::bench_dir() + "/export-" + size_label(cards) + ".csv";
+  CardRecord buffer;
+  CardFile file(buffer, c.path);
+  file.OPEN();
+  if (file.ERRORCODE() != NO_ERROR) {
+    st.SkipWithError(("OPEN failed: " + file.ERROR()).c_str());
+    return;
+  }
+  malloc_trim(0);
+  const long before = gs::bench::resident_kb();
+  for (auto _ : st) {
+    std::FILE* f = std::fopen(out.c_str(), "wb");
+    const bool ok = gs::app::export_cards(file, buffer, f, by);
+    if (std::fclose(f) != 0 || !ok) {
+      st.SkipWithError("the export failed");
+      break;
+    }
+  }
+  st.counters["rss_before_KB"] = static_cast<double>(before);
+  st.counters["rss_after_KB"] = static_cast<double>(gs::bench::resident_kb());
+  file.close();
+  if (!by && fs::file_size(out) != fs::file_size(csv_of(c))) st.SkipWithError("the export differs from the CSV");
+  if (!by) {
+    std::FILE* a = std::fopen(out.c_str(), "rb");
+    std::FILE* b = std::fopen(csv_of(c).c_str(), "rb");
+    std::string x(1 << 16, '\0'), y(1 << 16, '\0');
+    for (;;) {
+      const std::size_t n = std::fread(x.data(), 1, x.size(), a), m = std::fread(y.data(), 1, y.size(), b);
+      if (n != m || x.compare(0, n, y, 0, m) != 0) {
+        st.SkipWithError("the export differs from the CSV");
+        break;
+      }
+      if (n == 0) break;
+    }
+    std::fclose(a);
+    std::fclose(b);
+  }
+  if (cards >= 1000000) st.counters["target_us"] = 2e6;
+}
+
+void export_bare(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT recno, rec FROM card ORDER BY recno", -1, &s, nullptr);
+  for (auto _ : st) {
+    std::int64_t rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      benchmark::DoNotOptimize(sqlite3_column_blob(s, 1));
+      ++rows;
+    }
+    sqlite3_reset(s);
+    if (rows != cards) st.SkipWithError("the read missed records");
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+
+bool register_all() {
+  for (std::int64_t cards : {10000, 1000000}) {
+    const std::string z = "/" + size_label(cards);
+    const bool big = cards >= 1000000;
+    auto reg = [&](const std::string& name, auto fn) {
+      auto* b = benchmark::RegisterBenchmark(name.c_str(), [fn, cards](State& st) { fn(st, cards); });
+      b->Unit(benchmark::kMillisecond)->Iterations(big ? 2 : 10);
+      return b;
+    };
+    reg("import" + z + "/layer", import_layer);
+    reg("import" + z + "/bare", import_bare);
+    reg("export" + z + "/layer", [](State& s, std::int64_t n) { export_layer(s, n, nullptr); });
+    reg("export_by_name" + z + "/layer", [](State& s, std::int64_t n) { export_layer(s, n, &CAR_BY_NAME); });
+    reg("export" + z + "/bare", export_bare);
+  }
+  return true;
+}
+
+const bool registered = register_all();
+
+}  // namespace

@@ -1,0 +1,61 @@
+// The command line: `grandstand [OPTION...] [SUBCOMMAND ARGUMENT...]`.
+//
+// Options come first and set something for what follows (the interactive
+// program when no subcommand is named); a subcommand does one job without
+// the screen and ends the program with its exit code.  Both are tables, so
+// that an option or a subcommand is one more row and one function.
+// A wrong argument prints the usage on standard error and gives exit code 2.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace gs::app {
+
+inline constexpr int USAGE_ERROR = 2;
+
+// An option: `NAME` or `NAME ARGUMENT`.
+struct Option {
+  const char* name;      // "--printer"
+  const char* argument;  // "DEST"; nullptr when it takes none
+  const char* summary;   // one line for the usage
+  // Applies the option; false when the argument is not acceptable (a usage error).
+  bool (*apply)(const std::string& argument);
+};
+
+// A subcommand: `NAME ARGUMENTS`.
+struct Subcommand {
+  const char* name;       // "import"
+  const char* arguments;  // "FILE.csv", shown in the usage
+  const char* summary;    // one line for the usage
+  // Runs with the arguments after the name; returns the exit code, and
+  // USAGE_ERROR (without printing anything) when the arguments are wrong.
+  int (*run)(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
+};
+
+struct CommandTable {
+  std::span<const Option> options;
+  std::span<const Subcommand> subcommands;
+};
+
+// The program's options and subcommands.
+const CommandTable& command_table();
+
+// Writes the usage: one line for each subcommand and each option.
+void print_usage(const CommandTable& table, std::FILE* to);
+
+// Reads the arguments (argv[1] on) against the table: the options, each
+// applied in turn, then at most one subcommand, which is run.  Returns its
+// exit code (USAGE_ERROR, with the usage on `err`, for a wrong argument), or
+// nothing when no subcommand is named: the program goes on to the screen.
+std::optional<int> dispatch(const CommandTable& table, int argc, const char* const* argv, std::FILE* out,
+                            std::FILE* err);
+
+// The program's command line, for main(): with no screen in a subcommand, a
+// fatal error's report goes to standard error (and the error log).
+std::optional<int> run_command_line(int argc, char** argv);
+
+}  // namespace gs::app
