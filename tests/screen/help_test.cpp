@@ -270,6 +270,48 @@ TEST_F(Help, ProgramHaltWindowShowsTheReportThenTheProgramEndsWith255) {
   base::set_halt_presenter(nullptr);
 }
 
+TEST_F(Help, ProgramHaltWindowWrapsTheDetailAtBlanks) {
+  install_halt_window();
+  base::set_error_log_path(dir.file("CARD.ERR"));
+  struct Case {
+    std::string detail;
+    std::vector<std::string> lines;  // the detail's lines in the window, 56 wide
+  };
+  const Case cases[] = {
+      {"the engine could not write page 4711 of the journal file CARD.DAT-journal: no space is left on the device",
+       {"the engine could not write page 4711 of the journal file", "CARD.DAT-journal: no space is left on the device"}},
+      // A word longer than a line is cut where the line ends.
+      {std::string(60, 'x') + " end", {std::string(56, 'x'), "xxxx end"}},
+      {"  two   blanks  ", {"two blanks"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> rows;
+    console.on_wait = [&] {
+      if (!rows.empty()) return;
+      // The window's text rows 9-13 from column 13; the frame at columns 11 and 70.
+      for (int r = 9; r <= 13; ++r) {
+        rows.push_back(text_at(r, 13, 56));
+        EXPECT_EQ(RT().display.at(r, 11).ch, 0xBA);
+        EXPECT_EQ(RT().display.at(r, 70).ch, 0xBA);
+        EXPECT_EQ(text_at(r, 12, 1), " ");
+        EXPECT_EQ(text_at(r, 69, 1), " ");
+      }
+    };
+    console.type({'k', 'k'});
+    EXPECT_EQ(gs::testing::program_end_code([&] { base::ORDERLY_STOP({"ERROR IN ADD", 40, "DISK FULL", c.detail}); }),
+              255);
+    ASSERT_EQ(rows.size(), 5u);
+    std::vector<std::string> expected = {"ERROR IN ADD", "40 DISK FULL"};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    expected.resize(5);
+    for (std::size_t i = 0; i < 5; ++i) {
+      expected[i].resize(56, ' ');
+      EXPECT_EQ(rows[i], expected[i]) << c.detail << ", row " << 9 + i;
+    }
+  }
+  base::set_halt_presenter(nullptr);
+}
+
 }  // namespace
 }  // namespace gs::screen
 
