@@ -7,8 +7,8 @@
 reports_menu_shown() { has_at 4 55 "Menu of Reports" && highlighted "Print Card By Sport"; }
 wait_reports_menu() { wait_until "the reports menu" reports_menu_shown; }
 reports_menu_gone() { ! shows "Menu of Reports"; }
-help_shown() { shows "Main Menu" && shows "Esc: close"; }
-help_gone() { ! shows "Esc: close"; }
+help_shown() { shows "Main Menu" && shows "Esc, Enter, q or F1: close"; }
+help_gone() { ! shows "Esc, Enter, q or F1: close"; }
 # Down scrolls the help text: a key after Ctrl-Esc shows that Ctrl-Esc was
 # read and left the window open.
 help_scrolled() { help_shown && ! shows "The main menu leads to everything"; }

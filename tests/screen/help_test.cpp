@@ -326,11 +326,19 @@ TEST(HelpFile, HasAPageForEveryScreenThatFitsTheWindow) {
     ASSERT_NE(it, topics.end()) << name;
     EXPECT_FALSE(it->second.title.empty()) << name;
     EXPECT_GE(it->second.lines.size(), 5u) << name;
+    std::string all;
     for (const auto& line : it->second.lines) {
       EXPECT_LE(line.size(), 72u) << name << ": " << line;  // the widest window's text
       for (unsigned char c : line) EXPECT_TRUE(c >= 32 && c < 127) << name << ": " << line;
+      all += line + "\n";
     }
+    // Every page names the keys that work everywhere.
+    for (const char* key : {"F1", "Ctrl-Z"}) EXPECT_NE(all.find(key), std::string::npos) << name << ": " << key;
   }
+  // The delete confirmation beeps at the keys it does not take.
+  std::string update;
+  for (const auto& line : topics.at("UPDATE").lines) update += line + " ";
+  EXPECT_NE(update.find("any other key beeps"), std::string::npos);
 }
 
 }  // namespace
