@@ -69,11 +69,21 @@ void append_cursor_style(std::string& out, int style) {
 // SGR "ESC [ 0 ; fg ; bg [; 5] m": reset the rendition, then select the
 // foreground (30-37, or 90-97 for bright), the background (40-47) and, for
 // the blink bit, SGR 5 (slow blink).  With eight colours a bright foreground
-// is SGR 1 (bold) with 30-37, which such terminals show brighter.
+// is SGR 1 (bold) with 30-37, which such terminals show brighter.  Without
+// colours: "ESC [ 0 [; 1] [; 7] [; 5] m", bold for bright, reverse video for
+// a light-grey background, blink.
 std::string make_sgr(std::uint8_t attr, ColourDepth colours) {
   const int fg = attr_foreground(attr);
   const int bg = attr_background(attr);
   const bool bright = fg >= 8;
+  if (colours == ColourDepth::none) {
+    std::string s = "\x1b[0";      // CSI 0: SGR reset first
+    if (bright) s += ";1";          // SGR 1: bold
+    if (bg == 7) s += ";7";         // SGR 7: reverse video
+    if (attr_blinks(attr)) s += ";5";  // SGR 5: blink
+    s.push_back('m');
+    return s;
+  }
   std::string s = "\x1b[0;";  // CSI 0: SGR reset first
   if (bright && colours == ColourDepth::sixteen) {
     append_number(s, 90 + pc_to_ansi_colour(fg & 7));  // SGR 90-97: bright foreground
@@ -91,15 +101,16 @@ std::string make_sgr(std::uint8_t attr, ColourDepth colours) {
 using SgrTable = std::array<std::string, 256>;
 
 const SgrTable& sgr_table(ColourDepth colours) {
-  static const std::array<SgrTable, 2> tables = [] {
-    std::array<SgrTable, 2> t;
+  static const std::array<SgrTable, 3> tables = [] {
+    std::array<SgrTable, 3> t;
     for (int a = 0; a < 256; ++a) {
-      t[0][a] = make_sgr(static_cast<std::uint8_t>(a), ColourDepth::eight);
-      t[1][a] = make_sgr(static_cast<std::uint8_t>(a), ColourDepth::sixteen);
+      t[0][a] = make_sgr(static_cast<std::uint8_t>(a), ColourDepth::none);
+      t[1][a] = make_sgr(static_cast<std::uint8_t>(a), ColourDepth::eight);
+      t[2][a] = make_sgr(static_cast<std::uint8_t>(a), ColourDepth::sixteen);
     }
     return t;
   }();
-  return tables[colours == ColourDepth::sixteen ? 1 : 0];
+  return tables[static_cast<std::size_t>(colours)];
 }
 
 }  // namespace
@@ -127,7 +138,7 @@ std::string too_small_notice(int rows, int columns) {
   append_number(size_now, rows);
   const std::string text = "GRANDSTAND FILER needs a terminal of " + std::to_string(DISPLAY_COLUMNS) +
                            " x " + std::to_string(DISPLAY_ROWS) + ".\n" + "This one is " + size_now +
-                           ": please make it larger.";
+                           ": please make it larger.\n" + std::string(NOTICE_WAY_OUT);
 
   // Word-wrap each paragraph to the terminal's width; a word longer than the
   // width is cut.
@@ -259,12 +270,22 @@ void AnsiWriter::move_to(std::string& out, int row, int column) {
   cursor_column_ = column;
 }
 
+std::string_view AnsiWriter::glyph(std::uint8_t ch) const {
+  if (capabilities_.charset == Charset::utf8) return cp437_utf8(ch);
+  static const std::array<char, 256> ascii = [] {
+    std::array<char, 256> t{};
+    for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = cp437_ascii(static_cast<std::uint8_t>(b));
+    return t;
+  }();
+  return {&ascii[ch], 1};
+}
+
 void AnsiWriter::emit_cell(std::string& out, int row, int column, Cell cell) {
   if (sgr_attr_ != cell.attr) {
     out += sgr_sequence(cell.attr, capabilities_.colours);
     sgr_attr_ = cell.attr;
   }
-  out += cp437_utf8(cell.ch);
+  out += glyph(cell.ch);
   if (column < DISPLAY_COLUMNS) {
     cursor_row_ = row;
     cursor_column_ = column + 1;
@@ -294,7 +315,7 @@ void AnsiWriter::draw_row(std::string& out, const Frame& next, int row) {
       std::size_t resend_cost = 0;
       int attr = sgr_attr_;
       for (int g = cursor_column_ - 1; g < c && resend_cost < move_cost; ++g) {
-        resend_cost += sgr_cost(attr, want[g].attr) + cp437_utf8(want[g].ch).size();
+        resend_cost += sgr_cost(attr, want[g].attr) + glyph(want[g].ch).size();
         attr = want[g].attr;
       }
       resend_cost += sgr_cost(attr, want[c].attr);

@@ -19,12 +19,21 @@
 namespace gs::screen {
 
 enum class ColourDepth {
+  none,     // no colours: bright is bold, and a light-grey background (the
+            // PC's highlight, 70 the reverse of 07) is reverse video
   eight,    // SGR 30-37 / 40-47 only: bright foregrounds are drawn bold
   sixteen,  // SGR 90-97 as well: bright foregrounds are drawn in their own colour
 };
 
+// What the terminal shows characters in.
+enum class Charset {
+  utf8,   // the code-page-437 glyphs as Unicode
+  ascii,  // their closest ASCII characters (cp437_ascii)
+};
+
 struct TerminalCapabilities {
   ColourDepth colours = ColourDepth::sixteen;
+  Charset charset = Charset::utf8;
 
   friend bool operator==(const TerminalCapabilities&, const TerminalCapabilities&) = default;
 };
@@ -84,8 +93,9 @@ std::string terminal_release(Origin origin = {});
 
 // What a terminal of rows x columns shows while it is too small for the
 // display: cleared, cursor hidden, and a plain notice centred on it that
-// names the size needed (80 x 25).  Afterwards the writer must be
-// invalidated before the next frame.
+// names the size needed (80 x 25) and, last, the way out (NOTICE_WAY_OUT).
+// Afterwards the writer must be invalidated before the next frame.
+inline constexpr std::string_view NOTICE_WAY_OUT = "Esc or Ctrl-C ends the program.";
 std::string too_small_notice(int rows, int columns);
 
 // The SGR sequence that selects an attribute byte: a reset, then the
@@ -130,6 +140,7 @@ class AnsiWriter {
   void draw_row(std::string& out, const Frame& next, int row);
   void emit_cell(std::string& out, int row, int column, Cell cell);
   void move_to(std::string& out, int row, int column);
+  std::string_view glyph(std::uint8_t ch) const;
   std::size_t sgr_cost(int from_attr, std::uint8_t to_attr) const;
 
   TerminalCapabilities capabilities_;

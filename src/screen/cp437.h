@@ -1,5 +1,7 @@
-// Code page 437, the PC character set of the display, and its Unicode
-// equivalents for a UTF-8 terminal.
+// Code page 437, the PC character set of the display: one table that gives
+// each byte its Unicode glyph, for a UTF-8 terminal, and its closest ASCII
+// character, for a terminal whose character set is not UTF-8.  The writer
+// sends glyphs through it and the key decoder finds typed characters in it.
 //
 // Every one of the 256 bytes has a visible glyph: bytes 1-31 and 127 are the
 // PC's symbols (smileys, card suits, arrows, the house), never control codes,
@@ -7,7 +9,6 @@
 // shows as a blank, as it did on the PC.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,14 +16,17 @@
 
 namespace gs::screen {
 
-// The whole table, indexed by the code-page-437 byte.
-const std::array<char32_t, 256>& cp437_table();
-
 // The Unicode code point shown for a code-page-437 byte.
 char32_t cp437_to_unicode(std::uint8_t byte);
 
-// The code-page-437 byte whose glyph is this code point, if any.  U+0020
-// gives 0x20 (not 0x00, which also shows as a blank).
+// The closest ASCII character (0x20-0x7E) to the glyph of a code-page-437
+// byte: itself in the ASCII range, + - | for box lines, # for shades and
+// blocks, a blank for byte 0 and the no-break space, ? for the rest.
+char cp437_ascii(std::uint8_t byte);
+
+// The code-page-437 byte whose glyph is this code point, or looks like it
+// (Greek beta finds the sharp s, the micro sign mu), if any.  U+0020 gives
+// 0x20 (not 0x00, which also shows as a blank).
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
 
 // The UTF-8 bytes (1 to 3) of the glyph of a code-page-437 byte; the view

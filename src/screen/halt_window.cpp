@@ -1,6 +1,7 @@
 #include "screen/halt_window.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/program_end.h"
@@ -16,15 +17,38 @@ constexpr int TOP = 8, LEFT = 11, ROWS = 9, COLUMNS = 60;
 constexpr int TEXT_ROWS = ROWS - 4;  // the frame, a blank and the prompt row
 constexpr std::uint8_t COLOUR = 0x4F;  // white on red
 
-// The report's lines, cut to the window's width.
+constexpr std::size_t TEXT_WIDTH = COLUMNS - 4;  // the frame and a blank either side
+
+// The report's lines: the words, the code and its text, then the detail
+// wrapped at blanks to the window's width (a word longer than the width is
+// cut where the line ends).
 std::vector<std::string> report_lines(const base::FatalReport& r) {
   std::vector<std::string> lines = {r.words, std::to_string(r.code) + " " + r.text};
-  std::string detail = r.detail;
-  const std::size_t width = COLUMNS - 4;
-  while (!detail.empty()) {
-    lines.push_back(detail.substr(0, width));
-    detail.erase(0, std::min(width, detail.size()));
+  std::string line;
+  std::size_t pos = 0;
+  const std::string& d = r.detail;
+  while (pos < d.size()) {
+    if (d[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    std::size_t end = d.find(' ', pos);
+    if (end == std::string::npos) end = d.size();
+    std::string_view word(d.data() + pos, end - pos);
+    pos = end;
+    if (!line.empty() && line.size() + 1 + word.size() > TEXT_WIDTH) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    // A word longer than a line starts one of its own and goes on onto the next.
+    while (word.size() > TEXT_WIDTH) {
+      lines.emplace_back(word.substr(0, TEXT_WIDTH));
+      word.remove_prefix(TEXT_WIDTH);
+    }
+    if (!line.empty()) line.push_back(' ');
+    line += word;
   }
+  if (!line.empty()) lines.push_back(std::move(line));
   return lines;
 }
 

@@ -1,11 +1,16 @@
 #include "screen/help.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 
 #include "screen/box.h"
 #include "screen/key_codes.h"
 #include "screen/runtime.h"
+#include "screen/stop_box.h"
 
 namespace gs::screen {
 
@@ -41,20 +46,51 @@ void show_message(std::string_view message) {
   put_text(top + 2, left + 2, hint, HELP_COLOUR);
   const CursorState cursor = RT().cursor();
   RT().cursor().visible = false;
-  present();
-  RT().console()->read_key();
+  read_window_key();
   restore_rect(top, left, rows, columns, saved);
   RT().cursor() = cursor;
+}
+
+// The whole of a regular file of at most `cap` bytes.  Anything else (a
+// FIFO, a device, a directory, a link to one, a larger file) is refused
+// without reading it, and nothing here can wait: the file is opened
+// without blocking, and only a regular file is read.
+bool read_regular_file(const std::string& path, std::size_t cap, std::string& bytes) {
+  struct stat st{};
+  // Looked at before it is opened: opening some devices does something.
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > cap)
+    return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // And again once open, in case the name was pointed elsewhere meanwhile.
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bytes.clear();
+  char buffer[16 * 1024];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    ok = bytes.size() <= cap;  // grown since it was looked at
+  }
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace
 
 bool read_help_file(const std::string& path, std::map<std::string, HelpTopic>& topics) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line;
+  std::string text;
+  if (!read_regular_file(path, HELP_FILE_MAX_BYTES, text)) return false;
   HelpTopic* current = nullptr;
-  while (std::getline(in, line)) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] == '@') {
       const auto space = line.find(' ');
@@ -90,19 +126,25 @@ void show_help(std::string_view topic) {
     return;
   }
   const HelpTopic& t = it->second;
-  int text_width = static_cast<int>(t.title.size()) + 2;
-  for (const auto& l : t.lines) text_width = std::max(text_width, static_cast<int>(l.size()));
-  const int columns = std::min(MAX_COLUMNS, std::max(text_width, 30) + 4);
   const int lines = static_cast<int>(t.lines.size());
   const int rows = std::min(MAX_ROWS, lines + 3);  // frame and the key line
   const int page = rows - 3;
+  const bool scrolls = lines > page;
+  // The key line names the keys that do something: the scrolling keys while
+  // there is more below, the way back once the last page shows.
+  const std::string close = "Esc, Enter, q or F1: close";
+  const std::string more = "Up Down PgUp PgDn Home End: more   " + close;
+  const std::string back = "Up PgUp Home: back   " + close;
+  int text_width = static_cast<int>(t.title.size()) + 2;
+  for (const auto& l : t.lines) text_width = std::max(text_width, static_cast<int>(l.size()));
+  text_width = std::max(text_width, static_cast<int>((scrolls ? more : close).size()));
+  const int columns = std::min(MAX_COLUMNS, std::max(text_width, 30) + 4);
   int top, left;
   place_window(rows, columns, rt.last_position(), top, left);
   const auto saved = open_window(top, left, rows, columns, t.title);
   const CursorState cursor = rt.cursor();
   rt.cursor().visible = false;
-  const bool scrolls = lines > page;
-  const std::string keys = scrolls ? "\x18\x19 PgUp PgDn: more   Esc: close" : "Esc: close";
+  const int last_first = std::max(0, lines - page);
   int first = 0;
   for (;;) {
     for (int r = 0; r < page; ++r) {
@@ -111,13 +153,13 @@ void show_help(std::string_view topic) {
       l.resize(static_cast<std::size_t>(columns - 4), ' ');
       put_text(top + 1 + r, left + 2, l, HELP_COLOUR);
     }
-    std::string k = keys;
+    std::string k = !scrolls ? close : first < last_first ? more : back;
     k.resize(static_cast<std::size_t>(columns - 4), ' ');
     put_text(top + rows - 2, left + 2, k, HELP_COLOUR);
-    present();
-    const int key = rt.console()->read_key();
-    const int last_first = std::max(0, lines - page);
-    if (key == KEY_ESC) break;
+    const int key = read_window_key();
+    if (key == KEY_ESC || key == KEY_ENTER || key == 'q' || key == 'Q' || key == KEY_F1 || key == KEY_SHIFT_F1 ||
+        key == KEY_CTRL_ESC)
+      break;
     if (key == KEY_DOWN) first = std::min(first + 1, last_first);
     else if (key == KEY_UP) first = std::max(first - 1, 0);
     else if (key == KEY_PGDN) first = std::min(first + page, last_first);

@@ -7,6 +7,7 @@
 // before the first topic are comments.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,13 +20,21 @@ struct HelpTopic {
   std::vector<std::string> lines;
 };
 
-// Reads a help file; false when it cannot be opened.
+// The largest help file read, in bytes; a larger one counts as missing.
+inline constexpr std::size_t HELP_FILE_MAX_BYTES = 1024 * 1024;
+
+// Reads a help file; false when it cannot be opened, is not a regular file
+// (a FIFO, a device, a directory, or a link to one) or is larger than
+// HELP_FILE_MAX_BYTES.  It never waits.
 bool read_help_file(const std::string& path, std::map<std::string, HelpTopic>& topics);
 
 // Shows the help window of `topic` from the help file that HELP named,
 // placed from the last display position; returns when the user closes it
-// (Esc), with the display as it was.  When the file or the topic cannot be
-// found it shows the reason instead until a key is pressed.
+// (Esc, Enter, q, F1 or Shift-F1, Ctrl-Esc or its Ctrl-] fallback), with the
+// display as it was.  Up, Down, PgUp, PgDn, Home and End scroll a long
+// topic; the key line says which keys do something.  When the file or the
+// topic cannot be found it shows the reason instead until a key is pressed.
+// Ctrl-Break shows its stop box from either.
 void show_help(std::string_view topic);
 
 inline constexpr std::string_view HELP_FILE_MISSING = "Help file cannot be found";

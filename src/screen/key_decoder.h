@@ -1,15 +1,16 @@
 // The key decoder: bytes read from the terminal in, key codes (key_codes.h)
 // out. It is pure: no I/O and no clock. The caller feeds whatever each read
 // returned, drains the decoded keys, and when the decoder still holds the
-// start of a sequence (pending()) and 50 ms pass without another byte, it
-// calls timeout(): a lone Esc then counts as Esc, a lone Esc O as Alt-O, and
+// start of a sequence (pending()) and the Esc wait passes without another
+// byte (50 ms, or ESCDELAY: terminal_console.h), it calls timeout(): a lone Esc then counts as Esc, a lone Esc O as Alt-O, and
 // an unfinished sequence is dropped.
 //
 // Bytes are decoded one at a time through a small state machine, so a
 // sequence split across reads decodes exactly as when it comes whole. What
 // the decoder reads:
 //   - plain bytes: printable ASCII, UTF-8 characters (mapped to code page
-//     437; characters it lacks are dropped) and control bytes;
+//     437 through its one table, cp437.h; characters it lacks are dropped)
+//     and control bytes;
 //   - the legacy sequences of xterm, VTE, Konsole, rxvt and the Linux console,
 //     with xterm-style modifiers (CSI 1;5A, CSI 5;5~, SS3 2P ...) and rxvt's
 //     $ ^ @ suffixes;
@@ -105,7 +106,8 @@ class KeyDecoder {
   // True while the decoder holds the start of a sequence (a lone Esc, a
   // partial CSI, a partial UTF-8 character) that more bytes may complete.
   bool pending() const { return state_ != State::ground; }
-  // The caller saw no byte for 50 ms while pending(): settle what is held.
+  // The caller saw no byte for the Esc wait while pending(): settle what is
+  // held.
   void timeout();
 
   // Forget everything held and every key not taken.

@@ -46,4 +46,13 @@ void STOP(std::string_view message) {
 
 void ctrl_break_box() { stop_box("Ctrl-Break"); }
 
+int read_window_key() {
+  for (;;) {
+    present();
+    const int key = RT().console()->read_key();
+    if (key != KEY_CTRL_BREAK) return key;
+    ctrl_break_box();
+  }
+}
+
 }  // namespace gs::screen

@@ -16,4 +16,10 @@ void STOP(std::string_view message);
 // The box for Ctrl-Break: "Ctrl-Break" without quotes.
 void ctrl_break_box();
 
+// The key read of the run time's own windows (help and its messages): shows
+// the display, waits for a key and returns its code; Ctrl-Break shows its
+// box first (Esc there ends the program, Enter goes back to the window) and
+// the read waits on.
+int read_window_key();
+
 }  // namespace gs::screen

@@ -55,6 +55,12 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const Options& options, s
     error = "the terminal is already in use";
     return nullptr;
   }
+  const char* term = options.term ? options.term : std::getenv("TERM");
+  if (!tty::cursor_addressable(term)) {
+    error = std::string("the terminal (TERM=") + (term ? term : "") +
+            ") cannot move its cursor; run the program in one that can, such as xterm";
+    return nullptr;
+  }
   int fd = options.fd;
   const bool owns = fd < 0;
   if (owns) {
@@ -76,16 +82,19 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const Options& options, s
     return nullptr;
   }
 
-  const char* term = options.term ? options.term : std::getenv("TERM");
   const char* colorterm = options.colorterm ? options.colorterm : std::getenv("COLORTERM");
   TerminalCapabilities caps;
   caps.colours = tty::colour_depth_for(term ? term : "", colorterm ? colorterm : "", tty::terminfo_colours(term));
+  caps.charset = options.charset ? *options.charset : tty::locale_charset();
   KeyDecoderOptions keys;
   // A terminal set up to send 0x08 for Backspace says so in its erase character.
   keys.backspace_byte = cooked.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
   keys.flavour = flavour_for_term(term ? term : "");
 
-  std::unique_ptr<TerminalConsole> console(new TerminalConsole(fd, owns, cooked, caps, keys));
+  const std::chrono::milliseconds esc_wait =
+      esc_wait_from(options.escdelay ? options.escdelay : std::getenv("ESCDELAY"));
+
+  std::unique_ptr<TerminalConsole> console(new TerminalConsole(fd, owns, cooked, caps, keys, esc_wait));
   g_active = console.get();
   console->clean_up_ = base::add_clean_up(release_at_end, console.get());
   console->take();
@@ -93,8 +102,25 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const Options& options, s
 }
 
 TerminalConsole::TerminalConsole(int fd, bool owns_fd, const termios& cooked, TerminalCapabilities caps,
-                                 KeyDecoderOptions decoder_options)
-    : fd_(fd), owns_fd_(owns_fd), cooked_(cooked), raw_(cooked), writer_(caps, Origin{}), decoder_(decoder_options) {}
+                                 KeyDecoderOptions decoder_options, std::chrono::milliseconds esc_wait)
+    : fd_(fd),
+      owns_fd_(owns_fd),
+      cooked_(cooked),
+      raw_(cooked),
+      writer_(caps, Origin{}),
+      decoder_(decoder_options),
+      esc_wait_(esc_wait) {}
+
+std::chrono::milliseconds TerminalConsole::esc_wait_from(const char* escdelay) {
+  if (!escdelay || !*escdelay) return ESC_WAIT;
+  long long ms = 0;
+  for (const char* p = escdelay; *p; ++p) {
+    if (*p < '0' || *p > '9') return ESC_WAIT;
+    ms = ms * 10 + (*p - '0');
+    if (ms > ESC_WAIT_MAX.count()) return ESC_WAIT;
+  }
+  return std::chrono::milliseconds(ms);
+}
 
 TerminalConsole::~TerminalConsole() {
   base::remove_clean_up(clean_up_);
@@ -206,18 +232,43 @@ void TerminalConsole::wait_for_room() {
       continue;
     }
     if (!notice_shown_ || rows != notice_rows_ || columns != notice_columns_) {
-      // Cleared, cursor hidden, the size needed named in the middle.
+      // Cleared, cursor hidden, the size needed and the way out named in
+      // the middle.
       tty::write_all(fd_, too_small_notice(rows, columns));
       notice_shown_ = true;
       notice_rows_ = rows;
       notice_columns_ = columns;
       writer_.invalidate();
     }
-    // Keys stay waiting in the terminal until the display can be seen.
-    wait(false, std::chrono::milliseconds(-1));
+    // Keys typed now are answered here, not kept for the screen the user
+    // cannot see; the keys read first, so that one typed before a resize
+    // is still one typed at the notice.
+    if (wait(true, key_timeout())) read_available();
+    settle_if_due();
+    answer_notice_keys();
     handle_events();
     if (!taken_) return;
   }
+}
+
+void TerminalConsole::answer_notice_keys() {
+  while (const std::optional<int> key = decoder_.next_key()) {
+    if (*key == KEY_ESC || *key == KEY_CTRL_BREAK) {
+      // While the Program Halt window waits the end is the orderly stop's.
+      base::END_PROGRAM(base::stopping() ? base::FATAL_EXIT_CODE : 0);
+    }
+    if (*key == KEY_CTRL_Z) {
+      suspend();  // taken again on going on: the notice is shown anew
+    } else if (*key != KEY_NONE) {
+      beep();
+    }
+  }
+}
+
+std::chrono::milliseconds TerminalConsole::key_timeout() const {
+  if (!decoder_.pending()) return std::chrono::milliseconds(-1);
+  const auto left = esc_wait_ - (std::chrono::steady_clock::now() - last_byte_);
+  return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(left));
 }
 
 bool TerminalConsole::wait(bool keys, std::chrono::milliseconds timeout) {
@@ -249,7 +300,7 @@ void TerminalConsole::read_available() {
 }
 
 void TerminalConsole::settle_if_due() {
-  if (decoder_.pending() && std::chrono::steady_clock::now() - last_byte_ >= ESC_WAIT) decoder_.timeout();
+  if (decoder_.pending() && std::chrono::steady_clock::now() - last_byte_ >= esc_wait_) decoder_.timeout();
 }
 
 int TerminalConsole::take_decoded(bool remove) {
@@ -306,12 +357,7 @@ int TerminalConsole::read_key() {
     if (const int key = take_decoded(true)) return key;
     settle_if_due();
     if (const int key = take_decoded(true)) return key;
-    auto timeout = std::chrono::milliseconds(-1);
-    if (decoder_.pending()) {
-      const auto left = ESC_WAIT - (std::chrono::steady_clock::now() - last_byte_);
-      timeout = std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(left));
-    }
-    if (wait(true, timeout)) read_available();
+    if (wait(true, key_timeout())) read_available();
   }
 }
 

@@ -3,11 +3,19 @@
 // It opens /dev/tty (or a terminal it is given), puts it in raw mode, asks
 // for the keyboard modes of keyboard_modes.h and draws the display at the
 // terminal's top-left corner through the ANSI writer, which sends only what
-// changed.  Keys are read through the key decoder, with the 50 ms rule for a
-// lone Esc.  Ctrl-Z never reaches the program: it stops it, giving the
-// terminal back, and the display is drawn again in full when it goes on.  A
-// resize draws the display again in full; a terminal smaller than 80 x 25 is
-// first asked to grow, then shows a notice until it is large enough.
+// changed: in colour as terminfo allows (none: highlights in reverse video),
+// in UTF-8 glyphs when the locale's character set is UTF-8 and in their
+// closest ASCII otherwise.  A terminal that cannot move its cursor
+// (TERM=dumb) is refused.  Keys are read through the key decoder; a lone Esc
+// counts once ESCDELAY milliseconds (50 unless the environment says) pass
+// without another byte, as in curses programs.  Ctrl-Z never reaches the
+// program: it stops it, giving the terminal back, and the display is drawn
+// again in full when it goes on.  A resize draws the display again in full;
+// a terminal smaller than 80 x 25 is first asked to grow, then shows a
+// notice until it is large enough.  While the notice shows, Esc and Ctrl-C
+// end the program (exit code 0), Ctrl-Z stops it, and any other key is
+// dropped with a beep: nothing typed at the notice reaches the screen
+// underneath.
 //
 // The terminal is given back as it was (its settings, the keyboard modes, the
 // colours and the cursor, which stands at display row 25, column 1 so that
@@ -22,6 +30,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "screen/ansi_writer.h"
@@ -40,6 +49,10 @@ class TerminalConsole final : public Console {
     // TERM and COLORTERM as the environment gives them, unless set here.
     const char* term = nullptr;
     const char* colorterm = nullptr;
+    // ESCDELAY as the environment gives it, unless set here.
+    const char* escdelay = nullptr;
+    // The locale's character set, unless set here.
+    std::optional<Charset> charset;
   };
 
   // The console on the terminal; nullptr, with `error` saying why, when there
@@ -68,14 +81,21 @@ class TerminalConsole final : public Console {
   ColourDepth colours() const { return writer_.capabilities().colours; }
   int fd() const { return fd_; }
 
-  // How long the decoder may hold the start of a sequence for more bytes.
+  // How long the decoder may hold the start of a sequence for more bytes,
+  // unless ESCDELAY says otherwise.
   static constexpr std::chrono::milliseconds ESC_WAIT{50};
+  // The wait that an ESCDELAY value asks for: a whole number of milliseconds
+  // up to ESC_WAIT_MAX; ESC_WAIT when it is missing or not such a number.
+  static std::chrono::milliseconds esc_wait_from(const char* escdelay);
+  static constexpr std::chrono::milliseconds ESC_WAIT_MAX{10000};
+  std::chrono::milliseconds esc_wait() const { return esc_wait_; }
+  Charset charset() const { return writer_.capabilities().charset; }
   // How long a terminal asked to grow is given before the notice shows.
   static constexpr std::chrono::milliseconds RESIZE_WAIT{300};
 
  private:
   TerminalConsole(int fd, bool owns_fd, const termios& cooked, TerminalCapabilities caps,
-                  KeyDecoderOptions decoder_options);
+                  KeyDecoderOptions decoder_options, std::chrono::milliseconds esc_wait);
 
   // Raw mode and the start requests; the emergency restore armed.
   void take();
@@ -101,8 +121,14 @@ class TerminalConsole final : public Console {
   void read_available();
   // The next decoded key, Ctrl-Z dealt with here; 0 when none.
   int take_decoded(bool remove);
-  // Settles a sequence start left alone for ESC_WAIT.
+  // Settles a sequence start left alone for the Esc wait.
   void settle_if_due();
+  // How long a poll may wait: no limit, or what is left of the Esc wait
+  // while the decoder holds the start of a sequence.
+  std::chrono::milliseconds key_timeout() const;
+  // The keys typed while the notice shows: Esc and Ctrl-C end the program,
+  // Ctrl-Z stops it, the others are dropped with a beep.
+  void answer_notice_keys();
   [[noreturn]] void terminal_gone();
 
   int fd_;
@@ -115,6 +141,7 @@ class TerminalConsole final : public Console {
   AnsiWriter writer_;
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_byte_{};
+  std::chrono::milliseconds esc_wait_;
 
   Frame last_frame_;
   CursorRequest last_cursor_;

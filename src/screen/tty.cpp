@@ -1,9 +1,15 @@
 #include "screen/tty.h"
 
 #include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace gs::screen::tty {
 
@@ -57,12 +63,34 @@ bool write_all(int fd, const char* bytes, std::size_t n) {
 ColourDepth colour_depth_for(std::string_view term, std::string_view colorterm, int terminfo_colours) {
   if (!colorterm.empty()) return ColourDepth::sixteen;
   if (terminfo_colours >= 16) return ColourDepth::sixteen;
-  if (terminfo_colours >= 0) return ColourDepth::eight;
+  if (terminfo_colours >= 8) return ColourDepth::eight;
+  if (terminfo_colours >= 0) return ColourDepth::none;
   for (std::string_view mark : {"256color", "16color", "direct"})
     if (term.find(mark) != std::string_view::npos) return ColourDepth::sixteen;
   for (std::string_view name : {"xterm-kitty", "alacritty", "foot", "wezterm"})
     if (term.starts_with(name)) return ColourDepth::sixteen;
   return ColourDepth::eight;
+}
+
+Charset locale_charset() {
+  // The environment's locale for characters, looked up without changing the
+  // program's own (which stays "C" for everything it formats).
+  if (const locale_t named = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, named), "UTF-8") == 0;
+    ::freelocale(named);
+    return utf8 ? Charset::utf8 : Charset::ascii;
+  }
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(variable);
+    if (name && *name) break;
+  }
+  if (!name) return Charset::ascii;
+  std::string lower(name);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const bool utf8 = lower.find(".utf-8") != std::string::npos || lower.find(".utf8") != std::string::npos;
+  return utf8 ? Charset::utf8 : Charset::ascii;
 }
 
 }  // namespace gs::screen::tty
@@ -73,18 +101,48 @@ ColourDepth colour_depth_for(std::string_view term, std::string_view colorterm, 
 #ifdef GS_HAVE_TERMINFO
 #include <term.h>
 
-int gs::screen::tty::terminfo_colours(const char* term) {
-  if (term == nullptr || *term == '\0') return -1;
+#include <algorithm>
+
+namespace {
+
+// Reads the terminfo entry of `term` for `ask`; false when there is none.
+// The entry is only read: no output goes anywhere (fd 2 is named for the
+// size query setupterm makes, and its error messages are turned off by
+// passing &status).
+template <typename Ask>
+bool with_terminfo(const char* term, Ask ask) {
+  if (term == nullptr || *term == '\0') return false;
   int status = 0;
-  // The entry is only read: no output goes anywhere (fd 2 is named for the
-  // size query setupterm makes, and its error messages are turned off by
-  // passing &status).
-  if (setupterm(term, 2, &status) != 0) return -1;  // 0 is terminfo's OK
-  const int n = tigetnum(const_cast<char*>("colors"));
+  if (setupterm(term, 2, &status) != 0) return false;  // 0 is terminfo's OK
+  ask();
   del_curterm(cur_term);
   cur_term = nullptr;
-  return n >= 0 ? n : -1;
+  return true;
+}
+
+}  // namespace
+
+int gs::screen::tty::terminfo_colours(const char* term) {
+  int n = -1;
+  // tigetnum gives -1 for a capability the entry lacks: no colours.
+  if (!with_terminfo(term, [&] { n = std::max(0, tigetnum(const_cast<char*>("colors"))); })) return -1;
+  return n;
+}
+
+bool gs::screen::tty::cursor_addressable(const char* term) {
+  bool cup = true;
+  // tigetstr gives nullptr (or -1 cast) for a string the entry lacks.
+  const bool found = with_terminfo(term, [&] {
+    const char* s = tigetstr(const_cast<char*>("cup"));
+    cup = s != nullptr && s != reinterpret_cast<char*>(-1);
+  });
+  if (found) return cup;
+  return term == nullptr || std::string_view(term) != "dumb";
 }
 #else
 int gs::screen::tty::terminfo_colours(const char*) { return -1; }
+
+bool gs::screen::tty::cursor_addressable(const char* term) {
+  return term == nullptr || std::string_view(term) != "dumb";
+}
 #endif

@@ -30,15 +30,26 @@ bool window_size(int fd, int& rows, int& columns);
 bool write_all(int fd, const char* bytes, std::size_t n);
 inline bool write_all(int fd, std::string_view bytes) { return write_all(fd, bytes.data(), bytes.size()); }
 
-// The number of colours the terminfo entry of `term` gives, or -1 when there
-// is no entry (or the program is built without terminfo).
+// The number of colours the terminfo entry of `term` gives (0 for an entry
+// without colours), or -1 when there is no entry (or the program is built
+// without terminfo).
 int terminfo_colours(const char* term);
 
-// Whether a terminal draws 16 foreground colours (SGR 90-97) or only 8,
+// Whether a terminal draws 16 foreground colours (SGR 90-97), 8, or none,
 // from what the environment and terminfo say: COLORTERM set (truecolor,
 // 24bit ...) or a terminfo entry with 16 colours or more means 16; an entry
-// with fewer means 8; with no entry the name decides (*256color*,
-// *16color*, *direct*, kitty*, ... mean 16, anything else 8).
+// with 8 to 15 means 8, one with fewer none; with no entry the name decides
+// (*256color*, *16color*, *direct*, kitty*, ... mean 16, anything else 8).
 ColourDepth colour_depth_for(std::string_view term, std::string_view colorterm, int terminfo_colours);
+
+// Whether the terminal `term` can move its cursor to a row and column: its
+// terminfo entry has the capability (cup); with no entry, any name but
+// "dumb" is taken to be able to.
+bool cursor_addressable(const char* term);
+
+// The character set of the locale that the environment names (LC_ALL, else
+// LC_CTYPE, else LANG; none of them: the POSIX locale, ASCII): UTF-8 or not.
+// A locale that is not installed is judged by its name (".UTF-8", ".utf8").
+Charset locale_charset();
 
 }  // namespace gs::screen::tty

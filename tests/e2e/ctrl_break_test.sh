@@ -42,3 +42,23 @@ wait_until "the box to go" eval '! shows "Ctrl-Break"'
 keys Escape
 wait_exit 0
 pass "Esc at the menu after the box ends with exit status 0"
+
+# In the help window Ctrl-C reaches its box too; Enter goes back to the
+# help, and q closes it.
+start_program
+wait_main_menu
+keys F1
+wait_for "Esc, Enter, q or F1: close"
+send_bytes 03
+wait_for "Ctrl-Break"
+keys Enter
+wait_until "the box to go" eval '! shows "Ctrl-Break"'
+shows "Esc, Enter, q or F1: close" || fail "the help window did not come back after the box"
+keys q
+wait_until "the help to close" eval '! shows "Esc, Enter, q or F1: close"'
+wait_main_menu
+send_bytes 03
+wait_for "Ctrl-Break"
+keys Escape
+wait_exit 0
+pass "Ctrl-C in the help window shows the Ctrl-Break box; Enter goes back to the help"

@@ -6,7 +6,10 @@
 #   start_program       the program in $WORK as the session's command, with
 #                       the terminal settings saved before and after it, its
 #                       exit status in $WORK/rc and its pid in $WORK/pid; the
-#                       pane then stays as the program left it
+#                       pane then stays as the program left it.  PROGRAM_ENV
+#                       (NAME=value ...) is added to its environment
+#   record_output       from now on every byte the program writes goes to
+#                       $WORK/output as well
 #   start_shell         an interactive sh in $WORK instead
 #                       (both 80 x 25, or PANE_COLUMNS x PANE_ROWS)
 #   resize_pane COLUMNS ROWS
@@ -36,6 +39,12 @@ export ASAN_OPTIONS
 # Run from inside a tmux session, the private server must not be taken for
 # a nested one.
 unset TMUX
+
+# The program draws UTF-8 glyphs only in a UTF-8 locale: the same one for
+# every run, whatever the caller's.
+LANG=C.UTF-8
+export LANG
+unset LC_ALL LC_CTYPE
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/gs-e2e.XXXXXX") || exit 1
 RUNS=0
@@ -87,7 +96,7 @@ start_program() {
 cd "$WORK" || exit 1
 ulimit -c 0
 stty -g > before.stty
-sh -c 'echo \$\$ > pid; exec "\$0" 2> stderr' "$PROGRAM"
+env ${PROGRAM_ENV:-} sh -c 'echo \$\$ > pid; exec "\$0" 2> stderr' "$PROGRAM"
 echo \$? > rc
 stty -g > after.stty
 exec sleep 600
@@ -98,6 +107,8 @@ EOF
 start_shell() {
   start_session "cd $WORK && env PS1='$ ' ENV= sh -i"
 }
+
+record_output() { T pipe-pane -o -t "$SESSION" "cat >> $WORK/output" || fail "tmux would not pipe the pane"; }
 
 # Keys: tmux key names, or exact bytes with send_bytes.
 keys() { T send-keys -t "$SESSION" "$@"; }
@@ -155,9 +166,13 @@ wait_main_menu() { wait_until "the main menu" main_menu_shown; }
 
 expect_terminal_given_back() {
   wait_until "the terminal settings after the program" test -s "$WORK/after.stty"
+  # Display row 25, or the last row of a smaller pane.
+  bottom=$(pane_format '#{pane_height}')
+  [ "$bottom" -gt 25 ] && bottom=25
+  bottom=$((bottom - 1))
   state=$(pane_format '#{cursor_x} #{cursor_y} #{cursor_flag} #{keypad_flag} #{wrap_flag} #{alternate_on}')
-  [ "$state" = "0 24 1 0 1 0" ] ||
-    fail "terminal state \"$state\", expected cursor at 0 24, shown, keypad numeric, wrap on, main screen"
+  [ "$state" = "0 $bottom 1 0 1 0" ] ||
+    fail "terminal state \"$state\", expected cursor at 0 $bottom, shown, keypad numeric, wrap on, main screen"
   cmp -s "$WORK/before.stty" "$WORK/after.stty" ||
     fail "terminal settings changed: $(cat "$WORK/before.stty") -> $(cat "$WORK/after.stty")"
 }

@@ -1,16 +1,15 @@
 # The menus: the highlight walk, the reports menu in its place and back,
 # Quit; Ctrl-Esc and Ctrl-Enter as tmux sends them with extended keys, and
-# their fallbacks Ctrl-] (1d) and Ctrl-J (0a).  The help window tells
-# Ctrl-Esc from Esc: only Esc closes it.
+# their fallbacks Ctrl-] (1d) and Ctrl-J (0a).  Ctrl-Esc closes the help
+# window as Esc does, and goes no further: the menu under it stays.
 . "$(dirname "$0")/lib.sh"
 
 reports_menu_shown() { has_at 4 55 "Menu of Reports" && highlighted "Print Card By Sport"; }
 wait_reports_menu() { wait_until "the reports menu" reports_menu_shown; }
 reports_menu_gone() { ! shows "Menu of Reports"; }
-help_shown() { shows "Main Menu" && shows "Esc: close"; }
-help_gone() { ! shows "Esc: close"; }
-# Down scrolls the help text: a key after Ctrl-Esc shows that Ctrl-Esc was
-# read and left the window open.
+help_shown() { shows "Main Menu" && shows "Esc, Enter, q or F1: close"; }
+help_gone() { ! shows "Esc, Enter, q or F1: close"; }
+# Down scrolls the help text.
 help_scrolled() { help_shown && ! shows "The main menu leads to everything"; }
 
 # ---- The walk, the reports menu, Quit.
@@ -60,16 +59,17 @@ start_program
 wait_main_menu
 keys F1
 wait_until "the help window" help_shown
-send_bytes 1d
 keys Down
-wait_until "the help window to stay open and scroll" help_scrolled
-keys Escape
+wait_until "the help window to scroll" help_scrolled
+send_bytes 1d
 wait_until "the help window to close" help_gone
 wait_main_menu
+keys Down
+wait_highlighted "Show Card By Name"
 send_bytes 1d
 wait_exit 0
 expect_terminal_given_back
-pass "Ctrl-] is Ctrl-Esc: ignored by help, ends the program with exit status 0"
+pass "Ctrl-] is Ctrl-Esc: it closes help and no more, and ends the program with exit status 0"
 
 # ---- Ctrl-Enter and Ctrl-Esc from tmux (CSI 13;5u and CSI 27;5u), Ctrl-J.
 start_program
@@ -91,11 +91,10 @@ wait_highlighted "Print Reports"
 keys F1
 wait_until "the help window" help_shown
 keys C-Escape
-keys Down
-wait_until "the help window to stay open and scroll" help_scrolled
-keys Escape
 wait_until "the help window to close" help_gone
+keys Down
+wait_highlighted "Quit"
 keys C-Escape
 wait_exit 0
 expect_terminal_given_back
-pass "Ctrl-Esc: ignored by help, leaves the reports menu, ends the program with exit status 0"
+pass "Ctrl-Esc: closes help and no more, leaves the reports menu, ends the program with exit status 0"

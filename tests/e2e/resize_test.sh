@@ -1,6 +1,7 @@
 # Size: on a terminal smaller than 80 x 25 the program shows a notice naming
-# the size it needs and leaves the keys waiting; once the terminal is large
-# enough it draws the whole display again and reads them.
+# the size it needs and the way out; once the terminal is large enough it
+# draws the whole display again.  Keys typed at the notice are answered
+# there: Esc and Ctrl-C end the program, Ctrl-Z stops it, others are dropped.
 . "$(dirname "$0")/lib.sh"
 
 notice_shown() { shows "GRANDSTAND FILER needs a terminal of 80 x 25."; }
@@ -12,18 +13,18 @@ resize_pane 70 20
 wait_until "the notice" notice_shown
 shows "This one is 70 x 20: please make it larger." || fail "the notice does not name the size now"
 shows "Show Card By" && fail "the menu is still on the pane"
-keys Down
 resize_pane 75 24
 wait_until "the notice for 75 x 24" shows "This one is 75 x 24"
 shows "Show Card By" && fail "the menu came back on a terminal still too small"
 expect_running
 resize_pane 80 25
-wait_highlighted "Show Card By Name"
+wait_main_menu
 expect_at 1 26 "#############################"
-expect_at 2 33 "GRANDSTAND FILER"
 expect_at 25 26 "#############################"
 notice_shown && fail "the notice was left on the pane"
-pass "too small: the notice; large enough: the whole menu, and the key left waiting read"
+keys Down
+wait_highlighted "Show Card By Name"
+pass "too small: the notice; large enough: the whole menu, which reads keys again"
 
 # From too small to larger than needed: the display at the top-left
 # corner, nothing around it.
@@ -54,3 +55,56 @@ keys Escape
 wait_exit 0
 expect_terminal_given_back
 pass "started too small: the notice, then the menu once the terminal is large enough"
+
+# ---- An 80 x 24 terminal, the most common default, one row short.  tmux
+# does not grow on request, so the notice stays; it names the way out.
+notice_24() { shows "This one is 80 x 24: please make it larger." && shows "Esc or Ctrl-C ends the program."; }
+
+# Esc and Ctrl-C (03) end the program cleanly.
+for key in Escape 03; do
+  PANE_ROWS=24
+  start_program
+  unset PANE_ROWS
+  wait_until "the notice for 80 x 24" notice_24
+  if [ "$key" = Escape ]; then keys Escape; else send_bytes 03; fi
+  wait_exit 0
+  expect_terminal_given_back
+  pass "at the notice, $key ends the program with exit status 0 and the terminal given back"
+done
+
+# Any other key is dropped with a beep (BEL), not kept for the menu: after
+# the resize the menu starts at its first item, and Esc then q are not Alt-Q.
+PANE_ROWS=24
+start_program
+unset PANE_ROWS
+wait_until "the notice for 80 x 24" notice_24
+record_output
+keys Down
+wait_until "the beep for the dropped key" grep -q "$(printf '\a')" "$WORK/output"
+resize_pane 80 25
+wait_main_menu
+expect_not_highlighted "Show Card By Name"
+expect_running
+keys Escape
+wait_exit 0
+pass "at the notice another key is dropped with a beep; after the resize the menu reads only new keys"
+
+prompt_on_24() { [ "$(row 24)" = '$' ] || [ "$(row 24)" = '$ ' ]; }
+
+# Ctrl-Z (1a) at the notice stops the program, run from a shell; fg brings
+# the notice back.
+PANE_ROWS=24
+start_shell
+unset PANE_ROWS
+wait_until "the shell's prompt" eval '[ "$(row 1)" = "\$" ]'
+keys "'$PROGRAM' 2> stderr" Enter
+wait_until "the notice for 80 x 24" notice_24
+send_bytes 1a
+wait_until "the job to stop" shows "Stopped"
+keys "clear; fg" Enter
+wait_until "the notice again" notice_24
+send_bytes 03
+wait_until "the prompt after the program" prompt_on_24
+keys "echo \$? > rc" Enter
+wait_exit 0
+pass "at the notice Ctrl-Z stops the program and fg shows the notice again"

@@ -448,41 +448,44 @@ struct ColourCase {
   std::uint8_t attr;
   const char* sixteen;
   const char* eight;
+  const char* none;  // no colours: bold for bright, reverse for a light-grey background
 };
 
 TEST(AnsiWriter, MapsPcColoursToAnsi) {
   const std::vector<ColourCase> cases = {
-      {0x07, "\x1b[0;37;40m", "\x1b[0;37;40m"},        // light grey on black
-      {0x1F, "\x1b[0;97;44m", "\x1b[0;1;37;44m"},      // white on blue
-      {0x3F, "\x1b[0;97;46m", "\x1b[0;1;37;46m"},      // white on cyan
-      {0x4E, "\x1b[0;93;41m", "\x1b[0;1;33;41m"},      // yellow on red
-      {0x70, "\x1b[0;30;47m", "\x1b[0;30;47m"},        // black on light grey
-      {0x61, "\x1b[0;34;43m", "\x1b[0;34;43m"},        // blue on brown
-      {0x52, "\x1b[0;32;45m", "\x1b[0;32;45m"},        // green on magenta
-      {0x23, "\x1b[0;36;42m", "\x1b[0;36;42m"},        // cyan on green
-      {0x04, "\x1b[0;31;40m", "\x1b[0;31;40m"},        // red on black
-      {0x08, "\x1b[0;90;40m", "\x1b[0;1;30;40m"},      // dark grey
-      {0x09, "\x1b[0;94;40m", "\x1b[0;1;34;40m"},      // light blue
-      {0x0B, "\x1b[0;96;40m", "\x1b[0;1;36;40m"},      // light cyan
-      {0x0C, "\x1b[0;91;40m", "\x1b[0;1;31;40m"},      // light red
-      {0x0D, "\x1b[0;95;40m", "\x1b[0;1;35;40m"},      // light magenta
-      {0x8F, "\x1b[0;97;40;5m", "\x1b[0;1;37;40;5m"},  // blinking white on black
-      {0xCE, "\x1b[0;93;41;5m", "\x1b[0;1;33;41;5m"},  // blinking yellow on red
-      {0xF0, "\x1b[0;30;47;5m", "\x1b[0;30;47;5m"},    // blinking black on light grey
+      {0x07, "\x1b[0;37;40m", "\x1b[0;37;40m", "\x1b[0m"},            // light grey on black
+      {0x1F, "\x1b[0;97;44m", "\x1b[0;1;37;44m", "\x1b[0;1m"},        // white on blue
+      {0x3F, "\x1b[0;97;46m", "\x1b[0;1;37;46m", "\x1b[0;1m"},        // white on cyan
+      {0x4E, "\x1b[0;93;41m", "\x1b[0;1;33;41m", "\x1b[0;1m"},        // yellow on red
+      {0x70, "\x1b[0;30;47m", "\x1b[0;30;47m", "\x1b[0;7m"},          // black on light grey
+      {0x61, "\x1b[0;34;43m", "\x1b[0;34;43m", "\x1b[0m"},            // blue on brown
+      {0x52, "\x1b[0;32;45m", "\x1b[0;32;45m", "\x1b[0m"},            // green on magenta
+      {0x23, "\x1b[0;36;42m", "\x1b[0;36;42m", "\x1b[0m"},            // cyan on green
+      {0x04, "\x1b[0;31;40m", "\x1b[0;31;40m", "\x1b[0m"},            // red on black
+      {0x08, "\x1b[0;90;40m", "\x1b[0;1;30;40m", "\x1b[0;1m"},        // dark grey
+      {0x09, "\x1b[0;94;40m", "\x1b[0;1;34;40m", "\x1b[0;1m"},        // light blue
+      {0x0B, "\x1b[0;96;40m", "\x1b[0;1;36;40m", "\x1b[0;1m"},        // light cyan
+      {0x0C, "\x1b[0;91;40m", "\x1b[0;1;31;40m", "\x1b[0;1m"},        // light red
+      {0x0D, "\x1b[0;95;40m", "\x1b[0;1;35;40m", "\x1b[0;1m"},        // light magenta
+      {0x8F, "\x1b[0;97;40;5m", "\x1b[0;1;37;40;5m", "\x1b[0;1;5m"},  // blinking white on black
+      {0xCE, "\x1b[0;93;41;5m", "\x1b[0;1;33;41;5m", "\x1b[0;1;5m"},  // blinking yellow on red
+      {0xF0, "\x1b[0;30;47;5m", "\x1b[0;30;47;5m", "\x1b[0;7;5m"},    // 
+      {0x7F, "\x1b[0;97;47m", "\x1b[0;1;37;47m", "\x1b[0;1;7m"},      // white on light grey    // blinking black on light grey
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sgr_sequence(c.attr, ColourDepth::sixteen), c.sixteen) << int{c.attr};
     EXPECT_EQ(sgr_sequence(c.attr, ColourDepth::eight), c.eight) << int{c.attr};
+    EXPECT_EQ(sgr_sequence(c.attr, ColourDepth::none), c.none) << int{c.attr};
     // And the writer uses them: one cell of this colour on a light green
     // on magenta screen (a colour of none of the cases).
-    for (const auto depth : {ColourDepth::sixteen, ColourDepth::eight}) {
+    for (const auto depth : {ColourDepth::sixteen, ColourDepth::eight, ColourDepth::none}) {
       Frame f = blank_frame(0x5A);
       AnsiWriter w({depth});
       w.update(f, CursorRequest::hidden());
       f.at(2, 2) = Cell{'*', c.attr};
       EXPECT_EQ(w.update(f, CursorRequest::hidden()),
                 std::string("\x1b[2;2H") +  // CUP to row 2, column 2
-                    (depth == ColourDepth::sixteen ? c.sixteen : c.eight) + "*")
+                    (depth == ColourDepth::sixteen ? c.sixteen : depth == ColourDepth::eight ? c.eight : c.none) + "*")
           << int{c.attr};
     }
   }

@@ -1,113 +1,68 @@
-// Code page 437 glyphs and their UTF-8 bytes.
+// Code page 437: its glyphs, their UTF-8 bytes, the ASCII column, and the
+// way back from a typed character.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "screen/ansi_writer.h"
 #include "screen/cp437.h"
+#include "screen/key_decoder.h"
 
 namespace gs::screen {
 namespace {
 
-struct GlyphCase {
-  std::uint8_t byte;
-  char32_t code_point;
-  const char* what;
-};
-
-TEST(Cp437, MapsBytesToTheirGlyphs) {
-  const std::vector<GlyphCase> cases = {
-      // Byte 0 and the control range are symbols, never control codes.
-      {0x00, 0x0020, "blank"},
-      {0x01, 0x263A, "white smiley"},
-      {0x02, 0x263B, "black smiley"},
-      {0x03, 0x2665, "heart"},
-      {0x04, 0x2666, "diamond"},
-      {0x05, 0x2663, "club"},
-      {0x06, 0x2660, "spade"},
-      {0x07, 0x2022, "bullet"},
-      {0x08, 0x25D8, "inverse bullet"},
-      {0x09, 0x25CB, "circle"},
-      {0x0A, 0x25D9, "inverse circle"},
-      {0x0B, 0x2642, "male sign"},
-      {0x0C, 0x2640, "female sign"},
-      {0x0D, 0x266A, "note"},
-      {0x0E, 0x266B, "double note"},
-      {0x0F, 0x263C, "sun"},
-      {0x10, 0x25BA, "right pointer"},
-      {0x11, 0x25C4, "left pointer"},
-      {0x12, 0x2195, "up-down arrow"},
-      {0x13, 0x203C, "double exclamation"},
-      {0x14, 0x00B6, "pilcrow"},
-      {0x15, 0x00A7, "section sign"},
-      {0x16, 0x25AC, "black rectangle"},
-      {0x17, 0x21A8, "up-down arrow with base"},
-      {0x18, 0x2191, "up arrow"},
-      {0x19, 0x2193, "down arrow"},
-      {0x1A, 0x2192, "right arrow"},
-      {0x1B, 0x2190, "left arrow"},
-      {0x1C, 0x221F, "right angle"},
-      {0x1D, 0x2194, "left-right arrow"},
-      {0x1E, 0x25B2, "up triangle"},
-      {0x1F, 0x25BC, "down triangle"},
-      {0x20, 0x0020, "space"},
-      {0x41, 0x0041, "A"},
-      {0x7E, 0x007E, "tilde"},
-      {0x7F, 0x2302, "house"},
-      // Letters and signs of the upper half.
-      {0x80, 0x00C7, "C cedilla"},
-      {0x81, 0x00FC, "u diaeresis"},
-      {0x82, 0x00E9, "e acute"},
-      {0x8E, 0x00C4, "A diaeresis"},
-      {0x99, 0x00D6, "O diaeresis"},
-      {0x9B, 0x00A2, "cent"},
-      {0x9C, 0x00A3, "pound"},
-      {0x9E, 0x20A7, "peseta"},
-      {0x9F, 0x0192, "florin"},
-      {0xA4, 0x00F1, "n tilde"},
-      {0xA5, 0x00D1, "N tilde"},
-      {0xA8, 0x00BF, "inverted question mark"},
-      {0xA9, 0x2310, "reversed not"},
-      {0xAB, 0x00BD, "one half"},
-      {0xAE, 0x00AB, "left guillemet"},
-      // Shades, box lines, blocks.
-      {0xB0, 0x2591, "light shade"},
-      {0xB1, 0x2592, "medium shade"},
-      {0xB2, 0x2593, "dark shade"},
-      {0xB3, 0x2502, "single vertical"},
-      {0xBA, 0x2551, "double vertical"},
-      {0xBB, 0x2557, "double top right"},
-      {0xBC, 0x255D, "double bottom right"},
-      {0xC4, 0x2500, "single horizontal"},
-      {0xC5, 0x253C, "single cross"},
-      {0xC8, 0x255A, "double bottom left"},
-      {0xC9, 0x2554, "double top left"},
-      {0xCD, 0x2550, "double horizontal"},
-      {0xCE, 0x256C, "double cross"},
-      {0xD9, 0x2518, "single bottom right"},
-      {0xDA, 0x250C, "single top left"},
-      {0xDB, 0x2588, "full block"},
-      {0xDC, 0x2584, "lower half block"},
-      {0xDF, 0x2580, "upper half block"},
-      // Greek and mathematics.
-      {0xE0, 0x03B1, "alpha"},
-      {0xE1, 0x00DF, "sharp s"},
-      {0xE3, 0x03C0, "pi"},
-      {0xE6, 0x00B5, "micro"},
-      {0xEC, 0x221E, "infinity"},
-      {0xF1, 0x00B1, "plus-minus"},
-      {0xF8, 0x00B0, "degree"},
-      {0xFB, 0x221A, "square root"},
-      {0xFD, 0x00B2, "superscript two"},
-      {0xFE, 0x25A0, "black square"},
-      {0xFF, 0x00A0, "no-break space"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(static_cast<std::uint32_t>(cp437_to_unicode(c.byte)),
-              static_cast<std::uint32_t>(c.code_point))
-        << c.what << " (byte " << int{c.byte} << ")";
+// Every byte drawn by the writer and typed back through the key decoder
+// comes back as itself: one table serves both ways.  Bytes 1-31 have
+// glyphs but are no character keys; byte 0 shows, and types, as a blank.
+TEST(Cp437, EveryByteRoundTripsFromTheWriterThroughTheDecoder) {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    AnsiWriter writer;
+    Frame frame{Cell{static_cast<std::uint8_t>(b == 'x' ? 'y' : 'x'), 0x07}};  // anything but the byte
+    writer.update(frame, {});
+    frame.at(1, 1) = Cell{byte, 0x07};
+    const std::string out = writer.update(frame, {});
+    const std::string move = "\x1b[1;1H";  // CUP: the cell's place; the colour is unchanged
+    ASSERT_TRUE(out.starts_with(move)) << b;
+    const std::string glyph = out.substr(move.size());
+    EXPECT_EQ(glyph, cp437_utf8(byte)) << b;
+    KeyDecoder decoder;
+    decoder.feed(glyph);
+    decoder.timeout();
+    const std::optional<int> key = decoder.next_key();
+    if (b == 0) {
+      EXPECT_EQ(key, std::optional<int>(' '));
+    } else if (b < 0x20) {
+      EXPECT_EQ(key, std::nullopt) << b;
+    } else {
+      EXPECT_EQ(key, std::optional<int>(b)) << b;
+    }
+    EXPECT_FALSE(decoder.has_key()) << b;
   }
+}
+
+// The ASCII column: itself in the ASCII range, + - | for box lines, # for
+// shades and blocks, blank for the blanks, ? for the rest; never a byte
+// outside 0x20-0x7E.
+TEST(Cp437, TheAsciiColumnGivesTheClosestAsciiCharacter) {
+  struct Range {
+    int first, last;
+    char ascii;  // 0: the byte itself
+  };
+  const Range ranges[] = {
+      {0x00, 0x00, ' '}, {0x01, 0x1F, '?'}, {0x20, 0x7E, 0},   {0x7F, 0xAF, '?'}, {0xB0, 0xB2, '#'},
+      {0xB3, 0xB3, '|'}, {0xB4, 0xB9, '+'}, {0xBA, 0xBA, '|'}, {0xBB, 0xC3, '+'}, {0xC4, 0xC4, '-'},
+      {0xC5, 0xCC, '+'}, {0xCD, 0xCD, '-'}, {0xCE, 0xDA, '+'}, {0xDB, 0xDF, '#'}, {0xE0, 0xFD, '?'},
+      {0xFE, 0xFE, '#'}, {0xFF, 0xFF, ' '},
+  };
+  int covered = 0;
+  for (const Range& r : ranges) {
+    for (int b = r.first; b <= r.last; ++b, ++covered)
+      EXPECT_EQ(cp437_ascii(static_cast<std::uint8_t>(b)), r.ascii ? r.ascii : static_cast<char>(b)) << b;
+  }
+  EXPECT_EQ(covered, 256);
 }
 
 TEST(Cp437, EveryByteIsAVisibleGlyph) {
@@ -137,6 +92,9 @@ TEST(Cp437, FindsTheByteOfAGlyph) {
   EXPECT_EQ(unicode_to_cp437(U'\u20AC'), std::nullopt);  // euro: not in the set
   EXPECT_EQ(unicode_to_cp437(U'\n'), std::nullopt);
   EXPECT_EQ(unicode_to_cp437(0x7F), std::nullopt);
+  // Look-alikes that keyboards produce in the glyph's place.
+  EXPECT_EQ(unicode_to_cp437(U'\u03B2'), std::optional<std::uint8_t>(0xE1));  // beta: sharp s
+  EXPECT_EQ(unicode_to_cp437(U'\u03BC'), std::optional<std::uint8_t>(0xE6));  // mu: micro
 }
 
 struct Utf8Case {

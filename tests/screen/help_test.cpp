@@ -1,5 +1,7 @@
 // Help windows and the Program Halt window on the headless console.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -80,7 +82,16 @@ TEST_F(Help, SaysWhyWhenNoHelpCanBeShown) {
       {dir.file("CARD.HLP"), "SPORT", HELP_TOPIC_MISSING},
       {dir.file("MISSING.HLP"), "A", HELP_FILE_MISSING},
       {"", "A", HELP_UNAVAILABLE},
+      // Only a regular file of a sensible size is read; nothing may block.
+      {dir.file("FIFO.HLP"), "A", HELP_FILE_MISSING},
+      {dir.file("ZERO.HLP"), "A", HELP_FILE_MISSING},  // a link to /dev/zero
+      {dir.path(), "A", HELP_FILE_MISSING},             // a directory
+      {dir.file("HUGE.HLP"), "A", HELP_FILE_MISSING},   // one byte over the cap
   };
+  ASSERT_EQ(::mkfifo(dir.file("FIFO.HLP").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.file("ZERO.HLP").c_str()), 0);
+  gs::testing::write_file(dir.file("HUGE.HLP"), "@A Huge\nline\n");
+  ASSERT_EQ(::truncate(dir.file("HUGE.HLP").c_str(), static_cast<off_t>(HELP_FILE_MAX_BYTES + 1)), 0);
   for (const auto& c : cases) {
     frames.clear();
     RT().set_help_file(c.file);
@@ -90,6 +101,94 @@ TEST_F(Help, SaysWhyWhenNoHelpCanBeShown) {
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_GT(row_of(frames[0], std::string(c.message)), 0) << c.message;
     EXPECT_EQ(RT().display(), before);
+  }
+}
+
+TEST_F(Help, ReadsAHelpFileThroughALinkAndUpToTheCap) {
+  ASSERT_EQ(::symlink(dir.file("CARD.HLP").c_str(), dir.file("LINK.HLP").c_str()), 0);
+  std::string text = "@A At the cap\n";
+  text.resize(HELP_FILE_MAX_BYTES, 'x');
+  gs::testing::write_file(dir.file("FULL.HLP"), text);
+  for (const char* name : {"LINK.HLP", "FULL.HLP"}) {
+    std::map<std::string, HelpTopic> topics;
+    EXPECT_TRUE(read_help_file(dir.file(name), topics)) << name;
+    EXPECT_EQ(topics.count("A"), 1u) << name;
+  }
+}
+
+TEST_F(Help, ClosesWithEscEnterQF1AndCtrlEsc) {
+  const int keys[] = {KEY_ESC, KEY_ENTER, 'q', 'Q', KEY_F1, KEY_SHIFT_F1, KEY_CTRL_ESC};
+  const Frame before = RT().display();
+  for (const int key : keys) {
+    frames.clear();
+    console.type({key});
+    EXPECT_NO_THROW(show_help("A")) << key;  // a key that did not close it would wait on
+    EXPECT_EQ(frames.size(), 1u) << key;
+    EXPECT_EQ(RT().display(), before) << key;
+  }
+}
+
+// The text inside the frame on row `row` of a frame: between the side lines,
+// without the margin of one blank either side.
+std::string inner_text(const Frame& f, int row) {
+  int left = 0, right = 0;
+  for (int c = 1; c <= 80; ++c) {
+    if (f.at(row, c).ch != 0xB3) continue;
+    if (!left) left = c;
+    right = c;
+  }
+  std::string s;
+  for (int c = left + 2; c <= right - 2; ++c) s += static_cast<char>(f.at(row, c).ch);
+  return s;
+}
+
+TEST_F(Help, TheKeyLineNamesTheKeysThatDoSomething) {
+  const std::string close = "Esc, Enter, q or F1: close";
+  const std::string more = "Up Down PgUp PgDn Home End: more   " + close;
+  const std::string back = "Up PgUp Home: back   " + close;
+  console.type({KEY_PGDN, KEY_PGDN, KEY_UP, KEY_ESC});
+  show_help("LONG");
+  ASSERT_EQ(frames.size(), 4u);
+  const int key_row = row_of(frames[0], close);
+  ASSERT_GT(key_row, 0);
+  // The window is as wide as the longest key line: it fits exactly.
+  const std::string expected[] = {more, more, back, more};  // first page, middle, last, one line up
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::string line = inner_text(frames[i], key_row);
+    EXPECT_EQ(line.substr(0, line.find_last_not_of(' ') + 1), expected[i]) << i;
+    EXPECT_EQ(line.size(), more.size()) << i;
+  }
+  // A topic of one page: only the way to close it.
+  frames.clear();
+  console.type({KEY_ESC});
+  show_help("A");
+  ASSERT_EQ(frames.size(), 1u);
+  const std::string line = inner_text(frames[0], row_of(frames[0], close));
+  EXPECT_EQ(line.substr(0, line.find_last_not_of(' ') + 1), close);
+}
+
+TEST_F(Help, CtrlBreakReachesItsBoxFromHelpAndFromItsMessages) {
+  struct Case {
+    std::string file;
+    std::string_view shows;  // what the window shows under the box
+  };
+  const Case cases[] = {{dir.file("CARD.HLP"), "First line"}, {dir.file("MISSING.HLP"), HELP_FILE_MISSING}};
+  for (const Case& c : cases) {
+    BLANK();  // the box that Esc ended the last case with is gone
+    RT().set_help_file(c.file);
+    frames.clear();
+    // Enter in the box goes back to the window, which closes at its own key.
+    console.type({KEY_CTRL_BREAK, KEY_ENTER, KEY_ESC});
+    show_help("A");
+    ASSERT_EQ(frames.size(), 3u) << c.file;
+    EXPECT_EQ(row_of(frames[0], "Ctrl-Break"), 0);
+    EXPECT_EQ(row_of(frames[1], "Ctrl-Break"), 13) << c.file;
+    EXPECT_EQ(row_of(frames[1], "Press Esc to quit program, Enter to continue"), 15);
+    EXPECT_EQ(frames[2], frames[0]) << c.file;
+    EXPECT_GT(row_of(frames[2], std::string(c.shows)), 0) << c.file;
+    // Esc in the box ends the program with exit code 0.
+    console.type({KEY_CTRL_BREAK, KEY_ESC});
+    EXPECT_EQ(gs::testing::program_end_code([] { show_help("A"); }), 0) << c.file;
   }
 }
 
@@ -167,6 +266,48 @@ TEST_F(Help, ProgramHaltWindowShowsTheReportThenTheProgramEndsWith255) {
   base::set_halt_presenter(nullptr);
 }
 
+TEST_F(Help, ProgramHaltWindowWrapsTheDetailAtBlanks) {
+  install_halt_window();
+  base::set_error_log_path(dir.file("CARD.ERR"));
+  struct Case {
+    std::string detail;
+    std::vector<std::string> lines;  // the detail's lines in the window, 56 wide
+  };
+  const Case cases[] = {
+      {"the engine could not write page 4711 of the journal file CARD.DAT-journal: no space is left on the device",
+       {"the engine could not write page 4711 of the journal file", "CARD.DAT-journal: no space is left on the device"}},
+      // A word longer than a line is cut where the line ends.
+      {std::string(60, 'x') + " end", {std::string(56, 'x'), "xxxx end"}},
+      {"  two   blanks  ", {"two blanks"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> rows;
+    console.on_wait = [&] {
+      if (!rows.empty()) return;
+      // The window's text rows 9-13 from column 13; the frame at columns 11 and 70.
+      for (int r = 9; r <= 13; ++r) {
+        rows.push_back(text_at(r, 13, 56));
+        EXPECT_EQ(RT().display().at(r, 11).ch, 0xBA);
+        EXPECT_EQ(RT().display().at(r, 70).ch, 0xBA);
+        EXPECT_EQ(text_at(r, 12, 1), " ");
+        EXPECT_EQ(text_at(r, 69, 1), " ");
+      }
+    };
+    console.type({'k', 'k'});
+    EXPECT_EQ(gs::testing::program_end_code([&] { base::ORDERLY_STOP({"ERROR IN ADD", 40, "DISK FULL", c.detail}); }),
+              255);
+    ASSERT_EQ(rows.size(), 5u);
+    std::vector<std::string> expected = {"ERROR IN ADD", "40 DISK FULL"};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    expected.resize(5);
+    for (std::size_t i = 0; i < 5; ++i) {
+      expected[i].resize(56, ' ');
+      EXPECT_EQ(rows[i], expected[i]) << c.detail << ", row " << 9 + i;
+    }
+  }
+  base::set_halt_presenter(nullptr);
+}
+
 }  // namespace
 }  // namespace gs::screen
 
@@ -181,11 +322,19 @@ TEST(HelpFile, HasAPageForEveryScreenThatFitsTheWindow) {
     ASSERT_NE(it, topics.end()) << name;
     EXPECT_FALSE(it->second.title.empty()) << name;
     EXPECT_GE(it->second.lines.size(), 5u) << name;
+    std::string all;
     for (const auto& line : it->second.lines) {
       EXPECT_LE(line.size(), 72u) << name << ": " << line;  // the widest window's text
       for (unsigned char c : line) EXPECT_TRUE(c >= 32 && c < 127) << name << ": " << line;
+      all += line + "\n";
     }
+    // Every page names the keys that work everywhere.
+    for (const char* key : {"F1", "Ctrl-Z"}) EXPECT_NE(all.find(key), std::string::npos) << name << ": " << key;
   }
+  // The delete confirmation beeps at the keys it does not take.
+  std::string update;
+  for (const auto& line : topics.at("UPDATE").lines) update += line + " ";
+  EXPECT_NE(update.find("any other key beeps"), std::string::npos);
 }
 
 }  // namespace

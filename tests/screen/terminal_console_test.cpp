@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "screen/key_codes.h"
 #include "screen/keyboard_modes.h"
 #include "screen/tty.h"
+#include "support/program_end.h"
 
 namespace gs::screen {
 namespace {
@@ -116,9 +118,16 @@ bool same_settings(const termios& a, const termios& b) {
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// The console on the pty as a UTF-8 xterm with 256 colours and the usual
+// Esc wait, whatever the environment of the test says.
+TerminalConsole::Options options_for(const Pty& pty, const char* term = "xterm-256color",
+                                     const char* escdelay = "") {
+  return {.fd = pty.slave(), .term = term, .colorterm = "", .escdelay = escdelay, .charset = Charset::utf8};
+}
+
 std::unique_ptr<TerminalConsole> open_on(const Pty& pty) {
   std::string error;
-  auto console = TerminalConsole::open({pty.slave(), "xterm-256color", ""}, error);
+  auto console = TerminalConsole::open(options_for(pty), error);
   EXPECT_TRUE(console) << error;
   return console;
 }
@@ -162,6 +171,97 @@ TEST(TerminalColours, EnvironmentAndTerminfoDecide) {
   EXPECT_EQ(colour_depth_for("xterm-kitty", "", -1), ColourDepth::sixteen);
   EXPECT_EQ(colour_depth_for("vt100", "", -1), ColourDepth::eight);
   EXPECT_EQ(colour_depth_for("", "", -1), ColourDepth::eight);
+  // An entry without colours, or with fewer than eight: none.
+  EXPECT_EQ(colour_depth_for("vt100", "", 0), ColourDepth::none);
+  EXPECT_EQ(colour_depth_for("mono", "", 2), ColourDepth::none);
+}
+
+TEST(TerminalTerminfo, TellsColoursAndCursorAddressing) {
+  struct Case {
+    const char* term;
+    int colours;
+    bool addressable;
+  };
+  const Case cases[] = {
+      {"xterm-256color", 256, true},
+      {"xterm", 8, true},
+      {"vt100", 0, true},    // no colours: highlights in reverse video
+      {"dumb", 0, false},    // cannot address the cursor
+      {"no-such-terminal", -1, true},  // unknown: as before, ANSI
+      {"", -1, true},
+      {nullptr, -1, true},
+  };
+  for (const Case& c : cases) {
+    const char* name = c.term ? c.term : "(unset)";
+    EXPECT_EQ(tty::terminfo_colours(c.term), c.colours) << name;
+    EXPECT_EQ(tty::cursor_addressable(c.term), c.addressable) << name;
+  }
+}
+
+// Sets the locale variables for one case and puts them back afterwards.
+class LocaleEnvironment {
+ public:
+  LocaleEnvironment(const char* lc_all, const char* lc_ctype, const char* lang) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      const char* now = std::getenv(NAMES[i]);
+      saved_[i] = now ? std::optional<std::string>(now) : std::nullopt;
+    }
+    set(0, lc_all);
+    set(1, lc_ctype);
+    set(2, lang);
+  }
+  ~LocaleEnvironment() {
+    for (std::size_t i = 0; i < 3; ++i) set(i, saved_[i] ? saved_[i]->c_str() : nullptr);
+  }
+
+ private:
+  static void set(std::size_t i, const char* value) {
+    if (value) {
+      ::setenv(NAMES[i], value, 1);
+    } else {
+      ::unsetenv(NAMES[i]);
+    }
+  }
+  static constexpr const char* NAMES[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::optional<std::string> saved_[3];
+};
+
+TEST(TerminalLocale, TheCharacterSetComesFromTheLocaleTheEnvironmentNames) {
+  struct Case {
+    const char *lc_all, *lc_ctype, *lang;
+    Charset charset;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "C.UTF-8", Charset::utf8},
+      {nullptr, nullptr, "C", Charset::ascii},
+      {nullptr, nullptr, "POSIX", Charset::ascii},
+      {nullptr, nullptr, nullptr, Charset::ascii},      // no locale named: POSIX
+      {"C", nullptr, "C.UTF-8", Charset::ascii},         // LC_ALL decides
+      {nullptr, "C.UTF-8", "C", Charset::utf8},          // then LC_CTYPE
+      {"", "", "C.UTF-8", Charset::utf8},                // empty ones do not count
+      {nullptr, nullptr, "xx_YY.UTF-8", Charset::utf8},  // not installed: its name
+      {nullptr, nullptr, "xx_YY.utf8", Charset::utf8},
+      {nullptr, nullptr, "xx_YY.ISO-8859-1", Charset::ascii},
+  };
+  for (const Case& c : cases) {
+    LocaleEnvironment env(c.lc_all, c.lc_ctype, c.lang);
+    EXPECT_EQ(tty::locale_charset(), c.charset)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(TerminalEscDelay, EscdelayIsMillisecondsUpToTenSeconds) {
+  struct Case {
+    const char* value;
+    int ms;
+  };
+  const Case cases[] = {
+      {nullptr, 50}, {"", 50},     {"200", 200}, {"0", 0},      {"10000", 10000},
+      {"10001", 50}, {"20ms", 50}, {"-5", 50},   {" 200", 50},  {"99999999999999999999", 50},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TerminalConsole::esc_wait_from(c.value).count(), c.ms) << (c.value ? c.value : "(unset)");
 }
 
 TEST(TerminalRawMode, KeysArriveAsBytes) {
@@ -223,7 +323,7 @@ TEST(TerminalConsole, OneAtATime) {
   auto first = open_on(pty);
   ASSERT_TRUE(first);
   std::string error;
-  EXPECT_FALSE(TerminalConsole::open({pty.slave(), "xterm", ""}, error));
+  EXPECT_FALSE(TerminalConsole::open(options_for(pty, "xterm"), error));
   EXPECT_FALSE(error.empty());
 }
 
@@ -253,6 +353,58 @@ TEST(TerminalConsole, ALoneEscIsEscOnceTheWaitIsOver) {
   EXPECT_EQ(console->read_key(), KEY_ESC);
   pty.type("\x1b" "b");
   EXPECT_EQ(console->read_key(), key_alt('b'));
+}
+
+TEST(TerminalConsole, AnArrowSplitWithinEscdelayIsStillTheArrow) {
+  // A slow link: Esc, then the rest of the Down arrow 100 ms later, more
+  // than the usual 50 ms but within ESCDELAY.
+  Pty pty;
+  std::string error;
+  auto console = TerminalConsole::open(options_for(pty, "xterm-256color", "1000"), error);
+  ASSERT_TRUE(console) << error;
+  EXPECT_EQ(console->esc_wait(), 1000ms);
+  pty.type("\x1b");
+  std::thread link([&] {
+    std::this_thread::sleep_for(100ms);
+    pty.type("[B");
+  });
+  EXPECT_EQ(console->read_key(), KEY_DOWN);
+  link.join();
+}
+
+TEST(TerminalConsole, RefusesATerminalThatCannotMoveItsCursor) {
+  Pty pty;
+  const termios before = pty.settings();
+  std::string error;
+  EXPECT_FALSE(TerminalConsole::open(options_for(pty, "dumb"), error));
+  EXPECT_NE(error.find("TERM=dumb"), std::string::npos) << error;
+  EXPECT_NE(error.find("cannot move its cursor"), std::string::npos) << error;
+  EXPECT_TRUE(same_settings(pty.settings(), before));
+  // Refused before anything was sent, and the next console may open.
+  EXPECT_EQ(pty.output(), "");
+  EXPECT_TRUE(open_on(pty));
+}
+
+TEST(TerminalConsole, WithoutUtf8AndColoursItSendsAsciiAndReverseVideo) {
+  Pty pty;
+  std::string error;
+  auto options = options_for(pty, "vt100");
+  options.charset = Charset::ascii;
+  auto console = TerminalConsole::open(options, error);
+  ASSERT_TRUE(console) << error;
+  EXPECT_EQ(console->colours(), ColourDepth::none);
+  EXPECT_EQ(console->charset(), Charset::ascii);
+  Frame frame = sample_frame();
+  // A box corner and line, a shade, an accented letter, on the highlight colour.
+  const std::uint8_t glyphs[] = {0xC9, 0xCD, 0xB1, 0x82};
+  for (int i = 0; i < 4; ++i) frame.at(5, 1 + i) = Cell{glyphs[i], 0x70};
+  console->show(frame, {});
+  console->release();
+  ASSERT_TRUE(pty.wait_output_end(release_bytes()));
+  const std::string out = pty.output();
+  for (unsigned char b : out) ASSERT_LT(b, 0x80) << "a byte outside ASCII was sent";
+  // Reverse video (SGR 0;7) for black on light grey, then the closest ASCII.
+  EXPECT_NE(out.find("\x1b[5;1H\x1b[0;7m+-#?"), std::string::npos);
 }
 
 TEST(TerminalConsole, PeekLeavesTheKeyWaiting) {
@@ -329,20 +481,53 @@ TEST(TerminalConsole, TooSmallAsksToGrowThenShowsTheNoticeUntilLargeEnough) {
   EXPECT_EQ(pty.output(), start_bytes() + std::string(RESIZE_REQUEST) + notice + full_draw(*console, frame));
 
   // Too small again: the notice for the new size, no second resize request.
+  // A key typed at the notice is dropped with a beep; the next key after
+  // the resize is read.
   const std::size_t mark = pty.output().size();
   const std::string notice2 = too_small_notice(24, 79);
   std::thread again([&] {
     pty.resize(24, 79);
     ::kill(::getpid(), SIGWINCH);
     ASSERT_TRUE(pty.wait_output(notice2, mark));
-    pty.type("k");  // waits in the terminal while the display cannot be seen
+    pty.type("k");
+    ASSERT_TRUE(pty.wait_output(notice2 + "\a", mark));
     pty.resize(30, 100);
     ::kill(::getpid(), SIGWINCH);
+    ASSERT_TRUE(pty.wait_output(full_draw(*console, frame), mark));
+    pty.type("m");
   });
-  EXPECT_EQ(console->read_key(), 'k');
+  EXPECT_EQ(console->read_key(), 'm');
   again.join();
-  ASSERT_TRUE(pty.wait_output_end(full_draw(*console, frame)));
-  EXPECT_EQ(pty.output().substr(mark), notice2 + full_draw(*console, frame));
+  EXPECT_EQ(pty.output().substr(mark), notice2 + "\a" + full_draw(*console, frame));
+}
+
+TEST(TerminalConsole, AtTheNoticeEscAndCtrlCEndTheProgram) {
+  struct Case {
+    std::string_view key;
+    const char* what;
+  };
+  const Case cases[] = {{"\x1b", "Esc"}, {"\x03", "Ctrl-C"}};
+  for (const Case& c : cases) {
+    Pty pty(24, 80);
+    const termios before = pty.settings();
+    auto console = open_on(pty);
+    ASSERT_TRUE(console);
+    const std::string notice = too_small_notice(24, 80);
+    std::thread user([&] {
+      ASSERT_TRUE(pty.wait_output(notice));
+      pty.type("x");  // dropped
+      ASSERT_TRUE(pty.wait_output(notice + "\a"));
+      pty.type(c.key);
+    });
+    const int code = gs::testing::program_end_code([&] { console->show(sample_frame(), {}); });
+    user.join();
+    EXPECT_EQ(code, 0) << c.what;
+    ASSERT_TRUE(pty.wait_output_end(release_bytes())) << c.what;
+    // Nothing drawn under the notice, and the terminal given back.
+    EXPECT_EQ(pty.output(), start_bytes() + std::string(RESIZE_REQUEST) + notice + "\a" + release_bytes())
+        << c.what;
+    EXPECT_TRUE(same_settings(pty.settings(), before)) << c.what;
+  }
 }
 
 TEST(TerminalConsole, AResizeDrawsEverythingAgain) {
@@ -375,7 +560,7 @@ TEST(TerminalConsoleEnd, StdExitGivesTheTerminalBack) {
     std::string error;
     // Held, as the program holds its console, past std::exit.
     static std::unique_ptr<TerminalConsole> console;
-    console = TerminalConsole::open({pty.slave(), "xterm-256color", ""}, error);
+    console = TerminalConsole::open(options_for(pty), error);
     if (!console) ::_exit(3);
     console->show(sample_frame(), {});
     std::exit(0);
@@ -404,7 +589,7 @@ pid_t child_waiting(Pty& pty, int& ready_fd) {
     no_core_dumps();
     ::close(ready[0]);
     std::string error;
-    auto console = TerminalConsole::open({pty.slave(), "xterm-256color", ""}, error);
+    auto console = TerminalConsole::open(options_for(pty), error);
     if (!console) ::_exit(3);
     console->show(sample_frame(), {});
     if (::write(ready[1], "r", 1) != 1) ::_exit(4);
