@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -698,21 +699,41 @@ std::int64_t keys_differing(const std::string& built, const std::string& origina
   return n;
 }
 
-void build_layer(State& st, std::int64_t cards) {
-  const Collection& c = collection(cards);
-  const std::string copy = gs::bench::working_copy(c, "build");
+// BUILD on both sides, in rounds that are run once, before the first of the
+// two benchmarks reports: in each round both sides build, each on a copy of
+// the collection made just before its own build (so each meets an equally
+// fresh file), and the side that goes first takes turns from round to round
+// (the layer in even rounds, the bare engine in odd ones), so neither side
+// always gets the cache the other left.  Only the build itself is timed; the
+// copy, the opening and the closing are not.  The two benchmarks then report
+// the rounds' times as their iterations.
+struct BuildRounds {
+  std::vector<double> layer_seconds, bare_seconds;
+  std::string error;
+  std::int64_t differing = 0;  // key values that differ after the layer's first build
+};
+
+// BUILD by the card file on a fresh copy.
+double build_once_layer(const Collection& c, BuildRounds& r, bool check_keys) {
+  const std::string copy = gs::bench::fresh_copy(c, "build");
+  double seconds = 0;
   {
-    OPEN_LAYER(L, copy);
-    for (auto _ : st) L.file.BUILD();
+    Layer L(copy);
+    if (!L.ok) {
+      r.error = "OPEN failed: " + L.file.ERROR();
+      return 0;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    L.file.BUILD();
+    seconds = seconds_since(t0);
   }
-  const std::int64_t differing = keys_differing(copy, c.path);
-  if (differing != 0) st.SkipWithError(("key values differ after BUILD: " + std::to_string(differing)).c_str());
-  set_target(st, c, 10e6);
+  if (check_keys) r.differing = keys_differing(copy, c.path);
+  return seconds;
 }
 
-void build_bare(State& st, std::int64_t cards) {
-  const Collection& c = collection(cards);
-  OPEN_BARE(B, gs::bench::working_copy(c, "build"));
+// The engine's own part of BUILD on a fresh copy: the seven indexes dropped
+// and made again from index_sql in one transaction.
+double build_once_bare(const Collection& c, BuildRounds& r) {
   std::string script = "BEGIN IMMEDIATE;";
   for (const Key* key : CARD_KEYS) {
     std::string name = "card_";
@@ -721,12 +742,49 @@ void build_bare(State& st, std::int64_t cards) {
   }
   for (const Key* key : CARD_KEYS) script += SqliteDriver::index_sql(*key) + ";";
   script += "COMMIT";
-  for (auto _ : st) {
-    if (!B.exec(script)) {
-      st.SkipWithError(("build failed: " + B.error()).c_str());
-      break;
+  Bare B(gs::bench::fresh_copy(c, "build"));
+  if (!B.ok()) {
+    r.error = "open failed: " + B.error();
+    return 0;
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!B.exec(script)) r.error = "build failed: " + B.error();
+  return seconds_since(t0);
+}
+
+const BuildRounds& build_rounds(std::int64_t cards, int rounds) {
+  static std::map<std::int64_t, BuildRounds> done;
+  if (auto it = done.find(cards); it != done.end()) return it->second;
+  const Collection& c = collection(cards);
+  BuildRounds& r = done[cards];
+  for (int round = 0; round < rounds && r.error.empty(); ++round) {
+    if (round % 2 == 0) {
+      r.layer_seconds.push_back(build_once_layer(c, r, round == 0));
+      if (r.error.empty()) r.bare_seconds.push_back(build_once_bare(c, r));
+    } else {
+      r.bare_seconds.push_back(build_once_bare(c, r));
+      if (r.error.empty()) r.layer_seconds.push_back(build_once_layer(c, r, false));
     }
   }
+  return r;
+}
+
+int build_round_count(std::int64_t cards) { return cards >= 1000000 ? 2 : 10; }
+
+void build_report(State& st, std::int64_t cards, bool layer) {
+  const BuildRounds& r = build_rounds(cards, build_round_count(cards));
+  const std::vector<double>& seconds = layer ? r.layer_seconds : r.bare_seconds;
+  std::size_t i = 0;
+  for (auto _ : st) {
+    if (!r.error.empty() || i >= seconds.size()) {
+      st.SkipWithError(r.error.empty() ? "fewer rounds than iterations" : r.error.c_str());
+      break;
+    }
+    st.SetIterationTime(seconds[i++]);
+  }
+  if (layer && r.differing != 0)
+    st.SkipWithError(("key values differ after BUILD: " + std::to_string(r.differing)).c_str());
+  if (layer) set_target(st, collection(cards), 10e6);
 }
 
 // ---------------------------------------------------------------- registration
@@ -774,11 +832,12 @@ bool register_all() {
       reg(name, fl)->Name(name + z + "/layer")->UseManualTime()->Unit(kMicrosecond)->MinTime(1.0);
       reg(name, fb)->Name(name + z + "/bare")->UseManualTime()->Unit(kMicrosecond)->MinTime(1.0);
     }
-    auto build_l = reg("build", [](State& s, std::int64_t n) { build_layer(s, n); })->Name("build" + z + "/layer");
-    auto build_b = reg("build", [](State& s, std::int64_t n) { build_bare(s, n); })->Name("build" + z + "/bare");
+    auto build_l = reg("build", [](State& s, std::int64_t n) { build_report(s, n, true); })->Name("build" + z + "/layer");
+    auto build_b = reg("build", [](State& s, std::int64_t n) { build_report(s, n, false); })->Name("build" + z + "/bare");
     for (auto* b : {build_l, build_b}) {
       b->Unit(kMillisecond);
-      b->Iterations(big ? 2 : 10);
+      b->UseManualTime();
+      b->Iterations(build_round_count(cards));
     }
   }
   return true;
