@@ -706,11 +706,13 @@ std::int64_t keys_differing(const std::string& built, const std::string& origina
 // (the layer in even rounds, the bare engine in odd ones), so neither side
 // always gets the cache the other left.  Only the build itself is timed; the
 // copy, the opening and the closing are not.  The two benchmarks then report
-// the rounds' times as their iterations.
+// the rounds' times as their iterations, so a filter that keeps only one of
+// them still runs both sides.
 struct BuildRounds {
   std::vector<double> layer_seconds, bare_seconds;
   std::string error;
   std::int64_t differing = 0;  // key values that differ after the layer's first build
+  bool layer_reported = false, bare_reported = false;
 };
 
 // BUILD by the card file on a fresh copy.
@@ -752,11 +754,21 @@ double build_once_bare(const Collection& c, BuildRounds& r) {
   return seconds_since(t0);
 }
 
-const BuildRounds& build_rounds(std::int64_t cards, int rounds) {
+// The rounds for one side to report.  A side that has reported the rounds
+// already (a repetition) gets new ones, so every repetition is measured.
+const BuildRounds& build_rounds(std::int64_t cards, int rounds, bool layer) {
   static std::map<std::int64_t, BuildRounds> done;
-  if (auto it = done.find(cards); it != done.end()) return it->second;
+  if (auto it = done.find(cards); it != done.end()) {
+    bool& reported = layer ? it->second.layer_reported : it->second.bare_reported;
+    if (!reported) {
+      reported = true;
+      return it->second;
+    }
+    done.erase(it);
+  }
   const Collection& c = collection(cards);
   BuildRounds& r = done[cards];
+  (layer ? r.layer_reported : r.bare_reported) = true;
   for (int round = 0; round < rounds && r.error.empty(); ++round) {
     if (round % 2 == 0) {
       r.layer_seconds.push_back(build_once_layer(c, r, round == 0));
@@ -772,7 +784,7 @@ const BuildRounds& build_rounds(std::int64_t cards, int rounds) {
 int build_round_count(std::int64_t cards) { return cards >= 1000000 ? 2 : 10; }
 
 void build_report(State& st, std::int64_t cards, bool layer) {
-  const BuildRounds& r = build_rounds(cards, build_round_count(cards));
+  const BuildRounds& r = build_rounds(cards, build_round_count(cards), layer);
   const std::vector<double>& seconds = layer ? r.layer_seconds : r.bare_seconds;
   std::size_t i = 0;
   for (auto _ : st) {
