@@ -1,10 +1,17 @@
 // The ANSI writer: time and bytes sent per update for a first full frame, one
-// changed cell and one changed line, against redrawing the whole display.
+// changed cell, one changed line and a list moved up by one line, against
+// redrawing the whole display.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "collection_generator.h"
+#include "data/card_record.h"
+#include "data/keys.h"
 #include "screen/ansi_writer.h"
 #include "screen/cells.h"
 
@@ -15,30 +22,67 @@ void put_text(Frame& f, int row, int column, std::string_view text, std::uint8_t
   for (char ch : text) f.at(row, column++) = Cell{static_cast<std::uint8_t>(ch), attr};
 }
 
+constexpr int LIST_TOP = 5;       // display row of the list's first row
+constexpr int LIST_ROWS = 17;     // rows of the list
+constexpr int LIST_COLUMN = 6;    // display column where a row's text starts
+constexpr int LIST_CARDS = 64;    // cards the scrolling list goes round
+constexpr std::uint8_t ROW_ATTR = 0x30;
+constexpr std::uint8_t BAR_ATTR = 0x70;
+
+// The list rows, as a browse by name shows them: cards of the benchmark
+// collection (every field differs from row to row, names in order), each
+// row sport, name, team, position, year, brand and value.
+const std::vector<std::string>& card_rows() {
+  static const std::vector<std::string> rows = [] {
+    std::vector<data::CardRecord> cards;
+    for (std::int64_t recno = 1; recno <= LIST_CARDS; ++recno) cards.push_back(bench::card_for(recno, 1000000));
+    std::sort(cards.begin(), cards.end(), [](const data::CardRecord& a, const data::CardRecord& b) {
+      return data::key_value(data::CAR_BY_NAME, a) < data::key_value(data::CAR_BY_NAME, b);
+    });
+    std::vector<std::string> out;
+    for (const data::CardRecord& c : cards) {
+      char buf[96];
+      const std::int64_t value = c.units(data::CAR_VALUE);
+      std::snprintf(buf, sizeof buf, "%s %s %s %s %4lld %s %4lld.%02lld", c.text(data::CAR_SPORT).c_str(),
+                    c.text(data::CAR_NAME).c_str(), c.text(data::CAR_TEAM).c_str(),
+                    c.text(data::CAR_POSITION).c_str(), static_cast<long long>(c.units(data::CAR_YEAR)),
+                    c.text(data::CAR_BRAND).c_str(), static_cast<long long>(value / 100),
+                    static_cast<long long>(value % 100));
+      out.push_back(buf);
+    }
+    return out;
+  }();
+  return rows;
+}
+
 // A screen like the program's: a blue display, a double-lined cyan window
-// with a list in it, a highlight bar and a status line.
-Frame typical_screen() {
+// with a list of 17 card rows in it starting at card `first` of card_rows()
+// (going round), the highlight bar on list row `bar` (0-16) and a status line.
+Frame typical_screen(int first = 0, int bar = 3) {
+  constexpr int top = LIST_TOP - 2, bottom = LIST_TOP + LIST_ROWS, left = 3, right = 78;
   Frame f(Cell{' ', 0x1F});
-  for (int r = 4; r <= 20; ++r) {
-    for (int c = 10; c <= 70; ++c) f.at(r, c) = Cell{' ', 0x3F};
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) f.at(r, c) = Cell{' ', 0x3F};
   }
-  for (int c = 11; c < 70; ++c) {
-    f.at(4, c) = Cell{0xCD, 0x3F};
-    f.at(20, c) = Cell{0xCD, 0x3F};
+  for (int c = left + 1; c < right; ++c) {
+    f.at(top, c) = Cell{0xCD, 0x3F};
+    f.at(bottom, c) = Cell{0xCD, 0x3F};
   }
-  for (int r = 5; r < 20; ++r) {
-    f.at(r, 10) = Cell{0xBA, 0x3F};
-    f.at(r, 70) = Cell{0xBA, 0x3F};
+  for (int r = top + 1; r < bottom; ++r) {
+    f.at(r, left) = Cell{0xBA, 0x3F};
+    f.at(r, right) = Cell{0xBA, 0x3F};
   }
-  f.at(4, 10) = Cell{0xC9, 0x3F};
-  f.at(4, 70) = Cell{0xBB, 0x3F};
-  f.at(20, 10) = Cell{0xC8, 0x3F};
-  f.at(20, 70) = Cell{0xBC, 0x3F};
-  put_text(f, 4, 33, " CARDS BY NAME ", 0x3E);
-  for (int r = 6; r <= 18; ++r) {
-    put_text(f, r, 13, "BASEBALL  RUTH, BABE         YANKEES    1933  GOUDEY", 0x30);
+  f.at(top, left) = Cell{0xC9, 0x3F};
+  f.at(top, right) = Cell{0xBB, 0x3F};
+  f.at(bottom, left) = Cell{0xC8, 0x3F};
+  f.at(bottom, right) = Cell{0xBC, 0x3F};
+  put_text(f, top, 33, " CARDS BY NAME ", 0x3E);
+  put_text(f, top + 1, LIST_COLUMN, "SPORT      NAME                 TEAM        POS YEAR BRAND        VALUE", 0x3E);
+  const auto& rows = card_rows();
+  for (int i = 0; i < LIST_ROWS; ++i) {
+    put_text(f, LIST_TOP + i, LIST_COLUMN, rows[static_cast<std::size_t>((first + i) % LIST_CARDS)],
+             i == bar ? BAR_ATTR : ROW_ATTR);
   }
-  put_text(f, 9, 13, "BASEBALL  MAYS, WILLIE       GIANTS     1952  TOPPS ", 0x70);
   put_text(f, 25, 1, " F1 Help   Esc Leave   Enter Choose", 0x4E);
   return f;
 }
@@ -72,8 +116,10 @@ Frame with_changed_cell(Frame f) {
   return f;
 }
 
+// One list row shows another card: what the display does when a card is
+// changed by the form and the browse redraws its row.
 Frame with_changed_line(Frame f) {
-  put_text(f, 12, 13, "FOOTBALL  GRANGE, RED        BEARS      1935  NATIONAL", 0x30);
+  put_text(f, LIST_TOP + 7, LIST_COLUMN, card_rows()[LIST_CARDS - 1], ROW_ATTR);
   return f;
 }
 
@@ -116,6 +162,34 @@ void BM_OneChangedLineByFullRedraw(benchmark::State& state) {
   run_alternating(state, a, with_changed_line(a), true);
 }
 BENCHMARK(BM_OneChangedLineByFullRedraw);
+
+// The list moves up by one line: the bar is on the last row and the user
+// goes down to the next card, so every row shows the card below it before
+// and the new card is drawn on the last row.  The frames go round the
+// LIST_CARDS cards, so every update is a move of one line.
+void run_scrolling(benchmark::State& state, bool full_redraw) {
+  std::vector<Frame> frames;
+  for (int first = 0; first < LIST_CARDS; ++first) frames.push_back(typical_screen(first, LIST_ROWS - 1));
+  AnsiWriter w;
+  std::string out;
+  w.update_into(out, frames[0], CursorRequest::hidden());
+  std::size_t total = 0, next = 1;
+  for (auto _ : state) {
+    out.clear();
+    if (full_redraw) w.invalidate();
+    w.update_into(out, frames[next], CursorRequest::hidden());
+    next = (next + 1) % frames.size();
+    total += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  report(state, total);
+}
+
+void BM_ScrollOneLine(benchmark::State& state) { run_scrolling(state, false); }
+BENCHMARK(BM_ScrollOneLine);
+
+void BM_ScrollOneLineByFullRedraw(benchmark::State& state) { run_scrolling(state, true); }
+BENCHMARK(BM_ScrollOneLineByFullRedraw);
 
 void BM_UnchangedFrame(benchmark::State& state) {
   const Frame a = typical_screen();

@@ -322,12 +322,18 @@ const Collection& collection(std::int64_t cards) {
   return *slot;
 }
 
+std::string fresh_copy(const Collection& c, const std::string& purpose) {
+  const std::string path = bench_dir() + "/" + purpose + "-" + label(c.cards) + ".dat";
+  fs::remove(path + "-journal");
+  fs::copy_file(c.path, path, fs::copy_options::overwrite_existing);
+  return path;
+}
+
 std::string working_copy(const Collection& c, const std::string& purpose) {
   static std::map<std::string, std::string> copies;
   const std::string path = bench_dir() + "/" + purpose + "-" + label(c.cards) + ".dat";
   if (copies.count(path)) return path;
-  fs::remove(path + "-journal");
-  fs::copy_file(c.path, path, fs::copy_options::overwrite_existing);
+  fresh_copy(c, purpose);
   copies[path] = path;
   return path;
 }

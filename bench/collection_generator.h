@@ -51,6 +51,10 @@ const Collection& collection(std::int64_t cards);
 // collection stays as generated.
 std::string working_copy(const Collection& c, const std::string& purpose);
 
+// The same, but copied anew on every call (a copy just written, as fresh as
+// the one before it): for benchmarks that rewrite the whole file.
+std::string fresh_copy(const Collection& c, const std::string& purpose);
+
 // Card `recno` of a collection of `cards` cards, as the file holds it.
 data::CardRecord card_for(std::int64_t recno, std::int64_t cards);
 

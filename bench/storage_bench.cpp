@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -165,27 +166,42 @@ void open_layer(State& st, std::int64_t cards) {
   set_target(st, c, 10000);
 }
 
-// sqlite3_open_v2 by itself reads nothing of the file.
+// The engine's share of the card file's opening, done by plain SQL: the
+// connection, the four settings, the exclusive lock (BEGIN EXCLUSIVE;
+// COMMIT), the three header values (page_count, application_id,
+// user_version), every row of the schema, the layout row and the question
+// whether the file holds a card.  What the layer does beyond this (its own
+// stat, access and header checks, the comparisons) is what the ratio shows.
+bool bare_open_and_read(const std::string& path) {
+  Bare b(path);
+  if (!b.ok()) return false;
+  std::int64_t sum = 0;
+  for (const char* sql : {"PRAGMA page_count", "PRAGMA application_id", "PRAGMA user_version"}) {
+    sqlite3_stmt* s = b.prepare(sql);
+    if (!s || sqlite3_step(s) != SQLITE_ROW) return false;
+    sum += sqlite3_column_int64(s, 0);
+  }
+  sqlite3_stmt* schema = b.prepare("SELECT name, sql FROM sqlite_schema WHERE sql IS NOT NULL");
+  if (!schema) return false;
+  int rows = 0;
+  while (sqlite3_step(schema) == SQLITE_ROW) {
+    benchmark::DoNotOptimize(sqlite3_column_text(schema, 0));
+    benchmark::DoNotOptimize(sqlite3_column_text(schema, 1));
+    ++rows;
+  }
+  sqlite3_stmt* layout = b.prepare("SELECT signature FROM layout");
+  if (!layout || sqlite3_step(layout) != SQLITE_ROW) return false;
+  benchmark::DoNotOptimize(sqlite3_column_text(layout, 0));
+  sqlite3_stmt* any = b.prepare("SELECT EXISTS(SELECT 1 FROM card)");
+  if (!any || sqlite3_step(any) != SQLITE_ROW) return false;
+  benchmark::DoNotOptimize(sum += sqlite3_column_int64(any, 0));
+  return rows > 0;
+}
+
 void open_bare(State& st, std::int64_t cards) {
   const Collection& c = collection(cards);
   for (auto _ : st) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      st.SkipWithError("open failed");
-      sqlite3_close(db);
-      break;
-    }
-    sqlite3_close(db);
-  }
-}
-
-// The engine's share of a real opening: the settings, the exclusive lock and
-// a first read of the schema.
-void open_bare_first_read(State& st, std::int64_t cards) {
-  const Collection& c = collection(cards);
-  for (auto _ : st) {
-    Bare b(c.path);
-    if (!b.ok() || !b.exec("SELECT count(*) FROM sqlite_schema")) {
+    if (!bare_open_and_read(c.path)) {
       st.SkipWithError("open failed");
       break;
     }
@@ -313,84 +329,86 @@ void page_bare(State& st, std::int64_t cards) {
   st.counters["rows_per_page"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }
 
-// ---------------------------------------------------------------- NEXT and PREVIOUS in the run
+// ---------------------------------------------------------------- a seek inside the run
 
-// One NEXT (PREVIOUS) per iteration, inside the run of cards/10 equal
-// BY_TEAM values: SET(BY_TEAM, BY_TEAM, n) puts the walk on the middle card
-// of the run, and the walk is put back there before it could leave the run.
-void step_in_run_layer(State& st, std::int64_t cards, Direction dir) {
+// What the browse does when it builds a page around a card of the run of
+// cards/10 equal BY_TEAM values: SET(BY_TEAM, BY_TEAM, n) with the team in
+// the buffer and the card's record number n, then one NEXT (PREVIOUS), which
+// reads card n itself.  Every iteration seeks anew, at a card spread over
+// the whole run, so the seek has to find (value, n) among the equal values.
+// Each read is checked to be card n.
+
+// Record numbers of cards in the run, spread over all of it, the same on
+// every run.
+std::vector<std::int64_t> run_recnos(const Collection& c, std::size_t n = 4096) {
+  std::mt19937_64 rng(20250102);
+  std::uniform_int_distribution<std::int64_t> pick(0, c.run_cards - 1);
+  std::vector<std::int64_t> out(n);
+  for (auto& r : out) r = c.run_first + pick(rng) * 10;
+  return out;
+}
+
+void seek_in_run_layer(State& st, std::int64_t cards, Direction dir) {
   const Collection& c = collection(cards);
   OPEN_LAYER(L, c.path);
-  const std::int64_t limit = c.run_cards * 2 / 5;  // steps before the walk is put back
-  const std::string run_key = key_value(CAR_BY_TEAM, [] {
-                                CardRecord r;
-                                r.set_text(CAR_TEAM, gs::bench::RUN_TEAM);
-                                return r;
-                              }()).text;
-  auto position = [&] {
-    L.buffer.set_text(CAR_TEAM, gs::bench::RUN_TEAM);
-    L.file.SET(CAR_BY_TEAM, CAR_BY_TEAM, c.run_middle);
-  };
-  auto still_in_run = [&] { return key_value(CAR_BY_TEAM, L.buffer).text == run_key; };
-  position();
-  std::int64_t steps = 0;
+  const auto recnos = run_recnos(c);
+  std::size_t i = 0;
   for (auto _ : st) {
-    if (steps == limit) {
-      st.PauseTiming();
-      if (!still_in_run()) {
-        st.SkipWithError("the walk left the run of equal teams");
-        break;
-      }
-      position();
-      steps = 0;
-      st.ResumeTiming();
-    }
+    const std::int64_t n = recnos[i++ % recnos.size()];
+    L.buffer.set_text(CAR_TEAM, gs::bench::RUN_TEAM);
+    L.file.SET(CAR_BY_TEAM, CAR_BY_TEAM, n);
     dir == Direction::Forward ? L.file.NEXT() : L.file.PREVIOUS();
-    if (L.file.ERRORCODE() != NO_ERROR) {
-      st.SkipWithError("NEXT/PREVIOUS failed");
+    if (L.file.ERRORCODE() != NO_ERROR || L.file.POINTER() != n) {
+      st.SkipWithError("the read after the seek did not give the card sought");
       break;
     }
-    ++steps;
   }
-  if (!still_in_run()) st.SkipWithError("the walk left the run of equal teams");
   st.counters["run_cards"] = static_cast<double>(c.run_cards);
   set_target(st, c, 20);
 }
 
-void step_in_run_bare(State& st, std::int64_t cards, Direction dir) {
+// The same work in plain SQL.  SET: the forward query from (value, n),
+// stepped once (the row that tells EOF).  NEXT: that row, and one step more
+// for the EOF after it.  PREVIOUS: the backward query from the entry SET
+// found (its value equals the value sought), stepped for the card and once
+// more for the BOF before it.
+void seek_in_run_bare(State& st, std::int64_t cards, Direction dir) {
   const Collection& c = collection(cards);
   OPEN_BARE(B, c.path);
-  sqlite3_stmt* s = B.prepare(dir == Direction::Forward
-                                  ? "SELECT rn, rec FROM card WHERE k3 IS NOT NULL AND (k3, rn) >= (?1, ?2) "
-                                    "ORDER BY k3, rn"
-                                  : "SELECT rn, rec FROM card WHERE k3 IS NOT NULL AND (k3, rn) <= (?1, ?2) "
-                                    "ORDER BY k3 DESC, rn DESC");
-  const std::int64_t limit = c.run_cards * 2 / 5;
-  CardRecord probe, record;
+  sqlite3_stmt* fwd =
+      B.prepare("SELECT rn, rec FROM card WHERE k3 IS NOT NULL AND (k3, rn) >= (?1, ?2) ORDER BY k3, rn");
+  sqlite3_stmt* back = B.prepare(
+      "SELECT rn, rec FROM card WHERE k3 IS NOT NULL AND (k3, rn) <= (?1, ?2) ORDER BY k3 DESC, rn DESC");
+  CardRecord probe, record, ahead;
   probe.set_text(CAR_TEAM, gs::bench::RUN_TEAM);
   const KeyValue run_key = key_value(CAR_BY_TEAM, probe);
-  auto position = [&] {
-    sqlite3_reset(s);
-    bind_text_key(s, 1, run_key);
-    sqlite3_bind_int64(s, 2, c.run_middle);
-  };
-  position();
-  std::int64_t steps = 0, recno = 0;
+  const auto recnos = run_recnos(c);
+  std::size_t i = 0;
+  std::int64_t recno = 0, next = 0;
   for (auto _ : st) {
-    if (steps == limit) {
-      st.PauseTiming();
-      position();
-      steps = 0;
-      st.ResumeTiming();
+    const std::int64_t n = recnos[i++ % recnos.size()];
+    sqlite3_reset(fwd);
+    bind_text_key(fwd, 1, run_key);
+    sqlite3_bind_int64(fwd, 2, n);
+    bool found = step_row(fwd, recno, record);
+    if (found && dir == Direction::Forward) {
+      step_row(fwd, next, ahead);
+    } else if (found) {
+      sqlite3_reset(back);
+      bind_text_key(back, 1, run_key);
+      sqlite3_bind_int64(back, 2, recno);
+      found = step_row(back, recno, record);
+      step_row(back, next, ahead);
     }
-    if (!step_row(s, recno, record)) {
-      st.SkipWithError("step failed");
+    if (!found || recno != n) {
+      st.SkipWithError("the read after the seek did not give the card sought");
       break;
     }
-    ++steps;
+    benchmark::DoNotOptimize(record);
+    benchmark::DoNotOptimize(ahead);
   }
-  if (!(key_value(CAR_BY_TEAM, record) == run_key)) st.SkipWithError("the walk left the run of equal teams");
-  sqlite3_reset(s);
+  sqlite3_reset(fwd);
+  sqlite3_reset(back);
   st.counters["run_cards"] = static_cast<double>(c.run_cards);
 }
 
@@ -681,21 +699,43 @@ std::int64_t keys_differing(const std::string& built, const std::string& origina
   return n;
 }
 
-void build_layer(State& st, std::int64_t cards) {
-  const Collection& c = collection(cards);
-  const std::string copy = gs::bench::working_copy(c, "build");
+// BUILD on both sides, in rounds that are run once, before the first of the
+// two benchmarks reports: in each round both sides build, each on a copy of
+// the collection made just before its own build (so each meets an equally
+// fresh file), and the side that goes first takes turns from round to round
+// (the layer in even rounds, the bare engine in odd ones), so neither side
+// always gets the cache the other left.  Only the build itself is timed; the
+// copy, the opening and the closing are not.  The two benchmarks then report
+// the rounds' times as their iterations, so a filter that keeps only one of
+// them still runs both sides.
+struct BuildRounds {
+  std::vector<double> layer_seconds, bare_seconds;
+  std::string error;
+  std::int64_t differing = 0;  // key values that differ after the layer's first build
+  bool layer_reported = false, bare_reported = false;
+};
+
+// BUILD by the card file on a fresh copy.
+double build_once_layer(const Collection& c, BuildRounds& r, bool check_keys) {
+  const std::string copy = gs::bench::fresh_copy(c, "build");
+  double seconds = 0;
   {
-    OPEN_LAYER(L, copy);
-    for (auto _ : st) L.file.BUILD();
+    Layer L(copy);
+    if (!L.ok) {
+      r.error = "OPEN failed: " + L.file.ERROR();
+      return 0;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    L.file.BUILD();
+    seconds = seconds_since(t0);
   }
-  const std::int64_t differing = keys_differing(copy, c.path);
-  if (differing != 0) st.SkipWithError(("key values differ after BUILD: " + std::to_string(differing)).c_str());
-  set_target(st, c, 10e6);
+  if (check_keys) r.differing = keys_differing(copy, c.path);
+  return seconds;
 }
 
-void build_bare(State& st, std::int64_t cards) {
-  const Collection& c = collection(cards);
-  OPEN_BARE(B, gs::bench::working_copy(c, "build"));
+// The engine's own part of BUILD on a fresh copy: the seven indexes dropped
+// and made again from index_sql in one transaction.
+double build_once_bare(const Collection& c, BuildRounds& r) {
   std::string script = "BEGIN IMMEDIATE;";
   for (const Key* key : CARD_KEYS) {
     std::string name = "card_";
@@ -704,12 +744,59 @@ void build_bare(State& st, std::int64_t cards) {
   }
   for (const Key* key : CARD_KEYS) script += SqliteDriver::index_sql(*key) + ";";
   script += "COMMIT";
-  for (auto _ : st) {
-    if (!B.exec(script)) {
-      st.SkipWithError(("build failed: " + B.error()).c_str());
-      break;
+  Bare B(gs::bench::fresh_copy(c, "build"));
+  if (!B.ok()) {
+    r.error = "open failed: " + B.error();
+    return 0;
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!B.exec(script)) r.error = "build failed: " + B.error();
+  return seconds_since(t0);
+}
+
+// The rounds for one side to report.  A side that has reported the rounds
+// already (a repetition) gets new ones, so every repetition is measured.
+const BuildRounds& build_rounds(std::int64_t cards, int rounds, bool layer) {
+  static std::map<std::int64_t, BuildRounds> done;
+  if (auto it = done.find(cards); it != done.end()) {
+    bool& reported = layer ? it->second.layer_reported : it->second.bare_reported;
+    if (!reported) {
+      reported = true;
+      return it->second;
+    }
+    done.erase(it);
+  }
+  const Collection& c = collection(cards);
+  BuildRounds& r = done[cards];
+  (layer ? r.layer_reported : r.bare_reported) = true;
+  for (int round = 0; round < rounds && r.error.empty(); ++round) {
+    if (round % 2 == 0) {
+      r.layer_seconds.push_back(build_once_layer(c, r, round == 0));
+      if (r.error.empty()) r.bare_seconds.push_back(build_once_bare(c, r));
+    } else {
+      r.bare_seconds.push_back(build_once_bare(c, r));
+      if (r.error.empty()) r.layer_seconds.push_back(build_once_layer(c, r, false));
     }
   }
+  return r;
+}
+
+int build_round_count(std::int64_t cards) { return cards >= 1000000 ? 2 : 10; }
+
+void build_report(State& st, std::int64_t cards, bool layer) {
+  const BuildRounds& r = build_rounds(cards, build_round_count(cards), layer);
+  const std::vector<double>& seconds = layer ? r.layer_seconds : r.bare_seconds;
+  std::size_t i = 0;
+  for (auto _ : st) {
+    if (!r.error.empty() || i >= seconds.size()) {
+      st.SkipWithError(r.error.empty() ? "fewer rounds than iterations" : r.error.c_str());
+      break;
+    }
+    st.SetIterationTime(seconds[i++]);
+  }
+  if (layer && r.differing != 0)
+    st.SkipWithError(("key values differ after BUILD: " + std::to_string(r.differing)).c_str());
+  if (layer) set_target(st, collection(cards), 10e6);
 }
 
 // ---------------------------------------------------------------- registration
@@ -727,26 +814,23 @@ bool register_all() {
     using benchmark::kMillisecond;
     reg("open", [](State& s, std::int64_t n) { open_layer(s, n); })->Name("open" + z + "/layer")->Unit(kMicrosecond);
     reg("open", [](State& s, std::int64_t n) { open_bare(s, n); })->Name("open" + z + "/bare")->Unit(kMicrosecond);
-    reg("open", [](State& s, std::int64_t n) { open_bare_first_read(s, n); })
-        ->Name("open" + z + "/bare+lock+schema")
-        ->Unit(kMicrosecond);
     reg("get", [](State& s, std::int64_t n) { get_layer(s, n); })->Name("get" + z + "/layer")->Unit(kMicrosecond);
     reg("get", [](State& s, std::int64_t n) { get_bare(s, n); })->Name("get" + z + "/bare")->Unit(kMicrosecond);
     reg("set", [](State& s, std::int64_t n) { set_layer(s, n); })->Name("set" + z + "/layer")->Unit(kMicrosecond);
     reg("set", [](State& s, std::int64_t n) { set_bare(s, n); })->Name("set" + z + "/bare")->Unit(kMicrosecond);
     reg("page", [](State& s, std::int64_t n) { page_layer(s, n); })->Name("page" + z + "/layer")->Unit(kMicrosecond);
     reg("page", [](State& s, std::int64_t n) { page_bare(s, n); })->Name("page" + z + "/bare")->Unit(kMicrosecond);
-    reg("next_in_run", [](State& s, std::int64_t n) { step_in_run_layer(s, n, Direction::Forward); })
-        ->Name("next_in_run" + z + "/layer")
+    reg("seek_next_in_run", [](State& s, std::int64_t n) { seek_in_run_layer(s, n, Direction::Forward); })
+        ->Name("seek_next_in_run" + z + "/layer")
         ->Unit(kMicrosecond);
-    reg("next_in_run", [](State& s, std::int64_t n) { step_in_run_bare(s, n, Direction::Forward); })
-        ->Name("next_in_run" + z + "/bare")
+    reg("seek_next_in_run", [](State& s, std::int64_t n) { seek_in_run_bare(s, n, Direction::Forward); })
+        ->Name("seek_next_in_run" + z + "/bare")
         ->Unit(kMicrosecond);
-    reg("previous_in_run", [](State& s, std::int64_t n) { step_in_run_layer(s, n, Direction::Backward); })
-        ->Name("previous_in_run" + z + "/layer")
+    reg("seek_previous_in_run", [](State& s, std::int64_t n) { seek_in_run_layer(s, n, Direction::Backward); })
+        ->Name("seek_previous_in_run" + z + "/layer")
         ->Unit(kMicrosecond);
-    reg("previous_in_run", [](State& s, std::int64_t n) { step_in_run_bare(s, n, Direction::Backward); })
-        ->Name("previous_in_run" + z + "/bare")
+    reg("seek_previous_in_run", [](State& s, std::int64_t n) { seek_in_run_bare(s, n, Direction::Backward); })
+        ->Name("seek_previous_in_run" + z + "/bare")
         ->Unit(kMicrosecond);
     auto walk_l = reg("walk", [](State& s, std::int64_t n) { walk_layer(s, n); })->Name("walk" + z + "/layer");
     auto walk_b = reg("walk", [](State& s, std::int64_t n) { walk_bare(s, n); })->Name("walk" + z + "/bare");
@@ -760,11 +844,12 @@ bool register_all() {
       reg(name, fl)->Name(name + z + "/layer")->UseManualTime()->Unit(kMicrosecond)->MinTime(1.0);
       reg(name, fb)->Name(name + z + "/bare")->UseManualTime()->Unit(kMicrosecond)->MinTime(1.0);
     }
-    auto build_l = reg("build", [](State& s, std::int64_t n) { build_layer(s, n); })->Name("build" + z + "/layer");
-    auto build_b = reg("build", [](State& s, std::int64_t n) { build_bare(s, n); })->Name("build" + z + "/bare");
+    auto build_l = reg("build", [](State& s, std::int64_t n) { build_report(s, n, true); })->Name("build" + z + "/layer");
+    auto build_b = reg("build", [](State& s, std::int64_t n) { build_report(s, n, false); })->Name("build" + z + "/bare");
     for (auto* b : {build_l, build_b}) {
       b->Unit(kMillisecond);
-      b->Iterations(big ? 2 : 10);
+      b->UseManualTime();
+      b->Iterations(build_round_count(cards));
     }
   }
   return true;
