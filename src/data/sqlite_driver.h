@@ -63,7 +63,7 @@ class SqliteDriver final : public StorageDriver {
  private:
   int open_connection(const std::string& path, bool writable, std::string& detail);
   int check_file(OpenMode mode, std::string& detail);
-  int check_indexes(std::string& detail);
+  int header_after_recovery(bool& write_refused);
   Status exec(const char* sql);
   Status prepare(sqlite3_stmt*& slot, const std::string& sql);
   Status status_of(int rc, const char* what);
@@ -86,11 +86,19 @@ class SqliteDriver final : public StorageDriver {
   sqlite3_stmt* take_freed_ = nullptr;
   sqlite3_stmt* drop_freed_ = nullptr;
   sqlite3_stmt* add_freed_ = nullptr;
+  sqlite3_stmt* in_use_ = nullptr;
   sqlite3_stmt* read_keys_ = nullptr;
   std::array<sqlite3_stmt*, 128> update_{};          // by mask of changed keys
   std::array<std::array<std::array<sqlite3_stmt*, 3>, 2>, 7> cursor_sql_{};
   std::array<std::array<std::array<sqlite3_stmt*, 3>, 2>, 7> exists_sql_{};
   sqlite3_stmt* cursor_ = nullptr;                   // the live walk cursor
+  // The live cursor's key and direction, and the entry its next row must lie
+  // beyond (From::Beyond) or at or beyond (From::AtOrBeyond); From::End
+  // before the first row of a walk from an end.
+  const Key* cursor_key_ = nullptr;
+  Direction cursor_dir_ = Direction::Forward;
+  From cursor_from_ = From::End;
+  Entry cursor_bound_;
 };
 
 }  // namespace gs::data
