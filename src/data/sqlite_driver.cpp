@@ -638,6 +638,7 @@ Status SqliteDriver::create(const std::string& path) {
   if (rc != SQLITE_OK) {
     const Status fail = status_of(rc, "create");
     close();
+    if (!existed) ::unlink(path.c_str());  // the engine may have made it before failing
     return fail;
   }
   close();  // the file now exists; open it the ordinary way, with the lock
