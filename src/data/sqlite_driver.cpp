@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
 
 #include "data/error_codes.h"
@@ -682,6 +683,10 @@ Status SqliteDriver::build() {
     where += (where.empty() ? "" : " OR ") + k + " IS NOT " + v;
   }
   script += "UPDATE card SET " + set + " WHERE " + where + ";";
+  // A freed entry that no ADD could use (not a record number, or one that a
+  // record holds) is dropped, as ADD itself would drop it.
+  script += "DELETE FROM freed WHERE typeof(recno) != 'integer' OR recno < 1 OR recno > " +
+            std::to_string(HIGHEST_RECNO) + " OR recno IN (SELECT recno FROM card);";
   for (const Key* key : CARD_KEYS) script += index_sql(*key) + ";";
   script += "COMMIT";
   const Status st = exec(script.c_str());
@@ -1013,6 +1018,91 @@ Status SqliteDriver::entry_exists(const Key& key, Direction dir, From from, cons
   st = status_of(rc, "exists");
   sqlite3_reset(slot);
   return st;
+}
+
+Status SqliteDriver::verify(std::vector<std::string>& problems) {
+  if (!db_) return {FILE_NOT_OPEN, "not open"};
+  cursor_end();
+  // Runs `sql` and gives each row to `each`; the engine failing to read ends
+  // the verification.
+  auto rows = [this](const std::string& sql, const auto& each) -> Status {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr);
+    if (rc == SQLITE_OK)
+      while ((rc = sqlite3_step(s)) == SQLITE_ROW) each(s);
+    const Status st = status_of(rc, "verify");
+    sqlite3_finalize(s);
+    return st;
+  };
+  Status st = rows("PRAGMA integrity_check(100)", [&](sqlite3_stmt* s) {
+    const std::string line = column_string(s, 0);
+    if (line != "ok") problems.push_back("engine: " + line);
+  });
+  if (!st.ok() && st.code != INVALID_DATA_FILE) return st;
+  if (!st.ok()) problems.push_back("engine: " + st.detail);
+
+  std::map<std::string, std::string> indexes;
+  st = rows("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'card'",
+            [&](sqlite3_stmt* s) { indexes[column_string(s, 0)] = column_string(s, 1); });
+  if (!st.ok()) return st;
+  for (const Key* key : CARD_KEYS) {
+    const auto it = indexes.find(index_name(*key));
+    if (it == indexes.end())
+      problems.push_back("index " + index_name(*key) + " is missing");
+    else if (it->second != index_sql(*key))
+      problems.push_back("index " + index_name(*key) + " is not as declared: " + it->second);
+  }
+
+  // Every record, and how many entries each key should hold.
+  std::vector<std::int64_t> numbers;
+  std::array<std::int64_t, 7> entries{};
+  st = rows("SELECT " + row_columns() + " FROM card ORDER BY recno", [&](sqlite3_stmt* s) {
+    Row row;
+    const Status damage = row_of(s, row);
+    if (!damage.ok()) {
+      problems.push_back(damage.detail);
+      return;
+    }
+    numbers.push_back(row.recno);
+    for (const Key* key : CARD_KEYS)
+      if (!key_excludes(*key, row.record)) ++entries[static_cast<std::size_t>(key->number - 1)];
+  });
+  if (!st.ok() && st.code != INVALID_DATA_FILE) return st;
+  if (!st.ok()) problems.push_back("records: " + st.detail);
+
+  // Every key walked as the program walks it.
+  for (const Key* key : CARD_KEYS) {
+    std::int64_t walked = 0;
+    st = cursor_start(*key, Direction::Forward, From::End, Entry{});
+    bool has = st.ok();
+    Row row;
+    while (has) {
+      st = cursor_step(has, row);
+      if (has) ++walked;
+    }
+    cursor_end();
+    if (!st.ok() && st.code != INVALID_DATA_FILE) return st;
+    if (!st.ok())
+      problems.push_back(std::string(key->name) + ": " + st.detail);
+    else if (walked != entries[static_cast<std::size_t>(key->number - 1)])
+      problems.push_back(std::string(key->name) + " holds " + std::to_string(walked) + " entries, the records " +
+                         std::to_string(entries[static_cast<std::size_t>(key->number - 1)]));
+  }
+
+  // The freed list: record numbers that no record holds.
+  st = rows("SELECT seq, recno FROM freed ORDER BY seq", [&](sqlite3_stmt* s) {
+    const std::string entry = "freed entry " + std::to_string(sqlite3_column_int64(s, 0)) + ": ";
+    const std::int64_t n = sqlite3_column_int64(s, 1);
+    if (sqlite3_column_type(s, 1) != SQLITE_INTEGER)
+      problems.push_back(entry + "not a record number");
+    else if (n < 1 || n > HIGHEST_RECNO)
+      problems.push_back(entry + std::to_string(n) + " is out of range");
+    else if (std::binary_search(numbers.begin(), numbers.end(), n))
+      problems.push_back(entry + std::to_string(n) + " is held by a record");
+  });
+  if (!st.ok() && st.code != INVALID_DATA_FILE) return st;
+  if (!st.ok()) problems.push_back("freed: " + st.detail);
+  return {};
 }
 
 }  // namespace gs::data

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/storage_driver.h"
 
@@ -51,6 +52,13 @@ class SqliteDriver final : public StorageDriver {
   Status cursor_step(bool& has, Row& row) override;
   void cursor_end() override;
   Status entry_exists(const Key& key, Direction dir, From from, const Entry& entry, bool& exists) override;
+
+  // Verifies the whole open file, however long it takes: the engine's own
+  // integrity check, every key index present and as declared, every record
+  // with its stored key values, every key's walk against the records, and
+  // the freed list.  Appends one line to `problems` for each thing found
+  // wrong; fails only when the engine cannot read the file.
+  Status verify(std::vector<std::string>& problems);
 
   // The SQL text of each key's index as CREATE makes it (OPEN compares).
   static std::string index_sql(const Key& key);
