@@ -295,6 +295,11 @@ void SqliteDriver::finalize_all() {
     sqlite3_finalize(s);
     s = nullptr;
   }
+  for (auto& per_key : probe_sql_)
+    for (auto& s : per_key) {
+      sqlite3_finalize(s);
+      s = nullptr;
+    }
   for (auto* table : {&cursor_sql_, &exists_sql_})
     for (auto& per_key : *table)
       for (auto& per_dir : per_key)
@@ -307,6 +312,7 @@ void SqliteDriver::finalize_all() {
 void SqliteDriver::close() {
   if (!db_) return;
   finalize_all();
+  forget_recent();
   const char* name = sqlite3_db_filename(db_, "main");
   const std::string journal = name && *name ? std::string(name) + "-journal" : std::string();
   const bool closed = sqlite3_close(db_) == SQLITE_OK;
@@ -353,7 +359,8 @@ int SqliteDriver::open_connection(const std::string& path, bool writable, std::s
   // durable before it returns; the journal is truncated to nothing after each
   // write and deleted at close.
   for (const char* pragma : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA synchronous=FULL",
-                             "PRAGMA journal_size_limit=0", "PRAGMA cache_size=-16384"}) {
+                             "PRAGMA journal_size_limit=0", "PRAGMA cache_size=-16384",
+                             "PRAGMA cell_size_check=ON"}) {
     const Status st = exec(pragma);
     if (!st.ok()) {
       detail = st.detail;
@@ -673,6 +680,7 @@ Status SqliteDriver::build() {
   if (!db_) return {FILE_NOT_OPEN, "not open"};
   if (read_only_) return {ACCESS_DENIED, "read-only"};
   cursor_end();
+  forget_recent();
   std::string script = "BEGIN IMMEDIATE;";
   for (const Key* key : CARD_KEYS) script += "DROP INDEX IF EXISTS " + index_name(*key) + ";";
   // Key values are derived from the records: put right any that disagree.
@@ -696,6 +704,7 @@ Status SqliteDriver::build() {
 
 Status SqliteDriver::begin() {
   cursor_end();
+  forget_recent();
   return exec("BEGIN IMMEDIATE");
 }
 
@@ -978,9 +987,11 @@ Status SqliteDriver::cursor_step(bool& has, Row& row) {
         if (!beyond && !(cursor_from_ == From::AtOrBeyond && order == 0))
           st = damaged(next.recno, std::string("out of order in ") + cursor_key_->name);
       }
+      if (st.ok() && cursor_from_ != From::End) st = verify_seek(e);
       if (st.ok()) {
         cursor_from_ = From::Beyond;
         cursor_bound_ = e;
+        remember(e);
       }
     }
     if (!st.ok()) {
@@ -994,6 +1005,70 @@ Status SqliteDriver::cursor_step(bool& has, Row& row) {
   const Status st = status_of(rc, "walk");
   cursor_end();
   return st;
+}
+
+// A seek lands through the index's inner pages, a step walks its leaves: in
+// a damaged index the two can disagree, and a walk that seeks back to where
+// it stood (the reports' SKIP and NEXT) could then skip cards or go round for
+// ever.  So the first row `first` that a seek from the cursor's bound finds
+// is checked by one seek the other way, from `first` back: it must find
+// nothing between the two, and the bound itself when that is an entry just
+// read (it is there).
+Status SqliteDriver::verify_seek(const Entry& first) {
+  const bool forward = cursor_dir_ == Direction::Forward;
+  const Direction back = forward ? Direction::Backward : Direction::Forward;
+  auto& slot = probe_sql_[static_cast<std::size_t>(cursor_key_->number - 1)][forward ? 1 : 0];
+  const std::string k = key_column(*cursor_key_);
+  const char* order = back == Direction::Forward ? "" : " DESC";
+  Status st = prepare(slot, "SELECT " + row_columns() + " FROM card WHERE " + walk_condition(k, back, From::Beyond) +
+                                " ORDER BY " + k + order + ", rn" + order + " LIMIT 1");
+  if (st.ok()) st = bind_entry(slot, first);
+  if (!st.ok()) return st;
+  const int rc = sqlite3_step(slot);
+  st = status_of(rc, "seek");
+  Row row;
+  bool found = false;
+  if (rc == SQLITE_ROW) {
+    st = row_of(slot, row);
+    found = st.ok();
+  }
+  sqlite3_reset(slot);
+  if (!st.ok()) return st;
+  // Order of a against b in the cursor's direction: < 0 when a comes first.
+  auto in_walk_order = [forward](const Entry& a, const Entry& b) {
+    const auto o = a.value != b.value ? a.value <=> b.value : a.recno <=> b.recno;
+    const int c = o < 0 ? -1 : o > 0 ? 1 : 0;
+    return forward ? c : -c;
+  };
+  const Entry& bound = cursor_bound_;
+  const bool known = remembered(bound);
+  bool consistent = true;
+  if (cursor_from_ == From::Beyond) {
+    if (known)
+      consistent = found && in_walk_order(Entry{key_value(*cursor_key_, row.record), row.recno}, bound) == 0;
+    else
+      consistent = !found || in_walk_order(Entry{key_value(*cursor_key_, row.record), row.recno}, bound) <= 0;
+  } else {  // AtOrBeyond
+    consistent = (!known || in_walk_order(first, bound) == 0) &&
+                 (!found || in_walk_order(Entry{key_value(*cursor_key_, row.record), row.recno}, bound) < 0);
+  }
+  if (!consistent) return damaged(first.recno, std::string("the index of ") + cursor_key_->name + " is damaged");
+  return {};
+}
+
+void SqliteDriver::remember(const Entry& e) {
+  recent_[recent_next_] = {cursor_key_->number, e};
+  recent_next_ = (recent_next_ + 1) % recent_.size();
+}
+
+bool SqliteDriver::remembered(const Entry& e) const {
+  for (const auto& [key, entry] : recent_)
+    if (key == cursor_key_->number && entry.recno == e.recno && entry.value == e.value) return true;
+  return false;
+}
+
+void SqliteDriver::forget_recent() {
+  for (auto& r : recent_) r.first = 0;
 }
 
 void SqliteDriver::cursor_end() {

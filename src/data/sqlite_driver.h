@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/storage_driver.h"
@@ -80,6 +81,10 @@ class SqliteDriver final : public StorageDriver {
   void rollback();
   void finalize_all();
   Status bind_entry(sqlite3_stmt* stmt, const Entry& entry);
+  Status verify_seek(const Entry& first);
+  void remember(const Entry& e);
+  bool remembered(const Entry& e) const;
+  void forget_recent();
   Status row_of(sqlite3_stmt* stmt, Row& row);
 
   const char* vfs_;
@@ -107,6 +112,13 @@ class SqliteDriver final : public StorageDriver {
   Direction cursor_dir_ = Direction::Forward;
   From cursor_from_ = From::End;
   Entry cursor_bound_;
+  // The seek that checks a seek, per key and direction.
+  std::array<std::array<sqlite3_stmt*, 2>, 7> probe_sql_{};
+  // The last entries that walks read (key number, entry; key 0 none), so
+  // known to be in their index until the next write: a walk standing on one
+  // reads the walk cursor's look-ahead too, hence two.
+  std::array<std::pair<int, Entry>, 2> recent_{};
+  std::size_t recent_next_ = 0;
 };
 
 }  // namespace gs::data
