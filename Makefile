@@ -2,9 +2,17 @@
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD   ?= build
 ASAN    ?= build-asan
+FUZZ    ?= build-fuzz
 HELPDIR := $(CURDIR)/help
+# `make fuzz` runs each fuzz target for this long.
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test setup build build-asan unit bench clean
+# Whether clang can build libFuzzer targets here: then the fuzz targets use
+# it (in $(FUZZ)); else they run on a seeded mutation loop in the ASan build.
+HAVE_LIBFUZZER := $(shell t=$$(mktemp) && printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' | clang++ -x c++ -fsanitize=fuzzer -o $$t - >/dev/null 2>&1 && echo yes; rm -f $$t)
+FUZZ_BUILD := $(if $(HAVE_LIBFUZZER),$(FUZZ),$(ASAN))
+
+.PHONY: run test setup build build-asan build-fuzz fuzz unit bench clean
 
 setup:
 	@sh scripts/setup.sh
@@ -13,7 +21,12 @@ $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_WERROR=ON -DGS_HELP_DIR=$(HELPDIR)
 
 $(ASAN)/build.ninja:
-	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=ON -DGS_WERROR=ON -DGS_HELP_DIR=$(HELPDIR)
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=ON -DGS_WERROR=ON -DGS_HELP_DIR=$(HELPDIR) \
+	  -DGS_FUZZ_LOOP=$(if $(HAVE_LIBFUZZER),OFF,ON)
+
+$(FUZZ)/build.ninja:
+	cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DGS_FUZZ=ON \
+	  -DGS_HELP_DIR=$(HELPDIR)
 
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -21,19 +34,32 @@ build: setup $(BUILD)/build.ninja
 build-asan: setup $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
 
+build-fuzz: setup $(if $(HAVE_LIBFUZZER),$(FUZZ)/build.ninja)
+	$(if $(HAVE_LIBFUZZER),cmake --build $(FUZZ) -j $(JOBS),@echo "fuzz: no libFuzzer; the mutation loop of $(ASAN) serves")
+
 run: build
 	./$(BUILD)/grandstand
 
 # Every test, then the unit tests once more in a shuffled order (they must
 # not depend on one another), then everything under the sanitizers.
-test: build build-asan
+test: build build-asan build-fuzz
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	./$(BUILD)/tests/grandstand_tests --gtest_shuffle --gtest_brief=1
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	$(if $(HAVE_LIBFUZZER),cd $(FUZZ) && ctest --output-on-failure -j $(JOBS))
+
+# Every fuzz target for FUZZ_SECONDS each: `make fuzz FUZZ_SECONDS=600`.
+# What libFuzzer finds is kept in $(FUZZ)/fuzz-work/<target>; a failing
+# input is written there as crash-*, leak-* or timeout-*.
+fuzz: build-asan build-fuzz
+	@while read name program seeds work; do \
+	  echo "fuzz: $$name for $(FUZZ_SECONDS) s"; mkdir -p "$$work"; \
+	  (cd "$$work" && "$$program" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 "$$work" "$$seeds") || exit 1; \
+	done < $(FUZZ_BUILD)/fuzz_targets.txt
 
 bench: build
 	cmake --build $(BUILD) --target grandstand_bench -j $(JOBS)
 	./$(BUILD)/bench/grandstand_bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

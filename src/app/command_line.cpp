@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/program_end.h"
+#include "app/maintenance.h"
 #include "app/transfer.h"
 #include "data/card_globals.h"
 
@@ -110,11 +111,32 @@ int run_export(const std::vector<std::string>& arguments, std::FILE* out, std::F
   return 0;
 }
 
-constexpr std::array<Subcommand, 4> SUBCOMMANDS{{
+// check and rebuild take their arguments as a command line of their own.
+int run_maintenance(int (*command)(int, char**, std::FILE*, std::FILE*), const char* name,
+                    const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+  std::vector<std::string> words{name};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return command(static_cast<int>(words.size()), argv.data(), out, err);
+}
+
+int run_check(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+  return run_maintenance(check_command, "check", arguments, out, err);
+}
+
+int run_rebuild(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+  return run_maintenance(rebuild_command, "rebuild", arguments, out, err);
+}
+
+constexpr std::array<Subcommand, 6> SUBCOMMANDS{{
     {"import", "FILE.csv", "add every row of FILE.csv as a card to CARD.DAT", run_import},
     {"export", "[FILE.csv] [--by FIELD]",
      "write every card of CARD.DAT to FILE.csv (standard output without it), in the order of FIELD's browse",
      run_export},
+    {"check", "[FILE]", CHECK_SUMMARY, run_check},
+    {"rebuild", "[FILE]", REBUILD_SUMMARY, run_rebuild},
     {"--help", "", "show this text", run_help},
     {"--version", "", "show the program's version", run_version},
 }};

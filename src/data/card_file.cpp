@@ -69,8 +69,22 @@ void CardFile::OPEN() {
   std::string detail;
   const int code = driver_->open(path_, OpenMode::Normal, detail);
   if (code == INVALID_KEY_DECLARATION) fatal("ERROR IN OPEN", {code, detail});
-  if (code == 0 || code == FILE_OPENED_READ_ONLY) refresh_empty("ERROR IN OPEN");
   current_ = 0;
+  if (code == 0 || code == FILE_OPENED_READ_ONLY) {
+    // The first look at the records: damage met there is OPEN's to report,
+    // like damage in the file's schema; a failing disk is fatal.
+    bool any = false;
+    const Status st = driver_->has_records(any);
+    if (st.code == INVALID_DATA_FILE) {
+      driver_->close();
+      far_lazy_ = false;
+      eof_ = bof_ = false;
+      code_ = INVALID_DATA_FILE;
+      return;
+    }
+    check("ERROR IN OPEN", st);
+    empty_ = !any;
+  }
   far_lazy_ = false;
   eof_ = bof_ = false;
   code_ = code;

@@ -5,10 +5,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
 
 #include "data/error_codes.h"
@@ -21,6 +24,20 @@ constexpr const char* TABLE_SQL =
     "CREATE TABLE card(recno INTEGER PRIMARY KEY, rec BLOB NOT NULL CHECK(length(rec) = 60), "
     "k1 BLOB, k2 BLOB, k3 BLOB, k4 BLOB, k5 INTEGER, k6 BLOB, k7 INTEGER, "
     "rn INTEGER GENERATED ALWAYS AS (recno) VIRTUAL)";
+
+constexpr const char* FREED_SQL = "CREATE TABLE freed(seq INTEGER PRIMARY KEY, recno INTEGER NOT NULL UNIQUE)";
+constexpr const char* LAYOUT_SQL = "CREATE TABLE layout(signature TEXT NOT NULL)";
+
+// The highest record number: record numbers are positive 32-bit numbers.
+constexpr std::int64_t HIGHEST_RECNO = 2147483647;
+
+// A text column as a string, every byte of it (an embedded zero byte
+// included); empty for NULL.
+std::string column_string(sqlite3_stmt* s, int i) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+  if (!text) return {};
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
+}
 
 std::string index_name(const Key& key) {
   std::string name = "card_";
@@ -67,20 +84,15 @@ int code_of_errno(int err) {
   }
 }
 
-// Reads the 100-byte database header and tells whether the file is shorter
-// than the header says it is (a truncated file).  Returns 0 when the file
-// looks whole or is empty, else an OPEN code.
-int check_header(const std::string& path, off_t size) {
-  if (size == 0) return NO_ERROR;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return code_of_errno(errno);
-  unsigned char h[100];
-  const ssize_t got = ::pread(fd, h, sizeof h, 0);
-  const int err = errno;
-  ::close(fd);
-  if (got < 0) return code_of_errno(err);
-  if (got < static_cast<ssize_t>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0) return INVALID_DATA_FILE;
-  auto be = [&h](int at, int n) {
+// What the 100-byte database header says, judged before the engine reads
+// the file: 0 when the file looks whole and of a format this layer writes,
+// else an OPEN code.  `write_refused` is set when the header asks writers to
+// keep out (a write-version this engine does not know): the file can only be
+// read.
+int judge_header(const unsigned char* h, std::size_t got, off_t size, bool& write_refused) {
+  write_refused = false;
+  if (got < 100 || std::memcmp(h, "SQLite format 3", 16) != 0) return INVALID_DATA_FILE;
+  auto be = [h](int at, int n) {
     std::uint64_t v = 0;
     for (int i = 0; i < n; ++i) v = (v << 8) | h[at + i];
     return v;
@@ -89,9 +101,33 @@ int check_header(const std::string& path, off_t size) {
   if (page_size == 1) page_size = 65536;
   const std::uint64_t pages = be(28, 4);
   const bool size_valid = std::memcmp(h + 24, h + 92, 4) == 0 && pages != 0;
-  if (size_valid && static_cast<std::uint64_t>(size) < pages * page_size)
-    return INVALID_DATA_FILE;
+  if (size_valid && static_cast<std::uint64_t>(size) < pages * page_size) return INVALID_DATA_FILE;
+  // Read-version (byte 19) and write-version (byte 18): 1 for a rollback
+  // journal, 2 for a write-ahead log.  A higher read-version is a format that
+  // cannot be read at all; a higher write-version may be read, not written.
+  if (h[19] < 1 || h[19] > 2 || h[18] < 1) return INVALID_DATA_FILE;
+  if (h[18] > 2) write_refused = true;
+  // The schema format number (bytes 44-47): 1 to 4, or 0 in a file that
+  // holds no schema yet.
+  if (be(44, 4) > 4) return INVALID_DATA_FILE;
   return NO_ERROR;
+}
+
+// Reads the header of the file at `path` and judges it (judge_header).  An
+// empty file passes: it holds no card file yet.  Must not be called while the
+// engine holds the file open: closing a second descriptor of a file drops the
+// process's locks on it.
+int check_header(const std::string& path, off_t size, bool& write_refused) {
+  write_refused = false;
+  if (size == 0) return NO_ERROR;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return code_of_errno(errno);
+  unsigned char h[100];
+  const ssize_t got = ::pread(fd, h, sizeof h, 0);
+  const int err = errno;
+  ::close(fd);
+  if (got < 0) return code_of_errno(err);
+  return judge_header(h, static_cast<std::size_t>(got), size, write_refused);
 }
 
 // Whether a write to the data file, or to its journal beside it, may have
@@ -137,6 +173,30 @@ std::string without_attributes(std::string sql) {
   const auto where = sql.find(" WHERE ");
   if (where != std::string::npos) sql.erase(where);
   return sql;
+}
+
+// A write beyond the largest file this process may write (ulimit -f) raises
+// SIGXFSZ, which would end the program on the spot.  Ignored, the write fails
+// with EFBIG instead, and the failure takes the ordinary way: a full disk,
+// the orderly stop, the error log.  Done at every opening of a file (a
+// system call), so that it holds whatever was done to the signal meanwhile.
+void ignore_file_size_signal() {
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+// The directory that holds `path`, its symbolic links followed: where the
+// engine makes the journal.
+std::string directory_of(const std::string& path) {
+  std::string real = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    real = resolved;
+    std::free(resolved);
+  }
+  const auto slash = real.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : real.substr(0, slash));
 }
 
 void fsync_directory_of(const std::string& path) {
@@ -227,7 +287,7 @@ Status SqliteDriver::prepare(sqlite3_stmt*& slot, const std::string& sql) {
 void SqliteDriver::finalize_all() {
   cursor_ = nullptr;
   for (sqlite3_stmt** s : {&read_, &any_, &insert_, &delete_, &max_recno_, &take_freed_, &drop_freed_, &add_freed_,
-                           &read_keys_, &after_}) {
+                           &in_use_, &read_keys_, &after_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
@@ -235,6 +295,11 @@ void SqliteDriver::finalize_all() {
     sqlite3_finalize(s);
     s = nullptr;
   }
+  for (auto& per_key : probe_sql_)
+    for (auto& s : per_key) {
+      sqlite3_finalize(s);
+      s = nullptr;
+    }
   for (auto* table : {&cursor_sql_, &exists_sql_})
     for (auto& per_key : *table)
       for (auto& per_dir : per_key)
@@ -247,6 +312,7 @@ void SqliteDriver::finalize_all() {
 void SqliteDriver::close() {
   if (!db_) return;
   finalize_all();
+  forget_recent();
   const char* name = sqlite3_db_filename(db_, "main");
   const std::string journal = name && *name ? std::string(name) + "-journal" : std::string();
   const bool closed = sqlite3_close(db_) == SQLITE_OK;
@@ -263,7 +329,10 @@ void SqliteDriver::close() {
 }
 
 int SqliteDriver::open_connection(const std::string& path, bool writable, std::string& detail) {
-  const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW;
+  ignore_file_size_signal();
+  // A symbolic link is followed: the engine opens the file it names and keeps
+  // the journal beside that file.
+  const int flags = writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, vfs_);
   if (rc != SQLITE_OK) {
     const Status st = status_of(rc, "open");
@@ -273,7 +342,17 @@ int SqliteDriver::open_connection(const std::string& path, bool writable, std::s
   }
   read_only_ = !writable;
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_create_function(db_, "gs_key", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+  // Nothing stored in a file may run: no schema-borne SQL functions, no
+  // triggers or views, and the schema itself cannot be written through SQL.
+  // The schema check at OPEN refuses such objects; these settings make sure
+  // the engine could not run them even before that check.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  // gs_key may be called from this layer's own statements only, never from
+  // anything a file holds.
+  sqlite3_create_function(db_, "gs_key", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
                           gs_key_function, nullptr, nullptr);
   // Exclusive locking: the lock taken below is held until the file is closed,
   // so a second copy of the program meets a locked file; the kernel drops the
@@ -281,7 +360,8 @@ int SqliteDriver::open_connection(const std::string& path, bool writable, std::s
   // durable before it returns; the journal is truncated to nothing after each
   // write and deleted at close.
   for (const char* pragma : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA synchronous=FULL",
-                             "PRAGMA journal_size_limit=0", "PRAGMA cache_size=-16384"}) {
+                             "PRAGMA journal_size_limit=0", "PRAGMA cache_size=-16384",
+                             "PRAGMA cell_size_check=ON"}) {
     const Status st = exec(pragma);
     if (!st.ok()) {
       detail = st.detail;
@@ -300,7 +380,13 @@ int SqliteDriver::open_connection(const std::string& path, bool writable, std::s
   return NO_ERROR;
 }
 
-// Tells whether the open database is a card file made for this declaration.
+// Tells whether the open database is a card file made for this declaration,
+// and nothing more: exactly the tables, columns and indexes that CREATE makes
+// (the schema is small, so this costs the same for any number of cards), and
+// one well-formed layout row.  Returns 0 or an OPEN code: 36 for anything
+// this layer did not make, 27 for a card file of another format or
+// declaration, and, unless `mode` is ForBuild, 46 / 38 / 42 for the key
+// indexes.  `detail` tells what was found.
 int SqliteDriver::check_file(OpenMode mode, std::string& detail) {
   auto single_int = [this](const char* sql, std::int64_t& out) -> Status {
     sqlite3_stmt* s = nullptr;
@@ -326,18 +412,33 @@ int SqliteDriver::check_file(OpenMode mode, std::string& detail) {
     detail = "application_id " + std::to_string(app);
     return INVALID_DATA_FILE;
   }
-  std::map<std::string, std::string> schema;
+
+  // Every object of the schema, by name: type, table and SQL text.
+  struct Object {
+    std::string type, table, sql;
+    bool has_sql = false;
+  };
+  std::map<std::string, Object> schema;
   {
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "SELECT name, sql FROM sqlite_schema WHERE sql IS NOT NULL", -1, &s, nullptr);
+    int rc = sqlite3_prepare_v2(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1, &s, nullptr);
+    bool well_formed = true;
     if (rc == SQLITE_OK)
-      while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        schema[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))] =
-          reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+      while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (int i = 0; i < 3; ++i) well_formed = well_formed && sqlite3_column_type(s, i) == SQLITE_TEXT;
+        const int sql_type = sqlite3_column_type(s, 3);
+        well_formed = well_formed && (sql_type == SQLITE_TEXT || sql_type == SQLITE_NULL);
+        if (!well_formed) break;
+        Object& o = schema[column_string(s, 1)];
+        o.type = column_string(s, 0);
+        o.table = column_string(s, 2);
+        o.has_sql = sql_type == SQLITE_TEXT;
+        o.sql = column_string(s, 3);
+      }
     st = status_of(rc, "schema");
     sqlite3_finalize(s);
-    if (!st.ok()) {
-      detail = st.detail;
+    if (!st.ok() || !well_formed) {
+      detail = st.ok() ? "a schema entry of the wrong type" : st.detail;
       return INVALID_DATA_FILE;
     }
   }
@@ -349,20 +450,68 @@ int SqliteDriver::check_file(OpenMode mode, std::string& detail) {
     detail = "format version " + std::to_string(version);
     return INVALID_DATA_FILE_MATCH;
   }
+  // What CREATE makes besides the key indexes, and nothing else: no other
+  // table, index, view or trigger.
+  struct Made {
+    const char* name;
+    const char* type;
+    const char* table;
+    const char* sql;  // nullptr: an index the engine makes for a constraint
+  };
+  const Made made[] = {
+      {"card", "table", "card", TABLE_SQL},
+      {"freed", "table", "freed", FREED_SQL},
+      {"sqlite_autoindex_freed_1", "index", "freed", nullptr},
+      {"layout", "table", "layout", LAYOUT_SQL},
+  };
+  for (const auto& [name, o] : schema) {
+    bool ours = false;
+    for (const Made& m : made) ours = ours || name == m.name;
+    for (const Key* key : CARD_KEYS) ours = ours || (name == index_name(*key) && o.type == "index" && o.table == "card");
+    if (!ours) {
+      detail = o.type + " " + name + " is not part of a card file";
+      return INVALID_DATA_FILE;
+    }
+  }
+  for (const Made& m : made) {
+    const auto it = schema.find(m.name);
+    if (it == schema.end() || it->second.type != m.type || it->second.table != m.table ||
+        it->second.has_sql != (m.sql != nullptr)) {
+      detail = std::string(m.name) + " is not as a card file has it";
+      return INVALID_DATA_FILE;
+    }
+    if (m.sql && it->second.sql != m.sql && std::string(m.name) != "card") {
+      detail = "table " + it->first + ": " + it->second.sql;
+      return INVALID_DATA_FILE;
+    }
+  }
+
+  // The layout: one row, a text without stray bytes.
   std::string signature;
   {
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "SELECT signature FROM layout", -1, &s, nullptr);
-    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW)
-      signature = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    int rc = sqlite3_prepare_v2(db_, "SELECT signature FROM layout LIMIT 2", -1, &s, nullptr);
+    int rows = 0;
+    bool text = false;
+    if (rc == SQLITE_OK)
+      while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        if (++rows == 1) {
+          text = sqlite3_column_type(s, 0) == SQLITE_TEXT;
+          signature = column_string(s, 0);
+        }
+      }
     st = status_of(rc, "layout");
     sqlite3_finalize(s);
     if (!st.ok()) {
       detail = st.detail;
       return INVALID_DATA_FILE;
     }
+    if (rows != 1 || !text || signature.find('\0') != std::string::npos) {
+      detail = "layout: " + std::to_string(rows) + " rows" + (text ? "" : ", not a text");
+      return INVALID_DATA_FILE;
+    }
   }
-  if (signature != layout_signature() || schema["card"] != TABLE_SQL) {
+  if (signature != layout_signature() || schema["card"].sql != TABLE_SQL) {
     detail = "declared for: " + signature;
     return INVALID_DATA_FILE_MATCH;
   }
@@ -376,9 +525,9 @@ int SqliteDriver::check_file(OpenMode mode, std::string& detail) {
       continue;
     }
     const std::string expected = index_sql(*key);
-    if (it->second == expected) continue;
-    detail = "index " + it->first + ": " + it->second;
-    if (without_attributes(it->second) == without_attributes(expected))
+    if (it->second.sql == expected) continue;
+    detail = "index " + it->first + ": " + it->second.sql;
+    if (without_attributes(it->second.sql) == without_attributes(expected))
       differs = INVALID_KEY_DECLARATION;
     else if (differs == NO_ERROR)
       differs = INVALID_KEY_FILE;
@@ -419,27 +568,64 @@ int SqliteDriver::open(const std::string& path, OpenMode mode, std::string& deta
     detail = "not readable";
     return ACCESS_DENIED;
   }
-  const bool writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+  // Writing needs the file and its directory, where the journal is made
+  // beside it; the marks on both are honoured as above.
+  const std::string dir = directory_of(path);
+  struct stat dst{};
+  bool writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0 && ::stat(dir.c_str(), &dst) == 0 &&
+                  (dst.st_mode & 0222) != 0 && ::access(dir.c_str(), W_OK | X_OK) == 0;
   const bool hot = hot_journal_present(path);
   if (st.st_size == 0 && !hot) {
     detail = "empty file";  // holds no card file yet: CREATE makes one there
     return FILE_NOT_FOUND;
   }
   if (!hot) {
-    const int header = check_header(path, st.st_size);
+    // With a journal to finish the header may be stale until the engine has
+    // put the interrupted write back; it is judged after that, below.
+    bool write_refused = false;
+    const int header = check_header(path, st.st_size, write_refused);
     if (header != NO_ERROR) {
       detail = "header";
       return header;
     }
+    writable = writable && !write_refused;
   }
   int code = open_connection(path, writable, detail);
   if (code != NO_ERROR) return code;
   code = check_file(mode, detail);
+  if (hot && (code == NO_ERROR || code == KEY_FILE_MUST_BE_REBUILT)) {
+    bool write_refused = false;
+    const int header = header_after_recovery(write_refused);
+    if (header != NO_ERROR) {
+      detail = "header";
+      code = header;
+    }
+    if (write_refused) read_only_ = writable = false;
+  }
+  // A file that can only be read is reported as such first: a missing index
+  // could not be rebuilt in it anyway.
+  if (!writable && code == KEY_FILE_MUST_BE_REBUILT) code = NO_ERROR;
   if (code != NO_ERROR) {
     close();
     return code;
   }
   return writable ? NO_ERROR : FILE_OPENED_READ_ONLY;
+}
+
+// Judges the header of the open file as check_header() does, reading it
+// through the engine (the engine holds the file's lock).
+int SqliteDriver::header_after_recovery(bool& write_refused) {
+  write_refused = false;
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    return INVALID_DATA_FILE;
+  sqlite3_int64 size = 0;
+  unsigned char h[100] = {};
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return INVALID_DATA_FILE;
+  if (size == 0) return NO_ERROR;
+  const int rc = file->pMethods->xRead(file, h, sizeof h, 0);
+  if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return INVALID_DATA_FILE;
+  return judge_header(h, rc == SQLITE_OK ? sizeof h : 0, static_cast<off_t>(size), write_refused);
 }
 
 Status SqliteDriver::create(const std::string& path) {
@@ -456,11 +642,12 @@ Status SqliteDriver::create(const std::string& path) {
       return {code, detail};
     }
   }
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                           vfs_);
+  ignore_file_size_signal();
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs_);
   if (rc != SQLITE_OK) {
     const Status fail = status_of(rc, "create");
     close();
+    if (!existed) ::unlink(path.c_str());  // the engine may have made it before failing
     return fail;
   }
   close();  // the file now exists; open it the ordinary way, with the lock
@@ -471,8 +658,8 @@ Status SqliteDriver::create(const std::string& path) {
   } else {
     std::string script = "BEGIN EXCLUSIVE;";
     script += TABLE_SQL;
-    script += ";CREATE TABLE freed(seq INTEGER PRIMARY KEY, recno INTEGER NOT NULL UNIQUE)";
-    script += ";CREATE TABLE layout(signature TEXT NOT NULL)";
+    script += std::string(";") + FREED_SQL;
+    script += std::string(";") + LAYOUT_SQL;
     for (const Key* key : CARD_KEYS) script += ";" + index_sql(*key);
     script += ";INSERT INTO layout VALUES('" + layout_signature() + "')";
     script += ";PRAGMA application_id=" + std::to_string(APPLICATION_ID);
@@ -494,6 +681,7 @@ Status SqliteDriver::build() {
   if (!db_) return {FILE_NOT_OPEN, "not open"};
   if (read_only_) return {ACCESS_DENIED, "read-only"};
   cursor_end();
+  forget_recent();
   std::string script = "BEGIN IMMEDIATE;";
   for (const Key* key : CARD_KEYS) script += "DROP INDEX IF EXISTS " + index_name(*key) + ";";
   // Key values are derived from the records: put right any that disagree.
@@ -504,6 +692,10 @@ Status SqliteDriver::build() {
     where += (where.empty() ? "" : " OR ") + k + " IS NOT " + v;
   }
   script += "UPDATE card SET " + set + " WHERE " + where + ";";
+  // A freed entry that no ADD could use (not a record number, or one that a
+  // record holds) is dropped, as ADD itself would drop it.
+  script += "DELETE FROM freed WHERE typeof(recno) != 'integer' OR recno < 1 OR recno > " +
+            std::to_string(HIGHEST_RECNO) + " OR recno IN (SELECT recno FROM card);";
   for (const Key* key : CARD_KEYS) script += index_sql(*key) + ";";
   script += "COMMIT";
   const Status st = exec(script.c_str());
@@ -515,6 +707,7 @@ Status SqliteDriver::build() {
 // transaction holds them all.
 Status SqliteDriver::begin() {
   cursor_end();
+  forget_recent();
   if (batch_) return {};
   return exec("BEGIN IMMEDIATE");
 }
@@ -592,22 +785,76 @@ Status SqliteDriver::has_records(bool& any) {
   return st;
 }
 
+namespace {
+
+// The columns that every read of rows selects, in this order: the record
+// number twice (the row's own, and the copy that the key indexes hold), the
+// record, and the seven stored key values.
+std::string row_columns() {
+  std::string sql = "recno, rn, rec";
+  for (const Key* key : CARD_KEYS) sql += ", " + key_column(*key);
+  return sql;
+}
+constexpr int FIRST_KEY_COLUMN = 3;
+
+// Whether the key value stored in column `col` is the one that `key` derives
+// from the record: NULL for a record the key leaves out, else the folded
+// bytes of a text field or the number of a decimal one.  Works on the bytes
+// in place, so that a walk needs no heap for it.
+bool stored_key_matches(sqlite3_stmt* s, int col, const Key& key, const CardRecord& record) {
+  const int type = sqlite3_column_type(s, col);
+  if (key_excludes(key, record)) return type == SQLITE_NULL;
+  const Field& f = *key.component;
+  if (f.type == FieldType::Decimal) return type == SQLITE_INTEGER && sqlite3_column_int64(s, col) == record.units(f);
+  if (type != SQLITE_BLOB || sqlite3_column_bytes(s, col) != f.width) return false;
+  const auto* stored = static_cast<const unsigned char*>(sqlite3_column_blob(s, col));
+  const bool fold = key.attributes & KEY_CASE_FOLDED;
+  for (int i = 0; i < f.width; ++i) {
+    unsigned char c = record.bytes[static_cast<std::size_t>(f.offset + i)];
+    if (fold && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    if (stored[i] != c) return false;
+  }
+  return true;
+}
+
+Status damaged(std::int64_t recno, const std::string& what) {
+  return {INVALID_DATA_FILE, "record " + std::to_string(recno) + ": " + what};
+}
+
+}  // namespace
+
+// Takes the row under `stmt` (row_columns()) after checking what it holds: a
+// record number in range, the same in the row and in the index, a record of
+// the right length, and the seven stored key values equal to those derived
+// from the record.  Damage is INVALID_DATA_FILE; `row` is then untouched.
 Status SqliteDriver::row_of(sqlite3_stmt* stmt, Row& row) {
-  if (sqlite3_column_bytes(stmt, 1) != RECORD_LENGTH) return {INVALID_DATA_FILE, "record of the wrong length"};
-  row.recno = sqlite3_column_int64(stmt, 0);
-  std::memcpy(row.record.bytes.data(), sqlite3_column_blob(stmt, 1), RECORD_LENGTH);
+  const std::int64_t recno = sqlite3_column_int64(stmt, 0);
+  if (sqlite3_column_type(stmt, 0) != SQLITE_INTEGER || sqlite3_column_type(stmt, 1) != SQLITE_INTEGER ||
+      sqlite3_column_int64(stmt, 1) != recno)
+    return damaged(recno, "the index holds another record number");
+  if (recno < 1 || recno > HIGHEST_RECNO) return damaged(recno, "record number out of range");
+  if (sqlite3_column_type(stmt, 2) != SQLITE_BLOB || sqlite3_column_bytes(stmt, 2) != RECORD_LENGTH)
+    return damaged(recno, "record of the wrong length");
+  CardRecord record;
+  std::memcpy(record.bytes.data(), sqlite3_column_blob(stmt, 2), RECORD_LENGTH);
+  for (const Key* key : CARD_KEYS)
+    if (!stored_key_matches(stmt, FIRST_KEY_COLUMN + key->number - 1, *key, record))
+      return damaged(recno, std::string("stored ") + key->name + " differs from the record");
+  row.recno = recno;
+  row.record = record;
   return {};
 }
 
 Status SqliteDriver::read(std::int64_t recno, Row& row, bool& found) {
   found = false;
-  Status st = prepare(read_, "SELECT recno, rec FROM card WHERE recno = ?1");
+  Status st = prepare(read_, "SELECT " + row_columns() + " FROM card WHERE recno = ?1");
   if (!st.ok()) return st;
   sqlite3_bind_int64(read_, 1, recno);
   const int rc = sqlite3_step(read_);
   st = status_of(rc, "read");
   if (rc == SQLITE_ROW) {
     st = row_of(read_, row);
+    if (st.ok() && row.recno != recno) st = damaged(recno, "another record in its place");
     found = st.ok();
   }
   sqlite3_reset(read_);
@@ -625,29 +872,48 @@ Status SqliteDriver::insert(const CardRecord& record, std::int64_t& recno) {
   if (st.ok()) st = prepare(take_freed_, "SELECT seq, recno FROM freed ORDER BY seq DESC LIMIT 1");
   if (st.ok()) st = prepare(drop_freed_, "DELETE FROM freed WHERE seq = ?1");
   if (st.ok()) st = prepare(max_recno_, "SELECT max(recno) FROM card");
+  if (st.ok()) st = prepare(in_use_, "SELECT 1 FROM card WHERE recno = ?1");
   if (st.ok()) st = begin();
   if (!st.ok()) return st;
 
   // The most recently freed number first; else one past the highest in use.
-  int rc = sqlite3_step(take_freed_);
-  st = status_of(rc, "freed");
+  // A freed entry is checked before it is used: one that is not a record
+  // number, or that a record holds, is damage in a list that only says which
+  // numbers to reuse; it is dropped and the next one is taken.
   recno = 0;
-  if (rc == SQLITE_ROW) {
+  int rc = SQLITE_OK;
+  for (;;) {
+    rc = sqlite3_step(take_freed_);
+    st = status_of(rc, "freed");
+    if (rc != SQLITE_ROW) {
+      sqlite3_reset(take_freed_);
+      break;
+    }
     const std::int64_t seq = sqlite3_column_int64(take_freed_, 0);
-    recno = sqlite3_column_int64(take_freed_, 1);
+    const bool number = sqlite3_column_type(take_freed_, 1) == SQLITE_INTEGER;
+    const std::int64_t candidate = sqlite3_column_int64(take_freed_, 1);
     sqlite3_reset(take_freed_);
     sqlite3_bind_int64(drop_freed_, 1, seq);
     st = status_of(sqlite3_step(drop_freed_), "freed");
     sqlite3_reset(drop_freed_);
-  } else {
-    sqlite3_reset(take_freed_);
-    if (st.ok()) {
-      rc = sqlite3_step(max_recno_);
-      st = status_of(rc, "max");
-      if (rc == SQLITE_ROW) recno = sqlite3_column_int64(max_recno_, 0) + 1;
-      sqlite3_reset(max_recno_);
-      if (st.ok() && recno > 2147483647) st = {RECORD_NUMBERS_EXHAUSTED, "no record number left"};
+    if (!st.ok()) break;
+    if (!number || candidate < 1 || candidate > HIGHEST_RECNO) continue;
+    sqlite3_bind_int64(in_use_, 1, candidate);
+    rc = sqlite3_step(in_use_);
+    st = status_of(rc, "freed");
+    sqlite3_reset(in_use_);
+    if (!st.ok()) break;
+    if (rc == SQLITE_DONE) {
+      recno = candidate;
+      break;
     }
+  }
+  if (st.ok() && recno == 0) {
+    rc = sqlite3_step(max_recno_);
+    st = status_of(rc, "max");
+    if (rc == SQLITE_ROW) recno = sqlite3_column_int64(max_recno_, 0) + 1;
+    sqlite3_reset(max_recno_);
+    if (st.ok() && recno > HIGHEST_RECNO) st = {RECORD_NUMBERS_EXHAUSTED, "no record number left"};
   }
   if (st.ok()) {
     sqlite3_bind_int64(insert_, 1, recno);
@@ -747,24 +1013,59 @@ Status SqliteDriver::cursor_start(const Key& key, Direction dir, From from, cons
                           [static_cast<std::size_t>(from)];
   const std::string k = key_column(key);
   const char* order = dir == Direction::Forward ? "" : " DESC";
-  Status st = prepare(slot, "SELECT rn, rec FROM card WHERE " + walk_condition(k, dir, from) + " ORDER BY " + k +
-                                order + ", rn" + order);
+  Status st = prepare(slot, "SELECT " + row_columns() + " FROM card WHERE " + walk_condition(k, dir, from) +
+                                " ORDER BY " + k + order + ", rn" + order);
   if (!st.ok()) return st;
   if (from != From::End) {
     st = bind_entry(slot, entry);
     if (!st.ok()) return st;
   }
   cursor_ = slot;
+  cursor_key_ = &key;
+  cursor_dir_ = dir;
+  cursor_from_ = from;
+  cursor_bound_ = entry;
+  cursor_seeked_ = from != From::End;
   return {};
 }
 
+// Reads the next row of the walk, checked as row_of() checks it, and checks
+// that it lies where the walk goes: beyond the row before it (or beyond, or
+// at, the entry the walk started from) in the walk's direction.  So every
+// walk moves one way through the index's own order and ends, and a damaged
+// index is reported instead of read out of order.
 Status SqliteDriver::cursor_step(bool& has, Row& row) {
   has = false;
   if (!cursor_) return {};
   const int rc = sqlite3_step(cursor_);
   if (rc == SQLITE_ROW) {
-    const Status st = row_of(cursor_, row);
-    has = st.ok();
+    Row next;
+    Status st = row_of(cursor_, next);
+    if (st.ok()) {
+      const Entry e{key_value(*cursor_key_, next.record), next.recno};
+      if (cursor_from_ != From::End) {
+        const auto order = e.value != cursor_bound_.value ? e.value <=> cursor_bound_.value
+                                                          : e.recno <=> cursor_bound_.recno;
+        const bool beyond = cursor_dir_ == Direction::Forward ? order > 0 : order < 0;
+        if (!beyond && !(cursor_from_ == From::AtOrBeyond && order == 0))
+          st = damaged(next.recno, std::string("out of order in ") + cursor_key_->name);
+      }
+      // Only the row that a seek landed on is checked the other way; the
+      // rows after it come from the same scan, checked for order above.
+      if (st.ok() && cursor_seeked_) st = verify_seek(e);
+      cursor_seeked_ = false;
+      if (st.ok()) {
+        cursor_from_ = From::Beyond;
+        cursor_bound_ = e;
+        remember(e);
+      }
+    }
+    if (!st.ok()) {
+      cursor_end();
+      return st;
+    }
+    row = next;
+    has = true;
     return st;
   }
   const Status st = status_of(rc, "walk");
@@ -774,7 +1075,7 @@ Status SqliteDriver::cursor_step(bool& has, Row& row) {
 
 Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
   found = false;
-  Status st = prepare(after_, "SELECT recno, rec FROM card WHERE recno > ?1 ORDER BY recno");
+  Status st = prepare(after_, "SELECT " + row_columns() + " FROM card WHERE recno > ?1 ORDER BY recno");
   if (!st.ok()) return st;
   // Asked for the number after the one just read: the running walk goes on.
   if (cursor_ != after_ || after != after_last_) {
@@ -785,6 +1086,8 @@ Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
   const int rc = sqlite3_step(after_);
   if (rc == SQLITE_ROW) {
     st = row_of(after_, row);
+    // The walk goes up the record numbers; one that does not is damage.
+    if (st.ok() && row.recno <= after) st = damaged(row.recno, "record numbers out of order");
     found = st.ok();
     after_last_ = row.recno;
     if (!found) cursor_end();
@@ -793,6 +1096,70 @@ Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
   st = status_of(rc, "read_after");
   cursor_end();
   return st;
+}
+
+// A seek lands through the index's inner pages, a step walks its leaves: in
+// a damaged index the two can disagree, and a walk that seeks back to where
+// it stood (the reports' SKIP and NEXT) could then skip cards or go round for
+// ever.  So the first row `first` that a seek from the cursor's bound finds
+// is checked by one seek the other way, from `first` back: it must find
+// nothing between the two, and the bound itself when that is an entry just
+// read (it is there).
+Status SqliteDriver::verify_seek(const Entry& first) {
+  const bool forward = cursor_dir_ == Direction::Forward;
+  const Direction back = forward ? Direction::Backward : Direction::Forward;
+  auto& slot = probe_sql_[static_cast<std::size_t>(cursor_key_->number - 1)][forward ? 1 : 0];
+  const std::string k = key_column(*cursor_key_);
+  const char* order = back == Direction::Forward ? "" : " DESC";
+  Status st = prepare(slot, "SELECT " + row_columns() + " FROM card WHERE " + walk_condition(k, back, From::Beyond) +
+                                " ORDER BY " + k + order + ", rn" + order + " LIMIT 1");
+  if (st.ok()) st = bind_entry(slot, first);
+  if (!st.ok()) return st;
+  const int rc = sqlite3_step(slot);
+  st = status_of(rc, "seek");
+  Row row;
+  bool found = false;
+  if (rc == SQLITE_ROW) {
+    st = row_of(slot, row);
+    found = st.ok();
+  }
+  sqlite3_reset(slot);
+  if (!st.ok()) return st;
+  // Order of a against b in the cursor's direction: < 0 when a comes first.
+  auto in_walk_order = [forward](const Entry& a, const Entry& b) {
+    const auto o = a.value != b.value ? a.value <=> b.value : a.recno <=> b.recno;
+    const int c = o < 0 ? -1 : o > 0 ? 1 : 0;
+    return forward ? c : -c;
+  };
+  const Entry& bound = cursor_bound_;
+  const bool known = remembered(bound);
+  bool consistent = true;
+  if (cursor_from_ == From::Beyond) {
+    if (known)
+      consistent = found && in_walk_order(Entry{key_value(*cursor_key_, row.record), row.recno}, bound) == 0;
+    else
+      consistent = !found || in_walk_order(Entry{key_value(*cursor_key_, row.record), row.recno}, bound) <= 0;
+  } else {  // AtOrBeyond
+    consistent = (!known || in_walk_order(first, bound) == 0) &&
+                 (!found || in_walk_order(Entry{key_value(*cursor_key_, row.record), row.recno}, bound) < 0);
+  }
+  if (!consistent) return damaged(first.recno, std::string("the index of ") + cursor_key_->name + " is damaged");
+  return {};
+}
+
+void SqliteDriver::remember(const Entry& e) {
+  recent_[recent_next_] = {cursor_key_->number, e};
+  recent_next_ = (recent_next_ + 1) % recent_.size();
+}
+
+bool SqliteDriver::remembered(const Entry& e) const {
+  for (const auto& [key, entry] : recent_)
+    if (key == cursor_key_->number && entry.recno == e.recno && entry.value == e.value) return true;
+  return false;
+}
+
+void SqliteDriver::forget_recent() {
+  for (auto& r : recent_) r.first = 0;
 }
 
 void SqliteDriver::cursor_end() {
@@ -817,6 +1184,91 @@ Status SqliteDriver::entry_exists(const Key& key, Direction dir, From from, cons
   st = status_of(rc, "exists");
   sqlite3_reset(slot);
   return st;
+}
+
+Status SqliteDriver::verify(std::vector<std::string>& problems) {
+  if (!db_) return {FILE_NOT_OPEN, "not open"};
+  cursor_end();
+  // Runs `sql` and gives each row to `each`; the engine failing to read ends
+  // the verification.
+  auto rows = [this](const std::string& sql, const auto& each) -> Status {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr);
+    if (rc == SQLITE_OK)
+      while ((rc = sqlite3_step(s)) == SQLITE_ROW) each(s);
+    const Status st = status_of(rc, "verify");
+    sqlite3_finalize(s);
+    return st;
+  };
+  Status st = rows("PRAGMA integrity_check(100)", [&](sqlite3_stmt* s) {
+    const std::string line = column_string(s, 0);
+    if (line != "ok") problems.push_back("engine: " + line);
+  });
+  if (!st.ok() && st.code != INVALID_DATA_FILE) return st;
+  if (!st.ok()) problems.push_back("engine: " + st.detail);
+
+  std::map<std::string, std::string> indexes;
+  st = rows("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'card'",
+            [&](sqlite3_stmt* s) { indexes[column_string(s, 0)] = column_string(s, 1); });
+  if (!st.ok()) return st;
+  for (const Key* key : CARD_KEYS) {
+    const auto it = indexes.find(index_name(*key));
+    if (it == indexes.end())
+      problems.push_back("index " + index_name(*key) + " is missing");
+    else if (it->second != index_sql(*key))
+      problems.push_back("index " + index_name(*key) + " is not as declared: " + it->second);
+  }
+
+  // Every record, and how many entries each key should hold.
+  std::vector<std::int64_t> numbers;
+  std::array<std::int64_t, 7> entries{};
+  st = rows("SELECT " + row_columns() + " FROM card ORDER BY recno", [&](sqlite3_stmt* s) {
+    Row row;
+    const Status damage = row_of(s, row);
+    if (!damage.ok()) {
+      problems.push_back(damage.detail);
+      return;
+    }
+    numbers.push_back(row.recno);
+    for (const Key* key : CARD_KEYS)
+      if (!key_excludes(*key, row.record)) ++entries[static_cast<std::size_t>(key->number - 1)];
+  });
+  if (!st.ok() && st.code != INVALID_DATA_FILE) return st;
+  if (!st.ok()) problems.push_back("records: " + st.detail);
+
+  // Every key walked as the program walks it.
+  for (const Key* key : CARD_KEYS) {
+    std::int64_t walked = 0;
+    st = cursor_start(*key, Direction::Forward, From::End, Entry{});
+    bool has = st.ok();
+    Row row;
+    while (has) {
+      st = cursor_step(has, row);
+      if (has) ++walked;
+    }
+    cursor_end();
+    if (!st.ok() && st.code != INVALID_DATA_FILE) return st;
+    if (!st.ok())
+      problems.push_back(std::string(key->name) + ": " + st.detail);
+    else if (walked != entries[static_cast<std::size_t>(key->number - 1)])
+      problems.push_back(std::string(key->name) + " holds " + std::to_string(walked) + " entries, the records " +
+                         std::to_string(entries[static_cast<std::size_t>(key->number - 1)]));
+  }
+
+  // The freed list: record numbers that no record holds.
+  st = rows("SELECT seq, recno FROM freed ORDER BY seq", [&](sqlite3_stmt* s) {
+    const std::string entry = "freed entry " + std::to_string(sqlite3_column_int64(s, 0)) + ": ";
+    const std::int64_t n = sqlite3_column_int64(s, 1);
+    if (sqlite3_column_type(s, 1) != SQLITE_INTEGER)
+      problems.push_back(entry + "not a record number");
+    else if (n < 1 || n > HIGHEST_RECNO)
+      problems.push_back(entry + std::to_string(n) + " is out of range");
+    else if (std::binary_search(numbers.begin(), numbers.end(), n))
+      problems.push_back(entry + std::to_string(n) + " is held by a record");
+  });
+  if (!st.ok() && st.code != INVALID_DATA_FILE) return st;
+  if (!st.ok()) problems.push_back("freed: " + st.detail);
+  return {};
 }
 
 }  // namespace gs::data

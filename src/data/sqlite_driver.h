@@ -18,6 +18,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/storage_driver.h"
 
@@ -64,6 +66,13 @@ class SqliteDriver final : public StorageDriver {
   // less than entering every record in seven indexes.
   static constexpr std::int64_t BULK_INSERTS = 50000;
 
+  // Verifies the whole open file, however long it takes: the engine's own
+  // integrity check, every key index present and as declared, every record
+  // with its stored key values, every key's walk against the records, and
+  // the freed list.  Appends one line to `problems` for each thing found
+  // wrong; fails only when the engine cannot read the file.
+  Status verify(std::vector<std::string>& problems);
+
   // The SQL text of each key's index as CREATE makes it (OPEN compares).
   static std::string index_sql(const Key& key);
   // The stored declaration signature of the record layout and the keys.
@@ -75,7 +84,7 @@ class SqliteDriver final : public StorageDriver {
  private:
   int open_connection(const std::string& path, bool writable, std::string& detail);
   int check_file(OpenMode mode, std::string& detail);
-  int check_indexes(std::string& detail);
+  int header_after_recovery(bool& write_refused);
   Status exec(const char* sql);
   Status prepare(sqlite3_stmt*& slot, const std::string& sql);
   Status status_of(int rc, const char* what);
@@ -84,6 +93,10 @@ class SqliteDriver final : public StorageDriver {
   void rollback();
   void finalize_all();
   Status bind_entry(sqlite3_stmt* stmt, const Entry& entry);
+  Status verify_seek(const Entry& first);
+  void remember(const Entry& e);
+  bool remembered(const Entry& e) const;
+  void forget_recent();
   Status row_of(sqlite3_stmt* stmt, Row& row);
   Status count_batch_insert();
 
@@ -99,6 +112,7 @@ class SqliteDriver final : public StorageDriver {
   sqlite3_stmt* take_freed_ = nullptr;
   sqlite3_stmt* drop_freed_ = nullptr;
   sqlite3_stmt* add_freed_ = nullptr;
+  sqlite3_stmt* in_use_ = nullptr;
   sqlite3_stmt* read_keys_ = nullptr;
   std::array<sqlite3_stmt*, 128> update_{};          // by mask of changed keys
   std::array<std::array<std::array<sqlite3_stmt*, 3>, 2>, 7> cursor_sql_{};
@@ -111,6 +125,21 @@ class SqliteDriver final : public StorageDriver {
   bool indexes_deferred_ = false;      // the batch dropped the key indexes
   std::int64_t batch_inserts_ = 0;
   std::int64_t bulk_at_ = 0;           // inserts after which the indexes are deferred
+  // The live cursor's key and direction, and the entry its next row must lie
+  // beyond (From::Beyond) or at or beyond (From::AtOrBeyond); From::End
+  // before the first row of a walk from an end.
+  const Key* cursor_key_ = nullptr;
+  Direction cursor_dir_ = Direction::Forward;
+  From cursor_from_ = From::End;
+  Entry cursor_bound_;
+  bool cursor_seeked_ = false;  // the cursor started from an entry and has not read its first row yet
+  // The seek that checks a seek, per key and direction.
+  std::array<std::array<sqlite3_stmt*, 2>, 7> probe_sql_{};
+  // The last entries that walks read (key number, entry; key 0 none), so
+  // known to be in their index until the next write: a walk standing on one
+  // reads the walk cursor's look-ahead too, hence two.
+  std::array<std::pair<int, Entry>, 2> recent_{};
+  std::size_t recent_next_ = 0;
 };
 
 }  // namespace gs::data

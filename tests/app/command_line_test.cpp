@@ -168,7 +168,19 @@ void drop_index(const std::string& path) {
   sqlite3_close(db);
 }
 
-TEST(Program, AMissingIndexIsRebuiltFirstAndAFatalErrorEndsWith255OnStandardError) {
+TEST(Program, CheckAndRebuildRunFromTheCommandLine) {
+  TempDir dir;
+  write_file(dir.file("in.csv"), HEADER + "Golf,A,Cubs,,,,\r\n");
+  ASSERT_EQ(run_program(dir.path(), {"import", "in.csv"}).code, 0);
+  drop_index(dir.file("CARD.DAT"));
+  EXPECT_EQ(run_program(dir.path(), {"check"}).code, 1) << "a missing index is damage to check";
+  EXPECT_EQ(run_program(dir.path(), {"rebuild"}).code, 0);
+  const Ran checked = run_program(dir.path(), {"check"});
+  EXPECT_EQ(checked.code, 0) << checked.out << checked.err;
+  EXPECT_EQ(run_program(dir.path(), {"check", "a", "b"}).code, 2);
+}
+
+TEST(Program, AMissingIndexIsRebuiltFirstUnlessTheFileIsReadOnly) {
   TempDir dir;
   write_file(dir.file("in.csv"), HEADER + "Golf,A,Cubs,,,,\r\n");
   ASSERT_EQ(run_program(dir.path(), {"import", "in.csv"}).code, 0);
@@ -178,15 +190,14 @@ TEST(Program, AMissingIndexIsRebuiltFirstAndAFatalErrorEndsWith255OnStandardErro
   EXPECT_EQ(rebuilt.err, "grandstand: REBUILDING KEY FILES FOR CARD\n");
   EXPECT_EQ(rebuilt.out, HEADER + "Golf,A,Cubs,,,,\r\n");
   EXPECT_EQ(run_program(dir.path(), {"export"}).err, "") << "the index is there again";
-  // A read-only file whose index is missing cannot be rebuilt: fatal.
+  // A read-only file whose index is missing opens read-only, as OPEN reports
+  // before it looks for the indexes: nothing is rebuilt, the export reads it.
   drop_index(dir.file("CARD.DAT"));
   ASSERT_EQ(::chmod(dir.file("CARD.DAT").c_str(), 0444), 0);
-  const Ran fatal = run_program(dir.path(), {"export"});
-  EXPECT_EQ(fatal.code, 255);
-  EXPECT_EQ(fatal.err,
-            "grandstand: REBUILDING KEY FILES FOR CARD\n"
-            "grandstand: ERROR IN BUILD: 67 FILE OPENED READ-ONLY\n");
-  EXPECT_NE(read_file(dir.file("CARD.ERR")).find("ERROR IN BUILD: 67 FILE OPENED READ-ONLY"), std::string::npos);
+  const Ran unrebuilt = run_program(dir.path(), {"export", "--by", "TEAM"});
+  EXPECT_EQ(unrebuilt.code, 0);
+  EXPECT_EQ(unrebuilt.err, "");
+  EXPECT_EQ(unrebuilt.out, HEADER + "Golf,A,Cubs,,,,\r\n");
   // Import refuses a read-only file with OPEN's text.
   ASSERT_EQ(::chmod(dir.file("CARD.DAT").c_str(), 0644), 0);
   ASSERT_EQ(run_program(dir.path(), {"export"}).code, 0);

@@ -251,7 +251,9 @@ TEST(CardFileCrash, AFullDiskStopsTheProgramAndKeepsTheFileAsItWas) {
   Cards cards = make_file(path, 20);
   const std::string done_path = dir.file("done.txt");
   auto add_until_the_disk_is_full = [&] {
-    ::signal(SIGXFSZ, SIG_IGN);
+    // The file-size signal as a shell leaves it: its default action ends the
+    // program unless the storage layer has it ignored.
+    ::signal(SIGXFSZ, SIG_DFL);
     struct stat st{};
     ::stat(path.c_str(), &st);
     const rlimit lim{static_cast<rlim_t>(st.st_size + 3 * 4096), static_cast<rlim_t>(st.st_size + 3 * 4096)};

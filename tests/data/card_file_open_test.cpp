@@ -14,6 +14,7 @@
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
 #include "support/program_end.h"
+#include "support/card_files.h"
 #include "support/card_walk.h"
 #include "support/temp_dir.h"
 
@@ -22,37 +23,9 @@ namespace {
 
 using gs::testing::TempDir;
 
-// Runs SQL on a card file directly, as another program would.
-void poke(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* err = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-  sqlite3_free(err);
-  sqlite3_close(db);
-}
-
-// Makes a card file holding `cards` cards and closes it.
-void make_card_file(const std::string& path, int cards) {
-  CardRecord buffer;
-  CardFile file(buffer, path);
-  file.CREATE();
-  ASSERT_EQ(file.ERRORCODE(), 0);
-  for (int i = 0; i < cards; ++i) {
-    buffer.set_text(CAR_SPORT, i % 2 ? "Hockey" : "Golf");
-    buffer.set_text(CAR_NAME, "Player " + std::to_string(i));
-    buffer.set_units(CAR_YEAR, 1950 + i);
-    buffer.set_units(CAR_VALUE, 100 * i);
-    file.ADD();
-  }
-}
-
-int open_code(const std::string& path) {
-  CardRecord buffer;
-  CardFile file(buffer, path);
-  file.OPEN();
-  return file.ERRORCODE();
-}
+using gs::testing::make_card_file;
+using gs::testing::open_code;
+using gs::testing::poke;
 
 struct OpenCase {
   const char* name;

@@ -9,7 +9,18 @@ namespace gs::testing {
 namespace {
 
 bool g_fail_writes = false;
+long g_fail_at = 0;     // the counted call that fails; 0 none
+long g_calls = 0;       // calls counted since fail_call()
+bool g_injected = false;
 sqlite3_vfs* g_real = nullptr;
+
+// Counts one I/O call; true when it is the one to fail.
+bool faulty_call() {
+  ++g_calls;
+  if (g_fail_at == 0 || g_calls != g_fail_at) return false;
+  g_injected = true;
+  return true;
+}
 sqlite3_vfs g_vfs;
 
 // A file of the faulty engine: our methods in front, the real file behind.
@@ -26,18 +37,19 @@ int x_close(sqlite3_file* f) {
   return rc;
 }
 int x_read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
+  if (faulty_call()) return SQLITE_IOERR_READ;
   return real_of(f)->pMethods->xRead(real_of(f), buf, n, off);
 }
 int x_write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
-  if (g_fail_writes) return SQLITE_IOERR_WRITE;
+  if (g_fail_writes || faulty_call()) return SQLITE_IOERR_WRITE;
   return real_of(f)->pMethods->xWrite(real_of(f), buf, n, off);
 }
 int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
-  if (g_fail_writes) return SQLITE_IOERR_TRUNCATE;
+  if (g_fail_writes || faulty_call()) return SQLITE_IOERR_TRUNCATE;
   return real_of(f)->pMethods->xTruncate(real_of(f), size);
 }
 int x_sync(sqlite3_file* f, int flags) {
-  if (g_fail_writes) return SQLITE_IOERR_FSYNC;
+  if (g_fail_writes || faulty_call()) return SQLITE_IOERR_FSYNC;
   return real_of(f)->pMethods->xSync(real_of(f), flags);
 }
 int x_file_size(sqlite3_file* f, sqlite3_int64* size) { return real_of(f)->pMethods->xFileSize(real_of(f), size); }
@@ -67,12 +79,16 @@ int x_open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out_
   auto* ff = reinterpret_cast<FaultyFile*>(f);
   ff->real = reinterpret_cast<sqlite3_file*>(ff + 1);
   std::memset(ff->real, 0, static_cast<std::size_t>(g_real->szOsFile));
+  if (faulty_call()) {
+    ff->base.pMethods = nullptr;
+    return SQLITE_CANTOPEN;
+  }
   const int rc = g_real->xOpen(g_real, name, ff->real, flags, out_flags);
   ff->base.pMethods = ff->real->pMethods ? &g_methods : nullptr;
   return rc;
 }
 int x_delete(sqlite3_vfs*, const char* name, int sync_dir) {
-  if (g_fail_writes) return SQLITE_IOERR_DELETE;
+  if (g_fail_writes || faulty_call()) return SQLITE_IOERR_DELETE;
   return g_real->xDelete(g_real, name, sync_dir);
 }
 int x_access(sqlite3_vfs*, const char* name, int flags, int* out) { return g_real->xAccess(g_real, name, flags, out); }
@@ -118,5 +134,15 @@ const char* faulty_vfs_name() {
 }
 
 void fail_writes(bool on) { g_fail_writes = on; }
+
+void fail_call(long n) {
+  g_fail_at = n;
+  g_calls = 0;
+  g_injected = false;
+}
+
+long io_calls() { return g_calls; }
+
+bool fault_injected() { return g_injected; }
 
 }  // namespace gs::testing

@@ -1,6 +1,7 @@
-// A storage engine for tests whose writes can be made to fail on demand, as
-// a failing disk would fail them: it passes everything through to the real
-// engine until fail_writes(true).
+// A storage engine for tests whose I/O can be made to fail on demand, as a
+// failing disk would fail it: it passes everything through to the real
+// engine until told to fail every write (fail_writes) or one chosen call
+// (fail_call).
 #pragma once
 
 namespace gs::testing {
@@ -10,5 +11,15 @@ const char* faulty_vfs_name();
 
 // From now on every write, truncation, sync and delete fails (or works again).
 void fail_writes(bool on);
+
+// Starts counting the I/O calls of every file the engine opens (the card
+// file and its journal alike): opens, reads, writes, syncs, truncations and
+// deletes.  The n-th call from now fails, as the disk would fail it; n = 0
+// fails none and only counts.
+void fail_call(long n);
+// The calls counted since fail_call().
+long io_calls();
+// Whether the call chosen by fail_call() has come and failed.
+bool fault_injected();
 
 }  // namespace gs::testing

@@ -1,0 +1,86 @@
+#include "app/maintenance.h"
+
+#include <string>
+#include <vector>
+
+#include "data/error_codes.h"
+#include "data/sqlite_driver.h"
+
+namespace gs::app {
+
+namespace {
+
+constexpr const char* DEFAULT_FILE = "CARD.DAT";
+
+// The card file named on the command line, or the default one; false (and
+// the usage line on `err`) for anything else.
+bool file_argument(int argc, char** argv, const char* usage, std::FILE* err, std::string& path) {
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(err, "usage: %s\n", usage);
+    return false;
+  }
+  path = argc == 2 ? argv[1] : DEFAULT_FILE;
+  return true;
+}
+
+// "grandstand check: CARD.DAT: INVALID DATA FILE (a trigger t ...)".
+void report_failure(std::FILE* err, const char* command, const std::string& path, int code,
+                    const std::string& detail) {
+  std::fprintf(err, "grandstand %s: %s: %s", command, path.c_str(), data::error_text(code).c_str());
+  if (!detail.empty()) std::fprintf(err, " (%s)", detail.c_str());
+  std::fputc('\n', err);
+}
+
+}  // namespace
+
+int check_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  std::string path;
+  if (!file_argument(argc, argv, CHECK_USAGE, err, path)) return 2;
+  data::SqliteDriver driver;
+  std::string detail;
+  // Opened as BUILD opens it: a missing or odd index is one more thing to
+  // list, not a reason to stop looking.
+  const int code = driver.open(path, data::OpenMode::ForBuild, detail);
+  if (code != data::NO_ERROR && code != data::FILE_OPENED_READ_ONLY) {
+    report_failure(err, "check", path, code, detail);
+    return 1;
+  }
+  std::vector<std::string> problems;
+  const data::Status st = driver.verify(problems);
+  if (!st.ok()) {
+    report_failure(err, "check", path, st.code, st.detail);
+    return 1;
+  }
+  for (const std::string& p : problems) std::fprintf(out, "%s: %s\n", path.c_str(), p.c_str());
+  if (problems.empty()) {
+    std::fprintf(out, "%s: no damage found\n", path.c_str());
+    return 0;
+  }
+  std::fprintf(out, "%s: %zu problem%s found\n", path.c_str(), problems.size(), problems.size() == 1 ? "" : "s");
+  return 1;
+}
+
+int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  std::string path;
+  if (!file_argument(argc, argv, REBUILD_USAGE, err, path)) return 2;
+  data::SqliteDriver driver;
+  std::string detail;
+  int code = driver.open(path, data::OpenMode::ForBuild, detail);
+  if (code == data::NO_ERROR) {
+    const data::Status st = driver.build();
+    code = st.code;
+    detail = st.detail;
+  }
+  if (code != data::NO_ERROR) {
+    report_failure(err, "rebuild", path, code, detail);
+    return 1;
+  }
+  std::fprintf(out, "%s: key files rebuilt\n", path.c_str());
+  return 0;
+}
+
+int check_command(int argc, char** argv) { return check_command(argc, argv, stdout, stderr); }
+
+int rebuild_command(int argc, char** argv) { return rebuild_command(argc, argv, stdout, stderr); }
+
+}  // namespace gs::app

@@ -1,0 +1,35 @@
+// The maintenance commands, run from the command line instead of the
+// program's screens: `grandstand check` verifies a card file from end to end
+// and tells what is wrong with it; `grandstand rebuild` makes every key index
+// anew from the records, as BUILD does at start-up when an index is missing.
+//
+// Each takes the card file's lock as the program does, so neither runs while
+// the program (or the other command) has the file open: that is reported as
+// "FILE IS ALREADY LOCKED".
+#pragma once
+
+#include <cstdio>
+
+namespace gs::app {
+
+inline constexpr const char* CHECK_USAGE = "grandstand check [FILE]";
+inline constexpr const char* CHECK_SUMMARY = "verify the card file (CARD.DAT unless FILE is named) and list any damage";
+inline constexpr const char* REBUILD_USAGE = "grandstand rebuild [FILE]";
+inline constexpr const char* REBUILD_SUMMARY = "make the key indexes of the card file anew from its cards";
+
+// `argv[0]` is the command's own name ("check"), `argv[1]` the card file
+// (CARD.DAT in the current directory when absent).  Lists what is wrong on
+// `out`, one line each, and failures to open on `err`.  Returns 0 when the
+// file is whole, 1 when it is damaged or cannot be opened, 2 for a wrong
+// command line (the usage line on `err`).
+int check_command(int argc, char** argv, std::FILE* out, std::FILE* err);
+int check_command(int argc, char** argv);
+
+// As check_command; rebuilds the key indexes of the file and drops freed
+// record numbers that no card could be given.  Returns 0 when done, 1 when
+// the file cannot be opened for writing or the rebuilding fails, 2 for a
+// wrong command line.
+int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err);
+int rebuild_command(int argc, char** argv);
+
+}  // namespace gs::app

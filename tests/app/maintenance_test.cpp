@@ -1,0 +1,175 @@
+// `grandstand check` and `grandstand rebuild` on whole, damaged and locked
+// card files.
+#include "app/maintenance.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "data/card_file.h"
+#include "support/card_files.h"
+#include "support/card_walk.h"
+#include "support/temp_dir.h"
+
+namespace gs::app {
+namespace {
+
+using gs::testing::make_card_file;
+using gs::testing::poke;
+using gs::testing::TempDir;
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs a command as the command line would, with `path` as its argument.
+Result run(int (*command)(int, char**, std::FILE*, std::FILE*), const char* name, const std::string& path) {
+  char* out_text = nullptr;
+  char* err_text = nullptr;
+  std::size_t out_size = 0, err_size = 0;
+  std::FILE* out = open_memstream(&out_text, &out_size);
+  std::FILE* err = open_memstream(&err_text, &err_size);
+  std::string arg = path;
+  char* argv[] = {const_cast<char*>(name), arg.data(), nullptr};
+  Result r;
+  r.code = command(2, argv, out, err);
+  std::fclose(out);
+  std::fclose(err);
+  r.out = out_text;
+  r.err = err_text;
+  std::free(out_text);
+  std::free(err_text);
+  return r;
+}
+
+Result check(const std::string& path) { return run(check_command, "check", path); }
+Result rebuild(const std::string& path) { return run(rebuild_command, "rebuild", path); }
+
+TEST(Maintenance, AWholeFileChecksClean) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 5);
+  const Result r = check(path);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, path + ": no damage found\n");
+}
+
+struct DamageCase {
+  const char* name;
+  const char* sql;
+  const char* found;  // a part of what check prints
+};
+
+TEST(Maintenance, CheckListsTheDamageAndRebuildPutsTheKeysRight) {
+  const std::vector<DamageCase> cases = {
+      {"a stored key that differs from the record", "UPDATE card SET k2 = x'00' WHERE recno = 3",
+       "record 3: stored BY_NAME differs from the record"},
+      {"a missing index", "DROP INDEX card_by_team", "index card_by_team is missing"},
+      {"a key left out of its index",
+       "DROP INDEX card_by_year; UPDATE card SET k5 = NULL WHERE recno = 2; "
+       "CREATE INDEX card_by_year ON card(k5, rn) WHERE k5 IS NOT NULL",
+       "record 2: stored BY_YEAR differs"},
+      {"a freed number that a card holds", "INSERT INTO freed(recno) VALUES (4)", "freed entry 1: 4 is held by a record"},
+      {"a freed entry that is no number", "INSERT INTO freed(recno) VALUES ('x')", "freed entry 1: not a record number"},
+  };
+  for (const DamageCase& c : cases) {
+    TempDir dir;
+    const std::string path = dir.file("CARD.DAT");
+    make_card_file(path, 5);
+    poke(path, c.sql);
+    Result r = check(path);
+    EXPECT_EQ(r.code, 1) << c.name;
+    EXPECT_NE(r.out.find(c.found), std::string::npos) << c.name << "\n" << r.out << r.err;
+    r = rebuild(path);
+    EXPECT_EQ(r.code, 0) << c.name << r.err;
+    EXPECT_EQ(r.out, path + ": key files rebuilt\n") << c.name;
+    r = check(path);
+    EXPECT_EQ(r.code, 0) << c.name << "\n" << r.out;
+    data::CardRecord buffer;
+    data::CardFile file(buffer, path);
+    file.OPEN();
+    EXPECT_EQ(file.ERRORCODE(), 0) << c.name;
+    EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_YEAR), (std::vector<std::int64_t>{1, 2, 3, 4, 5})) << c.name;
+  }
+}
+
+TEST(Maintenance, CheckFindsWhatTheEngineFinds) {
+  // A byte changed inside an index's own page (page 6, the sport key's, in
+  // a file this small): the index no longer matches the records.
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 5);
+  const std::string bytes = gs::testing::read_file(path);
+  const auto at = bytes.find("GOLF", 5 * 4096);
+  ASSERT_LT(at, 6u * 4096);
+  gs::testing::patch_file(path, static_cast<std::int64_t>(at), "GOLD");
+  const Result r = check(path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(path + ": engine: "), std::string::npos) << r.out << r.err;
+  // The walk reads the key from the index and the record from the table.
+  EXPECT_NE(r.out.find("stored BY_SPORT differs from the record"), std::string::npos) << r.out;
+}
+
+TEST(Maintenance, FilesThatCannotBeCheckedOrRebuilt) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  Result r = check(path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "grandstand check: " + path + ": FILE NOT FOUND (No such file or directory)\n");
+  make_card_file(path, 2);
+  poke(path, "CREATE TRIGGER t AFTER INSERT ON card BEGIN DELETE FROM card; END");
+  r = rebuild(path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("INVALID DATA FILE"), std::string::npos) << r.err;
+  TempDir other;
+  const std::string read_only = other.file("CARD.DAT");
+  make_card_file(read_only, 2);
+  ::chmod(read_only.c_str(), 0444);
+  EXPECT_EQ(check(read_only).code, 0);
+  r = rebuild(read_only);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("FILE OPENED READ-ONLY"), std::string::npos) << r.err;
+}
+
+TEST(Maintenance, BothTakeTheLockAsTheProgramDoes) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 2);
+  data::CardRecord buffer;
+  data::CardFile program(buffer, path);
+  program.OPEN();
+  ASSERT_EQ(program.ERRORCODE(), 0);
+  // The commands run as another process would, while the program holds the file.
+  for (auto command : {check, rebuild}) {
+    EXPECT_EXIT(
+        {
+          const Result r = command(path);
+          std::_Exit(r.code == 1 && r.err.find("FILE IS ALREADY LOCKED") != std::string::npos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+  program.close();
+  EXPECT_EQ(check(path).code, 0);
+}
+
+TEST(Maintenance, AWrongCommandLineGivesTheUsage) {
+  char name[] = "check", one[] = "A.DAT", two[] = "B.DAT", option[] = "--all";
+  char* extra[] = {name, one, two, nullptr};
+  char* dash[] = {name, option, nullptr};
+  std::FILE* sink = std::tmpfile();
+  EXPECT_EQ(check_command(3, extra, sink, sink), 2);
+  EXPECT_EQ(rebuild_command(2, dash, sink, sink), 2);
+  std::rewind(sink);
+  char line[200] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, sink), nullptr);
+  EXPECT_EQ(std::string(line), std::string("usage: ") + CHECK_USAGE + "\n");
+  std::fclose(sink);
+}
+
+}  // namespace
+}  // namespace gs::app
