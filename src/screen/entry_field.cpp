@@ -108,6 +108,8 @@ class EntryEditor {
   virtual void store() = 0;
   // The content after storing: what the variable now shows in the picture.
   virtual std::string stored_content() const = 0;
+  // Left, the field shows the start of its text.
+  virtual void rewind() {}
 
   const FieldVisit& visit_;
   const EntrySpec& spec_;
@@ -144,6 +146,7 @@ class EntryEditor {
   }
 
   FieldResult leave(FieldResult result) {
+    rewind();
     draw(visit_.normal());
     SETCURSOR();
     return result;
@@ -186,6 +189,7 @@ class StringEditor final : public EntryEditor {
       store_var(spec_.var, text_);
   }
   std::string stored_content() const override { return text_; }
+  void rewind() override { first_ = 0; }
 
   std::optional<Step> edit(int code) override {
     const std::optional<Step> step = key(code);

@@ -486,6 +486,7 @@ Family utf8_family() {
       {"\xe2\x96\xa0", {254}, "black square"},
       {"\xe2\x8c\x82", {127}, "house"},
       {"\xe2\x82\xac", {KEY_NO_GLYPH}, "euro sign: not in code page 437"},
+      {"\033\xe2\x82\xac", {}, "Alt with the euro sign: no code"},
       {"\xe6\x97\xa5", {KEY_NO_GLYPH}, "CJK character"},
       {"\xf0\x9f\x98\x80", {KEY_NO_GLYPH}, "emoji"},
       {"\xc2\x85", {}, "C1 control"},
