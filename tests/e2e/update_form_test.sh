@@ -61,7 +61,7 @@ expect_at 6 70 "125.50"
 pass "killed right after the form closed, the restart shows the card"
 
 # ---- A second card with Ins; the first changed so that it moves after it.
-keys Ins
+keys IC
 wait_for "Record will be Added"
 type_card Football "Joe Montana" 49ers QB 1981 Topps 50
 wait_until "the form to close" form_gone
