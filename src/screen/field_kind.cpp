@@ -18,6 +18,7 @@ int FieldVisit::occurrences() const { return screen_.occurrences(item()); }
 int FieldVisit::row_of(const Item& it, int occurrence) const { return screen_.display_row(it, occurrence); }
 int FieldVisit::column_of(const Item& it, int occurrence) const { return screen_.display_column(it, occurrence); }
 bool FieldVisit::complete_mode() const { return screen_.complete_mode; }
+void FieldVisit::end_complete_mode() const { screen_.complete_mode = false; }
 
 void FieldVisit::enter(const DisplayPosition& place, const Item& topic_item) const {
   Runtime& rt = RT();

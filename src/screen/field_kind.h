@@ -60,6 +60,9 @@ class FieldVisit {
   int column_of(const Item& item, int occurrence = 1) const;
 
   bool complete_mode() const;
+  // Ends complete-the-screen mode on the field's screen: a required field
+  // that refuses to be completed waits for keys again.
+  void end_complete_mode() const;
 
   // Enters a place of the field: it becomes the last display position, and
   // the help topic in force is `topic_item`'s own, else the screen's, else

@@ -134,6 +134,12 @@ inline constexpr int KEY_CTRL_BACKSLASH = key_ctrl('\\');  // 604
 // positive 16-bit number.
 inline constexpr int KEY_CTRL_BREAK = 0x7FFF;
 
+// A character typed that code page 437 has no glyph for (the euro sign, a
+// CJK character): it cannot be shown or stored, so no field takes it; each
+// beeps at it as at any key it does not use.  Outside the PC numbering,
+// like KEY_CTRL_BREAK.
+inline constexpr int KEY_NO_GLYPH = 0x7FFE;
+
 // The fallback bytes and the names the help pages and the README use for them.
 inline constexpr unsigned char CTRL_ENTER_FALLBACK_BYTE = 0x0A;  // Ctrl-J
 inline constexpr unsigned char CTRL_ESC_FALLBACK_BYTE = 0x1D;    // Ctrl-]

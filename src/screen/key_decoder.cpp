@@ -108,9 +108,13 @@ int cp437_from_unicode(char32_t u) {
 
 // The codes of a character key. Ctrl gives 512 + the character and Alt
 // 1024 + it where the PC has such a key (key_codes.h); Ctrl-C, Ctrl-J and
-// Ctrl-] are the Ctrl-Break, Ctrl-Enter and Ctrl-Esc fallbacks.
+// Ctrl-] are the Ctrl-Break, Ctrl-Enter and Ctrl-Esc fallbacks.  A
+// character that code page 437 lacks (C1 controls aside) is KEY_NO_GLYPH,
+// so that the field it was typed into can refuse it; with Ctrl or Alt it
+// has no code.
 Codes character_codes(char32_t c) {
-  const int plain = cp437_from_unicode(c);
+  int plain = cp437_from_unicode(c);
+  if (plain == 0 && c >= 0xA0) plain = KEY_NO_GLYPH;
   Codes codes{plain, plain, 0, 0};
   if (c > ' ' && c < 127) {
     const char ascii = static_cast<char>(c);

@@ -29,6 +29,7 @@ void Runtime::reset(Console* console) {
   console_ = console;
   clock_ = nullptr;
   handlers_.fill(nullptr);
+  insert_mode_ = false;
 }
 
 void Runtime::push(std::unique_ptr<OpenScreen> screen) { stack_.push_back(std::move(screen)); }

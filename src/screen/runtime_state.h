@@ -1,7 +1,8 @@
 // The run time's state for the whole program: the display and the cursor,
 // the screen stack, the last key, CHOICE and FIELD, the last display
 // position, the forced colours, the help file and topics, the alert table,
-// the console, the field kinds' handlers and the clock.
+// the console, the field kinds' handlers, the clock, and the insert mode of
+// the string entry fields.
 //
 // The state is kept behind these members; the operations of runtime.h and
 // the field kinds' toolkit (field_kind.h) are what change it.
@@ -44,7 +45,7 @@ class Runtime {
   Runtime& operator=(const Runtime&) = delete;
 
   // Starts afresh on a console: a blank light-grey display, no screens, no
-  // alerts, no forced colours, no field kinds installed.
+  // alerts, no forced colours, no field kinds installed, overwrite mode.
   void reset(Console* console);
 
   // The display and the cursor, as the console is shown them next.
@@ -97,6 +98,12 @@ class Runtime {
   FieldHandler* handler(ItemKind kind) const { return handlers_[static_cast<std::size_t>(kind)]; }
   void set_handler(ItemKind kind, FieldHandler* h) { handlers_[static_cast<std::size_t>(kind)] = h; }
 
+  // The insert mode of string entry fields: one setting for the whole
+  // program, kept from field to field, toggled by Ins.  The program starts
+  // in overwrite mode (false).
+  bool insert_mode() const { return insert_mode_; }
+  void set_insert_mode(bool insert) { insert_mode_ = insert; }
+
   // Where TODAY reads the date; nullptr: the system clock.
   Clock clock() const { return clock_; }
   void set_clock(Clock clock) { clock_ = clock; }
@@ -123,6 +130,7 @@ class Runtime {
   Console* console_ = nullptr;
   std::array<FieldHandler*, ITEM_KIND_COUNT> handlers_{};
   Clock clock_ = nullptr;
+  bool insert_mode_ = false;
 };
 
 // The run time of the program.

@@ -169,8 +169,17 @@ void DISPLAY() {
     const Binding& var = field_var(it);
     if (!var.bound()) continue;
     const auto i = static_cast<std::size_t>(s.field_item(f));
-    s.content[i] = format_var(var, it.kind == ItemKind::Entry ? it.entry.picture : Picture::none());
-    if (drawn_width(it) > 0) put_text(s.display_row(it), s.display_column(it), s.content[i], s.normal[i]);
+    const Picture& picture = it.kind == ItemKind::Entry ? it.entry.picture : Picture::none();
+    s.content[i] = format_var(var, picture);
+    // A string entry field holds all of a variable wider than its picture
+    // (it scrolls sideways) and shows the picture's width of it.
+    if (picture.kind == Picture::Kind::String && var.kind == Binding::Kind::Text && var.width > picture.width) {
+      s.content[i] = var.text();
+      s.content[i].resize(static_cast<std::size_t>(var.width), ' ');
+    }
+    if (drawn_width(it) > 0)
+      put_text(s.display_row(it), s.display_column(it), s.content[i].substr(0, static_cast<std::size_t>(drawn_width(it))),
+               s.normal[i]);
   }
 }
 

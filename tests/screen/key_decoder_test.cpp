@@ -316,7 +316,7 @@ Family kitty_family() {
       {"\033[97;69u", {key_ctrl('A')}, "Ctrl-A with Caps Lock on"},
       {"\033[97;9u", {}, "Super-A"},
       {"\033[233u", {130}, "e-acute"},
-      {"\033[8364u", {}, "euro sign: not in code page 437"},
+      {"\033[8364u", {KEY_NO_GLYPH}, "euro sign: not in code page 437"},
       // Keypad keys have codes of their own.
       {"\033[57399u", {'0'}, "keypad 0"},
       {"\033[57400u", {'1'}, "keypad 1"},
@@ -485,9 +485,10 @@ Family utf8_family() {
       {"\xe2\x96\x88", {219}, "full block"},
       {"\xe2\x96\xa0", {254}, "black square"},
       {"\xe2\x8c\x82", {127}, "house"},
-      {"\xe2\x82\xac", {}, "euro sign: not in code page 437"},
-      {"\xe6\x97\xa5", {}, "CJK character"},
-      {"\xf0\x9f\x98\x80", {}, "emoji"},
+      {"\xe2\x82\xac", {KEY_NO_GLYPH}, "euro sign: not in code page 437"},
+      {"\033\xe2\x82\xac", {}, "Alt with the euro sign: no code"},
+      {"\xe6\x97\xa5", {KEY_NO_GLYPH}, "CJK character"},
+      {"\xf0\x9f\x98\x80", {KEY_NO_GLYPH}, "emoji"},
       {"\xc2\x85", {}, "C1 control"},
       {"caf\xc3\xa9!", {'c', 'a', 'f', 130, '!'}, "word with an accent"},
       // Bytes that are not UTF-8 are taken as code-page-437 bytes.

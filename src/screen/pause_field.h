@@ -1,0 +1,17 @@
+// The pause field: shows its prompt and waits for one key.
+#pragma once
+
+#include "screen/field_kind.h"
+
+namespace gs::screen {
+
+class PauseFieldHandler final : public FieldHandler {
+ public:
+  // Shows the prompt at the field's place in its colour and reads one key
+  // (help and the alert table as every key read): Esc and Up leave the
+  // field backward, any other key completes it forward and KEYCODE gives
+  // it.  In complete-the-screen mode it is completed at once, KEYCODE 0.
+  FieldResult visit(const FieldVisit& visit) override;
+};
+
+}  // namespace gs::screen

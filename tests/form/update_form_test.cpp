@@ -1,0 +1,366 @@
+// The card update form over a real card file, on the headless console, with
+// the record buffer, ACTION_CODE and the bar's place prepared as a browse
+// prepares them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/card_globals.h"
+#include "form/card110.h"
+#include "screen/key_codes.h"
+#include "screen/runtime.h"
+#include "shared/global_data.h"
+#include "support/card_walk.h"
+#include "support/program_end.h"
+#include "support/screen_fixture.h"
+#include "support/temp_dir.h"
+
+namespace gs::form {
+namespace {
+
+using namespace gs::screen;
+using data::CAR;
+using data::CARD;
+using shared::ACTION_CODE;
+using shared::FORM_MESSAGE;
+
+struct Card {
+  std::string sport, name, team, position;
+  std::int64_t year, value;
+  std::string brand;
+};
+const Card MANTLE{"Baseball", "Mickey Mantle", "Yankees", "CF", 1952, 12550, "Topps"};
+
+data::CardRecord record_of(const Card& c) {
+  data::CardRecord r;
+  r.set_text(data::CAR_SPORT, c.sport);
+  r.set_text(data::CAR_NAME, c.name);
+  r.set_text(data::CAR_TEAM, c.team);
+  r.set_text(data::CAR_POSITION, c.position);
+  r.set_units(data::CAR_YEAR, c.year);
+  r.set_text(data::CAR_BRAND, c.brand);
+  r.set_units(data::CAR_VALUE, c.value);
+  return r;
+}
+
+std::vector<int> chars(std::string_view s) {
+  std::vector<int> keys;
+  for (unsigned char c : s) keys.push_back(c);
+  return keys;
+}
+
+// What the user saw at one wait for a key.
+struct Wait {
+  Frame frame;
+  CursorState cursor;
+  int top = 0, left = 0;  // the innermost window
+  bool complete_mode = false;
+  std::string topic;      // the help topic in force
+};
+
+class UpdateForm : public gs::testing::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    ASSERT_NE(::getcwd(old_dir_, sizeof old_dir_), nullptr);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    CARD.CREATE();
+    ASSERT_EQ(data::ERRORCODE(), 0);
+    FORM_MESSAGE = "";
+    ACTION_CODE = 0;
+    CAR.clear();
+    console.on_wait = [this] {
+      const OpenScreen* s = RT().top();
+      waits.push_back({RT().display(), RT().cursor(), s ? s->top : 0, s ? s->left : 0, s && s->complete_mode,
+                       RT().current_topic()});
+    };
+  }
+  void TearDown() override {
+    CARD.close();
+    ASSERT_EQ(::chdir(old_dir_), 0);
+    ScreenTest::TearDown();
+  }
+
+  // The cards as another reader of the card file finds them, in name
+  // order.  The program holds the file for itself while it is open, so it
+  // is closed for the reader and opened again afterwards.
+  std::vector<data::CardRecord> on_disk() {
+    CARD.close();
+    std::vector<data::CardRecord> cards;
+    {
+      data::CardRecord buffer;
+      data::CardFile reader(buffer, dir_.file("CARD.DAT"));
+      reader.OPEN();
+      EXPECT_EQ(reader.ERRORCODE(), 0);
+      gs::testing::walk_key(reader, data::CAR_BY_NAME, [&] { cards.push_back(buffer); });
+    }
+    CARD.OPEN();
+    return cards;
+  }
+
+  std::int64_t add_card(const Card& c) {
+    CAR = record_of(c);
+    data::ADD(CARD);
+    return data::POINTER(CARD);
+  }
+
+  // As a browse calls the form: the bar on `row` (columns 5-76) is the last
+  // display position; for an add the buffer is blank and no card current,
+  // for a change or delete the card is read by its record number.
+  void call(int action, std::int64_t recno, const std::vector<int>& keys, int bar_row = 6) {
+    if (action == 1) {
+      CAR.clear();
+      data::GET(CARD, 0);
+    } else {
+      data::GET(CARD, recno);
+    }
+    ACTION_CODE = static_cast<std::int16_t>(action);
+    RT().set_last_position({bar_row, 5, 72});
+    console.keys.assign(keys.begin(), keys.end());
+    UPD_CARD();
+  }
+  // The same, when the keys run out before the form returns.
+  void call_until_keys_run_out(int action, std::int64_t recno, const std::vector<int>& keys, int bar_row = 6) {
+    EXPECT_TRUE(run_until_keys_run_out([&] { call(action, recno, keys, bar_row); })) << "the form returned";
+  }
+
+  // Text of a frame's row from a column.
+  static std::string text(const Frame& f, int row, int column, int width) {
+    std::string s;
+    for (int c = column; c < column + width; ++c) s += static_cast<char>(f.at(row, c).ch);
+    return s;
+  }
+
+  std::vector<Wait> waits;
+  gs::testing::TempDir dir_;
+  char old_dir_[4096];
+};
+
+const std::vector<int> ENTER{KEY_ENTER};
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The form as it must look over a change of MANTLE, SPORT being edited.
+std::vector<std::string> expected_change_form() {
+  const std::string h(34, '\xCD');
+  auto inside = [](std::initializer_list<std::pair<int, std::string>> texts) {
+    std::string row = "\xBA" + std::string(34, ' ') + "\xBA";
+    for (const auto& [column, t] : texts) row.replace(static_cast<std::size_t>(column - 1), t.size(), t);
+    return row;
+  };
+  return {
+      "\xC9" + h + "\xBB",
+      inside({{14, "Update Card"}}),
+      inside({}),
+      inside({{4, "    Record will be Changed    "}}),
+      inside({{4, "SPORT   :"}, {13, "Baseball  "}}),
+      inside({{4, "NAME    :"}, {13, "Mickey Mantle       "}}),
+      inside({{4, "TEAM    :"}, {13, "Yankees    "}}),
+      inside({{4, "POSITION:"}, {13, "CF "}}),
+      inside({{4, "YEAR    :"}, {13, "1952"}}),
+      inside({{4, "BRAND   :"}, {13, "Topps     "}}),
+      inside({{4, "VALUE   :"}, {13, "125.50"}}),
+      "\xCC" + h + "\xB9",
+      inside({{11, "PRESS F1 FOR HELP"}}),
+      "\xC8" + h + "\xBC",
+  };
+}
+
+TEST_F(UpdateForm, ChangeFormCellByCell) {
+  const std::int64_t recno = add_card(MANTLE);
+  call_until_keys_run_out(2, recno, {});
+  ASSERT_EQ(waits.size(), 1u);
+  const Wait& w = waits[0];
+  ASSERT_EQ(w.top, 7);
+  ASSERT_EQ(w.left, 23);
+  const auto rows = expected_change_form();
+  for (int r = 1; r <= 14; ++r)
+    for (int c = 1; c <= 36; ++c) {
+      const Cell cell = w.frame.at(w.top + r - 1, w.left + c - 1);
+      std::uint8_t attr = 0x4F;
+      if (r >= 5 && r <= 11 && c >= 4 && c <= 12) attr = 0x47;  // the labels
+      if (r == 5 && c >= 13 && c <= 22) attr = 0x70;           // SPORT, being edited
+      EXPECT_EQ(cell, (Cell{static_cast<std::uint8_t>(rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)]), attr}))
+          << "row " << r << ", column " << c;
+    }
+  EXPECT_EQ(w.cursor, (CursorState{true, w.top + 4, w.left + 12, false}));
+  EXPECT_EQ(w.topic, "UPDATE");
+}
+
+TEST_F(UpdateForm, AddThroughValueWritesOneCardThatIsOnTheDiskWhenTheFormCloses) {
+  const Frame before = RT().display();
+  const std::vector<int> keys = chars("Baseball") + ENTER + chars("Mickey Mantle") + ENTER + chars("Yankees") + ENTER +
+                                chars("CF") + ENTER + chars("1952") + ENTER + chars("Topps") + ENTER + chars("125.5") +
+                                ENTER;
+  call(1, 0, keys);
+  EXPECT_EQ(ACTION_CODE, 0);
+  EXPECT_EQ(CAR, record_of(MANTLE));
+  EXPECT_GT(data::POINTER(CARD), 0) << "the new card is current";
+  EXPECT_EQ(RT().display(), before) << "the window is gone";
+  const auto disk = on_disk();
+  ASSERT_EQ(disk.size(), 1u);
+  EXPECT_EQ(disk[0], record_of(MANTLE));
+  EXPECT_EQ(console.beeps, 0);
+  // The add form showed blanks, YEAR 0 and VALUE 0.00 with its message.
+  ASSERT_FALSE(waits.empty());
+  const Wait& first = waits[0];
+  EXPECT_EQ(text(first.frame, first.top + 3, first.left + 3, 30), "     Record will be Added     ");
+  EXPECT_EQ(text(first.frame, first.top + 8, first.left + 12, 4), "   0");
+  EXPECT_EQ(text(first.frame, first.top + 10, first.left + 12, 6), "  0.00");
+}
+
+TEST_F(UpdateForm, AddWithCtrlEnterAfterSportStopsAtTheBlankName) {
+  // Golf, Ctrl-Enter: NAME refuses; a name, Ctrl-Enter: TEAM refuses.
+  call_until_keys_run_out(1, 0,
+                          chars("Golf") + std::vector<int>{KEY_CTRL_ENTER} + chars("Arnold Palmer") +
+                              std::vector<int>{KEY_CTRL_ENTER});
+  ASSERT_EQ(waits.size(), 5u + 1u + 13u + 1u);
+  auto refused = [&](const Wait& w, int row, int width) {
+    EXPECT_EQ(text(w.frame, w.top + row - 1, w.left + 12, width), std::string(static_cast<std::size_t>(width), '\xDB'));
+    for (int c = 0; c < width; ++c) EXPECT_EQ(w.frame.at(w.top + row - 1, w.left + 12 + c).attr, 0x70);
+    EXPECT_FALSE(w.complete_mode);
+  };
+  refused(waits[5], 6, 20);
+  EXPECT_EQ(text(waits[5].frame, waits[5].top + 4, waits[5].left + 12, 10), "Golf      ");
+  refused(waits.back(), 7, 11);
+  EXPECT_EQ(text(waits.back().frame, waits.back().top + 5, waits.back().left + 12, 20), "Arnold Palmer       ");
+  EXPECT_EQ(on_disk().size(), 0u) << "nothing written";
+  EXPECT_EQ(console.beeps, 2);
+}
+
+TEST_F(UpdateForm, ChangeAndEscInSportClosesWithoutWriting) {
+  const std::int64_t recno = add_card(MANTLE);
+  call(2, recno, {KEY_ESC});
+  EXPECT_EQ(ACTION_CODE, 2);
+  ASSERT_EQ(on_disk().size(), 1u);
+  EXPECT_EQ(on_disk()[0], record_of(MANTLE));
+  EXPECT_EQ(console.beeps, 0);
+}
+
+TEST_F(UpdateForm, ChangeWithAnEditedFieldThenEscTwice) {
+  const std::int64_t recno = add_card(MANTLE);
+  call(2, recno, ENTER + chars("X") + std::vector<int>{KEY_ESC, KEY_ESC, KEY_ESC});
+  EXPECT_EQ(ACTION_CODE, 2);
+  EXPECT_EQ(on_disk()[0], record_of(MANTLE));
+  ASSERT_EQ(waits.size(), 5u);
+  // At NAME after X; after the first Esc the name is back, cursor at its
+  // start; the second Esc went back to SPORT.
+  const int top = waits[0].top, left = waits[0].left;
+  EXPECT_EQ(text(waits[2].frame, top + 5, left + 12, 13), "Xickey Mantle");
+  EXPECT_EQ(text(waits[3].frame, top + 5, left + 12, 13), "Mickey Mantle");
+  EXPECT_EQ(waits[3].cursor, (CursorState{true, top + 5, left + 12, false}));
+  EXPECT_EQ(waits[4].cursor, (CursorState{true, top + 4, left + 12, false}));
+}
+
+TEST_F(UpdateForm, ChangeThatMovesTheCardInTheOrderIsRewritten) {
+  const std::int64_t recno = add_card(MANTLE);
+  add_card({"Baseball", "Nolan Ryan", "Rangers", "P", 1990, 500, "Fleer"});
+  call(2, recno, ENTER + std::vector<int>{KEY_CTRL_HOME} + chars("Roger Maris") + std::vector<int>{KEY_CTRL_ENTER});
+  EXPECT_EQ(ACTION_CODE, 0);
+  const auto disk = on_disk();
+  ASSERT_EQ(disk.size(), 2u);
+  EXPECT_EQ(disk[1].text(data::CAR_NAME), "Roger Maris         ") << "after Nolan Ryan now";
+}
+
+struct DeleteCase {
+  const char* what;
+  std::vector<int> keys;
+  bool deleted;
+  int action_after;
+  int beeps;
+};
+
+TEST_F(UpdateForm, DeleteWaitsAtThePromptForEnter) {
+  const std::vector<DeleteCase> cases = {
+      {"Enter deletes", {KEY_ENTER}, true, 0, 0},
+      {"Esc keeps the card", {KEY_ESC}, false, 3, 0},
+      {"Ctrl-Esc keeps the card", {KEY_CTRL_ESC}, false, 3, 0},
+      {"Up keeps waiting", {KEY_UP, KEY_ESC}, false, 3, 0},
+      {"another key beeps and keeps waiting", {'x', KEY_F2, KEY_ENTER}, true, 0, 2},
+  };
+  for (const DeleteCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    console.beeps = 0;
+    waits.clear();
+    const std::int64_t recno = add_card(MANTLE);
+    call(3, recno, c.keys);
+    EXPECT_EQ(on_disk().size(), c.deleted ? 0u : 1u);
+    if (!c.deleted) {
+      data::GET(CARD, recno);
+      data::DELETE(CARD);
+    }
+    EXPECT_EQ(ACTION_CODE, c.action_after);
+    EXPECT_EQ(console.beeps, c.beeps);
+    ASSERT_EQ(waits.size(), c.keys.size()) << "one wait at the prompt per key";
+    for (const Wait& w : waits) {
+      EXPECT_EQ(text(w.frame, w.top + 3, w.left + 3, 30), "     Press Enter to Delete    ");
+      EXPECT_FALSE(w.cursor.visible);
+    }
+  }
+}
+
+TEST_F(UpdateForm, MessageOfThePreviousUseIsKeptBetweenCalls) {
+  const std::int64_t recno = add_card(MANTLE);
+  call(1, 0, {KEY_CTRL_ESC});
+  EXPECT_EQ(FORM_MESSAGE, "     Record will be Added     ");
+  EXPECT_EQ(ACTION_CODE, 1);
+  // The second opening replaces it once field 1 has been passed, before
+  // the first key is read.
+  waits.clear();
+  call(3, recno, {KEY_ESC});
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_EQ(text(waits[0].frame, waits[0].top + 3, waits[0].left + 3, 30), "     Press Enter to Delete    ");
+  EXPECT_EQ(FORM_MESSAGE, "Press Enter to Delete") << "centred when the form opens next";
+}
+
+TEST_F(UpdateForm, WindowOpensBelowAboveOrCentredOnTheBar) {
+  struct Place {
+    int bar_row, top;
+  };
+  const std::int64_t recno = add_card(MANTLE);
+  for (const Place& p : std::vector<Place>{{6, 7}, {11, 12}, {12, 6}, {14, 6}, {15, 1}, {22, 8}}) {
+    SCOPED_TRACE(p.bar_row);
+    waits.clear();
+    call(2, recno, {KEY_CTRL_ESC}, p.bar_row);
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(waits[0].top, p.top);
+    EXPECT_EQ(waits[0].left, 23);
+    EXPECT_EQ(waits[0].frame.at(p.top, 23), (Cell{0xC9, 0x4F}));
+    EXPECT_EQ(waits[0].frame.at(p.top + 13, 58), (Cell{0xBC, 0x4F}));
+  }
+}
+
+TEST_F(UpdateForm, PutWithoutACurrentCardShowsTheStopBoxAndEnterGoesOn) {
+  const std::int64_t recno = add_card(MANTLE);
+  data::GET(CARD, recno);
+  data::GET(CARD, 0);  // no current card
+  CAR = record_of(MANTLE);
+  ACTION_CODE = 2;
+  RT().set_last_position({6, 5, 72});
+  console.type({KEY_CTRL_ENTER, KEY_ENTER});
+  UPD_CARD();
+  EXPECT_EQ(ACTION_CODE, 0) << "continuing goes on as after a write";
+  EXPECT_EQ(on_disk()[0], record_of(MANTLE));
+  ASSERT_EQ(waits.size(), 2u);
+  EXPECT_EQ(text(waits[1].frame, 13, 18, 46), CENTER("'RECORD NOT AVAILABLE'", 46));
+}
+
+TEST_F(UpdateForm, EscInTheStopBoxOfAFailedDeleteEndsTheProgramWithZero) {
+  add_card(MANTLE);
+  data::GET(CARD, 0);
+  ACTION_CODE = 3;
+  RT().set_last_position({6, 5, 72});
+  console.type({KEY_ENTER, KEY_ESC});
+  EXPECT_EQ(gs::testing::program_end_code([] { UPD_CARD(); }), 0);
+  EXPECT_EQ(on_disk().size(), 1u);
+  ASSERT_EQ(waits.size(), 2u);
+  EXPECT_EQ(text(waits[1].frame, 13, 18, 46), CENTER("'RECORD NOT AVAILABLE'", 46));
+}
+
+}  // namespace
+}  // namespace gs::form
