@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "data/card_globals.h"
 #include "shared/settings.h"
 #include "menus/card101.h"
 #include "menus/card102.h"
@@ -11,6 +14,7 @@
 #include "screen/menu_field.h"
 #include "screen/runtime.h"
 #include "support/screen_fixture.h"
+#include "support/temp_dir.h"
 
 namespace gs::menus {
 namespace {
@@ -61,12 +65,25 @@ const std::vector<ItemPlace> REPORT_PLACES = {{6, 53, 19}, {8, 53, 18},  {10, 53
 
 class Menus : public gs::testing::ScreenTest {
  protected:
+  // The menus run over an empty card file of their own: a browse called
+  // from them finds no card, is offered the add form (which the menus'
+  // tests leave as it is) and returns at once.
   void SetUp() override {
     ScreenTest::SetUp();
+    ASSERT_NE(::getcwd(old_dir_, sizeof old_dir_), nullptr);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    data::CREATE(data::CARD);
     RT().set_clock(may_day);
     BLANK();
     console.on_wait = [this] { record(); };
   }
+  void TearDown() override {
+    data::CARD.close();
+    ASSERT_EQ(::chdir(old_dir_), 0);
+    ScreenTest::TearDown();
+  }
+  gs::testing::TempDir dir_;
+  char old_dir_[4096];
   // Which item of the innermost menu is highlighted at this wait (0: none).
   void record() {
     const auto& places = RT().depth() >= 2 ? REPORT_PLACES : MAIN_PLACES;
