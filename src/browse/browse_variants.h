@@ -76,7 +76,7 @@ struct BrowseVariant {
     };
     add(key_field());
     for (const data::Field* f : data::CARD_FIELDS)
-      if (f != key->component) add(*f);
+      if (f->offset != key->component->offset) add(*f);  // every field but the key field
     return out;
   }
 };
