@@ -1,10 +1,10 @@
 // SHO_SPORT: the browse of the cards in the order of CAR_BY_SPORT.
+#include "browse/browse.h"
 #include "browse/browse_procedures.h"
+#include "browse/browse_variants.h"
 
 namespace gs::browse {
 
-// The list of cards comes with the browse; until then the item returns to
-// the main menu at once.
-void SHO_SPORT() {}
+void SHO_SPORT() { run_browse(SPORT); }
 
 }  // namespace gs::browse

@@ -1,10 +1,10 @@
 // SHO_TEAM: the browse of the cards in the order of CAR_BY_TEAM.
+#include "browse/browse.h"
 #include "browse/browse_procedures.h"
+#include "browse/browse_variants.h"
 
 namespace gs::browse {
 
-// The list of cards comes with the browse; until then the item returns to
-// the main menu at once.
-void SHO_TEAM() {}
+void SHO_TEAM() { run_browse(TEAM); }
 
 }  // namespace gs::browse

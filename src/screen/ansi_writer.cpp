@@ -195,6 +195,7 @@ void AnsiWriter::invalidate() {
   cursor_column_ = 0;
   visibility_ = Visibility::unknown;
   cursor_style_ = -1;
+  row_unknown_.fill(false);
 }
 
 void AnsiWriter::set_capabilities(TerminalCapabilities capabilities) {
@@ -236,7 +237,7 @@ void AnsiWriter::update_into(std::string& out, const Frame& next, const CursorRe
       out += CURSOR_HIDE;
       visibility_ = Visibility::hidden;
     }
-    for (int row = 1; row <= DISPLAY_ROWS; ++row) draw_row(out, next, row);
+    draw_changes(out, next);
   }
   shown_ = next;
   shown_known_ = true;
@@ -301,7 +302,8 @@ void AnsiWriter::emit_cell(std::string& out, int row, int column, Cell cell) {
 void AnsiWriter::draw_row(std::string& out, const Frame& next, int row) {
   const Cell* want = next.row(row);
   const Cell* have = shown_.row(row);
-  const bool all = !shown_known_;
+  const bool all = !shown_known_ || row_unknown_[static_cast<std::size_t>(row - 1)];
+  row_unknown_[static_cast<std::size_t>(row - 1)] = false;
   for (int c = 0; c < DISPLAY_COLUMNS; ++c) {
     if (!all && want[c] == have[c]) continue;
     const int column = c + 1;

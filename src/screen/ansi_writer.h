@@ -10,6 +10,7 @@
 // program uses the top-left (both offsets 0), on a larger terminal as well.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -77,6 +78,7 @@ inline constexpr std::string_view TERMINAL_START =
 inline constexpr std::string_view TERMINAL_END =
     "\x1b[0m"     // SGR 0: default colours, no bold, no blink
     "\x1b[0 q"    // DECSCUSR 0: the terminal's default cursor shape
+    "\x1b[r"      // DECSTBM without parameters: no scroll region left behind
     "\x1b[?7h"    // DECAWM on: autowrap enabled again
     "\x1b[?25h";  // DECTCEM on: cursor shown
 
@@ -138,6 +140,9 @@ class AnsiWriter {
   enum class Visibility { unknown, hidden, shown };
 
   void draw_row(std::string& out, const Frame& next, int row);
+  // The changed rows, after a scroll of the terminal when that is shorter
+  // (ansi_scroll.cpp).
+  void draw_changes(std::string& out, const Frame& next);
   void emit_cell(std::string& out, int row, int column, Cell cell);
   void move_to(std::string& out, int row, int column);
   std::string_view glyph(std::uint8_t ch) const;
@@ -153,6 +158,9 @@ class AnsiWriter {
   int cursor_column_ = 0; // 0 unknown (also when it lies outside the display)
   Visibility visibility_ = Visibility::unknown;
   int cursor_style_ = -1; // DECSCUSR number last sent, -1 unknown
+  // Rows that a scroll left blank in a colour the writer cannot know: drawn
+  // whole by the next draw_row.
+  std::array<bool, DISPLAY_ROWS> row_unknown_{};
 };
 
 }  // namespace gs::screen

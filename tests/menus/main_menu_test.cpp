@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "data/card_globals.h"
 #include "shared/settings.h"
 #include "menus/card101.h"
 #include "menus/card102.h"
@@ -11,6 +14,7 @@
 #include "screen/menu_field.h"
 #include "screen/runtime.h"
 #include "support/screen_fixture.h"
+#include "support/temp_dir.h"
 
 namespace gs::menus {
 namespace {
@@ -61,12 +65,25 @@ const std::vector<ItemPlace> REPORT_PLACES = {{6, 53, 19}, {8, 53, 18},  {10, 53
 
 class Menus : public gs::testing::ScreenTest {
  protected:
+  // The menus run over an empty card file of their own: a browse called
+  // from them finds no card, is offered the add form (which the menus'
+  // tests leave as it is) and returns at once.
   void SetUp() override {
     ScreenTest::SetUp();
+    ASSERT_NE(::getcwd(old_dir_, sizeof old_dir_), nullptr);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    data::CREATE(data::CARD);
     RT().set_clock(may_day);
     BLANK();
     console.on_wait = [this] { record(); };
   }
+  void TearDown() override {
+    data::CARD.close();
+    ASSERT_EQ(::chdir(old_dir_), 0);
+    ScreenTest::TearDown();
+  }
+  gs::testing::TempDir dir_;
+  char old_dir_[4096];
   // Which item of the innermost menu is highlighted at this wait (0: none).
   void record() {
     const auto& places = RT().depth() >= 2 ? REPORT_PLACES : MAIN_PLACES;
@@ -131,19 +148,23 @@ Date midnight_passes() { return ++g_clock_calls <= 3 ? Date{2011, 12, 11} : Date
 TEST_F(Menus, DateIsRefreshedOnEveryPass) {
   RT().set_clock(midnight_passes);
   g_clock_calls = 0;
-  console.type({KEY_DOWN, KEY_ENTER});  // moving the highlight is no pass; a call is
+  // Moving the highlight is no pass; a call is (the browse over the empty
+  // file offers the add form, which Esc abandons).
+  console.type({KEY_DOWN, KEY_ENTER, KEY_ESC});
   EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
-  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_EQ(frames.size(), 4u);  // the menu, the menu, the add form, the menu again
   EXPECT_EQ(g_clock_calls, 4);
   RT().display() = frames[1];
   EXPECT_EQ(text_at(4, 37, 8), "12/11/11");
-  RT().display() = frames[2];
+  RT().display() = frames[3];
   EXPECT_EQ(text_at(4, 37, 8), "12/12/11");
 }
 
 TEST_F(Menus, EnterCallsAndTheHighlightComesBack) {
-  console.type({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER});
+  // The browse over the empty file offers the add form; Esc abandons it.
+  console.type({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_ESC});
   EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+  EXPECT_EQ(depth.back(), 1);
   EXPECT_EQ(highlights.back(), 4);  // "Show Card By Position" again after its browse returned
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // A test-only terminal: just what the writer may send (CUP, SGR, ED 2,
-// DECAWM, DECTCEM, DECSCUSR and UTF-8 text).  Anything else is recorded as
+// DECAWM, DECTCEM, DECSCUSR, DECSTBM with IND and RI, and UTF-8 text).  Anything else is recorded as
 // a failure, as is every control byte outside an escape sequence.
 
 struct VtCell {
@@ -40,6 +40,7 @@ class Vt {
  public:
   Vt(int rows, int columns)
       : rows_(rows), columns_(columns), grid_(static_cast<std::size_t>(rows * columns)) {
+    margin_bottom_ = rows;
     scramble(1);
   }
 
@@ -99,6 +100,10 @@ class Vt {
 
  private:
   std::size_t escape(std::string_view b, std::size_t i) {
+    if (i + 1 < b.size() && (b[i + 1] == 'D' || b[i + 1] == 'M')) {
+      index(b[i + 1] == 'D' ? 1 : -1);
+      return i + 2;
+    }
     if (i + 1 >= b.size() || b[i + 1] != '[') {
       ADD_FAILURE() << "ESC not followed by [ at offset " << i;
       return i + 1;
@@ -160,12 +165,42 @@ class Vt {
       for (auto& c : grid_) c = VtCell{U' ', -1, pen_.bg, false, false};
     } else if (final == 'm') {
       sgr(params);
+    } else if (final == 'r') {
+      margin_top_ = std::clamp(param(0, 1), 1, rows_);
+      margin_bottom_ = std::clamp(param(1, rows_), 1, rows_);
+      if (margin_top_ >= margin_bottom_) ADD_FAILURE() << "scroll region " << margin_top_ << "-" << margin_bottom_;
+      row_ = column_ = 1;
+      past_end_ = false;
     } else {
       ADD_FAILURE() << "unknown sequence ending " << final;
     }
     return j + 1;
   }
 
+  // IND (+1) and RI (-1): the cursor a line down (up); at the region's
+  // bottom (top) margin the region scrolls instead, and the line it leaves
+  // is filled with cells no writer may take for granted.
+  void index(int dir) {
+    past_end_ = false;
+    const int edge = dir > 0 ? margin_bottom_ : margin_top_;
+    if (row_ != edge) {
+      row_ = std::clamp(row_ + dir, 1, rows_);
+      return;
+    }
+    ++scrolls_;
+    const int from = dir > 0 ? margin_top_ : margin_bottom_;
+    for (int r = from; r != edge; r += dir)
+      for (int c = 1; c <= columns_; ++c) cell(r, c) = cell(r + dir, c);
+    for (int c = 1; c <= columns_; ++c) cell(edge, c) = VtCell{U'?', 3, 5, true, true};
+  }
+  VtCell& cell(int row, int column) { return grid_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))]; }
+
+ public:
+  // Scrolls of a region made so far, and the region now set.
+  int scrolls() const { return scrolls_; }
+  bool whole_screen_region() const { return margin_top_ == 1 && margin_bottom_ == rows_; }
+
+ private:
   void sgr(const std::vector<int>& params) {
     for (int p : params) {
       if (p <= 0) {
@@ -236,6 +271,9 @@ class Vt {
   bool autowrap_ = true;
   bool past_end_ = false;
   int edge_writes_ = 0;
+  int margin_top_ = 1;
+  int margin_bottom_ = 25;
+  int scrolls_ = 0;
 };
 
 // PC colour number to ANSI colour number, written out.
@@ -674,11 +712,11 @@ TEST(AnsiWriter, EmulatedTerminalAlwaysShowsTheFrame) {
 }
 
 TEST(AnsiWriter, GivesTheTerminalBackWithTheCursorOnTheBottomLine) {
-  // SGR 0 default colours, DECSCUSR 0 default cursor shape, DECAWM on
-  // (autowrap), DECTCEM on (cursor shown), then CUP to display row 25,
-  // column 1 (plus the origin).
-  EXPECT_EQ(terminal_release(), "\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h\x1b[25;1H");
-  EXPECT_EQ(terminal_release({4, 10}), "\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h\x1b[29;11H");
+  // SGR 0 default colours, DECSCUSR 0 default cursor shape, DECSTBM
+  // without parameters (no scroll region), DECAWM on (autowrap), DECTCEM on
+  // (cursor shown), then CUP to display row 25, column 1 (plus the origin).
+  EXPECT_EQ(terminal_release(), "\x1b[0m\x1b[0 q\x1b[r\x1b[?7h\x1b[?25h\x1b[25;1H");
+  EXPECT_EQ(terminal_release({4, 10}), "\x1b[0m\x1b[0 q\x1b[r\x1b[?7h\x1b[?25h\x1b[29;11H");
 
   std::mt19937 rng(5);
   const Frame f = random_frame(rng);
@@ -740,6 +778,108 @@ TEST(AnsiWriter, TooSmallNoticeNamesTheSizeNeededCentred) {
   EXPECT_EQ(too_small_notice(0, 0), "\x1b[0m\x1b[?25l\x1b[2J");
   // XTWINOPS 8: resize the text area to 25 rows x 80 columns.
   EXPECT_EQ(RESIZE_REQUEST, "\x1b[8;25;80t");
+}
+
+
+// ---------------------------------------------------------------------------
+// Scrolling: rows that moved are moved by the terminal, not drawn again.
+
+// A list like a browse's: a boxed window with 17 rows of distinct cards in
+// rows 6-22, the bar on one of them.
+Frame list_frame(int first_card, int bar_row) {
+  Frame f = blank_frame(0x07);
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 2; c <= 79; ++c) f.at(r, c) = Cell{' ', 0x1F};
+  for (int r = 2; r <= 24; ++r) f.at(r, 2) = f.at(r, 79) = Cell{0xBA, 0x1F};
+  for (int r = 6; r <= 22; ++r) {
+    for (int c = 4; c <= 77; ++c) f.at(r, c) = Cell{' ', 0x70};
+    // Each card's text differs from its neighbours' in every letter.
+    const int card = first_card + r - 6;
+    put_text(f, r, 6, "number " + std::to_string(card) + " " + std::string(40, static_cast<char>('A' + card * 7 % 26)),
+             r == bar_row ? 0x07 : 0x70);
+  }
+  put_text(f, 23, 14, "Ins to Add", 0x1B);
+  return f;
+}
+
+struct ScrollCase {
+  const char* what;
+  int first_before, bar_before, first_after, bar_after;
+  Origin origin;
+  int lines;  // rows the terminal is asked to move, IND (+) or RI (-)
+};
+
+TEST(AnsiWriter, MovesScrolledRowsWithTheScrollRegionAndSendsOnlyWhatStillDiffers) {
+  const std::vector<ScrollCase> cases = {
+      {"one card down, bar on the bottom row", 100, 22, 101, 22, {}, 1},
+      {"one card up, bar on the top row", 101, 6, 100, 6, {}, -1},
+      {"three cards down", 100, 22, 103, 22, {}, 3},
+      {"one card down, off the terminal's corner", 100, 22, 101, 22, {3, 7}, 1},
+  };
+  for (const ScrollCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    AnsiWriter w({ColourDepth::sixteen}, k.origin);
+    Vt vt(25 + k.origin.row_offset + 2, 80 + k.origin.column_offset + 3);
+    const Frame before = list_frame(k.first_before, k.bar_before);
+    const Frame after = list_frame(k.first_after, k.bar_after);
+    vt.feed(w.update(before, CursorRequest::shown_at(4, 40, CursorShape::overwrite)));
+    const std::string out = w.update(after, CursorRequest::shown_at(4, 40, CursorShape::overwrite));
+    vt.feed(out);
+    EXPECT_TRUE(shows(vt, after, CursorRequest::shown_at(4, 40, CursorShape::overwrite), ColourDepth::sixteen,
+                      k.origin));
+    EXPECT_EQ(vt.scrolls(), k.lines > 0 ? k.lines : -k.lines);
+    EXPECT_TRUE(vt.whole_screen_region());
+    // Cards that were on the terminal already are not sent again.
+    const int moved_first = std::max(k.first_before, k.first_after), moved_last = std::min(k.first_before, k.first_after) + 16;
+    for (int card = moved_first; card <= moved_last; ++card) {
+      const bool lit_before = card - k.first_before + 6 == k.bar_before, lit_after = card - k.first_after + 6 == k.bar_after;
+      if (lit_before || lit_after) continue;  // recoloured by the bar
+      EXPECT_EQ(out.find("number " + std::to_string(card) + " "), std::string::npos) << "card " << card;
+    }
+  }
+}
+
+TEST(AnsiWriter, ScrollsOnlyWhenRowsMoved) {
+  AnsiWriter w;
+  Vt vt(25, 80);
+  Frame f = list_frame(100, 22);
+  vt.feed(w.update(f, CursorRequest::hidden()));
+  // One changed row: nothing moved, nothing scrolled.
+  put_text(f, 10, 6, "number 999", 0x70);
+  vt.feed(w.update(f, CursorRequest::hidden()));
+  EXPECT_EQ(vt.scrolls(), 0);
+  EXPECT_TRUE(shows(vt, f, CursorRequest::hidden(), ColourDepth::sixteen));
+}
+
+TEST(AnsiWriter, BandsOfRandomRowsMovedAnywhereAreShownExactly) {
+  std::mt19937 rng(77);
+  AnsiWriter w;
+  Vt vt(25, 80);
+  Frame shown = random_frame(rng);
+  vt.feed(w.update(shown, CursorRequest::hidden()));
+  int scrolled = 0;
+  for (int step = 0; step < 300; ++step) {
+    Frame next = shown;
+    const int top = static_cast<int>(rng() % 20) + 1;
+    const int bottom = std::min(25, top + 2 + static_cast<int>(rng() % 10));
+    const int lines = (static_cast<int>(rng() % 3) + 1) * (rng() % 2 ? 1 : -1);
+    for (int r = top; r <= bottom; ++r) {
+      const int from = r + lines;
+      for (int c = 1; c <= 80; ++c)
+        next.at(r, c) = from >= top && from <= bottom ? shown.at(from, c)
+                                                      : Cell{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+    }
+    for (int e = 0; e < static_cast<int>(rng() % 4); ++e)
+      next.at(static_cast<int>(rng() % 25) + 1, static_cast<int>(rng() % 80) + 1) =
+          Cell{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+    const int before = vt.scrolls();
+    vt.feed(w.update(next, CursorRequest::hidden()));
+    if (vt.scrolls() != before) ++scrolled;
+    ASSERT_TRUE(shows(vt, next, CursorRequest::hidden(), ColourDepth::sixteen)) << "step " << step;
+    ASSERT_TRUE(vt.whole_screen_region());
+    shown = next;
+  }
+  EXPECT_GT(scrolled, 100);  // most of the moves were made as scrolls
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "screen/ansi_writer.h"
 #include "screen/cp437.h"
+#include "screen/key_codes.h"
 #include "screen/key_decoder.h"
 
 namespace gs::screen {
@@ -15,7 +16,8 @@ namespace {
 
 // Every byte drawn by the writer and typed back through the key decoder
 // comes back as itself: one table serves both ways.  Bytes 1-31 have
-// glyphs but are no character keys; byte 0 shows, and types, as a blank.
+// glyphs but are no character keys, so typed they come as the key of a
+// character the fields refuse; byte 0 shows, and types, as a blank.
 TEST(Cp437, EveryByteRoundTripsFromTheWriterThroughTheDecoder) {
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
@@ -35,7 +37,7 @@ TEST(Cp437, EveryByteRoundTripsFromTheWriterThroughTheDecoder) {
     if (b == 0) {
       EXPECT_EQ(key, std::optional<int>(' '));
     } else if (b < 0x20) {
-      EXPECT_EQ(key, std::nullopt) << b;
+      EXPECT_EQ(key, std::optional<int>(KEY_NO_GLYPH)) << b;
     } else {
       EXPECT_EQ(key, std::optional<int>(b)) << b;
     }

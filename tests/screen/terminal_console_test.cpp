@@ -424,6 +424,25 @@ TEST(TerminalConsole, PeekLeavesTheKeyWaiting) {
   EXPECT_EQ(console->peek_key(), 0);
 }
 
+TEST(TerminalConsole, PeekSeesKeysSentButNotYetRead) {
+  Pty pty;
+  auto console = open_on(pty);
+  ASSERT_TRUE(console);
+  // A burst: every key after the first is seen waiting at the first look.
+  pty.type("BA\x1b[B");
+  EXPECT_EQ(console->read_key(), 'B');
+  EXPECT_EQ(console->peek_key(), 'A');
+  EXPECT_EQ(console->read_key(), 'A');
+  EXPECT_EQ(console->peek_key(), KEY_DOWN);
+  EXPECT_EQ(console->read_key(), KEY_DOWN);
+  // Bytes that reach the terminal after a key was read: once they are in
+  // its input, the first look sees them.
+  pty.type("x");
+  pollfd p{pty.slave(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 10000), 1);
+  EXPECT_EQ(console->peek_key(), 'x');
+}
+
 TEST(TerminalConsole, CtrlZIsNeverAKey) {
   // With SIGTSTP ignored (as whoever started the program may have it) the
   // stop does not happen; Ctrl-Z is still taken away, in every form.

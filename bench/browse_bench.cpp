@@ -1,0 +1,259 @@
+// The browses: the work of each key and of opening a browse, through the
+// headless screen and the real card file, at 10,000 and 1,000,000 cards;
+// and the bytes that the terminal writer sends for a one-card scroll, a
+// page and opening a browse, beside the physical floor of each.
+//
+// Names are "browse_<what>/<size>".  A key's figure is the time from the
+// key being handed to the browse to its next wait for a key: the list
+// pass, the card file's reads, the display drawn, and the headless
+// console's copy of it.  Keys that only bring the browse back to where the
+// measured key can act again (Ctrl-PgUp before the end of the file is
+// reached, the locator emptied at its limit) run with the timer paused.
+//
+// The card file is the generator's collection, opened through a hard link
+// named CARD.DAT in a directory of the benchmark's own; nothing is written to it
+// (the update form's place is taken by one that abandons at once).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "browse/browse.h"
+#include "browse/browse_procedures.h"
+#include "collection_generator.h"
+#include "data/card_globals.h"
+#include "screen/ansi_scroll.h"
+#include "screen/ansi_writer.h"
+#include "screen/cp437.h"
+#include "screen/headless_console.h"
+#include "screen/key_codes.h"
+#include "screen/runtime.h"
+
+namespace {
+
+using benchmark::State;
+using namespace gs::screen;
+namespace fs = std::filesystem;
+
+// The directory whose CARD.DAT is the collection of `cards` cards; the
+// program's card file is closed and the working directory moved there.
+void use_collection(std::int64_t cards) {
+  const gs::bench::Collection& c = gs::bench::collection(cards);
+  const fs::path dir = fs::path(gs::bench::bench_dir()) / ("browse-" + std::to_string(cards));
+  fs::create_directories(dir);
+  // A second name of the same file (the card file opens no symbolic link).
+  const fs::path link = dir / "CARD.DAT";
+  std::error_code ec;
+  if (!fs::equivalent(link, c.path, ec)) {
+    fs::remove(link, ec);
+    fs::create_hard_link(c.path, link);
+  }
+  gs::data::CARD.close();
+  if (::chdir(dir.c_str()) != 0) std::perror("chdir");
+}
+
+void abandon() {}
+
+// The headless console with every field kind, and the abandoning form.
+struct Screen {
+  HeadlessConsole console;
+  gs::browse::FormProcedure before;
+  Screen() {
+    reset_runtime(&console);
+    install_field_kinds();
+    BLANK();
+    before = gs::browse::set_form_procedure(abandon);
+  }
+  ~Screen() {
+    gs::browse::set_form_procedure(before);
+    reset_runtime(nullptr);
+    gs::data::CARD.close();
+  }
+};
+
+// One benchmark of a key: the browse is opened and brought into place by
+// `setup` (untimed), then every iteration hands it `key`; after `every`
+// keys, `reset` brings it back into place with the timer paused.
+struct KeyRun {
+  void (*procedure)();
+  std::vector<int> setup;
+  std::vector<int> key;  // the timed keys, cycled through
+  int every = 0;
+  std::vector<int> reset;
+};
+
+void run_key(State& state, std::int64_t cards, const KeyRun& run) {
+  use_collection(cards);
+  Screen screen;
+  std::deque<int> untimed(run.setup.begin(), run.setup.end());
+  bool paused = false, started = false, done = false;
+  long timed = 0;
+  std::size_t next = 0;
+  screen.console.on_wait = [&] {
+    HeadlessConsole& con = screen.console;
+    if (!con.keys.empty()) return;
+    if (done) {
+      con.keys.push_back(KEY_CTRL_ESC);
+      return;
+    }
+    if (!untimed.empty()) {
+      if (started && !paused) {
+        state.PauseTiming();
+        paused = true;
+      }
+      con.keys.push_back(untimed.front());
+      untimed.pop_front();
+      return;
+    }
+    if (paused) {
+      state.ResumeTiming();
+      paused = false;
+    }
+    started = true;
+    if (!state.KeepRunning()) {
+      done = true;
+      con.keys.push_back(KEY_CTRL_ESC);
+      return;
+    }
+    con.keys.push_back(run.key[next++ % run.key.size()]);
+    if (run.every > 0 && ++timed % run.every == 0) untimed.assign(run.reset.begin(), run.reset.end());
+  };
+  run.procedure();
+  state.counters["target_us"] = cards >= 1000000 ? 1000 : 1500;
+}
+
+constexpr std::int64_t SIZES[] = {10000, 1000000};
+const char* size_name(std::int64_t cards) { return cards >= 1000000 ? "1M" : "10k"; }
+
+std::vector<int> repeat(int key, int n) { return std::vector<int>(static_cast<std::size_t>(n), key); }
+std::vector<int> join(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Bytes the writer sends from one display to the next, and the floor: the
+// glyphs of the cells that must change (after the scroll, when the writer
+// scrolls, with the rows it leaves behind counted whole) plus the scroll's
+// own command; "with colours" adds one colour selection for every change of
+// colour along those cells.
+struct Bytes {
+  std::size_t sent = 0, floor = 0, floor_with_colours = 0;
+};
+
+Bytes bytes_between(const Frame& shown, const Frame& next, const CursorRequest& cursor) {
+  AnsiWriter w;
+  (void)w.update(shown, cursor);
+  Bytes b;
+  b.sent = w.update(next, cursor).size();
+  Frame base = shown;
+  std::vector<bool> unknown(DISPLAY_ROWS + 1, false);
+  if (const auto plan = find_scroll(shown, next)) {
+    std::string command;
+    append_scroll(command, *plan, {});
+    b.floor = b.floor_with_colours = command.size();
+    scroll_frame(base, *plan);
+    const int lines = plan->lines > 0 ? plan->lines : -plan->lines;
+    for (int i = 0; i < lines; ++i) unknown[static_cast<std::size_t>(plan->lines > 0 ? plan->bottom - i : plan->top + i)] = true;
+  }
+  int attr = -1;
+  for (int r = 1; r <= DISPLAY_ROWS; ++r)
+    for (int c = 1; c <= DISPLAY_COLUMNS; ++c) {
+      const Cell want = next.at(r, c);
+      if (!unknown[static_cast<std::size_t>(r)] && want == base.at(r, c)) continue;
+      const std::size_t glyph = cp437_utf8(want.ch).size();
+      b.floor += glyph;
+      b.floor_with_colours += glyph;
+      if (want.attr != attr) b.floor_with_colours += sgr_sequence(want.attr, ColourDepth::sixteen).size();
+      attr = want.attr;
+    }
+  return b;
+}
+
+void report_bytes(State& state, const Bytes& b) {
+  state.counters["bytes"] = static_cast<double>(b.sent);
+  state.counters["floor"] = static_cast<double>(b.floor);
+  state.counters["floor_colours"] = static_cast<double>(b.floor_with_colours);
+  state.counters["ratio"] = static_cast<double>(b.sent) / static_cast<double>(b.floor);
+  state.counters["ratio_colours"] = static_cast<double>(b.sent) / static_cast<double>(b.floor_with_colours);
+}
+
+// The displays at each wait of a browse over `keys`.
+std::vector<Frame> frames_of(std::int64_t cards, std::vector<int> keys, CursorRequest& cursor) {
+  use_collection(cards);
+  Screen screen;
+  std::vector<Frame> frames;
+  frames.push_back(RT().display());  // before the browse opens
+  keys.push_back(KEY_CTRL_ESC);
+  std::deque<int> script(keys.begin(), keys.end());
+  screen.console.on_wait = [&] {
+    frames.push_back(RT().display());
+    cursor = RT().cursor().visible ? CursorRequest::shown_at(RT().cursor().row, RT().cursor().column, CursorShape::overwrite)
+                                   : CursorRequest::hidden();
+    if (screen.console.keys.empty() && !script.empty()) {
+      screen.console.keys.push_back(script.front());
+      script.pop_front();
+    }
+  };
+  gs::browse::SHO_NAME();
+  return frames;
+}
+
+void register_all() {
+  for (const std::int64_t cards : SIZES) {
+    const std::string size = size_name(cards);
+    auto key = [&](const std::string& what, KeyRun run) {
+      benchmark::RegisterBenchmark(("browse_" + what + "/" + size).c_str(),
+                                   [cards, run](State& s) { run_key(s, cards, run); })
+          ->Unit(benchmark::kMicrosecond);
+    };
+    using gs::browse::SHO_NAME;
+    key("down_on_row_17", {SHO_NAME, repeat(KEY_DOWN, 16), {KEY_DOWN}, 4000, {KEY_CTRL_PGUP, KEY_END}});
+    key("up_on_row_1", {SHO_NAME, {KEY_CTRL_PGDN, KEY_HOME}, {KEY_UP}, 4000, {KEY_CTRL_PGDN, KEY_HOME}});
+    key("pgdn", {SHO_NAME, {}, {KEY_PGDN}, 200, {KEY_CTRL_PGUP}});
+    key("pgup", {SHO_NAME, {KEY_CTRL_PGDN}, {KEY_PGUP}, 200, {KEY_CTRL_PGDN}});
+    key("ctrl_pgdn", {SHO_NAME, {}, {KEY_CTRL_PGDN}, 0, {}});
+    key("ctrl_pgup", {SHO_NAME, {KEY_CTRL_PGDN}, {KEY_CTRL_PGUP}, 0, {}});
+    // Names typed as a user types them, the locator emptied at its limit.
+    const std::string name = "SMITH JOHNMARTINEZ A";
+    key("locator_character", {SHO_NAME, {}, std::vector<int>(name.begin(), name.end()), 20, {KEY_CTRL_PGUP}});
+    key("backspace", {SHO_NAME, std::vector<int>(name.begin(), name.end()), {KEY_BACKSPACE}, 20,
+                      std::vector<int>(name.begin(), name.end())});
+    key("enter_to_form", {SHO_NAME, {KEY_DOWN, KEY_DOWN}, {KEY_ENTER}, 0, {}});
+    key("locator_number", {gs::browse::SHO_VALUE, {}, {'2', '.', '5', '0'}, 4, {KEY_CTRL_PGUP}});
+
+    benchmark::RegisterBenchmark(("browse_open/" + size).c_str(), [cards](State& s) {
+      use_collection(cards);
+      Screen screen;
+      for (auto _ : s) {
+        screen.console.keys.assign({KEY_CTRL_ESC});
+        gs::browse::SHO_NAME();
+      }
+      s.counters["target_us"] = cards >= 1000000 ? 2000 : 3000;
+    })->Unit(benchmark::kMicrosecond);
+
+    benchmark::RegisterBenchmark(("browse_bytes/" + size).c_str(), [cards](State& s) {
+      CursorRequest cursor;
+      // Frames: 0 before opening, 1 the first page, then one per key.
+      const auto frames = frames_of(cards, join(repeat(KEY_DOWN, 17), {KEY_PGDN}), cursor);
+      const Bytes open = bytes_between(frames[0], frames[1], CursorRequest::hidden());
+      const Bytes scroll = bytes_between(frames[17], frames[18], cursor);
+      const Bytes page = bytes_between(frames[18], frames[19], cursor);
+      for (auto _ : s) benchmark::DoNotOptimize(frames.size());
+      s.counters["open_bytes"] = static_cast<double>(open.sent);
+      s.counters["open_floor"] = static_cast<double>(open.floor);
+      s.counters["open_floor_colours"] = static_cast<double>(open.floor_with_colours);
+      s.counters["page_bytes"] = static_cast<double>(page.sent);
+      s.counters["page_floor"] = static_cast<double>(page.floor);
+      s.counters["page_floor_colours"] = static_cast<double>(page.floor_with_colours);
+      report_bytes(s, scroll);
+    });
+  }
+}
+
+const int registered = (register_all(), 0);
+
+}  // namespace

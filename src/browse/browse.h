@@ -1,0 +1,20 @@
+// The browse procedure: the card file as a scrolling list, one card per
+// line, in the order of one key, with a locator that jumps to the first
+// card not less than the typed text, and the update form for adding,
+// changing and deleting cards.  The seven browses SHO_SPORT ... SHO_VALUE
+// each run it over their row of VARIANTS (browse_variants.h).
+#pragma once
+
+#include <cstddef>
+
+namespace gs::browse {
+
+// Runs browse `variant` (SPORT ... VALUE) until the user leaves it.
+void run_browse(std::size_t variant);
+
+// The procedure a browse calls to add, change or delete a card: UPD_CARD,
+// unless another one is put in its place.  Gives back the one it replaces.
+using FormProcedure = void (*)();
+FormProcedure set_form_procedure(FormProcedure form);
+
+}  // namespace gs::browse

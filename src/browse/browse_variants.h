@@ -1,0 +1,97 @@
+// The seven browses as one table: what each one shows and searches by.
+//
+// Every browse runs the same procedure (browse.h) over one row of this
+// table.  A row gives the key and its field, the title, the help topic and
+// the locator's width and kind; the places on the screen follow from them
+// by the layout rules that all seven share:
+//   - the title is centred on the 78-column window: column (79 - length) div 2 + 1;
+//   - "LOCATE:" and the locator field together are centred the same way,
+//     the locator 7 columns after "LOCATE:", and START_FIELD and GATE_FIELD
+//     in the column right after the locator;
+//   - the row fields start at column 5, the key field first and the other
+//     six in record order, each one blank column after the one before.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "data/card_record.h"
+#include "data/keys.h"
+#include "screen/picture.h"
+
+namespace gs::browse {
+
+// How the typed locator text becomes the key field: as text, or read as a
+// number.
+enum class LocatorKind { Text, Number };
+
+// One row field of the list: the card field, its window column and the
+// picture it is shown through.
+struct RowColumn {
+  const data::Field* field = nullptr;
+  int column = 0;
+  screen::Picture picture{};
+};
+
+inline constexpr int ROW_FIELDS = 7;
+inline constexpr int WINDOW_COLUMNS = 78;
+inline constexpr std::string_view LOCATE_TEXT = "LOCATE:";
+
+// The picture a card field is shown through in a list row: text as stored,
+// the year right-aligned in 4 columns, the value as zz9.99.
+constexpr screen::Picture row_picture(const data::Field& f) {
+  if (f.type == data::FieldType::String) return screen::Picture::string(f.width);
+  return f.decimals == 0 ? screen::Picture::number("zzz9") : screen::Picture::number("zz9.99");
+}
+
+struct BrowseVariant {
+  const data::Key* key = nullptr;
+  std::string_view title{};
+  std::string_view help_topic{};
+  LocatorKind locator_kind = LocatorKind::Text;
+
+  // The key field, which the locator fills.
+  constexpr const data::Field& key_field() const { return *key->component; }
+  // The locator's width, which is also LOCATOR_LIMIT: the key field's width
+  // for a text key, the width of its number picture for a number key.
+  constexpr int LOCATOR_LIMIT() const { return row_picture(key_field()).width; }
+  constexpr int locator_width() const { return LOCATOR_LIMIT(); }
+  constexpr int title_column() const { return (WINDOW_COLUMNS + 1 - static_cast<int>(title.size())) / 2 + 1; }
+  constexpr int locate_column() const {
+    return (WINDOW_COLUMNS + 1 - (static_cast<int>(LOCATE_TEXT.size()) + locator_width())) / 2 + 1;
+  }
+  constexpr int locator_column() const { return locate_column() + static_cast<int>(LOCATE_TEXT.size()); }
+  constexpr int gate_column() const { return locator_column() + locator_width(); }
+
+  // The row fields in the order of PAGE_ROW: the key field, then the other
+  // six in record order.
+  constexpr std::array<RowColumn, ROW_FIELDS> columns() const {
+    std::array<RowColumn, ROW_FIELDS> out{};
+    std::size_t n = 0;
+    int column = 5;
+    auto add = [&](const data::Field& f) {
+      out[n++] = {&f, column, row_picture(f)};
+      column += row_picture(f).width + 1;
+    };
+    add(key_field());
+    for (const data::Field* f : data::CARD_FIELDS)
+      if (f->offset != key->component->offset) add(*f);  // every field but the key field
+    return out;
+  }
+};
+
+// SHO_SPORT ... SHO_VALUE, in the order of the main menu.
+inline constexpr std::array<BrowseVariant, 7> VARIANTS{{
+    {&data::CAR_BY_SPORT, "Show Card By Sport", "SPORT", LocatorKind::Text},
+    {&data::CAR_BY_NAME, "Show Card By Name", "NAME", LocatorKind::Text},
+    {&data::CAR_BY_TEAM, "Show Card By Team", "TEAM", LocatorKind::Text},
+    {&data::CAR_BY_POSITION, "Show Card By Position", "POS", LocatorKind::Text},
+    {&data::CAR_BY_YEAR, "Show Card By Year", "YEAR", LocatorKind::Number},
+    {&data::CAR_BY_BRAND, "Show Card By Brand", "BRAND", LocatorKind::Text},
+    {&data::CAR_BY_VALUE, "Show Card By Value", "VALUE", LocatorKind::Number},
+}};
+
+inline constexpr std::size_t SPORT = 0, NAME = 1, TEAM = 2, POSITION = 3, YEAR = 4, BRAND = 5, VALUE = 6;
+
+}  // namespace gs::browse

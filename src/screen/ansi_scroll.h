@@ -1,0 +1,45 @@
+// Scrolling on the terminal: when rows of the next display equal rows of
+// the shown one moved up or down (a list scrolled by one line), the writer
+// moves them with the terminal's scroll region instead of drawing them
+// again, and then sends only what still differs.
+//
+// The move is a full-width scroll of whole terminal rows: DECSTBM sets the
+// region, IND at its bottom margin (RI at its top margin) moves it one line,
+// and DECSTBM without parameters gives the whole screen back at once, in
+// the same bytes.  Every terminal that the key decoder serves (xterm and
+// its kin, tmux, rxvt, the Linux console) honours these VT100 sequences.
+// The release bytes (TERMINAL_END) reset the region as well, so that no way
+// out can leave one behind.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "screen/ansi_writer.h"
+#include "screen/cells.h"
+
+namespace gs::screen {
+
+// Display rows top..bottom move `lines` lines up (lines > 0) or -lines
+// lines down (lines < 0); the lines left behind are blank in a colour the
+// writer cannot know.
+struct ScrollPlan {
+  int top = 0;
+  int bottom = 0;
+  int lines = 0;
+  friend bool operator==(const ScrollPlan&, const ScrollPlan&) = default;
+};
+
+// The scroll that brings the most changed rows of `next` into place from
+// `shown` (at least two of them), or none.
+std::optional<ScrollPlan> find_scroll(const Frame& shown, const Frame& next);
+
+// The bytes that make the terminal scroll as planned; the cursor's place is
+// unknown afterwards (DECSTBM homes it).
+void append_scroll(std::string& out, const ScrollPlan& plan, Origin origin);
+
+// What the terminal shows after the scroll, as far as it is known: the rows
+// moved; the rows left behind keep their old cells, to be drawn anew.
+void scroll_frame(Frame& frame, const ScrollPlan& plan);
+
+}  // namespace gs::screen

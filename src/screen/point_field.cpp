@@ -1,0 +1,146 @@
+#include "screen/point_field.h"
+
+#include <array>
+#include <optional>
+
+#include "screen/key_codes.h"
+#include "screen/runtime.h"
+
+namespace gs::screen {
+
+namespace {
+
+// One visit of a point field: its occurrences (one column of rows in this
+// program), the bar on one of them, and the blank rows as the display shows
+// them.  Rows are the occurrences' numbers, 1 to rows().
+class PointVisit {
+ public:
+  explicit PointVisit(const FieldVisit& visit)
+      : visit_(visit), spec_(visit.item().point), rows_(visit.occurrences()) {}
+
+  int rows() const { return rows_; }
+
+  // True when every cell under the bar on row k holds a space.
+  bool blank(int k) const {
+    const Frame& d = RT().display();
+    const int top = visit_.row(k), left = visit_.column(k);
+    for (int r = top; r < top + bar_rows(); ++r)
+      for (int c = left; c < left + spec_.bar_columns; ++c)
+        if (Frame::contains(r, c) && d.at(r, c).ch != ' ') return false;
+    return true;
+  }
+
+  // The first row from the top (from k on) that is not blank; 0 when none is.
+  int first_shown(int k = 1) const {
+    for (; k <= rows_; ++k)
+      if (!blank(k)) return k;
+    return 0;
+  }
+
+  // The last row from the bottom (from k up) that is not blank; 0 when none is.
+  int last_shown(int k) const {
+    for (; k >= 1; --k)
+      if (!blank(k)) return k;
+    return 0;
+  }
+
+  // The row the bar starts on: the index variable's, or row 1 when that is
+  // 0 or beyond the rows.
+  int start_row() const {
+    const int index = spec_.row_index ? *spec_.row_index : 0;
+    return index >= 1 && index <= rows_ ? index : 1;
+  }
+
+  // The bar on row k becomes the last display position, is lit while a key
+  // is read and gives its cells their colours back afterwards.
+  FieldKey wait(int k) const {
+    const int top = visit_.row(k), left = visit_.column(k);
+    visit_.enter({top, left, spec_.bar_columns});
+    std::array<std::optional<HighlightGuard>, DISPLAY_ROWS> lit;
+    for (int r = 0; r < bar_rows(); ++r)
+      lit[static_cast<std::size_t>(r)].emplace(top + r, left, spec_.bar_columns, visit_.highlight());
+    return visit_.read_key();
+  }
+
+  // Completed forward with row k chosen.
+  FieldResult choose(int k) const {
+    if (spec_.row_index) *spec_.row_index = static_cast<std::uint8_t>(k);
+    return FieldResult::forward();
+  }
+  // Left backward, to the field's way back; the index is not changed.
+  FieldResult leave() const { return FieldResult::backward(spec_.way_back); }
+
+ private:
+  int bar_rows() const {
+    return spec_.bar_rows < 1 ? 1 : spec_.bar_rows > DISPLAY_ROWS ? DISPLAY_ROWS : spec_.bar_rows;
+  }
+
+  const FieldVisit& visit_;
+  const PointSpec& spec_;
+  int rows_;
+};
+
+// The keys that end the field forward on the bar's row.
+bool chooses(int code) {
+  switch (code) {
+    case KEY_ENTER:
+    case KEY_BACKSPACE:
+    case KEY_PGUP:
+    case KEY_PGDN:
+    case KEY_INS:
+    case KEY_DEL:
+    case KEY_CTRL_PGUP:
+    case KEY_CTRL_PGDN: return true;
+    default: return is_character_key(code);
+  }
+}
+
+}  // namespace
+
+// 1. The bar starts on the index's row, moved down to the first row that
+//    shows something; with every row blank the field is completed at once,
+//    with no key read, KEYCODE and the index as they were.
+// 2. Then, key by key: Up and Down (Tab, Right) move it, running down past
+//    blank rows, and complete the field at the list's ends; Shift-Tab and
+//    Left leave it backward from row 1; Home and End go to the first and
+//    last rows that show something; Esc leaves backward; the choosing keys
+//    and an alerted key complete it on the bar's row; any other key beeps.
+FieldResult PointFieldHandler::visit(const FieldVisit& field) {
+  PointVisit list(field);
+  const int n = list.rows();
+  int bar = list.start_row();
+  if (list.blank(bar)) {
+    bar = list.first_shown();
+    if (bar == 0) return FieldResult::forward();
+  }
+  for (;;) {
+    const FieldKey key = list.wait(bar);
+    if (key.alerted || chooses(key.code)) return list.choose(bar);
+    switch (key.code) {
+      case KEY_ESC: return list.leave();
+      case KEY_UP:
+        if (bar == 1) return list.choose(1);
+        --bar;
+        break;
+      case KEY_DOWN:
+      case KEY_TAB:
+      case KEY_RIGHT:
+        if (bar == n) return list.choose(n);
+        do {
+          ++bar;
+        } while (bar < n && list.blank(bar));
+        if (bar == n && list.blank(bar)) return list.choose(n);
+        break;
+      case KEY_SHIFT_TAB:
+      case KEY_LEFT:
+        if (bar == 1) return list.leave();
+        --bar;
+        break;
+      case KEY_HOME: bar = list.first_shown(); break;
+      case KEY_END: bar = list.last_shown(n); break;
+      default: BEEP(); break;
+    }
+  }
+}
+
+}  // namespace gs::screen

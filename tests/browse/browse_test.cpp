@@ -1,0 +1,533 @@
+// The seven browses on the headless console over small card files of their
+// own, with a scripted stand-in for the update form.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "browse/browse_procedures.h"
+#include "browse/browse_state.h"
+#include "data/card_globals.h"
+#include "screen/key_codes.h"
+#include "screen/runtime.h"
+#include "shared/global_data.h"
+#include "support/form_stand_in.h"
+#include "support/screen_fixture.h"
+#include "support/temp_dir.h"
+
+namespace gs::browse {
+namespace {
+
+using namespace gs::screen;
+using gs::testing::FormStandIn;
+using gs::testing::FormStep;
+
+struct Card {
+  std::string sport, name, team, position;
+  std::int64_t year = 0;
+  std::int64_t value = 0;  // in cents
+  std::string brand;
+};
+
+// A card whose every field names its number n: "S07", "Name 07" ...
+Card numbered(int n) {
+  const std::string d = (n < 10 ? "0" : "") + std::to_string(n);
+  return {"S" + d, "Name " + d, "Team " + d, "P" + d, 1900 + n, 100 * n + 5, "Brand " + d};
+}
+
+using Procedure = void (*)();
+constexpr Procedure PROCEDURES[7] = {SHO_SPORT, SHO_NAME, SHO_TEAM, SHO_POSITION, SHO_YEAR, SHO_BRAND, SHO_VALUE};
+
+class Browse : public gs::testing::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    ASSERT_NE(::getcwd(old_dir_, sizeof old_dir_), nullptr);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    data::CREATE(data::CARD);
+    BLANK();
+    // A key is handed over only when the script has none waiting: typed
+    // one at a time, so that nothing is waiting when a pass peeks.
+    console.on_wait = [this] {
+      frames.push_back(RT().display());
+      bars.push_back(bar_row());
+      if (console.keys.empty() && !paced.empty()) {
+        console.keys.push_back(paced.front());
+        paced.pop_front();
+      }
+    };
+  }
+  void TearDown() override {
+    data::CARD.close();
+    ASSERT_EQ(::chdir(old_dir_), 0);
+    ScreenTest::TearDown();
+  }
+
+  static std::int64_t add(const Card& c) {
+    data::CLEAR(data::CARD);
+    data::CAR.set_text(data::CAR_SPORT, c.sport);
+    data::CAR.set_text(data::CAR_NAME, c.name);
+    data::CAR.set_text(data::CAR_TEAM, c.team);
+    data::CAR.set_text(data::CAR_POSITION, c.position);
+    data::CAR.set_units(data::CAR_YEAR, c.year);
+    data::CAR.set_text(data::CAR_BRAND, c.brand);
+    data::CAR.set_units(data::CAR_VALUE, c.value);
+    data::ADD(data::CARD);
+    const std::int64_t recno = data::POINTER(data::CARD);
+    data::CLEAR(data::CARD);
+    return recno;
+  }
+  static void add_numbered(int from, int to) {
+    for (int n = from; n <= to; ++n) add(numbered(n));
+  }
+
+  // Runs a browse with `keys` typed one at a time and Ctrl-Esc after them.
+  void run(Procedure p, std::vector<int> keys) {
+    paced.assign(keys.begin(), keys.end());
+    paced.push_back(KEY_CTRL_ESC);
+    EXPECT_FALSE(run_until_keys_run_out(p)) << "the browse did not return";
+  }
+
+  // The list row (1-17) lit in the bar's colour at this wait, 0 for none.
+  static int bar_row() {
+    for (int k = 1; k <= 17; ++k)
+      if (span_attr(5 + k, 5, 72, 0x07)) return k;
+    return 0;
+  }
+  // The text at a window row and column of frame i (-1: the last).
+  std::string text_in(int i, int row, int column, int width) const {
+    const Frame& f = frames[static_cast<std::size_t>(i < 0 ? static_cast<int>(frames.size()) + i : i)];
+    std::string s;
+    for (int c = column + 1; c < column + 1 + width; ++c) s += static_cast<char>(f.at(row, c).ch);
+    return s;
+  }
+  // The numbers of the cards shown on list rows 1-17 of frame i, read from
+  // the SHO_SPORT name column ("Name 07" is 7); 0 for a blank row.
+  std::vector<int> page(int i, int column = 16) const {
+    std::vector<int> out;
+    for (int k = 1; k <= 17; ++k) {
+      const std::string t = text_in(i, 5 + k, column, 7);
+      out.push_back(t.rfind("Name ", 0) == 0 ? std::stoi(t.substr(5)) : 0);
+    }
+    return out;
+  }
+  static std::vector<int> cards(int from, int to) {
+    std::vector<int> out;
+    for (int n = from; n <= to; ++n) out.push_back(n);
+    while (out.size() < 17) out.push_back(0);
+    return out;
+  }
+
+  gs::testing::TempDir dir_;
+  char old_dir_[4096];
+  FormStandIn form;
+  std::deque<int> paced;
+  std::vector<Frame> frames;
+  std::vector<int> bars;
+};
+
+// ---- The first page of each variant, cell by cell ---------------------------
+
+struct Layout {
+  const char* title;
+  int title_column, locate_column;
+  int locator_width;
+  // The row fields in order: window column and width, and what card 7
+  // shows there.
+  std::vector<std::tuple<int, int, std::string>> columns;
+};
+
+const std::string SP = "S07       ", NM = "Name 07             ", TM = "Team 07    ", PS = "P07", YR = "1907",
+                  BR = "Brand 07  ", VL = "  7.05";
+
+const std::vector<Layout> LAYOUTS = {
+    {"Show Card By Sport", 31, 32, 10, {{5, 10, SP}, {16, 20, NM}, {37, 11, TM}, {49, 3, PS}, {53, 4, YR}, {58, 10, BR}, {69, 6, VL}}},
+    {"Show Card By Name", 32, 27, 20, {{5, 20, NM}, {26, 10, SP}, {37, 11, TM}, {49, 3, PS}, {53, 4, YR}, {58, 10, BR}, {69, 6, VL}}},
+    {"Show Card By Team", 32, 31, 11, {{5, 11, TM}, {17, 10, SP}, {28, 20, NM}, {49, 3, PS}, {53, 4, YR}, {58, 10, BR}, {69, 6, VL}}},
+    {"Show Card By Position", 30, 35, 3, {{5, 3, PS}, {9, 10, SP}, {20, 20, NM}, {41, 11, TM}, {53, 4, YR}, {58, 10, BR}, {69, 6, VL}}},
+    {"Show Card By Year", 32, 35, 4, {{5, 4, YR}, {10, 10, SP}, {21, 20, NM}, {42, 11, TM}, {54, 3, PS}, {58, 10, BR}, {69, 6, VL}}},
+    {"Show Card By Brand", 31, 32, 10, {{5, 10, BR}, {16, 10, SP}, {27, 20, NM}, {48, 11, TM}, {60, 3, PS}, {64, 4, YR}, {69, 6, VL}}},
+    {"Show Card By Value", 31, 34, 6, {{5, 6, VL}, {12, 10, SP}, {23, 20, NM}, {44, 11, TM}, {56, 3, PS}, {60, 4, YR}, {65, 10, BR}}},
+};
+
+TEST_F(Browse, FirstPageOfEachVariantIsDrawnExactly) {
+  add(numbered(7));
+  for (std::size_t v = 0; v < 7; ++v) {
+    SCOPED_TRACE(LAYOUTS[v].title);
+    const Layout& l = LAYOUTS[v];
+    frames.clear();
+    BLANK();
+    run(PROCEDURES[v], {});
+    ASSERT_GE(frames.size(), 1u);
+    RT().display() = frames[0];
+    // The expected window: characters and colours, window row/column.
+    std::vector<std::string> chars(26, std::string(79, ' '));
+    std::vector<std::vector<std::uint8_t>> attrs(26, std::vector<std::uint8_t>(79, 0x1F));
+    auto put = [&](int r, int c, const std::string& t, std::uint8_t a) {
+      for (std::size_t i = 0; i < t.size(); ++i) {
+        chars[static_cast<std::size_t>(r)][static_cast<std::size_t>(c) + i] = t[i];
+        attrs[static_cast<std::size_t>(r)][static_cast<std::size_t>(c) + i] = a;
+      }
+    };
+    put(1, 1, "\xC9" + std::string(76, '\xCD') + "\xBB", 0x1F);
+    for (int r = 2; r <= 24; ++r) put(r, 1, "\xBA", 0x1F), put(r, 78, "\xBA", 0x1F);
+    put(25, 1, "\xC8" + std::string(76, '\xCD') + "\xBC", 0x1F);
+    for (int r = 6; r <= 22; ++r) put(r, 3, std::string(74, ' '), 0x70);
+    put(2, l.title_column, l.title, 0x1F);
+    put(4, l.locate_column, "LOCATE:" + std::string(static_cast<std::size_t>(l.locator_width), ' '), 0x1B);
+    for (const auto& [column, width, text] : l.columns) put(6, column, text, 0x70);
+    for (int c = 4; c <= 75; ++c) attrs[6][static_cast<std::size_t>(c)] = 0x07;  // the bar on row 1
+    put(23, 13, "Ins to Add", 0x1B);
+    put(23, 52, "Enter to Change", 0x1B);
+    put(24, 13, "Del to Delete", 0x1B);
+    put(24, 51, "Ctrl-Esc to Exit", 0x1B);
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 78; ++c) {
+        ASSERT_EQ(text_at(r, c + 1, 1)[0], chars[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
+            << "row " << r << " column " << c;
+        ASSERT_EQ(attr_at(r, c + 1), attrs[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
+            << "row " << r << " column " << c;
+      }
+    // Outside the window the display is as it was; the cursor is on the locator.
+    EXPECT_EQ(attr_at(10, 1), 0x07);
+    EXPECT_EQ(attr_at(10, 80), 0x07);
+    EXPECT_TRUE(console.cursor.visible);
+    EXPECT_EQ(console.cursor.row, 4);
+    EXPECT_EQ(console.cursor.column, l.locate_column + 7 + 1);
+  }
+}
+
+// ---- The order of each key --------------------------------------------------
+
+TEST_F(Browse, EachVariantListsItsOwnOrder) {
+  // Sports differing only in case, a blank sport, negative and zero
+  // values, and runs of equal keys (in record-number order).
+  const std::int64_t a = add({"golf", "Name 01", "Reds", "P", 1990, -125, "Topps"});
+  const std::int64_t b = add({"GOLF", "Name 02", "", "C", 0, 250, "topps"});
+  const std::int64_t c = add({"", "Name 03", "reds", "p", 1950, 0, "Fleer"});
+  const std::int64_t d = add({"Baseball", "Name 04", "Cubs", "", 1990, 250, ""});
+  (void)a, (void)b, (void)c, (void)d;
+  struct Order {
+    Procedure p;
+    int name_column;
+    std::vector<int> names;
+  };
+  const std::vector<Order> orders = {
+      {SHO_SPORT, 16, {4, 1, 2}},       {SHO_NAME, 5, {1, 2, 3, 4}},  {SHO_TEAM, 28, {4, 1, 3}},
+      {SHO_POSITION, 20, {2, 1, 3}},    {SHO_YEAR, 21, {3, 1, 4}},    {SHO_BRAND, 27, {3, 1, 2}},
+      {SHO_VALUE, 23, {1, 2, 4}},
+  };
+  for (const Order& o : orders) {
+    frames.clear();
+    run(o.p, {});
+    std::vector<int> want = o.names;
+    while (want.size() < 17) want.push_back(0);
+    EXPECT_EQ(page(0, o.name_column), want);
+  }
+  // A negative value and a zero year as the pictures show them.
+  frames.clear();
+  run(SHO_VALUE, {});
+  EXPECT_EQ(text_in(0, 6, 5, 6), " -1.25");
+  EXPECT_EQ(text_in(0, 7, 60, 4), "   0");
+}
+
+// ---- Moving through the list ------------------------------------------------
+
+struct Walk {
+  const char* what;
+  int cards;
+  std::vector<int> keys;
+  int first_on_page;  // the card on list row 1 at the last wait
+  int bar;            // the bar's row then
+};
+
+TEST_F(Browse, KeysMoveTheBarAndThePage) {
+  const std::vector<int> down16(16, KEY_DOWN);
+  auto with = [](std::vector<int> a, std::initializer_list<int> b) {
+    a.insert(a.end(), b);
+    return a;
+  };
+  const std::vector<Walk> walks = {
+      {"Down to the bottom row", 20, down16, 1, 17},
+      {"Down on the bottom row scrolls", 20, with(down16, {KEY_DOWN, KEY_DOWN}), 3, 17},
+      {"Down on the last card changes nothing", 18, with(down16, {KEY_DOWN, KEY_DOWN, KEY_DOWN}), 2, 17},
+      {"Up on the first card changes nothing", 20, {KEY_UP, KEY_UP}, 1, 1},
+      {"Up on the top row scrolls back", 20, with(down16, {KEY_DOWN, KEY_DOWN, KEY_HOME, KEY_UP}), 2, 1},
+      {"PgDn moves a page", 40, {KEY_PGDN}, 18, 1},
+      {"PgDn near the end moves to the last page", 40, {KEY_PGDN, KEY_PGDN}, 24, 1},
+      {"PgDn on the last page changes nothing", 40, {KEY_PGDN, KEY_PGDN, KEY_PGDN}, 24, 1},
+      {"PgUp near the start moves to the first page", 40, {KEY_PGDN, KEY_PGDN, KEY_PGUP, KEY_PGUP}, 1, 1},
+      {"PgUp moves a page back", 40, {KEY_PGDN, KEY_PGDN, KEY_PGUP}, 7, 1},
+      {"Ctrl-PgDn: the last page, bar on the last row", 40, {KEY_CTRL_PGDN}, 24, 17},
+      {"Ctrl-PgUp: the first page, bar on row 1", 40, {KEY_CTRL_PGDN, KEY_CTRL_PGUP}, 1, 1},
+      {"the bar keeps its row when paging", 40, {KEY_DOWN, KEY_DOWN, KEY_PGDN}, 18, 3},
+      {"End on a short list, Down runs to row 17", 5, {KEY_DOWN, KEY_DOWN, KEY_END, KEY_DOWN}, 1, 1},
+  };
+  for (const Walk& w : walks) {
+    SCOPED_TRACE(w.what);
+    data::CARD.close();
+    ASSERT_EQ(::unlink("CARD.DAT"), 0);
+    data::CREATE(data::CARD);
+    add_numbered(1, w.cards);
+    frames.clear();
+    bars.clear();
+    run(SHO_SPORT, w.keys);
+    ASSERT_EQ(frames.size(), w.keys.size() + 1);  // a wait for each key and for Ctrl-Esc
+    const int last = static_cast<int>(frames.size()) - 1;
+    const int n = w.cards - w.first_on_page + 1;
+    EXPECT_EQ(page(last), cards(w.first_on_page, w.first_on_page + (n < 17 ? n : 17) - 1));
+    EXPECT_EQ(bars.back(), w.bar);
+  }
+}
+
+TEST_F(Browse, ShortListEndAndDownThroughBlankRows) {
+  add_numbered(1, 5);
+  run(SHO_SPORT, {KEY_DOWN, KEY_DOWN, KEY_END, KEY_DOWN});
+  // The bar: row 1, 2, 3, End on 5, Down runs to blank row 17 and completes
+  // the list; the next visit moves it to row 1.
+  EXPECT_EQ(bars, (std::vector<int>{1, 2, 3, 5, 1}));
+}
+
+TEST_F(Browse, OneCardScrollDrawsOnlyTheNewRow) {
+  add_numbered(1, 19);
+  console.keep_history = true;
+  run(SHO_SPORT, std::vector<int>(17, KEY_DOWN));
+  // Between the last two waits the list moved up one line and row 17 got
+  // card 18: rows 1-16 are the old rows 2-17.
+  const Frame& before = frames[frames.size() - 2];
+  const Frame& after = frames[frames.size() - 1];
+  for (int r = 6; r <= 20; ++r)
+    for (int c = 5; c <= 76; ++c) ASSERT_EQ(after.at(r, c), before.at(r + 1, c)) << r << "," << c;
+  EXPECT_EQ(page(-1), cards(2, 18));
+}
+
+// ---- The locator ------------------------------------------------------------
+
+struct Locate {
+  const char* what;
+  Procedure p;
+  std::vector<Card> cards;
+  std::vector<int> keys;
+  std::vector<std::string> locator;  // the locator's text at the wait after each key
+  std::vector<std::string> top;      // the name on the bar's row then
+};
+
+Card named(const std::string& name, const std::string& sport, std::int64_t year = 1990, std::int64_t value = 100,
+           const std::string& position = "P") {
+  return {sport, name, "Team", position, year, value, "Brand"};
+}
+
+TEST_F(Browse, TheLocatorSeeksAsItIsTyped) {
+  const std::vector<Card> sports = {named("Name A1", "ALPHA"), named("Name B1", "B"), named("Name B2", "BAKER"),
+                                    named("Name B3", "BETA"), named("Name C1", "CHARLIE")};
+  const std::vector<Card> years = {named("Name Y1", "S", 1950), named("Name Y2", "S", 1985), named("Name Y3", "S", 1987),
+                                   named("Name Y4", "S", 2001)};
+  const std::vector<Card> values = {named("Name V1", "S", 1990, 199), named("Name V2", "S", 1990, 249),
+                                    named("Name V3", "S", 1990, 250), named("Name V4", "S", 1990, 9999)};
+  const std::vector<Card> positions = {named("Name Q1", "S", 1990, 1, "AB"), named("Name Q2", "S", 1990, 1, "ABC"),
+                                       named("Name Q3", "S", 1990, 1, "ABD")};
+  const std::vector<Locate> cases = {
+      {"B, A, Backspace, then another key empties it", SHO_SPORT, sports, {'B', 'a', KEY_BACKSPACE, KEY_PGUP},
+       {"B", "Ba", "B", ""}, {"Name B1", "Name B2", "Name B1", "Name B1"}},
+      {"beyond every key: the last card", SHO_SPORT, sports, {'Z'}, {"Z"}, {"Name C1"}},
+      {"characters that are no letters", SHO_SPORT, sports, {'~', 0xE9, ' '}, {"~", "~\xE9", "~\xE9 "},
+       {"Name C1", "Name C1", "Name C1"}},
+      {"the year digits 1, 9, 8, 7", SHO_YEAR, years, {'1', '9', '8', '7'}, {"1", "19", "198", "1987"},
+       {"Name Y1", "Name Y1", "Name Y1", "Name Y3"}},
+      {"value 2 . 5", SHO_VALUE, values, {'2', '.', '5'}, {"2", "2.", "2.5"}, {"Name V2", "Name V2", "Name V3"}},
+      {"a lone point seeks as 0", SHO_VALUE, values, {'.'}, {"."}, {"Name V1"}},
+      {"the seventh character is dropped", SHO_VALUE, values, {'1', '0', '0', '.', '0', '0', '1'},
+       {"1", "10", "100", "100.", "100.0", "100.00", "100.00"}, {"Name V1", "Name V4", "Name V4", "Name V4",
+                                                                   "Name V4", "Name V4", "Name V4"}},
+      {"the fourth position character is dropped", SHO_POSITION, positions, {'a', 'b', 'd', 'c'},
+       {"a", "ab", "abd", "abd"}, {"Name Q1", "Name Q1", "Name Q3", "Name Q3"}},
+  };
+  for (const Locate& k : cases) {
+    SCOPED_TRACE(k.what);
+    data::CARD.close();
+    ASSERT_EQ(::unlink("CARD.DAT"), 0);
+    data::CREATE(data::CARD);
+    for (const Card& c : k.cards) add(c);
+    frames.clear();
+    bars.clear();
+    run(k.p, k.keys);
+    const std::size_t v = static_cast<std::size_t>(k.p == SHO_SPORT ? 0 : k.p == SHO_YEAR ? 4 : k.p == SHO_VALUE ? 6 : 3);
+    const int name_column = std::get<0>(LAYOUTS[v].columns[v == 0 ? 1 : 2]);
+    for (std::size_t i = 0; i < k.keys.size(); ++i) {
+      const int wait = static_cast<int>(i) + 1;
+      std::string want = k.locator[i];
+      want.resize(static_cast<std::size_t>(LAYOUTS[v].locator_width), ' ');
+      EXPECT_EQ(text_in(wait, 4, LAYOUTS[v].locate_column + 7, LAYOUTS[v].locator_width), want) << "key " << i;
+      const int bar = bars[static_cast<std::size_t>(wait)];
+      EXPECT_EQ(text_in(wait, 5 + bar, name_column, 7), k.top[i]) << "key " << i;
+    }
+  }
+}
+
+TEST_F(Browse, ABurstOfTypingSeeksOnceAfterItsLastKey) {
+  add({"ALPHA", "Name A1", "T", "P", 1990, 100, "B"});
+  add({"BAKER", "Name B2", "T", "P", 1990, 100, "B"});
+  add({"BETA", "Name B3", "T", "P", 1990, 100, "B"});
+  // B, E and T all waiting at once: one seek, for BET, after the T (a
+  // seek for B or BE would put the bar on BAKER or BETA earlier).  Down
+  // waiting before a character is dropped without its action, and the
+  // character starts a new locator.
+  console.type({'B', 'E', 'T', KEY_DOWN, 'B'});
+  run(SHO_SPORT, {});
+  ASSERT_EQ(frames.size(), 6u);
+  const std::vector<std::string> locators = {"          ", "B         ", "BE        ", "BET       ", "          ", "B         "};
+  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(text_in(static_cast<int>(i), 4, 39, 10), locators[i]) << i;
+  // The bar at each wait: no seek for B or BE; BETA; Down ran the bar off the
+  // cards and was dropped, so the next visit starts on row 1; BAKER.
+  EXPECT_EQ(bars, (std::vector<int>{1, 1, 1, 3, 1, 2}));
+}
+
+// ---- The update form ---------------------------------------------------------
+
+TEST_F(Browse, TheFormIsCalledWithTheBufferPrepared) {
+  add_numbered(1, 3);
+  shared::ACTION_CODE = 7;
+  run(SHO_SPORT, {KEY_INS, KEY_DOWN, KEY_ENTER, KEY_DOWN, KEY_CTRL_ENTER, KEY_DEL});
+  const auto& calls = FormStandIn::calls();
+  ASSERT_EQ(calls.size(), 4u);
+  data::CardRecord blank;
+  EXPECT_EQ(calls[0].action, 1);
+  EXPECT_EQ(calls[0].buffer, blank);
+  EXPECT_EQ(calls[0].pointer, 0);
+  for (std::size_t i = 1; i < 4; ++i) {
+    const int card = i == 1 ? 2 : 3;
+    EXPECT_EQ(calls[i].action, i == 3 ? 3 : 2);
+    EXPECT_EQ(calls[i].buffer.text(data::CAR_NAME), numbered(card).name + std::string(13, ' '));
+    EXPECT_EQ(calls[i].pointer, card);
+    EXPECT_EQ(calls[i].last, (DisplayPosition{5 + card, 5, 72}));  // the bar, for the form's window
+  }
+  EXPECT_EQ(shared::ACTION_CODE, 7);  // as the browse found it
+}
+
+struct Rebuild {
+  const char* what;
+  int cards;
+  std::vector<int> keys;
+  std::vector<FormStep> script;
+  std::vector<int> page;  // the cards on rows 1-17 at the last wait
+  int bar;
+};
+
+TEST_F(Browse, ThePageIsRebuiltAfterTheForm) {
+  auto set_name = [](int n) {
+    return [n](data::CardRecord& r) {
+      const Card c = numbered(n);
+      r.set_text(data::CAR_SPORT, c.sport);
+      r.set_text(data::CAR_NAME, c.name);
+    };
+  };
+  const std::vector<int> down16(16, KEY_DOWN);
+  std::vector<int> down16_del = down16;
+  down16_del.push_back(KEY_DEL);
+  const std::vector<Rebuild> cases = {
+      {"an add starts the page at the new card", 30, {KEY_INS}, {{true, set_name(5)}}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, 1},
+      {"an add near the end shows the last page, bar on it", 20, {KEY_INS}, {{true, set_name(19)}}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 19, 20}, 16},
+      {"an abandoned add changes nothing", 20, {KEY_DOWN, KEY_INS}, {{false, {}}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, 2},
+      {"a change moves the card to its new place", 30, {KEY_ENTER}, {{true, set_name(9)}}, {9, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}, 1},
+      {"deleting the top row", 30, {KEY_DEL}, {{true, {}}}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 1},
+      {"deleting the last visible row", 30, down16_del, {{true, {}}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18}, 17},
+      {"deleting the last row of a short list", 5, {KEY_END, KEY_DEL}, {{true, {}}}, {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
+      {"an abandoned delete changes nothing", 5, {KEY_DOWN, KEY_DEL}, {{false, {}}}, {1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2},
+  };
+  for (const Rebuild& k : cases) {
+    SCOPED_TRACE(k.what);
+    data::CARD.close();
+    ASSERT_EQ(::unlink("CARD.DAT"), 0);
+    data::CREATE(data::CARD);
+    add_numbered(1, k.cards);
+    frames.clear();
+    bars.clear();
+    FormStandIn::script().assign(k.script.begin(), k.script.end());
+    FormStandIn::calls().clear();
+    run(SHO_SPORT, k.keys);
+    EXPECT_EQ(FormStandIn::calls().size(), 1u);
+    EXPECT_EQ(page(-1), k.page);
+    EXPECT_EQ(bars.back(), k.bar);
+  }
+}
+
+TEST_F(Browse, AnEmptyFileGoesStraightToTheAdd) {
+  // Abandoned: the browse closes without a key.
+  FormStandIn::script().push_back({false, {}});
+  console.keys.clear();
+  EXPECT_FALSE(run_until_keys_run_out(SHO_TEAM));
+  ASSERT_EQ(FormStandIn::calls().size(), 1u);
+  EXPECT_EQ(FormStandIn::calls()[0].action, 1);
+  EXPECT_EQ(RT().depth(), 0);
+  // Completed: a one-card list with the bar on it.
+  FormStandIn::script().push_back({true, [](data::CardRecord& r) { r.set_text(data::CAR_TEAM, "Cubs"); r.set_text(data::CAR_NAME, "Name 01"); }});
+  run(SHO_TEAM, {});
+  ASSERT_EQ(FormStandIn::calls().size(), 2u);
+  EXPECT_EQ(page(0, 28), cards(1, 1));
+  EXPECT_EQ(bars[0], 1);
+}
+
+TEST_F(Browse, DeletingTheLastCardOffersTheAddAgain) {
+  add_numbered(1, 1);
+  FormStandIn::script().push_back({true, {}});   // the delete
+  FormStandIn::script().push_back({false, {}});  // the add offered then, abandoned
+  paced.assign({KEY_DEL});
+  EXPECT_FALSE(run_until_keys_run_out(SHO_SPORT));
+  ASSERT_EQ(FormStandIn::calls().size(), 2u);
+  EXPECT_EQ(FormStandIn::calls()[1].action, 1);
+  EXPECT_EQ(RT().depth(), 0);
+}
+
+TEST_F(Browse, ACardGoneUnderThePage) {
+  add_numbered(1, 20);
+  // Card 2 goes while the browse waits for the key after Down.
+  int waits = 0;
+  console.on_wait = [&] {
+    frames.push_back(RT().display());
+    bars.push_back(bar_row());
+    if (++waits == 2) {
+      data::GET(data::CARD, 2);
+      data::DELETE(data::CARD);
+    }
+    if (console.keys.empty() && !paced.empty()) {
+      console.keys.push_back(paced.front());
+      paced.pop_front();
+    }
+  };
+  // Del on it does nothing; Enter on it rebuilds the page without the form.
+  run(SHO_SPORT, {KEY_DOWN, KEY_DEL, KEY_ENTER});
+  EXPECT_TRUE(FormStandIn::calls().empty());
+  EXPECT_EQ(page(2)[1], 2);                 // after Del: still shown
+  const std::vector<int> without_2 = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  EXPECT_EQ(page(-1), without_2);
+}
+
+TEST_F(Browse, EscLeavesThroughTheGateAndEmptiesTheLocator) {
+  add_numbered(1, 3);
+  paced.assign({'S', KEY_ESC});
+  EXPECT_FALSE(run_until_keys_run_out(SHO_POSITION));
+  EXPECT_EQ(RT().depth(), 0);
+  EXPECT_FALSE(RT().cursor().visible);
+  EXPECT_EQ(STATES[POSITION].LOCATOR, "");
+  EXPECT_TRUE(STATES[POSITION].PAGE_TABLE.empty());
+}
+
+TEST_F(Browse, F1ShowsTheVariantsTopic) {
+  add_numbered(1, 3);
+  std::vector<std::string> topics;
+  console.on_wait = [&] {
+    topics.push_back(RT().current_topic());
+    if (console.keys.empty() && !paced.empty()) {
+      console.keys.push_back(paced.front());
+      paced.pop_front();
+    }
+  };
+  run(SHO_POSITION, {});
+  EXPECT_EQ(topics.front(), "POS");
+}
+
+}  // namespace
+}  // namespace gs::browse
