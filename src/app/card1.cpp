@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/printer_setting.h"
 #include "shared/settings.h"
 #include "base/program_end.h"
 #include "data/card_globals.h"
@@ -48,6 +49,10 @@ int CARD1() {
   BLANK();
   present();
   HELP(shared::HELP_FILE_PATH);
+  // The print destination from GRANDSTAND_PRINTER; a bad one is shown, and
+  // Enter goes on with the default printer.
+  std::string printer_error;
+  if (auto d = printer_destination(std::nullopt, printer_error)) printer::set_destination(*d); else STOP(printer_error);
   base::set_error_log_path(error_log_beside(CARD.path()));
   G_OPENFILES();
   FORCE_COLOURS();
