@@ -28,7 +28,10 @@ DeviceAnswer device_error_prompt(std::string_view error) {
     put_text(r, LEFT, "\xBA" + std::string(COLUMNS - 2, ' ') + "\xBA", COLOUR);
   put_text(TOP + ROWS - 1, LEFT, "\xC8" + inner + "\xBC", COLOUR);
   put_text(TOP + 1, LEFT + 1, CENTER("Printer Error", COLUMNS - 2), COLOUR);
-  put_text(TOP + 3, LEFT + 2, CENTER(error.substr(0, COLUMNS - 4), COLUMNS - 4), COLOUR);
+  // The error on up to three rows, cut at the window's width.
+  constexpr std::size_t WIDTH = COLUMNS - 4;
+  for (std::size_t row = 0; row < 3 && row * WIDTH < error.size(); ++row)
+    put_text(TOP + 2 + static_cast<int>(row), LEFT + 2, error.substr(row * WIDTH, WIDTH), COLOUR);
   put_text(TOP + 5, LEFT + 2, CENTER("Abort, Retry, Ignore, Fail?", COLUMNS - 4), COLOUR);
   put_text(TOP + 6, LEFT + 2, CENTER("Esc: stop printing this report", COLUMNS - 4), COLOUR);
   DeviceAnswer answer = DeviceAnswer::EndReport;

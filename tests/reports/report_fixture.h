@@ -68,6 +68,13 @@ class ReportTest : public gs::testing::ScreenTest {
     data::OPEN(data::CARD);
     ASSERT_EQ(data::ERRORCODE(), 0);
   }
+  // Prints to the destination of this setting text.
+  void print_to(const std::string& destination) {
+    std::string error;
+    auto d = printer::parse_destination(destination, error);
+    ASSERT_TRUE(d) << error;
+    printer::set_destination(*d);
+  }
   std::string output_path() const { return dir_.file("printed.txt"); }
   std::string printed() const { return gs::testing::read_file(output_path()); }
 
