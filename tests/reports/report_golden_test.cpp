@@ -74,6 +74,19 @@ TEST_F(Reports, EveryVariantPrintsItsGoldenBytes) {
   }
 }
 
+TEST_F(Reports, AnEmptyCollectionPrintsTheHeadingTheTotalsAndTheFooting) {
+  make_cards({});
+  const char* names[] = {"sport", "name", "team", "position", "year", "brand", "value"};
+  for (std::size_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE(names[i]);
+    std::remove(output_path().c_str());
+    VARIANTS[i].procedure();
+    const std::string bytes = printed();
+    EXPECT_EQ(bytes, golden(std::string("empty-") + names[i] + ".txt", bytes));
+    EXPECT_EQ(shared::PAGE_NUMBER, 1);
+  }
+}
+
 TEST_F(Reports, EachReportIsAppendedToTheFileAndTheCardFileIsNotWritten) {
   make_cards(collection(), brands());
   RPT_SPORT();
@@ -103,8 +116,6 @@ struct SmallCase {
 
 TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
   const SmallCase cases[] = {
-      {"empty-sport.txt", {}, RPT_SPORT, 1},
-      {"empty-team.txt", {}, RPT_TEAM, 1},
       {"one-card.txt", {{"Golf", "Woods, Tiger", "None", "G", 1997, 12345}}, RPT_SPORT, 1},
       {"aab.txt",
        {{"A", "One", "T1", "P", 2000, 100}, {"A", "Two", "T2", "P", 2001, 250}, {"B", "Three", "T3", "P", 2002, 1000}},
