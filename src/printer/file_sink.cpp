@@ -50,7 +50,7 @@ class FileSink final : public ByteSink {
   void cancel() override {
     if (fd_ < 0) return;
     buffer_.clear();
-    if (append_) {
+    if (append_ && existed_) {
       if (::ftruncate(fd_, start_) != 0) {
         // The file stays longer than it was; nothing more can be done here.
       }
@@ -68,6 +68,7 @@ class FileSink final : public ByteSink {
   std::string describe(int error_number) const { return path_ + ": " + system_error_text(error_number); }
 
   bool open_file(std::string& error) {
+    existed_ = ::access(path_.c_str(), F_OK) == 0;
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append_ ? O_APPEND : O_TRUNC);
     fd_ = ::open(path_.c_str(), flags, 0666);
     if (fd_ < 0) {
@@ -101,6 +102,7 @@ class FileSink final : public ByteSink {
   bool append_;
   int fd_ = -1;
   off_t start_ = 0;
+  bool existed_ = false;  // a file made by the job goes again when it is cancelled
   std::string buffer_;
 };
 
