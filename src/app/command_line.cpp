@@ -10,6 +10,7 @@
 
 #include "base/program_end.h"
 #include "app/maintenance.h"
+#include "app/printer_setting.h"
 #include "app/transfer.h"
 #include "data/card_globals.h"
 
@@ -141,8 +142,20 @@ constexpr std::array<Subcommand, 6> SUBCOMMANDS{{
     {"--version", "", "show the program's version", run_version},
 }};
 
-// No option yet: the table is where one goes (its name, argument and function).
-constexpr std::array<Option, 0> OPTIONS{};
+// The value of --printer, when it was given.
+std::optional<std::string> g_printer_option;
+
+bool apply_printer(const std::string& value) {
+  std::string error;
+  if (!printer_destination(value, error)) return false;
+  g_printer_option = value;
+  return true;
+}
+
+constexpr std::array<Option, 1> OPTIONS{{
+    {"--printer", "DEST", "where reports print: QUEUE, raw:QUEUE, file:PATH or pdf:PATH (else GRANDSTAND_PRINTER)",
+     apply_printer},
+}};
 
 const CommandTable TABLE{OPTIONS, SUBCOMMANDS};
 
@@ -155,6 +168,8 @@ void report_to_stderr(const base::FatalReport& report) {
 }  // namespace
 
 const CommandTable& command_table() { return TABLE; }
+
+const std::optional<std::string>& printer_option() { return g_printer_option; }
 
 void print_usage(const CommandTable& table, std::FILE* to) {
   std::fprintf(to, "usage: grandstand%s            run the catalogue on the screen\n",

@@ -58,4 +58,7 @@ std::optional<int> dispatch(const CommandTable& table, int argc, const char* con
 // fatal error's report goes to standard error (and the error log).
 std::optional<int> run_command_line(int argc, char** argv);
 
+// The value given with --printer, when the command line had the option.
+const std::optional<std::string>& printer_option();
+
 }  // namespace gs::app

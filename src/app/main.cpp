@@ -12,6 +12,7 @@
 
 #include "app/card1.h"
 #include "app/command_line.h"
+#include "app/printer_setting.h"
 #include "base/program_end.h"
 #include "screen/halt_window.h"
 #include "screen/menu_field.h"
@@ -31,6 +32,15 @@ int main(int argc, char** argv) {
   // A subcommand runs without the screen and ends the program.
   if (argc > 1)
     if (const auto code = gs::app::run_command_line(argc, argv)) return *code;
+  // Where the reports print: --printer, else GRANDSTAND_PRINTER, else the
+  // default printer.
+  std::string printer_error;
+  const auto destination = gs::app::printer_destination(gs::app::printer_option(), printer_error);
+  if (!destination) {
+    std::fprintf(stderr, "grandstand: %s\n", printer_error.c_str());
+    return 1;
+  }
+  gs::printer::set_destination(*destination);
   std::string error;
   std::unique_ptr<gs::screen::TerminalConsole> console = gs::screen::TerminalConsole::open(error);
   if (!console) {

@@ -1,10 +1,10 @@
 // RPT_TEAM: the report of all cards in the order of CAR_BY_TEAM.
 #include "reports/report_procedures.h"
+#include "reports/report_procedure.h"
 
 namespace gs::reports {
 
-// Printing comes with the reports; until then the item returns to the
-// reports menu at once.
-void RPT_TEAM() {}
+// Prints the report of the variant of CAR_BY_TEAM (see report_procedure.h).
+void RPT_TEAM() { run_report(REPORT_VARIANTS[2]); }
 
 }  // namespace gs::reports

@@ -1,10 +1,10 @@
 // RPT_BRAND: the report of all cards in the order of CAR_BY_BRAND.
 #include "reports/report_procedures.h"
+#include "reports/report_procedure.h"
 
 namespace gs::reports {
 
-// Printing comes with the reports; until then the item returns to the
-// reports menu at once.
-void RPT_BRAND() {}
+// Prints the report of the variant of CAR_BY_BRAND (see report_procedure.h).
+void RPT_BRAND() { run_report(REPORT_VARIANTS[5]); }
 
 }  // namespace gs::reports

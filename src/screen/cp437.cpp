@@ -184,4 +184,13 @@ std::string utf8_encode(char32_t code_point) {
   return out;
 }
 
+const std::array<char32_t, 256>& cp437_table() {
+  static const std::array<char32_t, 256> table = [] {
+    std::array<char32_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = cp437_to_unicode(static_cast<std::uint8_t>(b));
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace gs::screen

@@ -9,12 +9,17 @@
 // shows as a blank, as it did on the PC.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace gs::screen {
+
+// The Unicode code points of all 256 bytes, indexed by the byte (for a
+// printer that maps the bytes to a font of its own).
+const std::array<char32_t, 256>& cp437_table();
 
 // The Unicode code point shown for a code-page-437 byte.
 char32_t cp437_to_unicode(std::uint8_t byte);

@@ -1,6 +1,8 @@
 // The main menu and the reports menu on the headless console, cell by cell.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 
 #include "data/card_globals.h"
 #include "shared/settings.h"
+#include "data/card_globals.h"
 #include "menus/card101.h"
 #include "menus/card102.h"
 #include "screen/key_codes.h"
@@ -201,17 +204,33 @@ TEST_F(Menus, PrintReportsOpensTheReportsMenuBesideIt) {
 }
 
 TEST_F(Menus, ReportsMenuStartsFreshOnEachCall) {
-  console.type({'P', KEY_ENTER,            // open the reports menu
-                KEY_DOWN, KEY_DOWN, KEY_ENTER,  // print by team: back on it afterwards
-                KEY_F1,                      // no help topic here: beeps
-                KEY_ESC,                     // back to the main menu, on "Print Reports"
-                KEY_ENTER});                 // again: "Print Card By Sport" highlighted
+  // The report chosen prints an empty card file of the test's own.
+  gs::testing::TempDir dir;
+  char old_dir[4096];
+  ASSERT_NE(::getcwd(old_dir, sizeof old_dir), nullptr);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  data::CREATE(data::CARD);
+  console.type({'P', KEY_ENTER,                 // open the reports menu
+                KEY_DOWN, KEY_DOWN, KEY_ENTER});  // print by team: back on it afterwards
+  // Keys typed while a report prints are taken by it: these come after.
+  bool typed = false;
+  console.on_wait = [&, record = console.on_wait] {
+    record();
+    if (typed || paper.jobs_finished == 0) return;
+    typed = true;
+    console.type({KEY_F1,      // no help topic here: beeps
+                  KEY_ESC,     // back to the main menu, on "Print Reports"
+                  KEY_ENTER});  // again: "Print Card By Sport" highlighted
+  };
   EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
   const std::vector<int> want_depth = {1, 1, 2, 2, 2, 2, 2, 1, 2};
   const std::vector<int> want_lit = {1, 8, 1, 2, 3, 3, 3, 8, 1};
   EXPECT_EQ(depth, want_depth);
   EXPECT_EQ(highlights, want_lit);
   EXPECT_EQ(console.beeps, 1);
+  EXPECT_EQ(paper.jobs_finished, 1);
+  data::CARD.close();
+  ASSERT_EQ(::chdir(old_dir), 0);
 }
 
 TEST_F(Menus, ReportsMenuLeavesByEscCtrlEscAndQuit) {

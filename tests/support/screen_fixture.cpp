@@ -1,5 +1,6 @@
 #include "support/screen_fixture.h"
 
+#include "printer/printer.h"
 #include "screen/menu_field.h"
 
 namespace gs::testing {
@@ -7,9 +8,14 @@ namespace gs::testing {
 void ScreenTest::SetUp() {
   screen::reset_runtime(&console);
   screen::install_field_kinds();
+  // Reports printed by a test go to paper in memory, never to a printer.
+  printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
 }
 
-void ScreenTest::TearDown() { screen::reset_runtime(nullptr); }
+void ScreenTest::TearDown() {
+  printer::set_destination({});
+  screen::reset_runtime(nullptr);
+}
 
 std::string ScreenTest::text_at(int row, int column, int width) {
   std::string s;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "printer/printer.h"
 #include "screen/headless_console.h"
 #include "screen/runtime.h"
 
@@ -34,6 +35,7 @@ class ScreenTest : public ::testing::Test {
   }
 
   screen::HeadlessConsole console;
+  printer::MemoryPaper paper;  // where the test's reports are printed
 };
 
 }  // namespace gs::testing

@@ -1,0 +1,43 @@
+// Where a printer's finished bytes go: a file, a CUPS job, memory.  Each
+// sink keeps a small buffer of its own, so that a report's many short bands
+// become few writes; a write is all or nothing.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "printer/printer.h"
+
+namespace gs::printer {
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Takes all the bytes or none (false, with `error`).  The first write
+  // starts the job (opens the file, creates the spooler's job).
+  virtual bool write(std::string_view bytes, std::string& error) = 0;
+  // Sends what the buffer holds and ends the job.
+  virtual bool finish(std::string& error) = 0;
+  // Abandons the job (see Printer::cancel).
+  virtual void cancel() = 0;
+  virtual bool started() const = 0;
+};
+
+// A file: appended to (`append`), or made anew for each job.
+std::unique_ptr<ByteSink> file_sink(std::string path, bool append);
+// A job on a CUPS queue (empty: the default destination) in a document
+// format ("application/pdf", "application/vnd.cups-raw").
+std::unique_ptr<ByteSink> cups_sink(std::string queue, std::string title, std::string format);
+// Memory.
+std::unique_ptr<ByteSink> memory_sink(MemoryPaper& paper);
+
+// A printer that passes the exact bytes on to its sink.
+std::unique_ptr<Printer> raw_printer(std::unique_ptr<ByteSink> sink);
+// A printer that renders the bytes as a PDF document into its sink.
+std::unique_ptr<Printer> pdf_printer(std::unique_ptr<ByteSink> sink, const CharacterSet& charset);
+
+// The error text of an errno value, in capitals as the program shows errors.
+std::string system_error_text(int error_number);
+
+}  // namespace gs::printer

@@ -1,0 +1,176 @@
+#include "printer/printer.h"
+
+#include <utility>
+
+#include "base/program_end.h"
+#include "printer/byte_sink.h"
+
+namespace gs::printer {
+
+namespace {
+
+Destination the_destination;
+
+}  // namespace
+
+std::string Destination::text() const {
+  switch (kind) {
+    case Kind::DefaultPrinter: return "the default printer";
+    case Kind::Queue: return name;
+    case Kind::RawQueue: return "raw:" + name;
+    case Kind::File: return "file:" + name;
+    case Kind::Pdf: return "pdf:" + name;
+    case Kind::Memory: return "memory";
+  }
+  return name;
+}
+
+std::optional<Destination> parse_destination(std::string_view text, std::string& error) {
+  Destination d;
+  if (text.empty()) return d;
+  auto after = [&](std::string_view prefix) -> std::optional<std::string> {
+    if (text.substr(0, prefix.size()) != prefix) return std::nullopt;
+    return std::string(text.substr(prefix.size()));
+  };
+  if (auto path = after("file:")) {
+    d.kind = Destination::Kind::File;
+    d.name = *path;
+    if (d.name.empty()) error = "file: needs a path (file:PATH)";
+  } else if (auto pdf = after("pdf:")) {
+    d.kind = Destination::Kind::Pdf;
+    d.name = *pdf;
+    if (d.name.empty()) error = "pdf: needs a path (pdf:PATH)";
+  } else if (auto raw = after("raw:")) {
+    d.kind = Destination::Kind::RawQueue;
+    d.name = *raw;
+    if (d.name.empty()) error = "raw: needs a queue name (raw:QUEUE)";
+  } else {
+    d.kind = Destination::Kind::Queue;
+    d.name = std::string(text);
+  }
+  if (error.empty() && (d.kind == Destination::Kind::Queue || d.kind == Destination::Kind::RawQueue)) {
+    // A queue name as CUPS allows it: printable, no blank, slash or '#'.
+    for (unsigned char c : d.name) {
+      if (c <= ' ' || c == 127 || c == '/' || c == '#') {
+        error = "\"" + d.name + "\" is not a printer queue name (use file:PATH or pdf:PATH for a file)";
+        break;
+      }
+    }
+  }
+  if (!error.empty()) return std::nullopt;
+  return d;
+}
+
+void set_destination(Destination destination) { the_destination = std::move(destination); }
+const Destination& destination() { return the_destination; }
+
+std::unique_ptr<Printer> open_printer(const Destination& d, std::string_view title, const CharacterSet& charset) {
+  const std::string t(title);
+  switch (d.kind) {
+    case Destination::Kind::DefaultPrinter: return pdf_printer(cups_sink("", t, "application/pdf"), charset);
+    case Destination::Kind::Queue: return pdf_printer(cups_sink(d.name, t, "application/pdf"), charset);
+    case Destination::Kind::RawQueue: return raw_printer(cups_sink(d.name, t, "application/vnd.cups-raw"));
+    case Destination::Kind::File: return raw_printer(file_sink(d.name, /*append=*/true));
+    case Destination::Kind::Pdf: return pdf_printer(file_sink(d.name, /*append=*/false), charset);
+    case Destination::Kind::Memory: return raw_printer(memory_sink(*d.paper));
+  }
+  return nullptr;
+}
+
+// ---- The raw printer and the memory sink ------------------------------------
+
+namespace {
+
+class RawPrinter final : public Printer {
+ public:
+  explicit RawPrinter(std::unique_ptr<ByteSink> sink) : sink_(std::move(sink)) {}
+  bool write(std::string_view bytes, std::string_view, std::string& error) override {
+    return sink_->write(bytes, error);
+  }
+  bool finish(std::string& error) override { return sink_->finish(error); }
+  void cancel() override { sink_->cancel(); }
+  bool started() const override { return sink_->started(); }
+
+ private:
+  std::unique_ptr<ByteSink> sink_;
+};
+
+class MemorySink final : public ByteSink {
+ public:
+  explicit MemorySink(MemoryPaper& paper) : paper_(paper) {}
+  bool write(std::string_view bytes, std::string& error) override {
+    if (!started_) start_ = paper_.bytes.size();
+    if (paper_.bytes.size() + bytes.size() > paper_.capacity) {
+      error = "OUT OF PAPER";
+      return false;
+    }
+    started_ = true;
+    paper_.bytes.append(bytes);
+    return true;
+  }
+  bool finish(std::string&) override {
+    if (started_) ++paper_.jobs_finished;
+    started_ = false;
+    return true;
+  }
+  void cancel() override {
+    if (!started_) return;
+    paper_.bytes.resize(start_);
+    ++paper_.jobs_cancelled;
+    started_ = false;
+  }
+  bool started() const override { return started_; }
+
+ private:
+  MemoryPaper& paper_;
+  std::size_t start_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> raw_printer(std::unique_ptr<ByteSink> sink) {
+  return std::make_unique<RawPrinter>(std::move(sink));
+}
+
+std::unique_ptr<ByteSink> memory_sink(MemoryPaper& paper) { return std::make_unique<MemorySink>(paper); }
+
+// ---- The job and its clean-up -----------------------------------------------
+
+PrintJob::PrintJob(std::unique_ptr<Printer> printer) : printer_(std::move(printer)) {}
+
+PrintJob::~PrintJob() { cancel(); }
+
+void PrintJob::clean_up(void* job) {
+  auto* self = static_cast<PrintJob*>(job);
+  self->clean_up_ = 0;  // the table forgets it once it has run
+  self->printer_->cancel();
+}
+
+void PrintJob::guard() {
+  if (clean_up_ == 0 && printer_->started()) clean_up_ = base::add_clean_up(clean_up, this);
+}
+
+void PrintJob::unguard() {
+  if (clean_up_ != 0) base::remove_clean_up(clean_up_);
+  clean_up_ = 0;
+}
+
+bool PrintJob::write(std::string_view bytes, std::string_view controls, std::string& error) {
+  const bool ok = printer_->write(bytes, controls, error);
+  guard();
+  return ok;
+}
+
+bool PrintJob::finish(std::string& error) {
+  if (!printer_->finish(error)) return false;
+  unguard();
+  return true;
+}
+
+void PrintJob::cancel() {
+  printer_->cancel();
+  unguard();
+}
+
+}  // namespace gs::printer

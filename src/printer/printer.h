@@ -1,0 +1,107 @@
+// The printer: where the bytes of a report go, behind one small interface.
+//
+// A destination is named by a text: a CUPS queue name, "raw:QUEUE",
+// "file:PATH" or "pdf:PATH"; no text means the default CUPS destination, as
+// `lp` picks it.  Through CUPS, and to a pdf: file, the bytes are rendered as
+// a PDF document (one sheet a page, a monospaced font); raw: and file: take
+// the exact bytes.  A file: destination appends each job to the file, as a
+// printer would receive it; a pdf: file holds the last job.
+//
+// A job is streamed as it is written: nothing waits for its end, and no job
+// is ever held whole in memory.  A started job is finished or cancelled on
+// every way out of the program (a clean-up of base/program_end.h).
+//
+// This folder depends on src/base only.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gs::printer {
+
+// The glyph (Unicode code point) of each of the 256 byte values, for the
+// destinations that draw the characters themselves.
+using CharacterSet = std::array<char32_t, 256>;
+
+// An in-memory printer: the bytes it received, and how many it takes before
+// it runs out of paper.  Used where the bytes are wanted back in memory.
+struct MemoryPaper {
+  std::string bytes;
+  std::size_t capacity = SIZE_MAX;  // bytes taken before "OUT OF PAPER"
+  int jobs_finished = 0;
+  int jobs_cancelled = 0;
+};
+
+struct Destination {
+  enum class Kind { DefaultPrinter, Queue, RawQueue, File, Pdf, Memory };
+  Kind kind = Kind::DefaultPrinter;
+  std::string name;               // the queue or the path
+  MemoryPaper* paper = nullptr;   // Memory only
+
+  // The destination as its setting text names it ("file:/tmp/x").
+  std::string text() const;
+};
+
+// The destination named by a setting's text; nullopt, with `error` naming
+// the fault, for a text that names none.  An empty text is the default
+// printer.
+std::optional<Destination> parse_destination(std::string_view text, std::string& error);
+
+// The run-time setting: the destination of every report from now on, and
+// the character set of the bytes.  At start the default printer.
+void set_destination(Destination destination);
+const Destination& destination();
+
+// One destination's device.  Bytes come with `controls`, as long as
+// `bytes`, which is non-zero where a byte is a printer control placed by the
+// layout (CR, LF, FF) and zero where it is text to be printed as it is,
+// whatever its value.
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  // Sends bytes of the job, starting the job on the first call.  Either all
+  // of them are taken or none: false, with `error` naming the fault, when
+  // they are not (a later call may try again).
+  virtual bool write(std::string_view bytes, std::string_view controls, std::string& error) = 0;
+  // Ends the job: everything taken goes out.  False, with `error`, when it
+  // cannot; finish may then be called again, or cancel.
+  virtual bool finish(std::string& error) = 0;
+  // Abandons the job: the spooler's job is cancelled, a file is given back
+  // as it was before the job.  Never fails, never waits for the user.
+  virtual void cancel() = 0;
+  // True once the job has started (something was taken) and not yet ended.
+  virtual bool started() const = 0;
+};
+
+// The device of a destination for one job titled `title`; `charset` gives
+// the glyphs of the bytes where the device draws them (PDF).
+std::unique_ptr<Printer> open_printer(const Destination& destination, std::string_view title,
+                                      const CharacterSet& charset);
+
+// A job on a printer that is cancelled on every way out of the program
+// until it has been finished or cancelled here.
+class PrintJob {
+ public:
+  explicit PrintJob(std::unique_ptr<Printer> printer);
+  ~PrintJob();  // cancels a job that is still open
+  PrintJob(const PrintJob&) = delete;
+  PrintJob& operator=(const PrintJob&) = delete;
+
+  bool write(std::string_view bytes, std::string_view controls, std::string& error);
+  bool finish(std::string& error);
+  void cancel();
+
+ private:
+  static void clean_up(void* job);
+  void guard();
+  void unguard();
+  std::unique_ptr<Printer> printer_;
+  int clean_up_ = 0;
+};
+
+}  // namespace gs::printer

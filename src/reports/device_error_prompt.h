@@ -1,0 +1,14 @@
+// The device-error prompt: a window over whatever the display shows, naming
+// a printing error and asking Abort, Retry, Ignore or Fail; Esc (or
+// Ctrl-Esc) gives up the report.  The display under it comes back.
+#pragma once
+
+#include <string_view>
+
+#include "reports/report_model.h"
+
+namespace gs::reports {
+
+DeviceAnswer device_error_prompt(std::string_view error);
+
+}  // namespace gs::reports

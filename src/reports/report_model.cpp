@@ -1,0 +1,157 @@
+#include "reports/report_model.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/program_end.h"
+
+namespace gs::reports {
+
+// ---- Bands ---------------------------------------------------------------
+
+Band& Band::text(std::string_view text) {
+  bytes_.append(text);
+  controls_.append(text.size(), '\0');
+  return *this;
+}
+
+Band& Band::blanks(int count) {
+  bytes_.append(static_cast<std::size_t>(count), ' ');
+  controls_.append(static_cast<std::size_t>(count), '\0');
+  return *this;
+}
+
+Band& Band::control(char c) {
+  bytes_ += c;
+  controls_ += '\1';
+  return *this;
+}
+
+Band& Band::cr() { return control('\r'); }
+Band& Band::lf() {
+  ++lines_;
+  return control('\n');
+}
+Band& Band::ff() { return control('\f'); }
+
+Band& Band::line(int width, std::initializer_list<Place> fields) {
+  const std::size_t start = bytes_.size();
+  blanks(width);
+  for (const Place& p : fields)
+    fields_.push_back({start + static_cast<std::size_t>(p.column - 1), static_cast<std::size_t>(p.width)});
+  return *this;
+}
+
+void Band::fill(const std::string_view* values, std::size_t count) {
+  const std::size_t n = std::min(count, fields_.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const Field& f = fields_[i];
+    const std::size_t take = std::min(values[i].size(), f.width);
+    bytes_.replace(f.offset, take, values[i].data(), take);
+    if (take < f.width) bytes_.replace(f.offset + take, f.width - take, f.width - take, ' ');
+  }
+}
+
+// ---- The print job ---------------------------------------------------------
+
+ReportOutput::ReportOutput(std::unique_ptr<printer::Printer> printer, DeviceErrorPrompt prompt)
+    : job_(std::move(printer)), prompt_(prompt) {}
+
+namespace {
+
+// What the prompt's answer means for a failed write; true: counted.
+[[noreturn]] void abort_program(const std::string& error) {
+  base::ORDERLY_STOP({"ERROR IN PRINT", 0, error, "the user chose Abort at the device-error prompt"});
+}
+
+}  // namespace
+
+bool ReportOutput::send(std::string_view bytes, std::string_view controls) {
+  for (;;) {
+    std::string error;
+    if (job_.write(bytes, controls, error)) return true;
+    switch (prompt_(error)) {
+      case DeviceAnswer::Abort: abort_program(error);
+      case DeviceAnswer::Retry: continue;
+      case DeviceAnswer::Ignore: return true;
+      case DeviceAnswer::Fail: return false;
+      case DeviceAnswer::EndReport: cancel(); throw ReportGivenUp{};
+    }
+  }
+}
+
+void ReportOutput::finish() {
+  for (;;) {
+    std::string error;
+    if (job_.finish(error)) return;
+    switch (prompt_(error)) {
+      case DeviceAnswer::Abort: abort_program(error);
+      case DeviceAnswer::Retry: continue;
+      case DeviceAnswer::Ignore:
+      case DeviceAnswer::Fail:
+      case DeviceAnswer::EndReport: cancel(); return;
+    }
+  }
+}
+
+void ReportOutput::cancel() { job_.cancel(); }
+
+// ---- Report definitions ----------------------------------------------------
+
+ReportDefinition::ReportDefinition(ReportOutput& output, int page_length, Band* heading, Band* footing,
+                                   std::int16_t* page_counter, screen::Picture counter_picture)
+    : out_(output),
+      page_length_(page_length),
+      heading_(heading),
+      footing_(footing),
+      counter_(page_counter),
+      counter_picture_(counter_picture) {}
+
+void ReportDefinition::open() {
+  lines_ = 0;
+  if (counter_) *counter_ = 0;
+  open_ = true;
+  heading();
+}
+
+void ReportDefinition::print(Band& band, std::initializer_list<std::string_view> values) {
+  if (!open_) open();
+  if (page_length_ != 0 && lines_ + band.lines() > page_length_) {
+    footing();
+    heading();
+  }
+  band.fill(values.begin(), values.size());
+  if (out_.send(band.bytes(), band.controls())) lines_ += band.lines();
+}
+
+void ReportDefinition::heading() {
+  if (counter_) *counter_ = static_cast<std::int16_t>(*counter_ + 1);
+  if (heading_) {
+    heading_->fill(nullptr, 0);
+    out_.send(heading_->bytes(), heading_->controls());
+  }
+  lines_ = 0;
+}
+
+void ReportDefinition::footing() {
+  if (!footing_) return;
+  const int filler = std::max(0, page_length_ - lines_);
+  filler_.assign(1, '\r');
+  filler_.append(static_cast<std::size_t>(filler), '\n');
+  filler_controls_.assign(filler_.size(), '\1');
+  out_.send(filler_, filler_controls_);
+  const std::string number =
+      counter_ ? screen::format_number(counter_picture_, *counter_, 0) : std::string();
+  const std::string_view value = number;
+  footing_->fill(&value, counter_ ? 1 : 0);
+  out_.send(footing_->bytes(), footing_->controls());
+  lines_ += filler + footing_->lines();
+}
+
+void ReportDefinition::close() {
+  if (!open_) return;
+  open_ = false;
+  footing();
+}
+
+}  // namespace gs::reports

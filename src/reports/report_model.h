@@ -1,0 +1,124 @@
+// The report model: bands, report definitions with their page length,
+// heading, footing and page counter, and the print job they share.  It
+// knows nothing of cards: it prints bands.
+//
+// A band is a fixed byte template of print lines, with CR, LF and FF where
+// the layout puts them and fields at fixed places; printing it writes each
+// field's value into its place and sends the whole template.  A band
+// advances the paper by the LF bytes of its template, its band lines.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printer/printer.h"
+#include "screen/picture.h"
+
+namespace gs::reports {
+
+class Band {
+ public:
+  // Building a template, piece by piece, left to right.
+  Band& text(std::string_view text);
+  Band& blanks(int count);
+  Band& cr();
+  Band& lf();
+  Band& ff();
+  // A print line of `width` blanks whose fields start at these columns
+  // (from 1) with these widths, in the order the values will be given.
+  struct Place {
+    int column;
+    int width;
+  };
+  Band& line(int width, std::initializer_list<Place> fields);
+
+  int lines() const { return lines_; }
+  std::size_t field_count() const { return fields_.size(); }
+  // The template with these values in its fields (each cut or padded with
+  // blanks to its width), ready to send.
+  void fill(const std::string_view* values, std::size_t count);
+  std::string_view bytes() const { return bytes_; }
+  std::string_view controls() const { return controls_; }
+
+ private:
+  Band& control(char c);
+  std::string bytes_;
+  std::string controls_;  // non-zero where bytes_ holds a printer control
+  struct Field {
+    std::size_t offset;
+    std::size_t width;
+  };
+  std::vector<Field> fields_;
+  int lines_ = 0;
+};
+
+// What the user answered at the device-error prompt.
+enum class DeviceAnswer {
+  Abort,      // end the program through the orderly stop
+  Retry,      // send the band again
+  Ignore,     // count the band as printed
+  Fail,       // the band is not counted; the report goes on
+  EndReport,  // give up the report: the job is cancelled
+};
+// Asks the user about a printing error; `error` names it.
+using DeviceErrorPrompt = DeviceAnswer (*)(std::string_view error);
+
+// Thrown out of a print when the user ends the report at the device-error
+// prompt; the report procedure catches it.
+struct ReportGivenUp {};
+
+// The print job of one report, to the destination of the run-time setting.
+class ReportOutput {
+ public:
+  ReportOutput(std::unique_ptr<printer::Printer> printer, DeviceErrorPrompt prompt);
+  // Sends a band's bytes; true when the band counts as printed.  A failing
+  // destination asks the prompt, which may end the program or the report.
+  bool send(std::string_view bytes, std::string_view controls);
+  // Ends the job; a failure is asked about like a band's (Ignore and Fail
+  // give the job up).
+  void finish();
+  // Gives the job up.
+  void cancel();
+
+ private:
+  printer::PrintJob job_;
+  DeviceErrorPrompt prompt_;
+};
+
+// A report definition: page length (band lines per page, 0 for no limit),
+// page heading and footing bands, and the page counter, which the footing's
+// one field shows through `counter_picture`.
+class ReportDefinition {
+ public:
+  ReportDefinition(ReportOutput& output, int page_length, Band* heading, Band* footing,
+                   std::int16_t* page_counter, screen::Picture counter_picture = screen::Picture::number("zz9"));
+
+  // Opening: lines on page 0, the counter 0, the first page heading.
+  void open();
+  // Prints a band: the page footing and the next heading first when the
+  // band would end past the page length.  `values` fill its fields.
+  void print(Band& band, std::initializer_list<std::string_view> values = {});
+  // Closing: the page footing, filled to the page length.
+  void close();
+
+  bool is_open() const { return open_; }
+  int lines_on_page() const { return lines_; }
+
+ private:
+  void heading();
+  void footing();
+  ReportOutput& out_;
+  int page_length_;
+  Band* heading_;
+  Band* footing_;
+  std::int16_t* counter_;
+  screen::Picture counter_picture_;
+  int lines_ = 0;
+  bool open_ = false;
+  std::string filler_, filler_controls_;
+};
+
+}  // namespace gs::reports

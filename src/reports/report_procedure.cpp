@@ -1,0 +1,233 @@
+// The report procedure: the steps that all seven reports run, with the
+// variant's key, grouping field and layouts.
+#include "reports/report_procedure.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/card_globals.h"
+#include "printer/printer.h"
+#include "reports/device_error_prompt.h"
+#include "screen/cp437.h"
+#include "screen/key_codes.h"
+#include "screen/picture.h"
+#include "screen/runtime.h"
+#include "shared/global_data.h"
+#include "shared/settings.h"
+
+namespace gs::reports {
+
+using namespace gs::data;
+
+namespace {
+
+constexpr screen::Picture YEAR_PICTURE = screen::Picture::number("zzz9");
+constexpr screen::Picture TOTAL_PICTURE = screen::Picture::number("zz9.99");
+
+// Blanks before a text centred on 80 columns: (80 - length) / 2, rounded up.
+int centred(std::size_t length) { return static_cast<int>((80 - length + 1) / 2); }
+
+// The bands of one variant.
+struct Layout {
+  Band TITLE_BLOCK, PAGE_HEAD, BREAK_HEAD, DETAIL_LINE, BREAK_FOOT, GRAND_TOTAL, PAGE_FOOT;
+
+  explicit Layout(const ReportVariant& v) {
+    const std::string_view title = "GRANDSTAND FILER";
+    TITLE_BLOCK.blanks(centred(title.size())).text(title).lf().cr();
+    TITLE_BLOCK.blanks(centred(shared::REPORT_BYLINE.size())).text(shared::REPORT_BYLINE).lf().cr();
+    TITLE_BLOCK.blanks(centred(shared::REPORT_NOTICE.size())).text(shared::REPORT_NOTICE).cr().lf().lf().lf().cr();
+
+    if (v.numbered) PAGE_HEAD.lf().cr();
+    PAGE_HEAD.blanks(v.title_column - 1).text(v.title).lf().lf().cr();
+    PAGE_HEAD.text(v.column_heading).cr().lf().lf().cr();
+
+    BREAK_HEAD.cr();
+
+    const auto& c = v.columns;
+    DETAIL_LINE.line(v.width, {{c[0], 10}, {c[1], 20}, {c[2], 11}, {c[3], 3}, {c[4], 4}, {c[5], 10}, {c[6], 6}})
+        .cr().lf().cr();
+
+    for (Band* total : {&BREAK_FOOT, &GRAND_TOTAL})
+      total->blanks(c[6] - 1).text("======").lf().cr().line(v.width, {{c[6], 6}}).cr().lf().cr();
+
+    if (v.numbered) {
+      PAGE_FOOT.lf().cr().blanks(36).text("PAGE").blanks(1).line(3, {{1, 3}}).cr().lf().cr().ff().cr();
+    } else {
+      PAGE_FOOT.cr().lf().lf().cr().ff().cr();
+    }
+  }
+};
+
+// A STRING field of the record buffer, all of its width.
+std::string_view field_text(const Field& f) {
+  return {reinterpret_cast<const char*>(CAR.bytes.data() + f.offset), static_cast<std::size_t>(f.width)};
+}
+
+// Ctrl-Esc at CHECK_ABORT: the report has been closed and ends.
+struct Stopped {};
+
+// One run of the report procedure, its values and routines.
+class ReportRun {
+ public:
+  explicit ReportRun(const ReportVariant& v)
+      : v_(v),
+        L(v),
+        out_(printer::open_printer(printer::destination(), v.title, screen::cp437_table()), device_error_prompt),
+        TITLE_REPORT(out_, 59, nullptr, nullptr, nullptr),
+        CARD_REPORT(out_, v.page_length, &L.PAGE_HEAD, &L.PAGE_FOOT, &shared::PAGE_NUMBER) {}
+
+  void run() {
+    try {
+      try {
+        body();
+      } catch (const Stopped&) {
+      }
+      out_.finish();
+    } catch (const ReportGivenUp&) {
+      // The job is cancelled; back to the menu.
+    }
+  }
+
+ private:
+  void body() {
+    // 1.
+    DONE = false;
+    CLEAR(CARD, -1);
+    TOTAL = 0;
+    // 2.
+    TITLE_REPORT.print(L.TITLE_BLOCK);
+    TITLE_REPORT.close();
+    // 3-5.
+    SET(*v_.key);
+    NEXT_CARD();
+    CARD_REPORT.open();
+    // 6.
+    GROUP_HEADER();
+    // 7.
+    while (!DONE) {
+      LAST_CARD = POINTER(CARD);
+      print_detail();
+      CHECK_ABORT();
+      SUBTOTAL += CAR.units(CAR_VALUE);
+      TOTAL += CAR.units(CAR_VALUE);
+      NEXT_CARD();
+      if (!DONE) CHECK_BREAK();
+    }
+    // 8-10.
+    GROUP_FOOTER();
+    print_total(L.GRAND_TOTAL, TOTAL);
+    CHECK_ABORT();
+    CARD_REPORT.close();
+  }
+
+  // The next card of the key, or DONE.  A NEXT that finds no card (a file
+  // none of whose cards the key holds: EOF is not yet known after SET) ends
+  // the report as an empty file would, instead of printing the cleared
+  // buffer as a card.
+  void NEXT_CARD() {
+    if (EOF_(CARD)) {
+      DONE = true;
+      return;
+    }
+    NEXT(CARD);
+    if (ERRORCODE() != NO_ERROR) DONE = true;
+  }
+
+  // A new group when the grouping field differs from BREAK_VALUE: strings
+  // byte for byte over their width (letter case counts), decimals as numbers.
+  void CHECK_BREAK() {
+    const bool same = v_.group->type == FieldType::String ? field_text(*v_.group) == BREAK_TEXT
+                                                          : CAR.units(*v_.group) == BREAK_NUMBER;
+    if (same) return;
+    GROUP_FOOTER();
+    GROUP_HEADER();
+  }
+
+  void GROUP_HEADER() {
+    SUBTOTAL = 0;
+    CARD_REPORT.print(L.BREAK_HEAD);
+    CHECK_ABORT();
+    if (v_.group->type == FieldType::String) BREAK_TEXT.assign(field_text(*v_.group));
+    else BREAK_NUMBER = CAR.units(*v_.group);
+  }
+
+  // The subtotal of the finished group, printed with its last card in the
+  // buffer; then the walk goes back to the card it stood on.
+  void GROUP_FOOTER() {
+    GET(CARD, LAST_CARD);
+    print_total(L.BREAK_FOOT, SUBTOTAL);
+    CHECK_ABORT();
+    SKIP(CARD, -1);
+    NEXT(CARD);
+  }
+
+  // Keys waiting are taken; Ctrl-Esc closes the report (its page footed)
+  // and ends it.
+  void CHECK_ABORT() {
+    while (screen::PEEK_KEY() != 0) {
+      screen::ASK();
+      if (screen::KEYCODE() == screen::KEY_CTRL_ESC) {
+        CARD_REPORT.close();
+        throw Stopped{};
+      }
+    }
+  }
+
+  void print_detail() {
+    year_ = screen::format_number(YEAR_PICTURE, CAR.units(CAR_YEAR), 0);
+    value_ = screen::format_number(TOTAL_PICTURE, CAR.units(CAR_VALUE), 2);
+    CARD_REPORT.print(L.DETAIL_LINE, {field_text(CAR_SPORT), field_text(CAR_NAME), field_text(CAR_TEAM),
+                                      field_text(CAR_POSITION), year_, field_text(CAR_BRAND), value_});
+  }
+
+  void print_total(Band& band, std::int64_t total) {
+    value_ = screen::format_number(TOTAL_PICTURE, total, 2);
+    CARD_REPORT.print(band, {value_});
+  }
+
+  const ReportVariant& v_;
+  Layout L;
+  ReportOutput out_;
+  ReportDefinition TITLE_REPORT, CARD_REPORT;
+  bool DONE = false;
+  std::int64_t SUBTOTAL = 0, TOTAL = 0;  // in hundredths
+  std::string BREAK_TEXT;
+  std::int64_t BREAK_NUMBER = 0;
+  std::int64_t LAST_CARD = 0;
+  std::string year_, value_;
+};
+
+}  // namespace
+
+void run_report(const ReportVariant& variant) {
+  ReportRun run(variant);
+  run.run();
+}
+
+// The seven layouts.
+const std::array<ReportVariant, 7> REPORT_VARIANTS{{
+    {"Print Card By Sport", &CAR_BY_SPORT, &CAR_SPORT, 52, true, 32,
+     "SPORT      NAME                  TEAM          POS   YEAR    BRAND        VALUE",
+     {1, 12, 34, 48, 54, 62, 75}, 80},
+    {"Print Card By Name", &CAR_BY_NAME, &CAR_NAME, 53, false, 32,
+     "SPORT      NAME                 TEAM            POS  YEAR    BRAND         VALUE",
+     {1, 12, 33, 49, 54, 62, 75}, 80},
+    {"Print Card By Team", &CAR_BY_TEAM, &CAR_TEAM, 53, false, 32,
+     "SPORT      NAME                 TEAM        POS      YEAR    BRAND        VALUE",
+     {1, 12, 33, 45, 54, 62, 74}, 79},
+    {"Print Card By Position", &CAR_BY_POSITION, &CAR_POSITION, 53, false, 30,
+     "SPORT      NAME                 TEAM        POS      YEAR    BRAND        VALUE",
+     {1, 12, 33, 45, 54, 62, 75}, 80},
+    {"Print Card By Year", &CAR_BY_YEAR, &CAR_YEAR, 53, false, 32,
+     "SPORT      NAME                 TEAM        POS    YEAR      BRAND        VALUE",
+     {1, 12, 33, 45, 52, 62, 74}, 79},
+    {"Print Card By Brand", &CAR_BY_BRAND, &CAR_BRAND, 53, false, 32,
+     "SPORT      NAME                 TEAM        POS    YEAR     BRAND         VALUE",
+     {1, 12, 33, 45, 52, 61, 75}, 80},
+    {"Print Card By Value", &CAR_BY_VALUE, &CAR_VALUE, 53, false, 32,
+     "SPORT      NAME                 TEAM        POS      YEAR     BRAND       VALUE",
+     {1, 12, 33, 45, 54, 63, 75}, 80},
+}};
+
+}  // namespace gs::reports

@@ -1,0 +1,39 @@
+// The report procedure that every RPT_ procedure runs, and the description
+// of a variant: its key and grouping field, page length and layouts.
+#pragma once
+
+#include <array>
+
+#include "data/card_record.h"
+#include "data/keys.h"
+#include "reports/report_model.h"
+
+namespace gs::reports {
+
+struct ReportVariant {
+  const char* title;            // the menu entry's text, the page heading's title
+  const data::Key* key;         // the order of the cards
+  const data::Field* group;     // a change of this field starts a new group
+  int page_length;              // band lines per page of CARD_REPORT
+  bool numbered;                // the heading starts with a blank line and the footing shows the page number
+  int title_column;             // where the title starts in the heading
+  const char* column_heading;   // the line of column headings
+  // Start columns of SPORT, NAME, TEAM, POSITION, YEAR, BRAND and VALUE in
+  // the detail line; VALUE's column also places the totals.
+  std::array<int, 7> columns;
+  int width;                    // the detail line's width (the totals' too)
+};
+
+// The seven variants, in the reports menu's order: sport, name, team,
+// position, year, brand, value.
+extern const std::array<ReportVariant, 7> REPORT_VARIANTS;
+
+// Prints the report of the variant to the destination of the run-time
+// setting: the title block, the cards of the key in order with a subtotal
+// after every group and the grand total, page headings and footings.
+// Ctrl-Esc between bands ends it with its page footed.  Reads the card file
+// and changes nothing in it; leaves PAGE_NUMBER at the last page and the
+// record buffer with the last card read.
+void run_report(const ReportVariant& variant);
+
+}  // namespace gs::reports

@@ -1,0 +1,56 @@
+// The print destination from --printer and GRANDSTAND_PRINTER.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/printer_setting.h"
+
+namespace gs::app {
+namespace {
+
+using Kind = printer::Destination::Kind;
+
+struct Case {
+  const char* option;       // nullptr: no --printer
+  const char* environment;  // nullptr: unset
+  bool ok;
+  Kind kind;
+  const char* name;
+  const char* error_part;
+};
+
+TEST(PrinterSetting, TheOptionWinsOverTheEnvironmentAndBadValuesAreRefused) {
+  const Case cases[] = {
+      {nullptr, nullptr, true, Kind::DefaultPrinter, "", ""},
+      {nullptr, "", true, Kind::DefaultPrinter, "", ""},
+      {nullptr, "file:/tmp/r.txt", true, Kind::File, "/tmp/r.txt", ""},
+      {nullptr, "pdf:out.pdf", true, Kind::Pdf, "out.pdf", ""},
+      {nullptr, "raw:lp0", true, Kind::RawQueue, "lp0", ""},
+      {nullptr, "Office_Laser", true, Kind::Queue, "Office_Laser", ""},
+      {"file:a", "pdf:b", true, Kind::File, "a", ""},
+      {"q2", "file:b", true, Kind::Queue, "q2", ""},
+      {nullptr, "file:", false, Kind::File, "", "GRANDSTAND_PRINTER: file: needs a path"},
+      {"raw:", nullptr, false, Kind::File, "", "--printer: raw: needs a queue name"},
+      {"", nullptr, false, Kind::File, "", "--printer needs a destination"},
+      {nullptr, "my printer", false, Kind::File, "", "is not a printer queue name"},
+      {"a/b", nullptr, false, Kind::File, "", "is not a printer queue name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option ? c.option : "(none)") + " / " + (c.environment ? c.environment : "(unset)"));
+    if (c.environment) ::setenv(PRINTER_VARIABLE, c.environment, 1);
+    else ::unsetenv(PRINTER_VARIABLE);
+    std::string error;
+    const auto d = printer_destination(c.option ? std::optional<std::string>(c.option) : std::nullopt, error);
+    ASSERT_EQ(d.has_value(), c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(d->kind, c.kind);
+      EXPECT_EQ(d->name, c.name);
+    } else {
+      EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    }
+  }
+  ::unsetenv(PRINTER_VARIABLE);
+}
+
+}  // namespace
+}  // namespace gs::app

@@ -1,0 +1,140 @@
+// Printing through a real CUPS server: a private cupsd of the test's own
+// (its configuration, spool and state in a temporary directory, a local
+// socket as CUPS_SERVER) with one queue that holds every job, so that the
+// document the spooler received can be read back from its spool directory.
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+
+#include "reports/report_fixture.h"
+#include "reports/report_procedures.h"
+#include "screen/key_codes.h"
+
+namespace gs::reports::test {
+namespace {
+
+const std::vector<CardRow> AAB = {
+    {"A", "One", "T1", "P", 2000, 100}, {"A", "Two", "T2", "P", 2001, 250}, {"B", "Three", "T3", "P", 2002, 1000}};
+
+class Cups : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    const std::string root = spool_.path();
+    for (const char* d : {"/spool", "/tmp", "/cache", "/state", "/log"}) ::mkdir((root + d).c_str(), 0777);
+    ::chmod(root.c_str(), 0777);
+    for (const char* d : {"/spool", "/tmp", "/cache", "/state", "/log"}) ::chmod((root + d).c_str(), 0777);
+    socket_ = root + "/cups.sock";
+    std::ofstream(root + "/cupsd.conf") << "Listen " << socket_ << "\nLogLevel warn\nBrowsing No\nWebInterface No\n"
+                                        << "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
+                                        << "</Location>\n<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+                                        << "  </Limit>\n</Policy>\n";
+    std::ofstream(root + "/cups-files.conf")
+        << "ServerRoot " << root << "\nRequestRoot " << root << "/spool\nTempDir " << root << "/tmp\nCacheDir "
+        << root << "/cache\nStateDir " << root << "/state\nErrorLog " << root << "/log/error_log\nAccessLog " << root
+        << "/log/access_log\nPageLog " << root << "/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+        << "FileDevice Yes\nUser lp\nGroup lp\nSystemGroup root\n";
+    if (::access("/usr/sbin/cupsd", X_OK) != 0) GTEST_SKIP() << "cupsd is not installed here (scripts/setup.sh installs it)";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", (root + "/cupsd.conf").c_str(), "-s",
+              (root + "/cups-files.conf").c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::setenv("CUPS_SERVER", socket_.c_str(), 1);
+    ::unsetenv("LPDEST");
+    ::unsetenv("PRINTER");
+    cupsSetServer(nullptr);  // libcups reads CUPS_SERVER again
+    struct stat st {};
+    for (int i = 0; i < 200 && ::stat(socket_.c_str(), &st) != 0; ++i) ::usleep(25000);
+    if (::stat(socket_.c_str(), &st) != 0) GTEST_SKIP() << "cupsd could not start here: see " << root << "/log";
+    ASSERT_EQ(lp_command("lpadmin -p q -E -v file:/dev/null -m raw -o job-hold-until-default=indefinite"), 0);
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
+    ReportTest::TearDown();
+  }
+  int lp_command(const std::string& command) {
+    return std::system(("CUPS_SERVER=" + socket_ + " " + command + " >/dev/null 2>&1").c_str());
+  }
+  // The documents in the spool directory, oldest job first.
+  std::vector<std::string> spooled() {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir((spool_.path() + "/spool").c_str())) {
+      while (dirent* e = ::readdir(d))
+        if (e->d_name[0] == 'd') names.push_back(e->d_name);
+      ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> documents;
+    for (const auto& n : names) documents.push_back(gs::testing::read_file(spool_.path() + "/spool/" + n));
+    return documents;
+  }
+  gs::testing::TempDir spool_;
+  std::string socket_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(Cups, ARawQueueReceivesTheExactBytesAsOneJob) {
+  make_cards(AAB);
+  print_to("raw:q");
+  RPT_SPORT();
+  const auto documents = spooled();
+  ASSERT_EQ(documents.size(), 1u);
+  EXPECT_EQ(documents[0], golden_file("aab.txt"));
+}
+
+TEST_F(Cups, TheDefaultPrinterAndANamedQueueReceiveThePdfDocument) {
+  make_cards(AAB);
+  ASSERT_EQ(lp_command("lpadmin -d q"), 0);
+  print_to("");
+  RPT_SPORT();
+  print_to("pdf:" + dir_.file("same.pdf"));
+  RPT_SPORT();
+  print_to("q");
+  RPT_NAME();
+  const auto documents = spooled();
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(documents[0], gs::testing::read_file(dir_.file("same.pdf")));
+  EXPECT_EQ(documents[0].substr(0, 8), "%PDF-1.4");
+  EXPECT_NE(documents[1].find("(                               Print Card By Name) Tj"), std::string::npos);
+}
+
+TEST_F(Cups, AQueueThatRefusesJobsShowsTheDeviceErrorPrompt) {
+  make_cards(AAB);
+  ASSERT_EQ(lp_command("cupsreject q"), 0);
+  print_to("raw:q");
+  console.keep_history = true;
+  bool typed = false;
+  console.on_wait = [&] {
+    if (!typed) console.type({screen::KEY_ESC});
+    typed = true;
+  };
+  RPT_SPORT();
+  EXPECT_TRUE(typed);
+  std::string prompt;  // the prompt's title and error rows, as last shown
+  for (const auto& f : console.history) {
+    std::string rows;
+    for (int r = 10; r <= 11; ++r)
+      for (int c = 17; c < 65; ++c) rows += static_cast<char>(f.at(r, c).ch);
+    if (rows.find("Printer Error") != std::string::npos) prompt = rows;
+  }
+  EXPECT_NE(prompt.find("printer q"), std::string::npos) << prompt;
+  EXPECT_TRUE(spooled().empty());
+}
+
+}  // namespace
+}  // namespace gs::reports::test

@@ -1,0 +1,142 @@
+// The seven reports, byte for byte against the golden files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "reports/report_procedure.h"
+#include "reports/report_procedures.h"
+#include "reports/report_fixture.h"
+#include "screen/key_codes.h"
+#include "shared/global_data.h"
+
+namespace gs::reports::test {
+
+std::string golden_file(const std::string& name) {
+  return gs::testing::read_file(std::string(GS_SOURCE_DIR) + "/tests/reports/golden/" + name);
+}
+
+std::string golden(const std::string& name, const std::string& bytes) {
+  if (std::getenv("GS_UPDATE_GOLDEN"))
+    gs::testing::write_file(std::string(GS_SOURCE_DIR) + "/tests/reports/golden/" + name, bytes);
+  return golden_file(name);
+}
+
+namespace {
+
+// The collection: 52 cards of BASEBALL of brand Bowman at 25.00 each (a
+// subtotal of 1300.00, and a group that fills a page so that its subtotal
+// block moves whole to the next page in both page lengths), then Baseball
+// (the same key value, another group), blank and zero fields, a negative
+// value, a name group, equal values.
+std::vector<CardRow> collection() {
+  std::vector<CardRow> rows;
+  static std::vector<std::string> names;
+  names.clear();
+  for (int i = 0; i < 52; ++i) names.push_back("Player " + std::to_string(100 + i));
+  for (int i = 0; i < 52; ++i) rows.push_back({"BASEBALL", names[static_cast<std::size_t>(i)].c_str(), "Yankees", "P", 1990 + i % 7, 2500});
+  rows.push_back({"Baseball", "Ruth, Babe", "Yankees", "OF", 1933, 99999});
+  rows.push_back({"Baseball", "Mays, Willie", "", "CF", 1952, 250});
+  rows.push_back({"football", "Montana, Joe", "49ers", "QB", 0, 250});
+  rows.push_back({"Football", "montana, joe", "49ers", "QB", 1981, 250});
+  rows.push_back({"Hockey", "Gretzky, Wayne", "Oilers", "C", 1979, -125});
+  rows.push_back({"Hockey", "Orr, Bobby", "Bruins", "", 1966, 0});
+  rows.push_back({"", "Nobody, No", "Nowhere", "X", 2001, 100});
+  rows.push_back({"Golf", "Woods, Tiger", "", "G", 1997, 12345});
+  return rows;
+}
+
+std::vector<std::string> brands() {
+  std::vector<std::string> b(52, "Bowman");
+  for (const char* s : {"Goudey", "Topps", "Fleer", "Topps", "O-Pee-Chee", "topps", "Upper Deck", "Fleer"}) b.push_back(s);
+  return b;
+}
+
+struct Variant {
+  const char* golden;
+  void (*procedure)();
+};
+const Variant VARIANTS[] = {
+    {"sport.txt", RPT_SPORT}, {"name.txt", RPT_NAME},   {"team.txt", RPT_TEAM},   {"position.txt", RPT_POSITION},
+    {"year.txt", RPT_YEAR},   {"brand.txt", RPT_BRAND}, {"value.txt", RPT_VALUE},
+};
+
+class Reports : public ReportTest {};
+
+TEST_F(Reports, EveryVariantPrintsItsGoldenBytes) {
+  make_cards(collection(), brands());
+  for (const Variant& v : VARIANTS) {
+    SCOPED_TRACE(v.golden);
+    std::remove(output_path().c_str());
+    v.procedure();
+    const std::string bytes = printed();
+    EXPECT_EQ(bytes, golden(v.golden, bytes));
+  }
+}
+
+TEST_F(Reports, AnEmptyCollectionPrintsTheHeadingTheTotalsAndTheFooting) {
+  make_cards({});
+  const char* names[] = {"sport", "name", "team", "position", "year", "brand", "value"};
+  for (std::size_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE(names[i]);
+    std::remove(output_path().c_str());
+    VARIANTS[i].procedure();
+    const std::string bytes = printed();
+    EXPECT_EQ(bytes, golden(std::string("empty-") + names[i] + ".txt", bytes));
+    EXPECT_EQ(shared::PAGE_NUMBER, 1);
+  }
+}
+
+TEST_F(Reports, EachReportIsAppendedToTheFileAndTheCardFileIsNotWritten) {
+  make_cards(collection(), brands());
+  RPT_SPORT();
+  const std::string one = printed();
+  RPT_NAME();
+  EXPECT_EQ(printed(), one + golden_file("name.txt"));
+  // Every card still there as it was made.
+  data::CardRecord buffer;
+  data::CARD.close();
+  data::CardFile file(buffer, "CARD.DAT");
+  file.OPEN();
+  int count = 0;
+  file.SET(data::CAR_BY_NAME);
+  while (!file.EOF_()) {
+    file.NEXT();
+    ++count;
+  }
+  EXPECT_EQ(count, 60);
+}
+
+struct SmallCase {
+  const char* golden;
+  std::vector<CardRow> rows;
+  void (*procedure)();
+  int last_page;
+};
+
+TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
+  const SmallCase cases[] = {
+      {"one-card.txt", {{"Golf", "Woods, Tiger", "None", "G", 1997, 12345}}, RPT_SPORT, 1},
+      {"aab.txt",
+       {{"A", "One", "T1", "P", 2000, 100}, {"A", "Two", "T2", "P", 2001, 250}, {"B", "Three", "T3", "P", 2002, 1000}},
+       RPT_SPORT, 1},
+      {"none-in-key.txt", {{"", "Blank, Sport", "T", "P", 2000, 500}}, RPT_SPORT, 1},
+      {"equal-values.txt",
+       {{"A", "One", "T", "P", 2000, 250}, {"B", "Two", "T", "P", 2000, 250}, {"C", "Three", "T", "P", 2000, 250}},
+       RPT_VALUE, 1},
+  };
+  for (const SmallCase& c : cases) {
+    SCOPED_TRACE(c.golden);
+    make_cards(c.rows);
+    std::remove(output_path().c_str());
+    c.procedure();
+    const std::string bytes = printed();
+    EXPECT_EQ(bytes, golden(c.golden, bytes));
+    EXPECT_EQ(shared::PAGE_NUMBER, c.last_page);
+  }
+  // Cards none of which the key holds print as the empty file does.
+  EXPECT_EQ(golden_file("none-in-key.txt"), golden_file("empty-sport.txt"));
+}
+
+}  // namespace
+}  // namespace gs::reports::test

@@ -1,0 +1,284 @@
+// Printing: Ctrl-Esc and other keys between bands, the page counter past
+// its picture, the device-error prompt's answers on failing destinations,
+// and the PDF rendering.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+
+#include "reports/report_fixture.h"
+#include "reports/report_model.h"
+#include "reports/report_procedures.h"
+#include "screen/cp437.h"
+#include "screen/key_codes.h"
+#include "shared/global_data.h"
+#include "support/program_end.h"
+
+namespace gs::reports::test {
+namespace {
+
+using namespace gs::screen;
+
+const std::vector<CardRow> AAB = {
+    {"A", "One", "T1", "P", 2000, 100}, {"A", "Two", "T2", "P", 2001, 250}, {"B", "Three", "T3", "P", 2002, 1000}};
+
+// A keyboard on which keys are typed while the report prints: `keys` become
+// waiting at the `at`-th look at the keyboard.
+class TypingConsole final : public Console {
+ public:
+  TypingConsole(int at, std::deque<int> keys) : at_(at), later_(std::move(keys)) {}
+  void show(const Frame&, const CursorState&) override {}
+  int read_key() override {
+    if (waiting_.empty()) throw KeysExhausted();
+    const int k = waiting_.front();
+    waiting_.pop_front();
+    return k;
+  }
+  int peek_key() override {
+    if (++looks_ == at_) waiting_.insert(waiting_.end(), later_.begin(), later_.end());
+    return waiting_.empty() ? 0 : waiting_.front();
+  }
+  void beep() override {}
+  std::size_t left() const { return waiting_.size(); }
+
+ private:
+  int at_;
+  int looks_ = 0;
+  std::deque<int> later_, waiting_;
+};
+
+class Printing : public ReportTest {};
+
+TEST_F(Printing, CtrlEscEndsTheReportWithItsPageFootedAndNoTotals) {
+  make_cards({{"A", "One", "T1", "P", 2000, 100}, {"A", "Two", "T2", "P", 2001, 250},
+              {"B", "Three", "T3", "P", 2002, 1000}, {"C", "Four", "T4", "P", 2003, 500}});
+  TypingConsole typing(4, {'x', KEY_CTRL_ESC, 'y'});
+  reset_runtime(&typing);
+  RPT_SPORT();
+  const std::string bytes = printed();
+  EXPECT_EQ(bytes, golden("stopped.txt", bytes));
+  EXPECT_EQ(typing.left(), 1u) << "the keys up to Ctrl-Esc are taken, the rest left waiting";
+  EXPECT_EQ(bytes.find("13.50"), std::string::npos);
+}
+
+TEST_F(Printing, OtherKeysTypedWhilePrintingAreTakenAndChangeNothing) {
+  make_cards(AAB);
+  TypingConsole typing(3, {'x', KEY_ESC, KEY_ENTER, KEY_F1});
+  reset_runtime(&typing);
+  RPT_SPORT();
+  EXPECT_EQ(printed(), golden_file("aab.txt"));
+  EXPECT_EQ(typing.left(), 0u);
+}
+
+TEST(ReportModel, APageNumberPastItsPictureShowsAsterisks) {
+  printer::MemoryPaper paper;
+  ReportOutput out(printer::open_printer({printer::Destination::Kind::Memory, "", &paper}, "t", cp437_table()),
+                   [](std::string_view) { return DeviceAnswer::Fail; });
+  Band head, foot, body;
+  head.text("H").lf();
+  foot.text("P").line(3, {{1, 3}}).lf().ff();
+  body.text("x").lf();
+  std::int16_t counter = 0;
+  ReportDefinition report(out, 1, &head, &foot, &counter);
+  report.open();
+  for (int i = 0; i < 1000; ++i) report.print(body);
+  report.close();
+  out.finish();
+  EXPECT_EQ(counter, 1000);
+  EXPECT_NE(paper.bytes.find("P999\n\f"), std::string::npos);
+  EXPECT_EQ(paper.bytes.substr(paper.bytes.size() - 12), "\fH\nx\n\rP***\n\f");
+}
+
+// ---- The device-error prompt --------------------------------------------
+
+class DeviceErrors : public ReportTest {
+ protected:
+  bool prompt_showed(const std::string& text) {
+    for (const Frame& f : console.history) {
+      std::string rows;  // the error's three rows inside the window
+      for (int r = 11; r <= 13; ++r)
+        for (int c = 18; c < 64; ++c) rows += static_cast<char>(f.at(r, c).ch);
+      if (rows.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::string menu_text() { return text_at(13, 1, 80); }
+};
+
+TEST_F(DeviceErrors, RetryAfterTheDirectoryAppearsPrintsTheWholeReport) {
+  make_cards(AAB);
+  console.keep_history = true;
+  const std::string dir = dir_.file("later");
+  print_to("file:" + dir + "/out.txt");
+  // The keys are typed at the prompt: those typed earlier are taken
+  // between bands.
+  console.on_wait = [&] {
+    ::mkdir(dir.c_str(), 0777);
+    console.type({'r'});
+  };
+  SHOW(13, 20, "the menu under the prompt");
+  const std::string before = menu_text();
+  RPT_SPORT();
+  EXPECT_TRUE(prompt_showed("NO SUCH FILE OR DIRECTORY"));
+  EXPECT_EQ(gs::testing::read_file(dir + "/out.txt"), golden_file("aab.txt"));
+  EXPECT_EQ(menu_text(), before);
+}
+
+TEST_F(DeviceErrors, FailOnAFullDiskGivesTheJobUpAndGoesOn) {
+  make_cards(AAB);
+  console.keep_history = true;
+  print_to("file:/dev/full");
+  console.on_wait = [&] { console.type({'f'}); };
+  RPT_SPORT();
+  EXPECT_TRUE(prompt_showed("/dev/full: NO SPACE LEFT ON DEVICE"));
+  EXPECT_EQ(console.history.back().at(13, 20).ch, console.history.front().at(13, 20).ch);
+}
+
+// The memory printer runs out of paper at the first detail line; the test
+// puts paper in while the prompt waits.
+struct PaperCase {
+  int key;
+  bool detail_printed;
+  int filler;  // LF bytes before the footing
+};
+
+TEST_F(DeviceErrors, IgnoreCountsTheBandAndFailDoesNot) {
+  make_cards(AAB);
+  const std::string full = golden_file("aab.txt");
+  const std::string detail = "\rA          One";
+  const std::size_t at = full.find(detail);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t detail_length = full.find('\r', at + 1) + 3 - at;  // the line, CR, LF
+  for (const PaperCase& c : {PaperCase{'R', true, 43}, PaperCase{'I', false, 43}, PaperCase{'F', false, 44}}) {
+    SCOPED_TRACE(c.key);
+    printer::MemoryPaper paper;
+    paper.capacity = at + 1;  // up to the BREAK_HEAD's CR
+    printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
+    bool typed = false;
+    console.on_wait = [&] {
+      paper.capacity = SIZE_MAX;
+      if (!typed) console.type({c.key});
+      typed = true;
+    };
+    RPT_SPORT();
+    std::string expected = full;
+    if (!c.detail_printed) expected.erase(at + 1, detail_length - 1);
+    const std::string foot = "\n\r" + std::string(36, ' ') + "PAGE";
+    const std::size_t f = expected.rfind(foot);
+    expected.replace(expected.rfind('\r', f), f - expected.rfind('\r', f),
+                     "\r" + std::string(static_cast<std::size_t>(c.filler), '\n'));
+    EXPECT_EQ(paper.bytes, expected);
+    EXPECT_EQ(paper.jobs_finished, 1);
+  }
+}
+
+TEST_F(DeviceErrors, AbortEndsTheProgramThroughTheOrderlyStopAndCancelsTheJob) {
+  make_cards(AAB);
+  printer::MemoryPaper paper;
+  paper.capacity = 200;
+  printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
+  bool typed = false;
+  console.on_wait = [&] {
+    if (!typed) console.type({'a', KEY_ENTER, KEY_ENTER, KEY_ENTER});
+    typed = true;
+  };
+  EXPECT_EQ(gs::testing::program_end_code([] { RPT_SPORT(); }), 255);
+  EXPECT_EQ(paper.jobs_cancelled, 1);
+  EXPECT_EQ(paper.bytes, "");
+}
+
+TEST_F(DeviceErrors, EscEndsTheReportOnceWithoutAnAnswerPerBand) {
+  make_cards(AAB);
+  printer::MemoryPaper paper;
+  paper.capacity = 0;  // no paper at all: every band would fail
+  printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
+  SHOW(13, 20, "the menu under the prompt");
+  const std::string before = menu_text();
+  console.type({'x', KEY_ESC, 'z'});
+  RPT_SPORT();
+  EXPECT_EQ(console.keys.size(), 1u) << "one prompt: the other key was refused, Esc ended the report";
+  EXPECT_EQ(console.beeps, 1);
+  EXPECT_EQ(menu_text(), before);
+  EXPECT_EQ(paper.jobs_cancelled + paper.jobs_finished, 0);
+}
+
+// ---- The PDF ---------------------------------------------------------------
+
+// The page count that pdfinfo gives for a PDF file, -1 when it gives none.
+int pdf_pages(const std::string& path);
+
+std::string run_command(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+int pdf_pages(const std::string& path) {
+  const std::string info = run_command("pdfinfo " + path + " 2>&1");
+  const std::size_t at = info.find("\nPages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 7);
+}
+
+// The printed lines of a sheet, each without its trailing blanks (the
+// blank lines left out: pdftotext gives vertical space only roughly).
+std::vector<std::string> sheet_lines(const std::string& text, std::size_t margin) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    line.erase(0, std::min(margin, line.find_first_not_of(' ') == std::string::npos ? line.size() : margin));
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+void replace_all(std::string& s, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+}
+
+TEST_F(Printing, ThePdfHasOnePagePerSheetAndShowsTheTextAsItIs) {
+  // Card text with PDF string delimiters, a backslash, a "%", code-page-437
+  // letters and box characters, and a line-feed byte, which must print as
+  // their glyphs and do nothing else.
+  make_cards({{"A", "Caf\x82 (x) \\ %", "T\x0A" "1", "P", 2000, 100}, {"A", "\xC9\xCD\xBB", "T2", "P", 2001, 250},
+              {"B", "Three", "T3", "P", 2002, 1000}});
+  const std::string pdf = dir_.file("r.pdf");
+  print_to("pdf:" + pdf);
+  RPT_SPORT();
+  EXPECT_EQ(pdf_pages(pdf), 1);
+  // The page as the golden bytes of the same layout print it.
+  std::string sheet = golden_file("aab.txt");
+  replace_all(sheet, "\r", "");
+  replace_all(sheet, "\f", "");
+  replace_all(sheet, "One         ", "Caf\xC3\xA9 (x) \\ %");
+  replace_all(sheet, "Two", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97");
+  replace_all(sheet, "T1 ", "T\xE2\x97\x99" "1");
+  const std::string text = run_command("pdftotext -layout -fixed 6.02 " + pdf + " - 2>&1");
+  EXPECT_EQ(sheet_lines(text.substr(0, text.find('\f')), 9), sheet_lines(sheet, 0)) << text;
+}
+
+TEST_F(Printing, ThePdfOfALongerReportHasAPagePerSheet) {
+  std::vector<CardRow> rows;
+  for (int i = 0; i < 120; ++i) rows.push_back({"Golf", "Player", "Team", "P", 2000, 100});
+  make_cards(rows);
+  const std::string pdf = dir_.file("r.pdf");
+  print_to("pdf:" + pdf);
+  RPT_SPORT();  // 120 detail lines and a block: 3 pages of 52 lines
+  EXPECT_EQ(pdf_pages(pdf), 3);
+  const std::string text = run_command("pdftotext -layout -fixed 6.02 " + pdf + " - 2>&1");
+  EXPECT_NE(text.find("PAGE   3"), std::string::npos);
+  EXPECT_NE(text.find("120.00"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gs::reports::test
