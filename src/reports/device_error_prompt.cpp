@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "screen/box.h"
 #include "screen/key_codes.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
@@ -22,11 +23,7 @@ DeviceAnswer device_error_prompt(std::string_view error) {
   const auto saved = save_rect(TOP, LEFT, ROWS, COLUMNS);
   const CursorState cursor = rt.cursor();
   rt.cursor().visible = false;
-  const std::string inner(COLUMNS - 2, '\xCD');
-  put_text(TOP, LEFT, "\xC9" + inner + "\xBB", COLOUR);
-  for (int r = TOP + 1; r < TOP + ROWS - 1; ++r)
-    put_text(r, LEFT, "\xBA" + std::string(COLUMNS - 2, ' ') + "\xBA", COLOUR);
-  put_text(TOP + ROWS - 1, LEFT, "\xC8" + inner + "\xBC", COLOUR);
+  draw_frame(DOUBLE_LINES, TOP, LEFT, ROWS, COLUMNS, COLOUR);
   put_text(TOP + 1, LEFT + 1, CENTER("Printer Error", COLUMNS - 2), COLOUR);
   // The error on up to three rows, cut at the window's width.
   constexpr std::size_t WIDTH = COLUMNS - 4;
@@ -36,8 +33,7 @@ DeviceAnswer device_error_prompt(std::string_view error) {
   put_text(TOP + 6, LEFT + 2, CENTER("Esc: stop printing this report", COLUMNS - 4), COLOUR);
   DeviceAnswer answer = DeviceAnswer::EndReport;
   for (bool answered = false; !answered;) {
-    present();
-    const int key = rt.console()->read_key();
+    const int key = read_window_key();  // Ctrl-Break shows its box there
     answered = true;
     switch (key) {
       case 'A': case 'a': answer = DeviceAnswer::Abort; break;
@@ -45,7 +41,6 @@ DeviceAnswer device_error_prompt(std::string_view error) {
       case 'I': case 'i': answer = DeviceAnswer::Ignore; break;
       case 'F': case 'f': answer = DeviceAnswer::Fail; break;
       case KEY_ESC: case KEY_CTRL_ESC: answer = DeviceAnswer::EndReport; break;
-      case KEY_CTRL_BREAK: ctrl_break_box(); answered = false; break;
       default: BEEP(); answered = false; break;
     }
   }
