@@ -11,7 +11,6 @@ namespace {
 // Escape sequences of the scroll, each with what it asks of the terminal.
 constexpr std::string_view INDEX = "\x1b" "D";          // IND: cursor down a line; at the bottom margin the region scrolls up
 constexpr std::string_view REVERSE_INDEX = "\x1b" "M";  // RI: cursor up a line; at the top margin the region scrolls down
-constexpr std::string_view WHOLE_SCREEN = "\x1b[r";     // DECSTBM without parameters: the region is the whole screen again
 
 void append_number(std::string& out, int n) { out += std::to_string(n < 0 ? 0 : n); }
 
@@ -25,11 +24,16 @@ void append_region(std::string& out, int top, int bottom) {
   out.push_back('r');
 }
 
-// CUP "ESC [ row ; 1 H": the cursor to column 1 of a terminal row.
-void append_row_start(std::string& out, int row) {
+// CUP "ESC [ row ; column H" ("ESC [ row H" for column 1, the default):
+// the cursor to a terminal row and column.
+void append_position(std::string& out, int row, int column) {
   out += "\x1b[";  // CSI: starts the CUP sequence
   append_number(out, row);
-  out += ";1H";
+  if (column != 1) {
+    out.push_back(';');
+    append_number(out, column);
+  }
+  out.push_back('H');
 }
 
 bool same_row(const Frame& a, int ra, const Frame& b, int rb) {
@@ -97,14 +101,12 @@ std::optional<ScrollPlan> find_scroll(const Frame& shown, const Frame& next) {
 void append_scroll(std::string& out, const ScrollPlan& plan, Origin origin) {
   const int top = origin.row_offset + plan.top, bottom = origin.row_offset + plan.bottom;
   append_region(out, top, bottom);
+  append_position(out, origin.row_offset + scroll_cursor_row(plan), origin.column_offset + 1);
   if (plan.lines > 0) {
-    append_row_start(out, bottom);
     for (int i = 0; i < plan.lines; ++i) out += INDEX;
   } else {
-    append_row_start(out, top);
     for (int i = 0; i < -plan.lines; ++i) out += REVERSE_INDEX;
   }
-  out += WHOLE_SCREEN;
 }
 
 void scroll_frame(Frame& frame, const ScrollPlan& plan) {
@@ -119,7 +121,9 @@ void scroll_frame(Frame& frame, const ScrollPlan& plan) {
 
 // The changed rows of `next`, with a scroll first when that sends fewer
 // bytes: both ways are worked out on copies of the writer and the shorter
-// one is kept.
+// one is kept.  After a scroll the rows are drawn with the region still set
+// (the cursor already stands on the row it left behind), then the region is
+// reset; the cursor's place is unknown afterwards (DECSTBM homes it).
 void AnsiWriter::draw_changes(std::string& out, const Frame& next) {
   const std::optional<ScrollPlan> plan = find_scroll(shown_, next);
   if (!plan) {
@@ -137,8 +141,13 @@ void AnsiWriter::draw_changes(std::string& out, const Frame& next) {
   const int lines = plan->lines > 0 ? plan->lines : -plan->lines;
   for (int i = 0; i < lines; ++i)
     scrolled.row_unknown_[static_cast<std::size_t>((plan->lines > 0 ? plan->bottom - i : plan->top + i) - 1)] = true;
-  scrolled.cursor_row_ = scrolled.cursor_column_ = 0;
+  scrolled.cursor_row_ = scroll_cursor_row(*plan);
+  scrolled.cursor_column_ = 1;
+  scrolled.region_set_ = true;
   for (int row = 1; row <= DISPLAY_ROWS; ++row) scrolled.draw_row(scrolled_bytes, next, row);
+  scrolled_bytes += SCROLL_REGION_END;
+  scrolled.region_set_ = false;
+  scrolled.cursor_row_ = scrolled.cursor_column_ = 0;
 
   const bool scroll = scrolled_bytes.size() < plain_bytes.size();
   *this = scroll ? scrolled : plain;
