@@ -197,7 +197,8 @@ class Vt {
 
   // IND (+1) and RI (-1): the cursor a line down (up); at the region's
   // bottom (top) margin the region scrolls instead, and the line it leaves
-  // is filled with cells no writer may take for granted.
+  // is blank, in colours no display cell is ever drawn in (reverse video
+  // with colours), which no writer may take for granted.
   void index(int dir) {
     past_end_ = false;
     const int edge = dir > 0 ? margin_bottom_ : margin_top_;
@@ -209,7 +210,7 @@ class Vt {
     const int from = dir > 0 ? margin_top_ : margin_bottom_;
     for (int r = from; r != edge; r += dir)
       for (int c = 1; c <= columns_; ++c) cell(r, c) = cell(r + dir, c);
-    for (int c = 1; c <= columns_; ++c) cell(edge, c) = VtCell{U'?', 3, 5, true, true, true};
+    for (int c = 1; c <= columns_; ++c) cell(edge, c) = VtCell{U' ', 3, 5, true, true, true};
   }
   VtCell& cell(int row, int column) { return grid_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))]; }
 
@@ -361,12 +362,14 @@ VtCell expected_cell(Cell cell, ColourDepth colours, Charset charset = Charset::
 }
 
 // Control bytes in the output, other than the ESC of an escape sequence
-// (ESC [ params intermediates final).
+// (ESC [ params intermediates final, or IND "ESC D" and RI "ESC M").
 int stray_control_bytes(std::string_view out) {
   int stray = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const auto b = static_cast<unsigned char>(out[i]);
-    if (b == 0x1B && i + 1 < out.size() && out[i + 1] == '[') {
+    if (b == 0x1B && i + 1 < out.size() && (out[i + 1] == 'D' || out[i + 1] == 'M')) {
+      ++i;
+    } else if (b == 0x1B && i + 1 < out.size() && out[i + 1] == '[') {
       i += 2;
       while (i < out.size() && static_cast<unsigned char>(out[i]) >= 0x20 &&
              static_cast<unsigned char>(out[i]) < 0x40) {
@@ -684,12 +687,16 @@ TEST(AnsiWriter, NeverSendsAControlByteOutsideAnEscapeSequence) {
   }
   // The checker itself finds a stray byte.
   EXPECT_EQ(stray_control_bytes("\x1b[1;1HA\nB\x7F"), 2);  // CUP 1;1, then LF and DEL stray
+  EXPECT_EQ(stray_control_bytes("\x1b" "D\x1b" "M\x1b" "E"), 1);  // IND and RI, then a stray ESC
 }
 
-// Random frames and random edits, replayed through the emulator after every
-// step: the terminal always shows exactly the frame.
+// Random frames, random edits and rows moved up and down, replayed through
+// the emulator after every step, at every colour depth (a 256-colour
+// terminal is drawn with sixteen) and in both character sets: the terminal
+// always shows exactly the frame.
 struct TerminalSetup {
   ColourDepth colours;
+  Charset charset;
   int terminal_rows;
   int terminal_columns;
   Origin origin;
@@ -697,22 +704,28 @@ struct TerminalSetup {
 
 TEST(AnsiWriter, EmulatedTerminalAlwaysShowsTheFrame) {
   const std::vector<TerminalSetup> setups = {
-      {ColourDepth::sixteen, 25, 80, {}},
-      {ColourDepth::eight, 25, 80, {}},
-      {ColourDepth::sixteen, 40, 132, {}},
-      {ColourDepth::eight, 30, 100, {3, 7}},
+      {ColourDepth::sixteen, Charset::utf8, 25, 80, {}},
+      {ColourDepth::eight, Charset::utf8, 25, 80, {}},
+      {ColourDepth::sixteen, Charset::utf8, 40, 132, {}},
+      {ColourDepth::eight, Charset::utf8, 30, 100, {3, 7}},
+      {ColourDepth::none, Charset::utf8, 25, 80, {}},
+      {ColourDepth::none, Charset::ascii, 27, 83, {1, 2}},
+      {ColourDepth::sixteen, Charset::ascii, 25, 80, {}},
   };
+  // Colours the program uses, so that many changes are from one of them to
+  // another (blink, bright and the bar among them).
+  constexpr std::uint8_t PALETTE[] = {0x07, 0x70, 0x1F, 0x1E, 0x17, 0x3F, 0x8F, 0xF0};
   for (std::size_t s = 0; s < setups.size(); ++s) {
     const TerminalSetup& setup = setups[s];
     std::mt19937 rng(static_cast<unsigned>(1000 + s));
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    AnsiWriter w({setup.colours}, setup.origin);
+    AnsiWriter w({setup.colours, setup.charset}, setup.origin);
     Vt vt(setup.terminal_rows, setup.terminal_columns);
     Frame f = random_frame(rng);
     CursorRequest cursor;
-    for (int step = 0; step < 400; ++step) {
-      const std::uint8_t attr = static_cast<std::uint8_t>(rng());
-      switch (pick(0, 9)) {
+    for (int step = 0; step < 600; ++step) {
+      const std::uint8_t attr = pick(0, 1) ? PALETTE[pick(0, 7)] : static_cast<std::uint8_t>(rng());
+      switch (pick(0, 11)) {
         case 0:  // a few scattered cells
           for (int k = pick(1, 6); k > 0; --k) {
             f.at(pick(1, 25), pick(1, 80)) = Cell{static_cast<std::uint8_t>(rng()), attr};
@@ -760,15 +773,32 @@ TEST(AnsiWriter, EmulatedTerminalAlwaysShowsTheFrame) {
         case 9:  // a whole new screen
           if (pick(0, 4) == 0) f = random_frame(rng);
           break;
+        case 10:
+        case 11: {  // a band of rows moves up or down; new rows come in
+          const Frame before = f;
+          const int top = pick(1, 22), bottom = pick(top + 2, 25);
+          const int lines = pick(1, 3) * (pick(0, 1) ? 1 : -1);
+          for (int r = top; r <= bottom; ++r) {
+            const int from = r + lines;
+            for (int c = 1; c <= 80; ++c) {
+              f.at(r, c) = from >= top && from <= bottom ? before.at(from, c)
+                                                         : Cell{static_cast<std::uint8_t>(pick(32, 126)), attr};
+            }
+          }
+          break;
+        }
       }
       const std::string out = w.update(f, cursor);
       EXPECT_EQ(stray_control_bytes(out), 0);
       vt.feed(out);
-      ASSERT_TRUE(shows(vt, f, cursor, setup.colours, setup.origin))
+      ASSERT_TRUE(shows(vt, f, cursor, setup.colours, setup.origin, setup.charset))
           << "setup " << s << " step " << step;
+      ASSERT_TRUE(vt.whole_screen_region()) << "setup " << s << " step " << step;
       ASSERT_EQ(w.update(f, cursor), "") << "setup " << s << " step " << step;
     }
-    // Around the display, a larger terminal is blank.
+    EXPECT_GT(vt.scrolls(), 20) << "setup " << s;  // the moved bands were scrolled
+    // Around the display, a larger terminal is blank (a scroll moves the
+    // blanks there and brings in blank lines).
     for (int r = 1; r <= vt.rows(); ++r) {
       for (int c = 1; c <= vt.columns(); ++c) {
         const bool inside = r > setup.origin.row_offset &&
