@@ -138,8 +138,11 @@ std::vector<int> join(std::vector<int> a, const std::vector<int>& b) {
 // Bytes the writer sends from one display to the next, and the floor: the
 // glyphs of the cells that must change (after the scroll, when the writer
 // scrolls, with the rows it leaves behind counted whole) plus the scroll's
-// own command; "with colours" adds one colour selection for every change of
-// colour along those cells.
+// own command (the region set, the cursor to its edge, the index, the region
+// reset); "with colours" adds, at every change of colour from one of those
+// cells to the next, the shortest colour selection from the one colour to
+// the other (sgr_change; the first cell is taken to be in the colour the
+// terminal already has, so it adds nothing).
 struct Bytes {
   std::size_t sent = 0, floor = 0, floor_with_colours = 0;
 };
@@ -154,6 +157,7 @@ Bytes bytes_between(const Frame& shown, const Frame& next, const CursorRequest& 
   if (const auto plan = find_scroll(shown, next)) {
     std::string command;
     append_scroll(command, *plan, {});
+    command += SCROLL_REGION_END;
     b.floor = b.floor_with_colours = command.size();
     scroll_frame(base, *plan);
     const int lines = plan->lines > 0 ? plan->lines : -plan->lines;
@@ -167,7 +171,7 @@ Bytes bytes_between(const Frame& shown, const Frame& next, const CursorRequest& 
       const std::size_t glyph = cp437_utf8(want.ch).size();
       b.floor += glyph;
       b.floor_with_colours += glyph;
-      if (want.attr != attr) b.floor_with_colours += sgr_sequence(want.attr, ColourDepth::sixteen).size();
+      if (attr >= 0) b.floor_with_colours += sgr_change(attr, want.attr, ColourDepth::sixteen).size();
       attr = want.attr;
     }
   return b;

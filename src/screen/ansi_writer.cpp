@@ -55,10 +55,6 @@ void append_cup(std::string& out, int terminal_row, int terminal_column) {
   out.push_back('H');
 }
 
-std::size_t cup_length(int terminal_row, int terminal_column) {
-  return 4 + number_length(terminal_row) + number_length(terminal_column);
-}
-
 // DECSCUSR "ESC [ n SP q": set the cursor style n.
 void append_cursor_style(std::string& out, int style) {
   out += "\x1b[";  // CSI: starts the DECSCUSR sequence
@@ -98,6 +94,75 @@ std::string make_sgr(std::uint8_t attr, ColourDepth colours) {
   return s;
 }
 
+// How an attribute looks at a colour depth: ANSI colour numbers (-1 the
+// terminal's default, which is what no colours means) and the renditions.
+struct Pen {
+  int fg = -1;  // 0-15 with sixteen colours, 0-7 with eight (bold the bright)
+  int bg = -1;  // 0-7
+  bool bold = false;
+  bool reverse = false;
+  bool blink = false;
+};
+
+// Contract: the look of `attr` as make_sgr selects it at `colours`.
+Pen pen_of(std::uint8_t attr, ColourDepth colours) {
+  const int fg = attr_foreground(attr);
+  const bool bright = fg >= 8;
+  Pen p;
+  p.blink = attr_blinks(attr);
+  if (colours == ColourDepth::none) {
+    p.bold = bright;
+    p.reverse = attr_background(attr) == 7;
+    return p;
+  }
+  p.bg = pc_to_ansi_colour(attr_background(attr));
+  p.fg = pc_to_ansi_colour(fg & 7);
+  if (colours == ColourDepth::sixteen) {
+    if (bright) p.fg += 8;
+  } else {
+    p.bold = bright;
+  }
+  return p;
+}
+
+// An SGR sequence built in place, "ESC [ p ; p ... m" (no allocation).
+class SgrText {
+ public:
+  // Contract: appends one parameter, with the separator before it.
+  void param(int n) {
+    if (params_++ > 0) bytes_[len_++] = ';';
+    if (n >= 10) bytes_[len_++] = static_cast<char>('0' + n / 10);
+    bytes_[len_++] = static_cast<char>('0' + n % 10);
+  }
+  std::size_t params() const { return params_; }
+  // Contract: the whole sequence, CSI and final byte included.
+  std::size_t size() const { return len_ + 3; }
+  void append_to(std::string& out) const {
+    out += "\x1b[";  // CSI: starts the SGR sequence
+    out.append(bytes_, len_);
+    out.push_back('m');
+  }
+
+ private:
+  char bytes_[32];
+  std::size_t len_ = 0;
+  std::size_t params_ = 0;
+};
+
+// Contract: the SGR parameters that take the look `a` to `b` without a
+// reset: 1 / 22 bold on / off (22 is "normal intensity"), 7 / 27 reverse
+// video on / off, 5 / 25 blink on / off, 30-37 or 90-97 the foreground,
+// 40-47 the background; none when they look the same.
+SgrText sgr_delta(const Pen& a, const Pen& b) {
+  SgrText t;
+  if (a.bold != b.bold) t.param(b.bold ? 1 : 22);        // SGR 1 bold / SGR 22 normal intensity
+  if (a.reverse != b.reverse) t.param(b.reverse ? 7 : 27);  // SGR 7 reverse / SGR 27 positive image
+  if (a.fg != b.fg) t.param(b.fg >= 8 ? 90 + b.fg - 8 : 30 + b.fg);  // SGR 30-37 / 90-97 foreground
+  if (a.bg != b.bg) t.param(40 + b.bg);                   // SGR 40-47 background
+  if (a.blink != b.blink) t.param(b.blink ? 5 : 25);      // SGR 5 blink / SGR 25 steady
+  return t;
+}
+
 using SgrTable = std::array<std::string, 256>;
 
 const SgrTable& sgr_table(ColourDepth colours) {
@@ -118,6 +183,78 @@ const SgrTable& sgr_table(ColourDepth colours) {
 std::string_view sgr_sequence(std::uint8_t attr, ColourDepth colours) {
   return sgr_table(colours)[attr];
 }
+
+namespace {
+
+// Contract: appends the shortest selection of `to` from `from` (-1 unknown)
+// to `out` when `out` is given, and returns its length either way.
+std::size_t select_colours(std::string* out, int from, std::uint8_t to, ColourDepth colours) {
+  const std::string_view full = sgr_sequence(to, colours);
+  if (from >= 0) {
+    const SgrText delta = sgr_delta(pen_of(static_cast<std::uint8_t>(from), colours), pen_of(to, colours));
+    if (delta.params() == 0) return 0;
+    if (delta.size() < full.size()) {
+      if (out != nullptr) delta.append_to(*out);
+      return delta.size();
+    }
+  }
+  if (out != nullptr) *out += full;
+  return full.size();
+}
+
+// A cursor move: CUP to an absolute terminal position, or CUU / CUD / CUF /
+// CUB by `n` (the final byte says which).
+struct Move {
+  char final = 0;  // 0: no move at all
+  int row = 0, column = 0;  // CUP: terminal row and column
+  int n = 0;                // relative moves: how far
+};
+
+// Contract: the bytes of the move.
+std::size_t move_length(const Move& m) {
+  if (m.final == 0) return 0;
+  if (m.final == 'H') return m.column == 1 ? 3 + number_length(m.row) : 4 + number_length(m.row) + number_length(m.column);
+  return m.n == 1 ? 3 : 3 + number_length(m.n);
+}
+
+// Contract: appends the move's bytes.
+void append_move(std::string& out, const Move& m) {
+  if (m.final == 0) return;
+  out += "\x1b[";  // CSI: starts CUP, CUU, CUD, CUF or CUB
+  if (m.final == 'H') {
+    // CUP "ESC [ row ; column H"; "ESC [ row H" for column 1 (the default).
+    append_number(out, m.row);
+    if (m.column != 1) {
+      out.push_back(';');
+      append_number(out, m.column);
+    }
+  } else if (m.n != 1) {
+    // "ESC [ n A/B/C/D": n rows up / down, n columns right / left; n 1 is the default.
+    append_number(out, m.n);
+  }
+  out.push_back(m.final);
+}
+
+// Contract: the shortest exact move from display position (from_row,
+// from_column) (0: not known) to (row, column): CUP always works; along a
+// row CUF / CUB; along a column CUD / CUU when `vertical` (no scroll region
+// whose margins could stop them).
+Move best_move(int from_row, int from_column, int row, int column, Origin origin, bool vertical) {
+  if (from_row == row && from_column == column) return {};
+  Move best{'H', origin.row_offset + row, origin.column_offset + column, 0};
+  if (from_row == 0 || from_column == 0) return best;
+  Move relative;
+  if (from_row == row) {
+    relative = {column > from_column ? 'C' : 'D', 0, 0, column > from_column ? column - from_column : from_column - column};
+  } else if (from_column == column && vertical) {
+    relative = {row > from_row ? 'B' : 'A', 0, 0, row > from_row ? row - from_row : from_row - row};
+  } else {
+    return best;
+  }
+  return move_length(relative) < move_length(best) ? relative : best;
+}
+
+}  // namespace
 
 std::string terminal_release(Origin origin) {
   std::string out(TERMINAL_END);
@@ -261,12 +398,22 @@ void AnsiWriter::update_into(std::string& out, const Frame& next, const CursorRe
   }
 }
 
+std::string sgr_change(int from_attr, std::uint8_t to_attr, ColourDepth colours) {
+  std::string out;
+  if (from_attr != to_attr) select_colours(&out, from_attr, to_attr, colours);
+  return out;
+}
+
 std::size_t AnsiWriter::sgr_cost(int from_attr, std::uint8_t to_attr) const {
-  return from_attr == to_attr ? 0 : sgr_sequence(to_attr, capabilities_.colours).size();
+  return from_attr == to_attr ? 0 : select_colours(nullptr, from_attr, to_attr, capabilities_.colours);
+}
+
+std::size_t AnsiWriter::move_cost(int row, int column) const {
+  return move_length(best_move(cursor_row_, cursor_column_, row, column, origin_, !region_set_));
 }
 
 void AnsiWriter::move_to(std::string& out, int row, int column) {
-  append_cup(out, origin_.row_offset + row, origin_.column_offset + column);
+  append_move(out, best_move(cursor_row_, cursor_column_, row, column, origin_, !region_set_));
   cursor_row_ = row;
   cursor_column_ = column;
 }
@@ -283,7 +430,7 @@ std::string_view AnsiWriter::glyph(std::uint8_t ch) const {
 
 void AnsiWriter::emit_cell(std::string& out, int row, int column, Cell cell) {
   if (sgr_attr_ != cell.attr) {
-    out += sgr_sequence(cell.attr, capabilities_.colours);
+    select_colours(&out, sgr_attr_, cell.attr, capabilities_.colours);
     sgr_attr_ = cell.attr;
   }
   out += glyph(cell.ch);
@@ -311,17 +458,15 @@ void AnsiWriter::draw_row(std::string& out, const Frame& next, int row) {
       // The cursor stands on this row before the changed cell, with only
       // unchanged cells between: re-send them when that is shorter than a
       // move.
-      const std::size_t move_cost =
-          cup_length(origin_.row_offset + row, origin_.column_offset + column) +
-          sgr_cost(sgr_attr_, want[c].attr);
+      const std::size_t jump_cost = move_cost(row, column) + sgr_cost(sgr_attr_, want[c].attr);
       std::size_t resend_cost = 0;
       int attr = sgr_attr_;
-      for (int g = cursor_column_ - 1; g < c && resend_cost < move_cost; ++g) {
+      for (int g = cursor_column_ - 1; g < c && resend_cost < jump_cost; ++g) {
         resend_cost += sgr_cost(attr, want[g].attr) + glyph(want[g].ch).size();
         attr = want[g].attr;
       }
       resend_cost += sgr_cost(attr, want[c].attr);
-      if (resend_cost < move_cost) {
+      if (resend_cost < jump_cost) {
         for (int g = cursor_column_ - 1; g < c; ++g) emit_cell(out, row, g + 1, want[g]);
       } else {
         move_to(out, row, column);

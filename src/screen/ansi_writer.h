@@ -105,6 +105,14 @@ std::string too_small_notice(int rows, int columns);
 // ANSI ones (PC 1 blue is ANSI 4, PC 4 red is ANSI 1, and so on).
 std::string_view sgr_sequence(std::uint8_t attr, ColourDepth colours);
 
+// The shortest SGR sequence that takes a terminal showing attribute
+// `from_attr` (-1: not known) to `to_attr`: either sgr_sequence(to_attr), or
+// one that names only what differs (the foreground, the background, and
+// bold, reverse video or blink switched on or off).  Empty when the two look
+// the same at this colour depth (without colours, PC blue and green are both
+// plain text).
+std::string sgr_change(int from_attr, std::uint8_t to_attr, ColourDepth colours);
+
 // PC colour number 0-7 to ANSI colour number 0-7 (blue and red swap places,
 // as do cyan and brown/yellow).
 constexpr int pc_to_ansi_colour(int pc) {
@@ -139,13 +147,23 @@ class AnsiWriter {
  private:
   enum class Visibility { unknown, hidden, shown };
 
+  // Draws the cells of `row` that differ from what the terminal shows
+  // (every cell when the row is not known), moving or re-sending unchanged
+  // cells between them, whichever is shorter.
   void draw_row(std::string& out, const Frame& next, int row);
   // The changed rows, after a scroll of the terminal when that is shorter
   // (ansi_scroll.cpp).
   void draw_changes(std::string& out, const Frame& next);
+  // Sends one cell where the cursor stands, with its colour selected first
+  // when the terminal's differs, and records where the cursor is after it.
   void emit_cell(std::string& out, int row, int column, Cell cell);
+  // Moves the terminal's cursor to a display position by the shortest
+  // sequence that is exact from where it is known to stand.
   void move_to(std::string& out, int row, int column);
+  // The bytes that move_to(row, column) would send now.
+  std::size_t move_cost(int row, int column) const;
   std::string_view glyph(std::uint8_t ch) const;
+  // The bytes of the colour selection from `from_attr` to `to_attr`.
   std::size_t sgr_cost(int from_attr, std::uint8_t to_attr) const;
 
   TerminalCapabilities capabilities_;
@@ -158,6 +176,10 @@ class AnsiWriter {
   int cursor_column_ = 0; // 0 unknown (also when it lies outside the display)
   Visibility visibility_ = Visibility::unknown;
   int cursor_style_ = -1; // DECSCUSR number last sent, -1 unknown
+  // A scroll region is set (within draw_changes only): vertical relative
+  // moves would stop at its margins, so only CUP and moves along a row are
+  // used until it is reset.
+  bool region_set_ = false;
   // Rows that a scroll left blank in a colour the writer cannot know: drawn
   // whole by the next draw_row.
   std::array<bool, DISPLAY_ROWS> row_unknown_{};

@@ -17,9 +17,10 @@ namespace gs::screen {
 namespace {
 
 // ---------------------------------------------------------------------------
-// A test-only terminal: just what the writer may send (CUP, SGR, ED 2,
-// DECAWM, DECTCEM, DECSCUSR, DECSTBM with IND and RI, and UTF-8 text).  Anything else is recorded as
-// a failure, as is every control byte outside an escape sequence.
+// A test-only terminal: just what the writer may send (CUP, CUU, CUD, CUF,
+// CUB, SGR, ED 2, DECAWM, DECTCEM, DECSCUSR, DECSTBM with IND and RI, and
+// UTF-8 text).  Anything else is recorded as a failure, as is every control
+// byte outside an escape sequence.
 
 struct VtCell {
   char32_t cp = U'#';
@@ -27,13 +28,14 @@ struct VtCell {
   int bg = -1;  // ANSI colour 0-7, -1 the terminal's default
   bool bold = false;
   bool blink = false;
+  bool reverse = false;
 
   friend bool operator==(const VtCell&, const VtCell&) = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const VtCell& c) {
   return os << "U+" << std::hex << std::uint32_t{c.cp} << std::dec << " fg " << c.fg << " bg "
-            << c.bg << (c.bold ? " bold" : "") << (c.blink ? " blink" : "");
+            << c.bg << (c.bold ? " bold" : "") << (c.blink ? " blink" : "") << (c.reverse ? " reverse" : "");
 }
 
 class Vt {
@@ -54,8 +56,9 @@ class Vt {
       c.bg = static_cast<int>(rng() % 8);
       c.bold = rng() % 2;
       c.blink = rng() % 2;
+      c.reverse = rng() % 2;
     }
-    pen_ = {U' ', 3, 5, true, true};
+    pen_ = {U' ', 3, 5, true, true, true};
     row_ = static_cast<int>(rng() % static_cast<unsigned>(rows_)) + 1;
     column_ = static_cast<int>(rng() % static_cast<unsigned>(columns_)) + 1;
     cursor_visible_ = true;
@@ -161,8 +164,23 @@ class Vt {
       row_ = std::clamp(param(0, 1), 1, rows_);
       column_ = std::clamp(param(1, 1), 1, columns_);
       past_end_ = false;
+    } else if (final == 'A' || final == 'B') {
+      // CUU / CUD: inside the scroll region they stop at its margins.
+      const int n = std::max(param(0, 1), 1);
+      const bool inside = row_ >= margin_top_ && row_ <= margin_bottom_;
+      if (final == 'A') {
+        row_ = std::max(row_ - n, inside ? margin_top_ : 1);
+      } else {
+        row_ = std::min(row_ + n, inside ? margin_bottom_ : rows_);
+      }
+      past_end_ = false;
+    } else if (final == 'C' || final == 'D') {
+      // CUF / CUB: along the row, stopping at its ends.
+      const int n = std::max(param(0, 1), 1);
+      column_ = std::clamp(final == 'C' ? column_ + n : column_ - n, 1, columns_);
+      past_end_ = false;
     } else if (final == 'J' && param(0, 0) == 2) {
-      for (auto& c : grid_) c = VtCell{U' ', -1, pen_.bg, false, false};
+      for (auto& c : grid_) c = VtCell{U' ', -1, pen_.bg, false, false, false};
     } else if (final == 'm') {
       sgr(params);
     } else if (final == 'r') {
@@ -179,7 +197,8 @@ class Vt {
 
   // IND (+1) and RI (-1): the cursor a line down (up); at the region's
   // bottom (top) margin the region scrolls instead, and the line it leaves
-  // is filled with cells no writer may take for granted.
+  // is blank, in colours no display cell is ever drawn in (reverse video
+  // with colours), which no writer may take for granted.
   void index(int dir) {
     past_end_ = false;
     const int edge = dir > 0 ? margin_bottom_ : margin_top_;
@@ -191,7 +210,7 @@ class Vt {
     const int from = dir > 0 ? margin_top_ : margin_bottom_;
     for (int r = from; r != edge; r += dir)
       for (int c = 1; c <= columns_; ++c) cell(r, c) = cell(r + dir, c);
-    for (int c = 1; c <= columns_; ++c) cell(edge, c) = VtCell{U'?', 3, 5, true, true};
+    for (int c = 1; c <= columns_; ++c) cell(edge, c) = VtCell{U' ', 3, 5, true, true, true};
   }
   VtCell& cell(int row, int column) { return grid_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))]; }
 
@@ -204,11 +223,13 @@ class Vt {
   void sgr(const std::vector<int>& params) {
     for (int p : params) {
       if (p <= 0) {
-        pen_ = VtCell{U' ', -1, -1, false, false};
-      } else if (p == 1) {
-        pen_.bold = true;
-      } else if (p == 5) {
-        pen_.blink = true;
+        pen_ = VtCell{U' ', -1, -1, false, false, false};
+      } else if (p == 1 || p == 22) {
+        pen_.bold = p == 1;
+      } else if (p == 5 || p == 25) {
+        pen_.blink = p == 5;
+      } else if (p == 7 || p == 27) {
+        pen_.reverse = p == 7;
       } else if (p >= 30 && p <= 37) {
         pen_.fg = p - 30;
       } else if (p >= 90 && p <= 97) {
@@ -280,13 +301,19 @@ class Vt {
 constexpr int ANSI_OF_PC[8] = {0 /*black*/, 4 /*blue*/,    2 /*green*/, 6 /*cyan*/,
                                1 /*red*/,   5 /*magenta*/, 3 /*brown*/, 7 /*grey*/};
 
-VtCell expected_cell(Cell cell, ColourDepth colours) {
+VtCell expected_cell(Cell cell, ColourDepth colours, Charset charset = Charset::utf8) {
   const int fg = attr_foreground(cell.attr);
   VtCell v;
-  v.cp = cp437_to_unicode(cell.ch);
+  v.cp = charset == Charset::utf8 ? cp437_to_unicode(cell.ch) : static_cast<char32_t>(cp437_ascii(cell.ch));
   v.bg = ANSI_OF_PC[attr_background(cell.attr)];
   v.blink = attr_blinks(cell.attr);
-  if (colours == ColourDepth::sixteen) {
+  if (colours == ColourDepth::none) {
+    // No colours: the terminal's own, bold for bright, reverse video for a
+    // light-grey background.
+    v.fg = v.bg = -1;
+    v.bold = fg >= 8;
+    v.reverse = attr_background(cell.attr) == 7;
+  } else if (colours == ColourDepth::sixteen) {
     v.fg = ANSI_OF_PC[fg & 7] + (fg >= 8 ? 8 : 0);
   } else {
     v.fg = ANSI_OF_PC[fg & 7];
@@ -297,10 +324,10 @@ VtCell expected_cell(Cell cell, ColourDepth colours) {
 
 // The display area of the emulated terminal equals the frame.
 ::testing::AssertionResult cells_show(const Vt& vt, const Frame& frame, ColourDepth colours,
-                                      Origin origin = {}) {
+                                      Origin origin = {}, Charset charset = Charset::utf8) {
   for (int r = 1; r <= DISPLAY_ROWS; ++r) {
     for (int c = 1; c <= DISPLAY_COLUMNS; ++c) {
-      const VtCell want = expected_cell(frame.at(r, c), colours);
+      const VtCell want = expected_cell(frame.at(r, c), colours, charset);
       const VtCell& got = vt.at(r + origin.row_offset, c + origin.column_offset);
       if (!(got == want)) {
         return ::testing::AssertionFailure()
@@ -313,8 +340,8 @@ VtCell expected_cell(Cell cell, ColourDepth colours) {
 
 // ... and the cursor is as requested, and nothing was written past the edge.
 ::testing::AssertionResult shows(const Vt& vt, const Frame& frame, const CursorRequest& cursor,
-                                 ColourDepth colours, Origin origin = {}) {
-  if (auto cells = cells_show(vt, frame, colours, origin); !cells) return cells;
+                                 ColourDepth colours, Origin origin = {}, Charset charset = Charset::utf8) {
+  if (auto cells = cells_show(vt, frame, colours, origin, charset); !cells) return cells;
   if (vt.cursor_visible() != cursor.visible) {
     return ::testing::AssertionFailure() << "cursor visible " << vt.cursor_visible();
   }
@@ -335,12 +362,14 @@ VtCell expected_cell(Cell cell, ColourDepth colours) {
 }
 
 // Control bytes in the output, other than the ESC of an escape sequence
-// (ESC [ params intermediates final).
+// (ESC [ params intermediates final, or IND "ESC D" and RI "ESC M").
 int stray_control_bytes(std::string_view out) {
   int stray = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const auto b = static_cast<unsigned char>(out[i]);
-    if (b == 0x1B && i + 1 < out.size() && out[i + 1] == '[') {
+    if (b == 0x1B && i + 1 < out.size() && (out[i + 1] == 'D' || out[i + 1] == 'M')) {
+      ++i;
+    } else if (b == 0x1B && i + 1 < out.size() && out[i + 1] == '[') {
       i += 2;
       while (i < out.size() && static_cast<unsigned char>(out[i]) >= 0x20 &&
              static_cast<unsigned char>(out[i]) < 0x40) {
@@ -412,14 +441,16 @@ struct CellChange {
 TEST(AnsiWriter, SendsOneChangedCellAsAMoveAndItsGlyph) {
   const auto hidden = CursorRequest::hidden();
   // Expected bytes: CUP "ESC [ r ; c H" moves the cursor, SGR "ESC [ ... m"
-  // selects colours, DECTCEM "ESC [ ? 25 l/h" hides and shows the cursor.
+  // selects colours (only those that change), DECTCEM "ESC [ ? 25 l/h" hides
+  // and shows the cursor.
   const std::vector<CellChange> cases = {
       {"same colour", {}, hidden, 5, 10, {'X', 0x1F}, hidden, "\x1b[5;10HX"},
-      {"new colour", {}, hidden, 5, 10, {'X', 0x4E}, hidden, "\x1b[5;10H\x1b[0;93;41mX"},
+      {"new colour: only what differs", {}, hidden, 5, 10, {'X', 0x4E}, hidden, "\x1b[5;10H\x1b[93;41mX"},
+      {"new foreground only", {}, hidden, 5, 10, {'X', 0x1E}, hidden, "\x1b[5;10H\x1b[93mX"},
       {"box corner in the last cell", {}, hidden, 25, 80, {0xC9, 0x1F}, hidden,
        "\x1b[25;80H\xE2\x95\x94"},
       {"control byte as its glyph", {}, hidden, 1, 1, {0x01, 0x1F}, hidden,
-       "\x1b[1;1H\xE2\x98\xBA"},
+       "\x1b[1H\xE2\x98\xBA"},  // CUP with the column left to its default, 1
       {"drawn at an origin", {2, 3}, hidden, 5, 10, {'X', 0x1F}, hidden, "\x1b[7;13HX"},
       {"typed in a field: the cursor steps on",
        {},
@@ -446,13 +477,15 @@ struct LineChange {
 };
 
 TEST(AnsiWriter, SendsAChangedLineAsItsChangedSpans) {
-  // Expected bytes: CUP "ESC [ 12 ; c H" moves the cursor to row 12, column c.
+  // Expected bytes: CUP "ESC [ 12 ; c H" moves the cursor to row 12, column c
+  // ("ESC [ 12 H" to column 1), CUF "ESC [ n C" n columns right.
   const std::vector<LineChange> cases = {
       {"one span", {{5, "Babe Ruth"}}, "\x1b[12;5HBabe Ruth"},
       {"a gap shorter than a move is re-sent", {{5, "AB"}, {10, "CD"}},
        "\x1b[12;5HAB   CD"},
-      {"a long gap is jumped", {{5, "AB"}, {40, "CD"}}, "\x1b[12;5HAB\x1b[12;40HCD"},
-      {"the whole line", {{1, std::string(80, '=')}}, "\x1b[12;1H" + std::string(80, '=')},
+      {"a gap of five is jumped", {{5, "AB"}, {12, "CD"}}, "\x1b[12;5HAB\x1b[5CCD"},
+      {"a long gap is jumped", {{5, "AB"}, {40, "CD"}}, "\x1b[12;5HAB\x1b[33CCD"},
+      {"the whole line", {{1, std::string(80, '=')}}, "\x1b[12H" + std::string(80, '=')},
   };
   for (const auto& c : cases) {
     Frame f = blank_frame(0x1F);
@@ -478,8 +511,8 @@ TEST(AnsiWriter, ReSendsAGapOnlyWhenItsColoursMakeItShorter) {
   f.at(3, 10) = Cell{'A', 0x1F};
   f.at(3, 13) = Cell{'B', 0x1F};
   EXPECT_EQ(w.update(f, CursorRequest::hidden()),
-            "\x1b[3;10HA"    // CUP to row 3, column 10; A
-            "\x1b[3;13HB");  // CUP to row 3, column 13; B
+            "\x1b[3;10HA"  // CUP to row 3, column 10; A
+            "\x1b[2CB");   // CUF 2 columns right, over the other colour; B
 }
 
 struct ColourCase {
@@ -514,18 +547,59 @@ TEST(AnsiWriter, MapsPcColoursToAnsi) {
     EXPECT_EQ(sgr_sequence(c.attr, ColourDepth::sixteen), c.sixteen) << int{c.attr};
     EXPECT_EQ(sgr_sequence(c.attr, ColourDepth::eight), c.eight) << int{c.attr};
     EXPECT_EQ(sgr_sequence(c.attr, ColourDepth::none), c.none) << int{c.attr};
-    // And the writer uses them: one cell of this colour on a light green
-    // on magenta screen (a colour of none of the cases).
+    // And the writer uses them when it cannot know the terminal's colours:
+    // a full redraw starts with the first cell's whole selection.
     for (const auto depth : {ColourDepth::sixteen, ColourDepth::eight, ColourDepth::none}) {
-      Frame f = blank_frame(0x5A);
       AnsiWriter w({depth});
-      w.update(f, CursorRequest::hidden());
-      f.at(2, 2) = Cell{'*', c.attr};
-      EXPECT_EQ(w.update(f, CursorRequest::hidden()),
-                std::string("\x1b[2;2H") +  // CUP to row 2, column 2
-                    (depth == ColourDepth::sixteen ? c.sixteen : depth == ColourDepth::eight ? c.eight : c.none) + "*")
-          << int{c.attr};
+      const std::string out = w.update(blank_frame(c.attr), CursorRequest::hidden());
+      const std::string start = std::string(FULL_REDRAW_START) + "\x1b[1H" +  // CUP to row 1, column 1
+                                (depth == ColourDepth::sixteen ? c.sixteen : depth == ColourDepth::eight ? c.eight : c.none) + " ";
+      EXPECT_EQ(out.substr(0, start.size()), start) << int{c.attr};
     }
+  }
+}
+
+struct ColourChange {
+  std::uint8_t from, to;
+  const char* sixteen;
+  const char* eight;
+  const char* none;
+};
+
+TEST(AnsiWriter, SelectsOnlyTheColoursThatChangeUnlessAResetIsShorter) {
+  // SGR parameters: 30-37 / 90-97 foreground, 40-47 background, 1 / 22 bold
+  // on / off, 5 / 25 blink on / off, 7 / 27 reverse video on / off; 0 resets.
+  const std::vector<ColourChange> cases = {
+      {0x1F, 0x1E, "\x1b[93m", "\x1b[33m", ""},                      // white to yellow on blue
+      {0x1F, 0x3F, "\x1b[46m", "\x1b[46m", ""},                      // the background only
+      {0x07, 0x70, "\x1b[30;47m", "\x1b[30;47m", "\x1b[7m"},          // the bar comes on
+      {0x70, 0x07, "\x1b[37;40m", "\x1b[37;40m", "\x1b[0m"},          // and goes (a reset is shorter than 27)
+      {0x1F, 0x17, "\x1b[37m", "\x1b[22m", "\x1b[0m"},                // bright to normal
+      {0x17, 0x1F, "\x1b[97m", "\x1b[1m", "\x1b[1m"},                 // normal to bright
+      {0x0F, 0x8F, "\x1b[5m", "\x1b[5m", "\x1b[5m"},                  // blink on
+      {0x8F, 0x0F, "\x1b[25m", "\x1b[25m", "\x1b[25m"},               // blink off
+      {0x8F, 0x70, "\x1b[0;30;47m", "\x1b[0;30;47m", "\x1b[0;7m"},    // a reset is shorter
+      {0x12, 0x14, "\x1b[31m", "\x1b[31m", ""},                      // no colours: both plain
+  };
+  for (const auto& c : cases) {
+    for (const auto depth : {ColourDepth::sixteen, ColourDepth::eight, ColourDepth::none}) {
+      const std::string want = depth == ColourDepth::sixteen ? c.sixteen : depth == ColourDepth::eight ? c.eight : c.none;
+      EXPECT_EQ(sgr_change(c.from, c.to, depth), want) << int{c.from} << " to " << int{c.to};
+      // The writer sends the same on a screen in the first colour, and the
+      // terminal then shows the cell in the second.
+      Frame f = blank_frame(c.from);
+      AnsiWriter w({depth});
+      Vt vt(25, 80);
+      vt.feed(w.update(f, CursorRequest::hidden()));
+      f.at(2, 2) = Cell{'*', c.to};
+      const std::string out = w.update(f, CursorRequest::hidden());
+      EXPECT_EQ(out, "\x1b[2;2H" + want + "*") << int{c.from} << " to " << int{c.to};  // CUP to row 2, column 2
+      vt.feed(out);
+      EXPECT_TRUE(shows(vt, f, CursorRequest::hidden(), depth)) << int{c.from} << " to " << int{c.to};
+    }
+    // Not known, or the same: the whole selection, or nothing.
+    EXPECT_EQ(sgr_change(-1, c.to, ColourDepth::sixteen), sgr_sequence(c.to, ColourDepth::sixteen));
+    EXPECT_EQ(sgr_change(c.to, c.to, ColourDepth::sixteen), "");
   }
 }
 
@@ -537,17 +611,18 @@ struct CursorStep {
 TEST(AnsiWriter, ShowsTheCursorOnlyWhereRequestedWithItsShape) {
   using S = CursorShape;
   // Expected bytes: CUP "ESC [ r ; c H" (display position plus the origin),
+  // CUF / CUB "ESC [ n C / D" (n columns right / left, when shorter),
   // DECSCUSR "ESC [ 4 SP q" steady underline / "ESC [ 6 SP q" steady bar,
   // DECTCEM "ESC [ ? 25 h" show / "ESC [ ? 25 l" hide.
   const std::vector<CursorStep> steps = {
       {CursorRequest::shown_at(3, 4, S::overwrite), "\x1b[5;9H\x1b[4 q\x1b[?25h"},
       {CursorRequest::shown_at(3, 4, S::overwrite), ""},
       {CursorRequest::shown_at(3, 4, S::insert), "\x1b[6 q"},
-      {CursorRequest::shown_at(3, 12, S::insert), "\x1b[5;17H"},
+      {CursorRequest::shown_at(3, 12, S::insert), "\x1b[8C"},  // CUF: 8 columns right
       {CursorRequest::hidden(), "\x1b[?25l"},
       {CursorRequest::hidden(), ""},
       {CursorRequest::shown_at(25, 80, S::insert), "\x1b[27;85H\x1b[?25h"},
-      {CursorRequest::shown_at(99, 0, S::overwrite), "\x1b[27;6H\x1b[4 q"},  // clamped
+      {CursorRequest::shown_at(99, 0, S::overwrite), "\x1b[79D\x1b[4 q"},  // clamped to 25,1: CUB 79 columns left
   };
   const Origin origin{2, 5};
   const Frame f = blank_frame(0x1F);
@@ -612,12 +687,16 @@ TEST(AnsiWriter, NeverSendsAControlByteOutsideAnEscapeSequence) {
   }
   // The checker itself finds a stray byte.
   EXPECT_EQ(stray_control_bytes("\x1b[1;1HA\nB\x7F"), 2);  // CUP 1;1, then LF and DEL stray
+  EXPECT_EQ(stray_control_bytes("\x1b" "D\x1b" "M\x1b" "E"), 1);  // IND and RI, then a stray ESC
 }
 
-// Random frames and random edits, replayed through the emulator after every
-// step: the terminal always shows exactly the frame.
+// Random frames, random edits and rows moved up and down, replayed through
+// the emulator after every step, at every colour depth (a 256-colour
+// terminal is drawn with sixteen) and in both character sets: the terminal
+// always shows exactly the frame.
 struct TerminalSetup {
   ColourDepth colours;
+  Charset charset;
   int terminal_rows;
   int terminal_columns;
   Origin origin;
@@ -625,22 +704,28 @@ struct TerminalSetup {
 
 TEST(AnsiWriter, EmulatedTerminalAlwaysShowsTheFrame) {
   const std::vector<TerminalSetup> setups = {
-      {ColourDepth::sixteen, 25, 80, {}},
-      {ColourDepth::eight, 25, 80, {}},
-      {ColourDepth::sixteen, 40, 132, {}},
-      {ColourDepth::eight, 30, 100, {3, 7}},
+      {ColourDepth::sixteen, Charset::utf8, 25, 80, {}},
+      {ColourDepth::eight, Charset::utf8, 25, 80, {}},
+      {ColourDepth::sixteen, Charset::utf8, 40, 132, {}},
+      {ColourDepth::eight, Charset::utf8, 30, 100, {3, 7}},
+      {ColourDepth::none, Charset::utf8, 25, 80, {}},
+      {ColourDepth::none, Charset::ascii, 27, 83, {1, 2}},
+      {ColourDepth::sixteen, Charset::ascii, 25, 80, {}},
   };
+  // Colours the program uses, so that many changes are from one of them to
+  // another (blink, bright and the bar among them).
+  constexpr std::uint8_t PALETTE[] = {0x07, 0x70, 0x1F, 0x1E, 0x17, 0x3F, 0x8F, 0xF0};
   for (std::size_t s = 0; s < setups.size(); ++s) {
     const TerminalSetup& setup = setups[s];
     std::mt19937 rng(static_cast<unsigned>(1000 + s));
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    AnsiWriter w({setup.colours}, setup.origin);
+    AnsiWriter w({setup.colours, setup.charset}, setup.origin);
     Vt vt(setup.terminal_rows, setup.terminal_columns);
     Frame f = random_frame(rng);
     CursorRequest cursor;
-    for (int step = 0; step < 400; ++step) {
-      const std::uint8_t attr = static_cast<std::uint8_t>(rng());
-      switch (pick(0, 9)) {
+    for (int step = 0; step < 600; ++step) {
+      const std::uint8_t attr = pick(0, 1) ? PALETTE[pick(0, 7)] : static_cast<std::uint8_t>(rng());
+      switch (pick(0, 11)) {
         case 0:  // a few scattered cells
           for (int k = pick(1, 6); k > 0; --k) {
             f.at(pick(1, 25), pick(1, 80)) = Cell{static_cast<std::uint8_t>(rng()), attr};
@@ -688,15 +773,32 @@ TEST(AnsiWriter, EmulatedTerminalAlwaysShowsTheFrame) {
         case 9:  // a whole new screen
           if (pick(0, 4) == 0) f = random_frame(rng);
           break;
+        case 10:
+        case 11: {  // a band of rows moves up or down; new rows come in
+          const Frame before = f;
+          const int top = pick(1, 22), bottom = pick(top + 2, 25);
+          const int lines = pick(1, 3) * (pick(0, 1) ? 1 : -1);
+          for (int r = top; r <= bottom; ++r) {
+            const int from = r + lines;
+            for (int c = 1; c <= 80; ++c) {
+              f.at(r, c) = from >= top && from <= bottom ? before.at(from, c)
+                                                         : Cell{static_cast<std::uint8_t>(pick(32, 126)), attr};
+            }
+          }
+          break;
+        }
       }
       const std::string out = w.update(f, cursor);
       EXPECT_EQ(stray_control_bytes(out), 0);
       vt.feed(out);
-      ASSERT_TRUE(shows(vt, f, cursor, setup.colours, setup.origin))
+      ASSERT_TRUE(shows(vt, f, cursor, setup.colours, setup.origin, setup.charset))
           << "setup " << s << " step " << step;
+      ASSERT_TRUE(vt.whole_screen_region()) << "setup " << s << " step " << step;
       ASSERT_EQ(w.update(f, cursor), "") << "setup " << s << " step " << step;
     }
-    // Around the display, a larger terminal is blank.
+    EXPECT_GT(vt.scrolls(), 20) << "setup " << s;  // the moved bands were scrolled
+    // Around the display, a larger terminal is blank (a scroll moves the
+    // blanks there and brings in blank lines).
     for (int r = 1; r <= vt.rows(); ++r) {
       for (int c = 1; c <= vt.columns(); ++c) {
         const bool inside = r > setup.origin.row_offset &&

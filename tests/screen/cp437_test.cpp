@@ -26,7 +26,7 @@ TEST(Cp437, EveryByteRoundTripsFromTheWriterThroughTheDecoder) {
     writer.update(frame, {});
     frame.at(1, 1) = Cell{byte, 0x07};
     const std::string out = writer.update(frame, {});
-    const std::string move = "\x1b[1;1H";  // CUP: the cell's place; the colour is unchanged
+    const std::string move = "\x1b[1H";  // CUP to row 1 (column 1 is the default); the colour is unchanged
     ASSERT_TRUE(out.starts_with(move)) << b;
     const std::string glyph = out.substr(move.size());
     EXPECT_EQ(glyph, cp437_utf8(byte)) << b;

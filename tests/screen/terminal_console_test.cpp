@@ -403,8 +403,9 @@ TEST(TerminalConsole, WithoutUtf8AndColoursItSendsAsciiAndReverseVideo) {
   ASSERT_TRUE(pty.wait_output_end(release_bytes()));
   const std::string out = pty.output();
   for (unsigned char b : out) ASSERT_LT(b, 0x80) << "a byte outside ASCII was sent";
-  // Reverse video (SGR 0;7) for black on light grey, then the closest ASCII.
-  EXPECT_NE(out.find("\x1b[5;1H\x1b[0;7m+-#?"), std::string::npos);
+  // CUP to row 5 (column 1 is the default), reverse video (SGR 0;7) for
+  // black on light grey, then the closest ASCII.
+  EXPECT_NE(out.find("\x1b[5H\x1b[0;7m+-#?"), std::string::npos);
 }
 
 TEST(TerminalConsole, PeekLeavesTheKeyWaiting) {
