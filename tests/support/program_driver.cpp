@@ -483,6 +483,9 @@ struct ProgramDriver::Impl {
       constexpr std::array<int, 9> moves{KEY_UP, KEY_DOWN, KEY_TAB, KEY_SHIFT_TAB, KEY_HOME, KEY_END, 'P', 'q', 'Z'};
       return push(rng.pick(moves));
     }
+    // A report's keys go as one burst; near the end of the keys they may not
+    // all fit, and then no report is chosen.
+    if (target - pushed < 16) return push(KEY_DOWN);
     choose(rng.below(7) + 1);
     ++stats().reports;
     report_pending = true;
