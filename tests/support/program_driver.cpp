@@ -61,6 +61,8 @@ struct DriverFailure {};
 enum class Where { Main, Reports, Browse, Form, Help, BreakBox, OtherStop, Halt, Unknown };
 
 constexpr std::string_view STOP_PROMPT = "Press Esc to quit program, Enter to continue";
+// "Ctrl-Break" centred in 46 columns, as its stop box shows it.
+const std::string CENTER_BREAK = std::string(18, ' ') + "Ctrl-Break" + std::string(18, ' ');
 constexpr std::string_view HELP_CLOSE = "Esc, Enter, q or F1: close";
 constexpr std::string_view HELP_MESSAGE = "Press any key";
 
@@ -229,11 +231,13 @@ struct ProgramDriver::Impl {
     for (int r = 1; r <= DISPLAY_ROWS; ++r) {
       const std::string& line = lines[static_cast<std::size_t>(r)];
       if (line.find("Program Halt") != std::string::npos) return Where::Halt;
-      if (line.find(STOP_PROMPT) != std::string::npos) {
-        const std::string message = r > 2 ? row_text(r - 2) : "";
-        return message.find("Ctrl-Break") != std::string::npos && message.find('\'') == std::string::npos
-                   ? Where::BreakBox
-                   : Where::OtherStop;
+      const std::size_t prompt = line.find(STOP_PROMPT);
+      if (prompt != std::string::npos) {
+        // The message stands two rows above the prompt, both centred in the
+        // box's 46 columns; the prompt has one blank on either side.
+        const int column = static_cast<int>(prompt);  // 1-based column of the blank before it
+        const std::string message = r > 2 && column >= 1 ? row_text(r - 2, column, 46) : "";
+        return message == CENTER_BREAK ? Where::BreakBox : Where::OtherStop;
       }
     }
     for (int r = 1; r <= DISPLAY_ROWS; ++r) {
