@@ -471,7 +471,7 @@ struct ProgramDriver::Impl {
                                           KEY_LEFT, KEY_RIGHT, 'S', 'P', 'x', 's'};
       return push(rng.pick(moves));
     }
-    // Each browse one part in ten, the reports menu three.
+    // Each browse one time in ten, the reports menu three times.
     const int item = rng.below(10) + 1;
     choose(item > 8 ? 8 : item);
   }
