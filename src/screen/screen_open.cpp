@@ -158,7 +158,14 @@ void UPDATE() {
   OpenScreen& s = innermost("UPDATE");
   for (int f = 1; f <= s.field_count(); ++f) {
     const Binding& var = field_var(s.field(f));
-    if (var.bound()) store_var(var, s.content[static_cast<std::size_t>(s.field_item(f))]);
+    if (!var.bound()) continue;
+    const std::string& content = s.content[static_cast<std::size_t>(s.field_item(f))];
+    // Asterisks show a number that its picture cannot hold (a negative year
+    // in zzz9): the variable keeps that number instead of reading them as 0.
+    if (var.kind == Binding::Kind::Number && !content.empty() &&
+        content.find_first_not_of('*') == std::string::npos)
+      continue;
+    store_var(var, content);
   }
 }
 

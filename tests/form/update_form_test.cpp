@@ -267,6 +267,23 @@ TEST_F(UpdateForm, ChangeThatMovesTheCardInTheOrderIsRewritten) {
   EXPECT_EQ(disk[1].text(data::CAR_NAME), "Roger Maris         ") << "after Nolan Ryan now";
 }
 
+// A year completed with "-" is stored negative and shows as asterisks, for
+// zzz9 has no place for the sign.  Ctrl-Enter in a later field copies every
+// field's screen contents into the card: the asterisks must leave the year
+// as it was entered, not read as 0 (which the required rule forbids).
+TEST_F(UpdateForm, CtrlEnterAfterANegativeYearWritesTheYearAsEntered) {
+  const std::int64_t recno = add_card(MANTLE);
+  call(2, recno, ENTER + ENTER + ENTER + ENTER + chars("1888-") + std::vector<int>{KEY_CTRL_ENTER});
+  EXPECT_EQ(ACTION_CODE, 0);
+  ASSERT_FALSE(waits.empty());
+  const Wait& at_brand = waits.back();
+  EXPECT_EQ(text(at_brand.frame, at_brand.top + 8, at_brand.left + 12, 4), "****");
+  Card written = MANTLE;
+  written.year = -1888;
+  ASSERT_EQ(on_disk().size(), 1u);
+  EXPECT_EQ(on_disk()[0], record_of(written));
+}
+
 struct DeleteCase {
   const char* what;
   std::vector<int> keys;

@@ -1,0 +1,54 @@
+// The soak: the whole program from start-up under seeded random keys for a
+// long time, every key checked against the model of the collection, as the
+// unit test does for 50,000 keys (tests/support/program_driver.h tells the
+// oracle).  It reports keys per second.
+//
+//   GS_SOAK_KEYS   how many keys (10,000,000 unless set)
+//   GS_SOAK_SEED   the seed (1 unless set)
+//
+// A failed check stops the soak: the benchmark reports an error and the
+// message, with the seed and the key, goes to stderr.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/program_driver.h"
+
+namespace {
+
+long env_number(const char* name, long fallback) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  return std::strtol(v, nullptr, 10);
+}
+
+void BM_soak(benchmark::State& state) {
+  const long keys = env_number("GS_SOAK_KEYS", 10'000'000);
+  const auto seed = static_cast<std::uint64_t>(env_number("GS_SOAK_SEED", 1));
+  constexpr long CHUNK = 100'000;
+  gs::testing::DriverStats stats;
+  for (auto _ : state) {
+    gs::testing::ProgramDriver driver(seed);
+    for (long done = 0; done < keys;) {
+      const long n = keys - done < CHUNK ? keys - done : CHUNK;
+      if (!driver.run(n)) {
+        std::fprintf(stderr, "soak: %s\n", driver.failure().c_str());
+        state.SkipWithError("a check failed; the message is on stderr");
+        break;
+      }
+      done += n;
+    }
+    stats = driver.stats();
+  }
+  state.counters["keys"] = static_cast<double>(stats.keys);
+  state.counters["keys_per_second"] = benchmark::Counter(static_cast<double>(stats.keys), benchmark::Counter::kIsRate);
+  state.counters["starts"] = static_cast<double>(stats.starts);
+  state.counters["writes"] = static_cast<double>(stats.written[1] + stats.written[2] + stats.written[3]);
+  state.counters["list_checks"] = static_cast<double>(stats.browse_checks);
+}
+
+}  // namespace
+
+BENCHMARK(BM_soak)->Name("soak/whole_program")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -1,0 +1,781 @@
+#include "support/program_driver.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "app/card1.h"
+#include "base/program_end.h"
+#include "browse/browse.h"
+#include "browse/browse_screen.h"
+#include "browse/browse_variants.h"
+#include "data/card_globals.h"
+#include "form/card110.h"
+#include "menus/card101.h"
+#include "menus/card102.h"
+#include "screen/field_kind.h"
+#include "screen/key_codes.h"
+#include "screen/runtime.h"
+#include "shared/global_data.h"
+#include "support/card_walk.h"
+#include "support/temp_dir.h"
+
+namespace gs::testing {
+
+using namespace gs::screen;
+using data::CardRecord;
+using data::Field;
+
+namespace {
+
+// splitmix64: small, fast and the same everywhere.
+class Rng {
+ public:
+  explicit Rng(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  // 0 .. n-1
+  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+  template <typename T, std::size_t N>
+  const T& pick(const std::array<T, N>& a) {
+    return a[static_cast<std::size_t>(below(static_cast<int>(N)))];
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Thrown out of the program when a check fails; caught around CARD1.
+struct DriverFailure {};
+
+// Where the key that the program waits for goes.
+enum class Where { Main, Reports, Browse, Form, Help, BreakBox, OtherStop, Halt, Unknown };
+
+constexpr std::string_view STOP_PROMPT = "Press Esc to quit program, Enter to continue";
+// "Ctrl-Break" centred in 46 columns, as its stop box shows it.
+const std::string CENTER_BREAK = std::string(18, ' ') + "Ctrl-Break" + std::string(18, ' ');
+constexpr std::string_view HELP_CLOSE = "Esc, Enter, q or F1: close";
+constexpr std::string_view HELP_MESSAGE = "Press any key";
+
+// The text of a number through a picture of `integer_digits` and `decimals`
+// positions (a z or 9 before the point, the last one always shown), as the
+// lists show a year or a value: right-aligned, a minus sign in the blank
+// before the first digit, asterisks across the width when it does not fit.
+std::string picture_text(std::int64_t units, int value_decimals, int integer_digits, int decimals) {
+  const int width = integer_digits + (decimals > 0 ? decimals + 1 : 0);
+  const bool negative = units < 0;
+  std::uint64_t a = negative ? static_cast<std::uint64_t>(-(units + 1)) + 1 : static_cast<std::uint64_t>(units);
+  // Bring the value to the picture's decimals (the fields here already agree).
+  for (int d = value_decimals; d < decimals; ++d) a *= 10;
+  for (int d = decimals; d < value_decimals; ++d) a /= 10;
+  std::uint64_t scale = 1;
+  for (int d = 0; d < decimals; ++d) scale *= 10;
+  const std::string whole = std::to_string(a / scale);
+  std::string s = (negative ? "-" : "") + whole;
+  if (decimals > 0) {
+    std::string fraction = std::to_string(a % scale);
+    s += "." + std::string(static_cast<std::size_t>(decimals) - fraction.size(), '0') + fraction;
+  }
+  if (static_cast<int>(whole.size()) > integer_digits || static_cast<int>(s.size()) > width)
+    return std::string(static_cast<std::size_t>(width), '*');
+  return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
+}
+
+// A card field as a list row or the update form shows it.
+std::string shown_field(const CardRecord& card, const Field& f, const Picture& p) {
+  if (f.type == data::FieldType::String) {
+    std::string t = card.text(f);
+    t.resize(static_cast<std::size_t>(p.width), ' ');
+    return t;
+  }
+  return picture_text(card.units(f), f.decimals, p.integer_digits, p.decimals);
+}
+
+std::string without(std::string s, std::string_view drop) {
+  std::string out;
+  for (char c : s)
+    if (drop.find(c) == std::string_view::npos) out += c;
+  return out;
+}
+
+// The seven fields of the update form: window row, width, picture.
+struct FormField {
+  const Field* field;
+  int row;
+  Picture picture;
+};
+const std::array<FormField, 7> FORM_FIELDS{{
+    {&data::CAR_SPORT, 5, Picture::string(10)},
+    {&data::CAR_NAME, 6, Picture::string(20)},
+    {&data::CAR_TEAM, 7, Picture::string(11)},
+    {&data::CAR_POSITION, 8, Picture::string(3)},
+    {&data::CAR_YEAR, 9, Picture::number("zzz9")},
+    {&data::CAR_BRAND, 10, Picture::string(10)},
+    {&data::CAR_VALUE, 11, Picture::number("zz9.99")},
+}};
+constexpr int FORM_FIELD_COLUMN = 13;
+constexpr int FORM_DELETE_PROMPT = 10;
+
+// Words typed into the form and the start of the collection: duplicates and
+// letter case on purpose.
+constexpr std::array<std::string_view, 12> SPORTS{"Baseball", "BASEBALL", "baseball", "Hockey", "HOCKEY", "Golf",
+                                                  "golf", "Soccer", "Tennis", "Boxing", "Cricket", "Rugby"};
+constexpr std::array<std::string_view, 14> NAMES{
+    "Babe Ruth", "BABE RUTH", "babe ruth", "Ty Cobb", "Wayne Gretzky", "Jack Nicklaus", "Pel\x82",
+    "Mickey Mantle", "mickey mantle", "Bobby Orr", "Arnold Palmer", "Honus Wagner", "A", "Zz Top"};
+constexpr std::array<std::string_view, 10> TEAMS{"Yankees", "YANKEES", "Red Sox", "Cubs", "cubs", "Oilers",
+                                                 "Bruins", "Tigers", "Pirates", "Canadiens"};
+constexpr std::array<std::string_view, 9> POSITIONS{"P", "C", "1B", "SS", "lf", "LW", "G", "CF", "D"};
+constexpr std::array<std::string_view, 9> BRANDS{"Topps", "TOPPS", "topps", "Fleer", "Upper Deck", "Donruss",
+                                                 "Score", "Bowman", "O-Pee-Chee"};
+
+}  // namespace
+
+struct ProgramDriver::Impl {
+  ProgramDriver& owner;
+  Rng rng;
+  TempDir dir;
+  char old_dir[4096] = {};
+  HeadlessConsole console;
+  printer::MemoryPaper paper;
+  CardModel model;
+  browse::FormProcedure form_before = nullptr;
+
+  long pushed = 0;  // keys handed to the console so far
+  long target = 0;  // stop handing out keys here
+  std::deque<int> recent;  // the last keys handed out
+
+  // The row under the browse's bar at its last wait, as shown.
+  bool bar_known = false;
+  std::array<std::string, 7> bar_row;
+  // The update form's seven fields at its last wait, as shown.
+  bool form_shown = false;
+  std::array<std::string, 7> form_row;
+  // A report was chosen: the paper's job count before it.
+  bool report_pending = false;
+  int jobs_before = 0;
+
+  static Impl* active;
+
+  Impl(ProgramDriver& o, std::uint64_t seed) : owner(o), rng(seed) {}
+
+  DriverStats& stats() { return owner.stats_; }
+
+  // ---- failures ----------------------------------------------------------
+
+  [[noreturn]] void fail(const std::string& what) {
+    note_failure(what);
+    throw DriverFailure{};
+  }
+  void note_failure(const std::string& what) {
+    if (!owner.failure_.empty()) return;
+    std::string keys;
+    for (int k : recent) keys += " " + std::to_string(k);
+    owner.failure_ = "seed " + std::to_string(owner.seed_) + ", key " + std::to_string(consumed()) + ": " + what +
+                     "\n  the last keys:" + keys + "\n" + display_dump();
+  }
+  long consumed() const { return pushed - static_cast<long>(console.keys.size()); }
+
+  // The display's characters, row by row, as they stood at the last wait
+  // (taken again for a failure message).
+  std::array<std::string, DISPLAY_ROWS + 1> lines;
+  void take_lines() {
+    for (int r = 1; r <= DISPLAY_ROWS; ++r) {
+      const Cell* cells = RT().display().row(r);
+      std::string& line = lines[static_cast<std::size_t>(r)];
+      line.resize(DISPLAY_COLUMNS);
+      for (int c = 0; c < DISPLAY_COLUMNS; ++c) line[static_cast<std::size_t>(c)] = static_cast<char>(cells[c].ch);
+    }
+  }
+  std::string row_text(int row, int column = 1, int width = DISPLAY_COLUMNS) const {
+    return lines[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(column - 1),
+                                                        static_cast<std::size_t>(width));
+  }
+  std::string display_dump() {
+    take_lines();
+    std::string s = "  the display:\n";
+    for (int r = 1; r <= DISPLAY_ROWS; ++r) {
+      std::string line = row_text(r);
+      for (char& c : line)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '.';
+      s += "  |" + line + "|\n";
+    }
+    return s;
+  }
+
+  // ---- keys ----------------------------------------------------------------
+
+  void push(int key) {
+    if (pushed >= target) return;
+    console.keys.push_back(key);
+    ++pushed;
+    recent.push_back(key);
+    if (recent.size() > 48) recent.pop_front();
+  }
+  void push_text(std::string_view text) {
+    for (unsigned char c : text) push(c);
+  }
+
+  // ---- where the wait is -----------------------------------------------------
+
+  Where where(int* variant) const {
+    for (int r = 1; r <= DISPLAY_ROWS; ++r) {
+      const std::string& line = lines[static_cast<std::size_t>(r)];
+      if (line.find("Program Halt") != std::string::npos) return Where::Halt;
+      const std::size_t prompt = line.find(STOP_PROMPT);
+      if (prompt != std::string::npos) {
+        // The message stands two rows above the prompt, both centred in the
+        // box's 46 columns; the prompt has one blank on either side.
+        const int column = static_cast<int>(prompt);  // 1-based column of the blank before it
+        const std::string message = r > 2 && column >= 1 ? row_text(r - 2, column, 46) : "";
+        return message == CENTER_BREAK ? Where::BreakBox : Where::OtherStop;
+      }
+    }
+    for (int r = 1; r <= DISPLAY_ROWS; ++r) {
+      const std::string& line = lines[static_cast<std::size_t>(r)];
+      if (line.find(HELP_CLOSE) != std::string::npos || line.find(HELP_MESSAGE) != std::string::npos)
+        return Where::Help;
+    }
+    const OpenScreen* top = RT().top();
+    if (!top) return Where::Unknown;
+    if (top->def == &menus::main_screen()) return Where::Main;
+    if (top->def == &menus::reports_screen()) return Where::Reports;
+    if (top->def == &form::update_screen()) return Where::Form;
+    for (std::size_t v = 0; v < browse::VARIANTS.size(); ++v)
+      if (top->def->help_topic == browse::VARIANTS[v].help_topic && top->rows == 25 &&
+          top->columns == browse::WINDOW_COLUMNS) {
+        *variant = static_cast<int>(v);
+        return Where::Browse;
+      }
+    return Where::Unknown;
+  }
+
+  // ---- the checks at every wait --------------------------------------------
+
+  void on_wait() {
+    ++stats().waits;
+    stats().keys = consumed();
+    take_lines();
+    int variant = -1;
+    const Where w = where(&variant);
+    switch (w) {
+      case Where::Halt: fail("the Program Halt window is shown");
+      case Where::OtherStop: fail("a stop box is shown");
+      case Where::Unknown: fail("the program waits for a key with no screen of its own");
+      case Where::Browse: check_browse(static_cast<std::size_t>(variant)); break;
+      case Where::Form: note_form(); break;
+      case Where::Reports: check_report_printed(); break;
+      default: break;
+    }
+    if (!console.keys.empty() || pushed >= target) return;
+    switch (w) {
+      case Where::Main: ++stats().main_waits; keys_for_main(); break;
+      case Where::Reports: ++stats().reports_waits; keys_for_reports(); break;
+      case Where::Browse: ++stats().browse_waits[variant]; keys_for_browse(static_cast<std::size_t>(variant)); break;
+      case Where::Form: ++stats().form_waits; keys_for_form(); break;
+      case Where::Help: ++stats().help_waits; keys_for_help(); break;
+      case Where::BreakBox: ++stats().break_boxes; keys_for_break_box(); break;
+      default: break;
+    }
+  }
+
+  // The list of a browse against the model's order of its key.
+  void check_browse(std::size_t v) {
+    const OpenScreen& win = *RT().top();
+    const browse::BrowseVariant& var = browse::VARIANTS[v];
+    const auto columns = var.columns();
+    const std::vector<data::Entry> entries = model.entries_of(*var.key);
+    const int total = static_cast<int>(entries.size());
+    std::vector<std::array<std::string, 7>> rows;
+    int bars = 0, bar = -1;
+    bool blank_seen = false;
+    for (int k = 0; k < browse::LIST_HEIGHT; ++k) {
+      const int row = win.top + browse::LIST_ROW - 1 + k;
+      const int first = win.left + browse::LIST_COLUMN - 1;
+      bool blank = true, barred = true;
+      const Cell* cells = RT().display().row(row);
+      for (int c = first; c < first + browse::LIST_WIDTH; ++c) {
+        const Cell& cell = cells[c - 1];
+        if (cell.ch != ' ') blank = false;
+        if (cell.attr != 0x07) barred = false;
+      }
+      if (barred) ++bars, bar = k;
+      if (blank) {
+        blank_seen = true;
+        continue;
+      }
+      if (blank_seen) fail(std::string(var.title) + ": list row " + std::to_string(k + 1) + " shows a card below a blank row");
+      std::array<std::string, 7> fields;
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        fields[i] = row_text(row, win.left + columns[i].column - 1, columns[i].picture.width);
+      rows.push_back(fields);
+    }
+    const int n = static_cast<int>(rows.size());
+    const int expected = total < browse::PAGE_ROWS ? total : browse::PAGE_ROWS;
+    if (n != expected)
+      fail(std::string(var.title) + ": the list shows " + std::to_string(n) + " cards, the key holds " +
+           std::to_string(total));
+    auto matches_at = [&](int start) {
+      for (int r = 0; r < n; ++r) {
+        const CardRecord& card = model.records.at(entries[static_cast<std::size_t>(start + r)].recno);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+          if (shown_field(card, *columns[i].field, columns[i].picture) != rows[static_cast<std::size_t>(r)][i])
+            return false;
+      }
+      return true;
+    };
+    bool found = false;
+    for (int start = 0; start + n <= total && !found; ++start) found = matches_at(start);
+    if (!found) fail(std::string(var.title) + ": the list rows are not consecutive cards of the key in the file");
+    if (bars != 1 || bar >= n)
+      fail(std::string(var.title) + ": the bar is on " + std::to_string(bars) + " rows, row " + std::to_string(bar + 1));
+    bar_row = rows[static_cast<std::size_t>(bar)];
+    bar_known = true;
+    // The same row as the form's card will be compared in record order.
+    std::array<std::string, 7> by_record;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      for (std::size_t f = 0; f < data::CARD_FIELDS.size(); ++f)
+        if (columns[i].field == data::CARD_FIELDS[f]) by_record[f] = bar_row[i];
+    bar_row = by_record;
+    ++stats().browse_checks;
+  }
+
+  // The update form's seven fields as shown now.
+  void note_form() {
+    const OpenScreen& win = *RT().top();
+    for (std::size_t i = 0; i < FORM_FIELDS.size(); ++i)
+      form_row[i] = row_text(win.top + FORM_FIELDS[i].row - 1, win.left + FORM_FIELD_COLUMN - 1,
+                             FORM_FIELDS[i].picture.width);
+    form_shown = true;
+  }
+
+  // A report that was chosen has printed one job, finished or cancelled.
+  void check_report_printed() {
+    if (!report_pending || !console.keys.empty()) return;
+    report_pending = false;
+    const int jobs = paper.jobs_finished + paper.jobs_cancelled;
+    if (jobs != jobs_before + 1)
+      fail("a report ran and the printer saw " + std::to_string(jobs - jobs_before) + " jobs");
+    if (paper.bytes.size() > (std::size_t{4} << 20)) paper.bytes.clear();
+  }
+
+  // ---- the update form's writes ----------------------------------------------
+
+  static std::string shown(const CardRecord& card, std::size_t i) {
+    return shown_field(card, *FORM_FIELDS[i].field, FORM_FIELDS[i].picture);
+  }
+
+  void around_form() {
+    const int action = shared::ACTION_CODE;
+    if (action < 1 || action > 3) fail("the update form was called with ACTION_CODE " + std::to_string(action));
+    ++stats().forms[action];
+    const std::int64_t pointer = data::POINTER(data::CARD);
+    const CardRecord given = data::CAR;
+    if (action == 1) {
+      if (given != CardRecord()) fail("an add starts with a record buffer that is not blank");
+      if (pointer != 0) fail("an add starts with a current card, " + std::to_string(pointer));
+    } else {
+      const auto it = model.records.find(pointer);
+      if (it == model.records.end()) fail("a change or delete of card " + std::to_string(pointer) + ", not in the file");
+      if (it->second != given) fail("a change or delete is handed card " + std::to_string(pointer) + " not as the file holds it");
+      if (!bar_known) fail("a change or delete with no card under the bar");
+      for (std::size_t i = 0; i < FORM_FIELDS.size(); ++i)
+        if (shown(given, i) != bar_row[i])
+          fail("a change or delete is handed another card than the one under the bar: " +
+               std::string(FORM_FIELDS[i].field->name) + " '" + shown(given, i) + "' against '" + bar_row[i] + "'");
+    }
+    form_shown = false;
+    form::UPD_CARD();
+    if (shared::ACTION_CODE != 0) {
+      if (shared::ACTION_CODE != action) fail("the form left ACTION_CODE " + std::to_string(shared::ACTION_CODE));
+      return;  // abandoned: nothing written
+    }
+    ++stats().written[action];
+    if (!form_shown) fail("a write with no wait in the form");
+    const CardRecord& written = action == 3 ? given : data::CAR;
+    for (std::size_t i = 0; i < FORM_FIELDS.size(); ++i) {
+      bool same = shown(written, i) == form_row[i];
+      if (!same && FORM_FIELDS[i].field->type == data::FieldType::Decimal) {
+        // A number completed with "-" shows its digits and is stored
+        // negative, where it may not fit the picture any more.
+        const std::int64_t units = written.units(*FORM_FIELDS[i].field);
+        const Picture& p = FORM_FIELDS[i].picture;
+        same = without(picture_text(units < 0 ? -units : units, FORM_FIELDS[i].field->decimals, p.integer_digits,
+                                    p.decimals),
+                       " ") == without(form_row[i], " -");
+      }
+      if (!same)
+        fail("the card written is not the card the form showed: " + std::string(FORM_FIELDS[i].field->name) + " '" +
+             shown(written, i) + "' against '" + form_row[i] + "'");
+    }
+    switch (action) {
+      case 1:
+        model.buffer = data::CAR;
+        model.ADD();
+        if (model.POINTER() != data::POINTER(data::CARD))
+          fail("the card added has record number " + std::to_string(data::POINTER(data::CARD)) + ", expected " +
+               std::to_string(model.POINTER()));
+        break;
+      case 2:
+        if (data::POINTER(data::CARD) != pointer) fail("a change moved the current card");
+        model.GET(pointer);
+        model.buffer = data::CAR;
+        model.PUT();
+        break;
+      case 3:
+        model.GET(pointer);
+        model.DELETE();
+        break;
+    }
+  }
+  static void form_procedure() { active->around_form(); }
+
+  // ---- the keys for each screen ----------------------------------------------
+
+  // Moves a menu's highlight to item `item` (1-based) and chooses it.
+  void choose(int item) {
+    push(KEY_HOME);
+    for (int i = 1; i < item; ++i) push(rng.below(4) == 0 ? KEY_TAB : KEY_DOWN);
+    push(rng.below(5) == 0 ? KEY_CTRL_ENTER : KEY_ENTER);
+  }
+
+  int any_key() {
+    switch (rng.below(6)) {
+      case 0: return 32 + rng.below(224);   // a character
+      case 1: return 256 + rng.below(35);   // a named key
+      case 2: return 2049 + rng.below(12);  // F1-F12
+      case 3: return 512 + 'A' + rng.below(26);
+      case 4: return 1024 + 'A' + rng.below(26);
+      default: return 'a' + rng.below(26);
+    }
+  }
+
+  void keys_for_main() {
+    const int r = rng.below(1000);
+    if (r < 25) return push(KEY_ESC);
+    if (r < 40) return push(KEY_CTRL_ESC);
+    if (r < 60) return choose(9);
+    if (r < 60) return push(rng.below(3) == 0 ? KEY_SHIFT_F1 : KEY_F1);
+    if (r < 70) return push(KEY_CTRL_BREAK);
+    if (r < 130) {
+      constexpr std::array<int, 12> moves{KEY_UP, KEY_DOWN, KEY_TAB, KEY_SHIFT_TAB, KEY_HOME, KEY_END,
+                                          KEY_LEFT, KEY_RIGHT, 'S', 'P', 'x', 's'};
+      return push(rng.pick(moves));
+    }
+    // Each browse one time in ten, the reports menu three times.
+    const int item = rng.below(10) + 1;
+    choose(item > 8 ? 8 : item);
+  }
+
+  void keys_for_reports() {
+    const int r = rng.below(1000);
+    if (r < 120) return push(KEY_ESC);
+    if (r < 180) return push(KEY_CTRL_ESC);
+    if (r < 230) return choose(8);
+    if (r < 250) return push(KEY_F1);
+    if (r < 260) return push(KEY_CTRL_BREAK);
+    if (r < 330) {
+      constexpr std::array<int, 9> moves{KEY_UP, KEY_DOWN, KEY_TAB, KEY_SHIFT_TAB, KEY_HOME, KEY_END, 'P', 'q', 'Z'};
+      return push(rng.pick(moves));
+    }
+    // A report's keys go as one burst; near the end of the keys they may not
+    // all fit, and then no report is chosen.
+    if (target - pushed < 16) return push(KEY_DOWN);
+    choose(rng.below(7) + 1);
+    ++stats().reports;
+    report_pending = true;
+    jobs_before = paper.jobs_finished + paper.jobs_cancelled;
+    // Keys typed while the report prints: taken and dropped, Ctrl-Esc stops it.
+    const int extra = rng.below(10);
+    if (extra < 3) {
+      for (int i = rng.below(3); i > 0; --i) push(rng.below(2) ? 'a' + rng.below(26) : KEY_DOWN);
+      push(KEY_CTRL_ESC);
+      ++stats().reports_stopped;
+    } else if (extra < 5) {
+      for (int i = rng.below(3) + 1; i > 0; --i) push(rng.below(2) ? 'a' + rng.below(26) : KEY_ENTER);
+    }
+  }
+
+  // The first letters of a key's values, in either case, and some others.
+  void locator_burst(std::size_t v) {
+    const browse::BrowseVariant& var = browse::VARIANTS[v];
+    const int length = 1 + rng.below(4);
+    if (var.locator_kind == browse::LocatorKind::Number) {
+      for (int i = 0; i < length; ++i) push('0' + rng.below(10));
+    } else {
+      std::string text;
+      if (!model.records.empty() && rng.below(4) != 0) {
+        auto it = model.records.begin();
+        std::advance(it, rng.below(static_cast<int>(model.records.size())));
+        text = it->second.text(var.key_field());
+      }
+      for (int i = 0; i < length; ++i) {
+        char c = i < static_cast<int>(text.size()) && text[static_cast<std::size_t>(i)] != ' '
+                     ? text[static_cast<std::size_t>(i)]
+                     : static_cast<char>('A' + rng.below(26));
+        if (rng.below(3) == 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        push(static_cast<unsigned char>(c));
+      }
+    }
+    if (rng.below(5) == 0) push(KEY_BACKSPACE);
+  }
+
+  void keys_for_browse(std::size_t v) {
+    const int r = rng.below(1000);
+    if (r < 25) return push(KEY_ESC);
+    if (r < 35) return push(KEY_CTRL_ESC);
+    if (r < 35) return push(rng.below(3) == 0 ? KEY_SHIFT_F1 : KEY_F1);
+    if (r < 42) return push(KEY_CTRL_BREAK);
+    if (r < 60) {
+      // Adds and deletes keep the collection between about 20 and 80 cards,
+      // so that a long run stays as quick as a short one.
+      const std::size_t cards = model.records.size();
+      return push(cards > 80 ? KEY_DEL : cards < 20 || rng.below(2) ? KEY_INS : KEY_DEL);
+    }
+    if (r < 90) return push(rng.below(4) == 0 ? KEY_CTRL_ENTER : KEY_ENTER);
+    if (r < 108) return push(model.records.size() < 20 ? KEY_INS : KEY_DEL);
+    if (r < 330) return push(KEY_DOWN);
+    if (r < 450) return push(KEY_UP);
+    if (r < 510) return push(KEY_PGDN);
+    if (r < 570) return push(KEY_PGUP);
+    if (r < 595) return push(KEY_CTRL_PGDN);
+    if (r < 620) return push(KEY_CTRL_PGUP);
+    if (r < 650) return push(rng.below(2) ? KEY_HOME : KEY_END);
+    if (r < 850) return locator_burst(v);
+    if (r < 880) return push(KEY_BACKSPACE);
+    if (r < 930) {
+      constexpr std::array<int, 4> moves{KEY_LEFT, KEY_RIGHT, KEY_TAB, KEY_SHIFT_TAB};
+      return push(rng.pick(moves));
+    }
+    push(any_key());
+  }
+
+  void type_word(std::size_t field) {
+    std::string_view word;
+    switch (field) {
+      case 0: word = rng.pick(SPORTS); break;
+      case 1: word = rng.pick(NAMES); break;
+      case 2: word = rng.pick(TEAMS); break;
+      case 3: word = rng.pick(POSITIONS); break;
+      default: word = rng.pick(BRANDS); break;
+    }
+    if (rng.below(3) == 0) push(KEY_CTRL_HOME);
+    const int cut = rng.below(4) == 0 ? 1 + rng.below(static_cast<int>(word.size())) : static_cast<int>(word.size());
+    push_text(word.substr(0, static_cast<std::size_t>(cut)));
+  }
+
+  void type_number(bool value) {
+    if (rng.below(6) == 0) push(KEY_CTRL_HOME);
+    if (!value) {
+      const int year = rng.below(5) == 0 ? rng.below(10000) : 1880 + rng.below(146);
+      push_text(std::to_string(year).substr(0, static_cast<std::size_t>(1 + rng.below(4))));
+      return;
+    }
+    push_text(std::to_string(rng.below(1000)));
+    if (rng.below(2)) {
+      push('.');
+      push_text(std::to_string(rng.below(10)));
+      if (rng.below(2)) push('0' + rng.below(10));
+    }
+  }
+
+  void keys_for_form() {
+    const int field = RT().top()->current;
+    const int r = rng.below(1000);
+    if (field == FORM_DELETE_PROMPT) {
+      if (r < 550) return push(KEY_ENTER);
+      if (r < 700) return push(KEY_ESC);
+      if (r < 740) return push(KEY_CTRL_ESC);
+      if (r < 790) return push(KEY_UP);
+      if (r < 830) return push(KEY_F1);
+      if (r < 840) return push(KEY_CTRL_BREAK);
+      return push(any_key());
+    }
+    if (r < 10) return push(KEY_CTRL_ESC);
+    if (r < 35) return push(KEY_ESC);
+    if (r < 75) return push(KEY_CTRL_ENTER);
+    if (r < 85) return push(KEY_F1);
+    if (r < 90) return push(KEY_CTRL_BREAK);
+    if (r < 390) return push(rng.below(5) == 0 ? KEY_DOWN : KEY_ENTER);
+    if (r < 405) return push(KEY_UP);
+    if (field < 2 || field > 8) return push(any_key());
+    const std::size_t f = static_cast<std::size_t>(field - 2);
+    if (FORM_FIELDS[f].field->type == data::FieldType::String) {
+      if (r < 800) return type_word(f);
+      if (r < 900) {
+        constexpr std::array<int, 15> edits{KEY_LEFT,      KEY_RIGHT,     KEY_HOME,     KEY_END,
+                                            KEY_BACKSPACE, KEY_DEL,       KEY_INS,      KEY_CTRL_END,
+                                            KEY_CTRL_LEFT, KEY_CTRL_RIGHT, KEY_PAD_STAR, KEY_CTRL_BACKSLASH,
+                                            KEY_TAB,       KEY_SHIFT_TAB, ' '};
+        return push(rng.pick(edits));
+      }
+      return push(any_key());
+    }
+    if (r < 780) return type_number(FORM_FIELDS[f].field == &data::CAR_VALUE);
+    if (r < 800) return push(rng.below(3) == 0 ? '-' : rng.below(2) ? '+' : KEY_PAD_PLUS);
+    if (r < 920) {
+      constexpr std::array<int, 11> edits{KEY_BACKSPACE, KEY_CTRL_HOME, KEY_CTRL_END, KEY_LEFT, KEY_RIGHT, KEY_HOME,
+                                          KEY_END,       KEY_INS,       '.',          ' ',      KEY_TAB};
+      return push(rng.pick(edits));
+    }
+    push(any_key());
+  }
+
+  void keys_for_help() {
+    const int r = rng.below(1000);
+    if (r < 600) {
+      constexpr std::array<int, 7> close{KEY_ESC, KEY_ENTER, 'q', 'Q', KEY_F1, KEY_SHIFT_F1, KEY_CTRL_ESC};
+      return push(rng.pick(close));
+    }
+    if (r < 950) {
+      constexpr std::array<int, 6> scroll{KEY_UP, KEY_DOWN, KEY_PGUP, KEY_PGDN, KEY_HOME, KEY_END};
+      return push(rng.pick(scroll));
+    }
+    if (r < 965) return push(KEY_CTRL_BREAK);
+    push(any_key());
+  }
+
+  void keys_for_break_box() {
+    const int r = rng.below(1000);
+    if (r < 700) return push(KEY_ENTER);
+    if (r < 750) return push(KEY_CTRL_ENTER);
+    if (r < 930) {
+      ++stats().ends_by_break;
+      constexpr std::array<int, 3> quit{KEY_ESC, KEY_ESC, KEY_CTRL_ESC};
+      return push(rng.pick(quit));
+    }
+    push(rng.below(2) ? 'x' : KEY_DOWN);  // ignored: the box waits on
+  }
+
+  // ---- the file against the model ----------------------------------------------
+
+  void check_file() {
+    ++stats().file_checks;
+    CardRecord buffer;
+    data::CardFile file(buffer, "CARD.DAT");
+    file.OPEN();
+    if (file.ERRORCODE() != 0) fail("the card file does not open: " + file.ERROR());
+    std::int64_t recno = 0;
+    auto expected = model.records.begin();
+    for (;;) {
+      file.GET_AFTER(recno);
+      if (file.ERRORCODE() != 0) break;
+      recno = file.POINTER();
+      if (expected == model.records.end() || expected->first != recno)
+        fail("the file holds card " + std::to_string(recno) + ", which the model does not");
+      if (expected->second != buffer) fail("card " + std::to_string(recno) + " in the file differs from the model");
+      ++expected;
+    }
+    if (expected != model.records.end()) fail("card " + std::to_string(expected->first) + " is missing from the file");
+    for (const auto& variant : browse::VARIANTS) {
+      std::vector<std::int64_t> want;
+      for (const auto& e : model.entries_of(*variant.key)) want.push_back(e.recno);
+      if (walk_key(file, *variant.key) != want)
+        fail(std::string("the key of ") + std::string(variant.title) + " differs from the model");
+    }
+    file.close();
+  }
+
+  void make_file(int cards) {
+    CardRecord buffer;
+    data::CardFile file(buffer, "CARD.DAT");
+    file.CREATE();
+    auto maybe = [&](int blank_in) { return rng.below(blank_in) != 0; };
+    for (int i = 0; i < cards; ++i) {
+      if (i > 0 && rng.below(8) == 0) {
+        // an exact duplicate of the card before
+      } else {
+        buffer.clear();
+        if (maybe(10)) buffer.set_text(data::CAR_SPORT, rng.pick(SPORTS));
+        if (maybe(12)) buffer.set_text(data::CAR_NAME, rng.pick(NAMES));
+        if (maybe(6)) buffer.set_text(data::CAR_TEAM, rng.pick(TEAMS));
+        if (maybe(8)) buffer.set_text(data::CAR_POSITION, rng.pick(POSITIONS));
+        if (maybe(10)) buffer.set_units(data::CAR_YEAR, rng.below(12) == 0 ? 9999 : 1880 + rng.below(146));
+        if (maybe(7)) buffer.set_text(data::CAR_BRAND, rng.pick(BRANDS));
+        if (maybe(10)) buffer.set_units(data::CAR_VALUE, rng.below(12) == 0 ? 99999 : 1 + rng.below(30000));
+      }
+      file.ADD();
+      if (file.ERRORCODE() != 0) throw std::runtime_error("cannot make the card file: " + file.ERROR());
+      model.buffer = buffer;
+      model.ADD();
+    }
+    file.close();
+  }
+
+  // ---- one run of the program ----------------------------------------------------
+
+  // Runs the program from start-up until it ends or the keys run out; true
+  // when they ran out.
+  bool run_once() {
+    reset_runtime(&console);
+    install_field_kinds();
+    printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
+    bar_known = false;
+    report_pending = false;
+    ++stats().starts;
+    bool exhausted = false, failed = false;
+    const int code = base::run_program([&] {
+      try {
+        return app::CARD1();
+      } catch (const KeysExhausted&) {
+        exhausted = true;
+      } catch (const DriverFailure&) {
+        failed = true;
+      }
+      return -1;
+    });
+    data::CARD.close();
+    stats().keys = consumed();
+    if (failed) throw DriverFailure{};
+    if (code == base::FATAL_EXIT_CODE)
+      fail("the program ended with the orderly stop: " + read_file(dir.file("CARD.ERR")));
+    if (!exhausted && code != 0) fail("the program ended with exit code " + std::to_string(code));
+    check_file();
+    return exhausted;
+  }
+};
+
+ProgramDriver::Impl* ProgramDriver::Impl::active = nullptr;
+
+ProgramDriver::ProgramDriver(std::uint64_t seed, int cards) : impl_(std::make_unique<Impl>(*this, seed)), seed_(seed) {
+  if (!::getcwd(impl_->old_dir, sizeof impl_->old_dir) || ::chdir(impl_->dir.path().c_str()) != 0)
+    throw std::runtime_error("cannot enter the driver's directory");
+  Impl::active = impl_.get();
+  impl_->form_before = browse::set_form_procedure(&Impl::form_procedure);
+  impl_->console.on_wait = [this] { impl_->on_wait(); };
+  impl_->make_file(cards);
+}
+
+ProgramDriver::~ProgramDriver() {
+  data::CARD.close();
+  browse::set_form_procedure(impl_->form_before);
+  Impl::active = nullptr;
+  // The shared data as the program starts, for whatever runs next.
+  shared::ACTION_CODE = 0;
+  shared::FORM_MESSAGE = std::string(shared::FORM_MESSAGE_WIDTH, ' ');
+  printer::set_destination({});
+  reset_runtime(nullptr);
+  if (::chdir(impl_->old_dir) != 0) std::perror("chdir");
+}
+
+bool ProgramDriver::run(long keys) {
+  impl_->target = impl_->pushed + keys;
+  try {
+    while (!impl_->run_once()) {
+    }
+  } catch (const DriverFailure&) {
+    return false;
+  }
+  return failure_.empty();
+}
+
+}  // namespace gs::testing

@@ -1,0 +1,47 @@
+// The whole program from start-up under seeded random keys: menus, the seven
+// browses, the update form's add, change and delete, help, the Ctrl-Break
+// stop box and the reports, with the list, the form's writes and the file
+// checked against a model of the collection after every key (the driver's
+// head comment, support/program_driver.h, tells the oracle).  50,000 keys in
+// all, over five seeds; a failure names the seed and the key.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "support/program_driver.h"
+
+namespace gs::testing {
+namespace {
+
+constexpr long KEYS_PER_SEED = 10'000;
+
+class WholeProgram : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(WholeProgram, RandomKeysFromStartUpKeepTheListsAndTheFileRight) {
+  ProgramDriver driver(GetParam());
+  ASSERT_TRUE(driver.run(KEYS_PER_SEED)) << driver.failure();
+  const DriverStats& s = driver.stats();
+  EXPECT_EQ(s.keys, KEYS_PER_SEED);
+  // Every screen was reached and every way through the form was taken.
+  for (int v = 0; v < 7; ++v) EXPECT_GT(s.browse_waits[v], 0) << "browse " << v;
+  EXPECT_GT(s.browse_checks, KEYS_PER_SEED / 4);
+  EXPECT_GT(s.main_waits, 0);
+  EXPECT_GT(s.reports_waits, 0);
+  EXPECT_GT(s.help_waits, 0);
+  EXPECT_GT(s.break_boxes, 0);
+  EXPECT_GT(s.ends_by_break, 0);
+  for (int a = 1; a <= 3; ++a) {
+    EXPECT_GT(s.written[a], 0) << "action " << a;
+    EXPECT_GT(s.forms[a], s.written[a]) << "action " << a << " never abandoned";
+  }
+  EXPECT_GT(s.reports, s.reports_stopped);
+  EXPECT_GT(s.reports_stopped, 0);
+  // The file was compared with the model after every end of the program.
+  EXPECT_GE(s.starts, 3);
+  EXPECT_EQ(s.file_checks, s.starts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeProgram, ::testing::Values(1u, 2u, 3u, 20260417u, 0x5EEDu));
+
+}  // namespace
+}  // namespace gs::testing
