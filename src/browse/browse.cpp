@@ -13,6 +13,7 @@
 #include "screen/runtime.h"
 #include "screen/screen_services.h"
 #include "shared/global_data.h"
+#include "shared/procedure_loop.h"
 
 namespace gs::browse {
 
@@ -141,16 +142,11 @@ void Browse::run() {
 
   for (;;) {
     ACTION_CODE = static_cast<std::int16_t>(SAVED_ACTION);
-    ALERT();
-    ALERT(KEY_CTRL_ESC);
-    ALERT(KEY_CTRL_ENTER);
-    ACCEPT();
+    shared::ACCEPT_PASS();
     const int key = KEYCODE();
     if (key == KEY_CTRL_ESC) break;
     if (key == KEY_CTRL_ENTER && FIELD() != LIST_FIELD) {
-      UPDATE();
-      SELECT(THIS_FIELD);
-      SELECT();
+      shared::COMPLETE_THE_SCREEN();
       continue;
     }
     const int field = FIELD();

@@ -11,6 +11,7 @@
 #include "screen/box.h"
 #include "screen/key_codes.h"
 #include "screen/runtime.h"
+#include "shared/procedure_loop.h"
 #include "screen/stop_box.h"
 #include "shared/card_binding.h"
 #include "shared/global_data.h"
@@ -107,18 +108,13 @@ void UPD_CARD() {
       MESSAGE_LINE = FORM_MESSAGE;
       SHOW_VARIABLE(bind_text(MESSAGE_LINE));
     }
-    ALERT();
-    ALERT(KEY_CTRL_ENTER);
-    ALERT(KEY_CTRL_ESC);
-    ACCEPT();
+    shared::ACCEPT_PASS();
     if (KEYCODE() == KEY_CTRL_ESC) return;
     FORM_MESSAGE = action_message(ACTION_CODE);
     if (KEYCODE() == KEY_CTRL_ENTER) {
       // Every field's screen contents into the buffer, then the rest of the
       // fields completed without keys, each still under the required rule.
-      UPDATE();
-      SELECT(THIS_FIELD);
-      SELECT();
+      shared::COMPLETE_THE_SCREEN();
       continue;
     }
     switch (FIELD()) {

@@ -2,6 +2,7 @@
 
 #include "screen/key_codes.h"
 #include "screen/runtime.h"
+#include "shared/procedure_loop.h"
 
 namespace gs::menus {
 
@@ -17,17 +18,12 @@ void run_menu(const MenuProcedure& menu) {
   menu.menu_value->clear();
   for (;;) {
     if (menu.each_pass) menu.each_pass();
-    ALERT();
-    ALERT(KEY_CTRL_ESC);
-    ALERT(KEY_CTRL_ENTER);
-    ACCEPT();
+    shared::ACCEPT_PASS();
     if (KEYCODE() == KEY_CTRL_ESC) return;
     if (KEYCODE() == KEY_CTRL_ENTER) {
       // Accept the screen: the highlighted item's text goes into MENU_VALUE
       // and the complete-the-screen pass chooses it.
-      UPDATE();
-      SELECT(THIS_FIELD);
-      SELECT();
+      shared::COMPLETE_THE_SCREEN();
       continue;
     }
     switch (FIELD()) {

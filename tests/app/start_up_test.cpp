@@ -14,6 +14,7 @@
 #include "data/card_globals.h"
 #include "screen/key_codes.h"
 #include "screen/runtime.h"
+#include "support/card_directory.h"
 #include "support/program_end.h"
 #include "support/card_walk.h"
 #include "support/screen_fixture.h"
@@ -25,18 +26,11 @@ namespace {
 using namespace gs::screen;
 using gs::testing::TempDir;
 
-class StartUp : public gs::testing::ScreenTest {
+class StartUp : public gs::testing::CardDirectoryTest {
  public:
   void SetUp() override {
-    ScreenTest::SetUp();
-    ASSERT_NE(::getcwd(old_dir_, sizeof old_dir_), nullptr);
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    CardDirectoryTest::SetUp();
     console.keep_history = true;
-  }
-  void TearDown() override {
-    data::CARD.close();
-    ASSERT_EQ(::chdir(old_dir_), 0);
-    ScreenTest::TearDown();
   }
   // Makes CARD.DAT here with `n` cards, and runs SQL on it afterwards.
   void make_card_file(int n, const std::string& sql = "") {
@@ -73,8 +67,6 @@ class StartUp : public gs::testing::ScreenTest {
     return true;
   }
 
-  TempDir dir_;
-  char old_dir_[4096];
 };
 
 TEST_F(StartUp, EmptyDirectoryCreatesTheCardFile) {

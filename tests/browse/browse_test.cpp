@@ -14,6 +14,7 @@
 #include "screen/key_codes.h"
 #include "screen/runtime.h"
 #include "shared/global_data.h"
+#include "support/card_directory.h"
 #include "support/form_stand_in.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
@@ -41,12 +42,10 @@ Card numbered(int n) {
 using Procedure = void (*)();
 constexpr Procedure PROCEDURES[7] = {SHO_SPORT, SHO_NAME, SHO_TEAM, SHO_POSITION, SHO_YEAR, SHO_BRAND, SHO_VALUE};
 
-class Browse : public gs::testing::ScreenTest {
+class Browse : public gs::testing::CardDirectoryTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
-    ASSERT_NE(::getcwd(old_dir_, sizeof old_dir_), nullptr);
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    CardDirectoryTest::SetUp();
     data::CREATE(data::CARD);
     BLANK();
     // A key is handed over only when the script has none waiting: typed
@@ -59,11 +58,6 @@ class Browse : public gs::testing::ScreenTest {
         paced.pop_front();
       }
     };
-  }
-  void TearDown() override {
-    data::CARD.close();
-    ASSERT_EQ(::chdir(old_dir_), 0);
-    ScreenTest::TearDown();
   }
 
   static std::int64_t add(const Card& c) {
@@ -121,8 +115,6 @@ class Browse : public gs::testing::ScreenTest {
     return out;
   }
 
-  gs::testing::TempDir dir_;
-  char old_dir_[4096];
   FormStandIn form;
   std::deque<int> paced;
   std::vector<Frame> frames;

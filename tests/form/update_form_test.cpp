@@ -13,6 +13,7 @@
 #include "screen/key_codes.h"
 #include "screen/runtime.h"
 #include "shared/global_data.h"
+#include "support/card_directory.h"
 #include "support/card_walk.h"
 #include "support/program_end.h"
 #include "support/screen_fixture.h"
@@ -61,12 +62,10 @@ struct Wait {
   std::string topic;      // the help topic in force
 };
 
-class UpdateForm : public gs::testing::ScreenTest {
+class UpdateForm : public gs::testing::CardDirectoryTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
-    ASSERT_NE(::getcwd(old_dir_, sizeof old_dir_), nullptr);
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    CardDirectoryTest::SetUp();
     CARD.CREATE();
     ASSERT_EQ(data::ERRORCODE(), 0);
     FORM_MESSAGE = "";
@@ -77,11 +76,6 @@ class UpdateForm : public gs::testing::ScreenTest {
       waits.push_back({RT().display(), RT().cursor(), s ? s->top : 0, s ? s->left : 0, s && s->complete_mode,
                        RT().current_topic()});
     };
-  }
-  void TearDown() override {
-    CARD.close();
-    ASSERT_EQ(::chdir(old_dir_), 0);
-    ScreenTest::TearDown();
   }
 
   // The cards as another reader of the card file finds them, in name
@@ -135,8 +129,6 @@ class UpdateForm : public gs::testing::ScreenTest {
   }
 
   std::vector<Wait> waits;
-  gs::testing::TempDir dir_;
-  char old_dir_[4096];
 };
 
 const std::vector<int> ENTER{KEY_ENTER};

@@ -16,6 +16,7 @@
 #include "screen/key_codes.h"
 #include "screen/menu_field.h"
 #include "screen/runtime.h"
+#include "support/card_directory.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
 
@@ -66,27 +67,18 @@ const std::vector<ItemPlace> MAIN_PLACES = {{6, 32, 18}, {8, 32, 17},  {10, 32, 
 const std::vector<ItemPlace> REPORT_PLACES = {{6, 53, 19}, {8, 53, 18},  {10, 53, 18}, {12, 51, 22},
                                               {14, 53, 18}, {16, 53, 19}, {18, 53, 19}, {20, 60, 4}};
 
-class Menus : public gs::testing::ScreenTest {
+class Menus : public gs::testing::CardDirectoryTest {
  protected:
   // The menus run over an empty card file of their own: a browse called
   // from them finds no card, is offered the add form (which the menus'
   // tests leave as it is) and returns at once.
   void SetUp() override {
-    ScreenTest::SetUp();
-    ASSERT_NE(::getcwd(old_dir_, sizeof old_dir_), nullptr);
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    CardDirectoryTest::SetUp();
     data::CREATE(data::CARD);
     RT().set_clock(may_day);
     BLANK();
     console.on_wait = [this] { record(); };
   }
-  void TearDown() override {
-    data::CARD.close();
-    ASSERT_EQ(::chdir(old_dir_), 0);
-    ScreenTest::TearDown();
-  }
-  gs::testing::TempDir dir_;
-  char old_dir_[4096];
   // Which item of the innermost menu is highlighted at this wait (0: none).
   void record() {
     const auto& places = RT().depth() >= 2 ? REPORT_PLACES : MAIN_PLACES;

@@ -10,6 +10,7 @@
 
 #include "data/card_globals.h"
 #include "printer/printer.h"
+#include "support/card_directory.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
 
@@ -25,22 +26,18 @@ struct CardRow {
   int value;
 };
 
-class ReportTest : public gs::testing::ScreenTest {
+class ReportTest : public gs::testing::CardDirectoryTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
-    ASSERT_NE(::getcwd(old_dir_, sizeof old_dir_), nullptr);
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    CardDirectoryTest::SetUp();
     printer::Destination d;
     d.kind = printer::Destination::Kind::File;
     d.name = output_path();
     printer::set_destination(d);
   }
   void TearDown() override {
-    data::CARD.close();
     printer::set_destination({});
-    ASSERT_EQ(::chdir(old_dir_), 0);
-    ScreenTest::TearDown();
+    CardDirectoryTest::TearDown();
   }
   // Makes CARD.DAT with these cards (brand: `brands`[i % size]) and opens it
   // as the program does.
@@ -78,8 +75,6 @@ class ReportTest : public gs::testing::ScreenTest {
   std::string output_path() const { return dir_.file("printed.txt"); }
   std::string printed() const { return gs::testing::read_file(output_path()); }
 
-  gs::testing::TempDir dir_;
-  char old_dir_[4096] = {};
 };
 
 // The golden file tests/reports/golden/NAME, or, with GS_UPDATE_GOLDEN set
