@@ -144,46 +144,40 @@ struct ScreenDef {
 
 // ---- Item constructors, so that a screen reads as its layout ----------------
 
-constexpr Item text_item(int row, int column, std::string_view text, ItemColour colour = ItemColour::beneath()) {
+// An item of a kind at a place, in a colour: what every constructor starts from.
+constexpr Item placed(ItemKind kind, int row, int column, ItemColour colour) {
   Item i;
-  i.kind = ItemKind::Text;
+  i.kind = kind;
   i.row = row;
   i.column = column;
-  i.text = text;
   i.colour = colour;
+  return i;
+}
+
+constexpr Item text_item(int row, int column, std::string_view text, ItemColour colour = ItemColour::beneath()) {
+  Item i = placed(ItemKind::Text, row, column, colour);
+  i.text = text;
   return i;
 }
 
 constexpr Item display_item(int row, int column, Picture picture, Binding var,
                             ItemColour colour = ItemColour::beneath()) {
-  Item i;
-  i.kind = ItemKind::Display;
-  i.row = row;
-  i.column = column;
+  Item i = placed(ItemKind::Display, row, column, colour);
   i.picture = picture;
   i.var = var;
-  i.colour = colour;
   return i;
 }
 
 constexpr Item paint_item(int row, int column, int rows, int columns, ItemColour colour) {
-  Item i;
-  i.kind = ItemKind::Paint;
-  i.row = row;
-  i.column = column;
+  Item i = placed(ItemKind::Paint, row, column, colour);
   i.paint = {rows, columns};
-  i.colour = colour;
   return i;
 }
 
 constexpr Item entry_item(int row, int column, EntrySpec spec, ItemColour colour = ItemColour::beneath()) {
-  Item i;
-  i.kind = ItemKind::Entry;
-  i.row = row;
-  i.column = column;
+  Item i = placed(ItemKind::Entry, row, column, colour);
   i.entry = spec;
   i.picture = spec.picture;
-  i.colour = colour;
   return i;
 }
 
@@ -191,43 +185,27 @@ constexpr Item entry_item(int row, int column, EntrySpec spec, ItemColour colour
 constexpr Item pass_through_item(int row, int column) { return entry_item(row, column, EntrySpec{}); }
 
 constexpr Item menu_field_item(int row, int column, MenuSpec spec) {
-  Item i;
-  i.kind = ItemKind::Menu;
-  i.row = row;
-  i.column = column;
+  Item i = placed(ItemKind::Menu, row, column, ItemColour::beneath());
   i.menu = spec;
-  i.colour = ItemColour::beneath();
   return i;
 }
 
 constexpr Item menu_choice(int row, int column, std::string_view text, ItemColour colour) {
-  Item i;
-  i.kind = ItemKind::MenuItem;
-  i.row = row;
-  i.column = column;
+  Item i = placed(ItemKind::MenuItem, row, column, colour);
   i.text = text;
-  i.colour = colour;
   return i;
 }
 
 constexpr Item point_item(int row, int column, PointSpec spec, ItemColour colour = ItemColour::beneath()) {
-  Item i;
-  i.kind = ItemKind::Point;
-  i.row = row;
-  i.column = column;
+  Item i = placed(ItemKind::Point, row, column, colour);
   i.point = spec;
-  i.colour = colour;
   return i;
 }
 
 constexpr Item pause_item(int row, int column, PauseSpec spec, ItemColour colour = ItemColour::beneath()) {
-  Item i;
-  i.kind = ItemKind::Pause;
-  i.row = row;
-  i.column = column;
+  Item i = placed(ItemKind::Pause, row, column, colour);
   i.pause = spec;
   i.text = spec.prompt;
-  i.colour = colour;
   return i;
 }
 
