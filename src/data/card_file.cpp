@@ -33,6 +33,7 @@ void CardFile::close() {
   key_ = nullptr;
   place_ = Place::None;
   entry_exists_ = false;
+  last_held_ = before_held_ = false;
   ahead_ = Ahead::None;
 }
 
@@ -115,6 +116,7 @@ void CardFile::BUILD() {
   if (driver_->read_only()) fatal("ERROR IN BUILD", {EXCLUSIVE_ACCESS_REQUIRED, "the file is open for reading only"});
   forget_cursor();
   entry_exists_ = false;
+  last_held_ = before_held_ = false;
   check("ERROR IN BUILD", driver_->build());
   refresh_empty("ERROR IN BUILD");
   code_ = 0;
@@ -245,6 +247,8 @@ void CardFile::read_ahead(const char* words, Direction dir) const {
 // so a walk along its cursor costs one step per entry.
 std::int64_t CardFile::advance(const char* words, Direction dir, std::int64_t steps, Known& far_side) const {
   std::int64_t moved = 0;
+  before_ = last_;
+  before_held_ = last_held_;
   if (ahead_ == Ahead::Row && ahead_dir_ == dir) {
     last_ = pending_;
     entry_ = pending_entry_;
@@ -275,7 +279,7 @@ std::int64_t CardFile::advance(const char* words, Direction dir, std::int64_t st
     ++moved;
   }
   place_ = Place::At;
-  entry_exists_ = true;
+  entry_exists_ = last_held_ = true;
   last_dir_ = dir;
   last_far_ = far_side;
   behind_lazy_ = false;
@@ -388,6 +392,18 @@ void CardFile::SKIP(std::int64_t count) {
 
 void CardFile::GET(std::int64_t recno) {
   ensure_open("ERROR FROM GET");
+  // One of the last two rows the walk read, nothing written since: the file
+  // holds it as it was read and checked, so it is taken as it is.  The
+  // reports read the card before the walk's position again at every group.
+  const Row* held = last_held_ && last_.recno == recno     ? &last_
+                    : before_held_ && before_.recno == recno ? &before_
+                                                             : nullptr;
+  if (recno > 0 && held) {
+    buffer_ = held->record;
+    current_ = recno;
+    code_ = 0;
+    return;
+  }
   Row row;
   bool found = false;
   if (recno > 0) check("ERROR FROM GET", driver_->read(recno, row, found));
@@ -435,6 +451,7 @@ void CardFile::COMMIT_BATCH() {
   if (driver_->is_open()) settle("ERROR IN COMMIT BATCH");
   forget_cursor();
   entry_exists_ = false;
+  last_held_ = before_held_ = false;
   check("ERROR IN COMMIT BATCH", driver_->commit_batch());
   code_ = 0;
 }
@@ -443,6 +460,7 @@ void CardFile::ROLLBACK_BATCH() {
   if (driver_->is_open()) settle("ERROR IN ROLLBACK BATCH");
   forget_cursor();
   entry_exists_ = false;
+  last_held_ = before_held_ = false;
   driver_->rollback_batch();
   current_ = 0;
   refresh_empty("ERROR IN ROLLBACK BATCH");
@@ -456,6 +474,7 @@ void CardFile::ADD() {
   ensure_open("ERROR IN ADD");
   forget_cursor();
   entry_exists_ = false;
+  last_held_ = before_held_ = false;
   if (driver_->read_only()) {
     code_ = ACCESS_DENIED;
     return;
@@ -475,6 +494,7 @@ void CardFile::PUT() {
   }
   forget_cursor();
   entry_exists_ = false;
+  last_held_ = before_held_ = false;
   if (driver_->read_only()) {
     code_ = ACCESS_DENIED;
     return;
@@ -493,6 +513,7 @@ void CardFile::DELETE() {
   }
   forget_cursor();
   entry_exists_ = false;
+  last_held_ = before_held_ = false;
   if (driver_->read_only()) {
     code_ = ACCESS_DENIED;
     return;
@@ -532,10 +553,12 @@ void CardFile::settle_behind(const char* words) const {
   Row row;
   Entry entry;
   if (following_row(words, row, entry)) {
+    before_ = last_;
+    before_held_ = last_held_;
     last_ = row;
     entry_ = entry;
     place_ = Place::At;
-    entry_exists_ = true;
+    entry_exists_ = last_held_ = true;
     last_dir_ = dir;
     last_far_ = Known::Something;  // the entry the walk left
     read_ahead(words, dir);

@@ -155,6 +155,11 @@ class CardFile {
   mutable Row last_;                   // At, Behind (entry_exists_): the row of entry_
   mutable Direction last_dir_ = Direction::Forward;  // the way the walk came to entry_
   mutable Known last_far_ = Known::Unknown;           // an entry beyond entry_ on the side it came from
+  // The row before last_ as the walk read it.  last_held_ and before_held_:
+  // the row was read and nothing has been written since (GET takes it).
+  mutable Row before_;
+  mutable bool last_held_ = false;
+  mutable bool before_held_ = false;
   mutable bool behind_lazy_ = false;   // Behind: the indicator on the far side is still to be worked out
   mutable Ahead ahead_ = Ahead::None;
   mutable Direction ahead_dir_ = Direction::Forward;
