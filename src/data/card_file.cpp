@@ -180,8 +180,12 @@ bool CardFile::first_row(const char* words, Direction dir, Row& row, Entry& entr
       check(words, driver_->cursor_start(*key_, dir, From::End, entry_));
       break;
     case Place::At:
-      if (entry_exists_) far_side = Known::Something;
-      check(words, driver_->cursor_start(*key_, dir, From::Beyond, entry_));
+      if (!entry_exists_) {
+        check(words, driver_->cursor_start(*key_, dir, From::Beyond, entry_));
+        break;
+      }
+      far_side = Known::Something;
+      start_past(words, dir, entry_);
       break;
     case Place::Seek: {
       if (forward) {
@@ -206,7 +210,7 @@ bool CardFile::first_row(const char* words, Direction dir, Row& row, Entry& entr
         found = following_row(words, at, at_entry);
       }
       if (found && at_entry.value == entry_.value) {
-        check(words, driver_->cursor_start(*key_, dir, From::Beyond, at_entry));
+        start_past(words, dir, at_entry);
         row = at;
         entry = at_entry;
         return true;
@@ -216,6 +220,21 @@ bool CardFile::first_row(const char* words, Direction dir, Row& row, Entry& entr
     }
   }
   return following_row(words, row, entry);
+}
+
+// Starts the cursor in direction `dir` just past `known`, an entry the walk
+// has read with nothing written since (so it is in the key): the cursor
+// starts at the entry itself and steps over it.  A seek that lands on the
+// entry it was asked for has skipped nothing, so it needs no check by a seek
+// the other way; landing anywhere else is damage.
+void CardFile::start_past(const char* words, Direction dir, const Entry& known) const {
+  const Entry at = known;  // `known` may be a member that the step overwrites
+  check(words, driver_->cursor_start(*key_, dir, From::AtOrBeyond, at));
+  Row row;
+  Entry entry;
+  if (!following_row(words, row, entry) || entry.recno != at.recno || entry.value != at.value)
+    fatal(words, {INVALID_DATA_FILE, "record " + std::to_string(at.recno) + ": the index of " +
+                                         std::string(key_->name) + " no longer holds the entry just read"});
 }
 
 // The next row of the running cursor, with its entry; false at its end.
@@ -334,7 +353,7 @@ void CardFile::read_again(const char* words) {
   behind_lazy_ = false;
   if (ahead_ == Ahead::None || ahead_dir_ != dir) {
     forget_cursor();
-    check(words, driver_->cursor_start(*key_, dir, From::Beyond, entry_));
+    start_past(words, dir, entry_);
     read_ahead(words, dir);
   }
   (forward ? eof_ : bof_) = ahead_ != Ahead::Row;
@@ -549,7 +568,7 @@ void CardFile::settle_behind(const char* words) const {
   const bool forward = dir == Direction::Forward;
   behind_lazy_ = false;
   forget_cursor();
-  check(words, driver_->cursor_start(*key_, dir, From::Beyond, entry_));
+  start_past(words, dir, entry_);
   Row row;
   Entry entry;
   if (following_row(words, row, entry)) {

@@ -123,6 +123,7 @@ class CardFile {
   void refresh_empty(const char* words);
   bool first_row(const char* words, Direction dir, Row& row, Entry& entry, Known& far_side) const;
   bool following_row(const char* words, Row& row, Entry& entry) const;
+  void start_past(const char* words, Direction dir, const Entry& known) const;
   std::int64_t advance(const char* words, Direction dir, std::int64_t steps, Known& far_side) const;
   void read_ahead(const char* words, Direction dir) const;
   void read_row(const char* words, Direction dir);

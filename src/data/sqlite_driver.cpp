@@ -1157,6 +1157,11 @@ Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
 // nothing between the two, and the bound itself when that is an entry just
 // read (it is there).
 Status SqliteDriver::verify_seek(const Entry& first) {
+  // A seek from an entry just read that lands on that very entry skipped
+  // nothing: there is nothing between the two to miss.
+  if (cursor_from_ == From::AtOrBeyond && first.recno == cursor_bound_.recno && first.value == cursor_bound_.value &&
+      remembered(cursor_bound_))
+    return {};
   const bool forward = cursor_dir_ == Direction::Forward;
   const Direction back = forward ? Direction::Backward : Direction::Forward;
   auto& slot = probe_sql_[static_cast<std::size_t>(cursor_key_->number - 1)][forward ? 1 : 0];
