@@ -27,11 +27,14 @@ bool CardFile::is_open() const { return driver_->is_open(); }
 
 void CardFile::close() {
   far_lazy_ = false;
+  behind_lazy_ = false;
   driver_->close();
   current_ = 0;
   key_ = nullptr;
   place_ = Place::None;
-  live_ = false;
+  entry_exists_ = false;
+  last_held_ = before_held_ = false;
+  ahead_ = Ahead::None;
 }
 
 void CardFile::fatal(const char* words, const Status& st) {
@@ -40,8 +43,9 @@ void CardFile::fatal(const char* words, const Status& st) {
 
 std::string CardFile::ERROR() const { return error_text(code_); }
 
-void CardFile::forget_cursor() {
-  live_ = false;
+// Ends the driver's walk cursor and forgets what the walk had read ahead.
+void CardFile::forget_cursor() const {
+  ahead_ = Ahead::None;
   driver_->cursor_end();
 }
 
@@ -103,7 +107,7 @@ void CardFile::CREATE() {
 }
 
 void CardFile::BUILD() {
-  if (driver_->is_open()) settle_far();
+  if (driver_->is_open()) settle("ERROR IN BUILD");
   if (!driver_->is_open()) {
     std::string detail;
     const int code = driver_->open(path_, OpenMode::ForBuild, detail);
@@ -112,6 +116,7 @@ void CardFile::BUILD() {
   if (driver_->read_only()) fatal("ERROR IN BUILD", {EXCLUSIVE_ACCESS_REQUIRED, "the file is open for reading only"});
   forget_cursor();
   entry_exists_ = false;
+  last_held_ = before_held_ = false;
   check("ERROR IN BUILD", driver_->build());
   refresh_empty("ERROR IN BUILD");
   code_ = 0;
@@ -122,7 +127,8 @@ void CardFile::SET(const Key& key) {
   forget_cursor();
   key_ = &key;
   place_ = Place::Outside;
-  far_lazy_ = false;
+  entry_exists_ = false;
+  far_lazy_ = behind_lazy_ = false;
   eof_ = bof_ = empty_;
   code_ = 0;
 }
@@ -135,34 +141,34 @@ void CardFile::SET(const Key& key, const Key& value_key, std::int64_t recno) {
   key_ = &key;
   place_ = Place::Seek;
   entry_ = {key_value(value_key, buffer_), recno};
-  far_lazy_ = false;
-  // The seek that tells EOF also finds the row that the next NEXT reads:
-  // the cursor is left running with it.
+  entry_exists_ = false;
+  far_lazy_ = behind_lazy_ = false;
+  // The seek that tells EOF also finds the row that the next NEXT reads (and
+  // that a PREVIOUS reads when its value is the one sought): the cursor is
+  // left running with it.
   bool found = false;
   if (!empty_) {
     check("ERROR IN SET", driver_->cursor_start(key, Direction::Forward, From::AtOrBeyond, entry_));
-    found = following_row("ERROR IN SET", pending_);
+    found = following_row("ERROR IN SET", pending_, pending_entry_);
   }
-  pending_has_ = found;
-  live_ = found;
-  live_dir_ = Direction::Forward;
-  live_far_ = Known::Unknown;
+  ahead_ = found ? Ahead::Row : Ahead::End;
+  ahead_dir_ = Direction::Forward;
+  ahead_far_ = Known::Unknown;
   eof_ = empty_ || !found;
   bof_ = empty_;
   code_ = 0;
 }
 
-Entry CardFile::entry_of(const Row& row) const { return {key_value(*key_, row.record), row.recno}; }
-
 // Starts the walk cursor in direction `dir` from the walk's position and reads
-// the first row it meets; the cursor then goes on with the rows beyond it.
-// `far_side` tells what is known of an entry on the other side of that row.
-bool CardFile::first_row(const char* words, Direction dir, Row& row, Known& far_side) {
+// the first row it meets, with its entry; the cursor then goes on with the
+// rows beyond it.  `far_side` tells what is known of an entry on the other
+// side of that row.  Not for a Behind position (settled first).
+bool CardFile::first_row(const char* words, Direction dir, Row& row, Entry& entry, Known& far_side) const {
   const bool forward = dir == Direction::Forward;
   far_side = Known::Unknown;
-  bool has = false;
   switch (place_) {
-    case Place::None: return false;
+    case Place::None:
+    case Place::Behind: return false;
     case Place::Outside:
       far_side = Known::Nothing;
       check(words, driver_->cursor_start(*key_, dir, From::End, entry_));
@@ -174,57 +180,130 @@ bool CardFile::first_row(const char* words, Direction dir, Row& row, Known& far_
       check(words, driver_->cursor_start(*key_, dir, From::End, entry_));
       break;
     case Place::At:
-      if (entry_exists_) far_side = Known::Something;
-      check(words, driver_->cursor_start(*key_, dir, From::Beyond, entry_));
+      if (!entry_exists_) {
+        check(words, driver_->cursor_start(*key_, dir, From::Beyond, entry_));
+        break;
+      }
+      far_side = Known::Something;
+      start_past(words, dir, entry_);
       break;
-    case Place::Seek:
+    case Place::Seek: {
       if (forward) {
         check(words, driver_->cursor_start(*key_, dir, From::AtOrBeyond, entry_));
         break;
       }
       // Backwards from a seek: the first entry not less than the seek point
-      // is read itself when its value equals the value sought.
-      check(words, driver_->cursor_start(*key_, Direction::Forward, From::AtOrBeyond, entry_));
-      check(words, driver_->cursor_step(has, row));
-      if (has && entry_of(row).value == entry_.value) {
-        check(words, driver_->cursor_start(*key_, dir, From::Beyond, entry_of(row)));
+      // is read itself when its value equals the value sought.  SET has read
+      // that entry ahead (or found that there is none); only when that is
+      // forgotten is it sought again.
+      Row at;
+      Entry at_entry;
+      bool found = false;
+      if (ahead_ != Ahead::None && ahead_dir_ == Direction::Forward) {
+        found = ahead_ == Ahead::Row;
+        if (found) {
+          at = pending_;
+          at_entry = pending_entry_;
+        }
+      } else {
+        check(words, driver_->cursor_start(*key_, Direction::Forward, From::AtOrBeyond, entry_));
+        found = following_row(words, at, at_entry);
+      }
+      if (found && at_entry.value == entry_.value) {
+        start_past(words, dir, at_entry);
+        row = at;
+        entry = at_entry;
         return true;
       }
       check(words, driver_->cursor_start(*key_, dir, From::Beyond, entry_));
       break;
-  }
-  check(words, driver_->cursor_step(has, row));
-  return has;
-}
-
-bool CardFile::following_row(const char* words, Row& row) {
-  bool has = false;
-  check(words, driver_->cursor_step(has, row));
-  return has;
-}
-
-// Whether a NEXT (Forward) or PREVIOUS (Backward) from the walk's position
-// would find an entry.
-bool CardFile::would_find(const char* words, Direction dir) {
-  const bool forward = dir == Direction::Forward;
-  bool exists = false;
-  switch (place_) {
-    case Place::None: return false;
-    case Place::BeforeStart:
-    case Place::AfterEnd:
-      if ((place_ == Place::BeforeStart) != forward) return false;
-      [[fallthrough]];
-    case Place::Outside: check(words, driver_->entry_exists(*key_, dir, From::End, entry_, exists)); return exists;
-    case Place::At: check(words, driver_->entry_exists(*key_, dir, From::Beyond, entry_, exists)); return exists;
-    case Place::Seek: {
-      Row row;
-      Known far;
-      const bool has = first_row(words, dir, row, far);
-      driver_->cursor_end();
-      return has;
     }
   }
-  return false;
+  return following_row(words, row, entry);
+}
+
+// Starts the cursor in direction `dir` just past `known`, an entry the walk
+// has read with nothing written since (so it is in the key): the cursor
+// starts at the entry itself and steps over it.  A seek that lands on the
+// entry it was asked for has skipped nothing, so it needs no check by a seek
+// the other way; landing anywhere else is damage.
+void CardFile::start_past(const char* words, Direction dir, const Entry& known) const {
+  const Entry at = known;  // `known` may be a member that the step overwrites
+  check(words, driver_->cursor_start(*key_, dir, From::AtOrBeyond, at));
+  Row row;
+  Entry entry;
+  if (!following_row(words, row, entry) || entry.recno != at.recno || entry.value != at.value)
+    fatal(words, {INVALID_DATA_FILE, "record " + std::to_string(at.recno) + ": the index of " +
+                                         std::string(key_->name) + " no longer holds the entry just read"});
+}
+
+// The next row of the running cursor, with its entry; false at its end.
+bool CardFile::following_row(const char* words, Row& row, Entry& entry) const {
+  bool has = false;
+  check(words, driver_->cursor_step(has, row, entry));
+  return has;
+}
+
+// Reads the row that follows the walk's new position in direction `dir`
+// into pending_, for the next read that way (or learns that there is none).
+void CardFile::read_ahead(const char* words, Direction dir) const {
+  ahead_dir_ = dir;
+  if (following_row(words, pending_, pending_entry_)) {
+    ahead_ = Ahead::Row;
+    ahead_far_ = Known::Something;
+  } else {
+    ahead_ = Ahead::End;
+  }
+}
+
+// Moves the walk up to `steps` (at least 1) entries in direction `dir` and
+// gives how many it moved.  When it moved all of them the walk stands At the
+// entry reached (last_ holds its row) with the row after it read ahead, and
+// `far_side` tells what lies on the other side of that entry.  When it moved
+// none the walk is where it was, and a read that way is known to find
+// nothing; when it moved some but not all, the cursor has ended and the
+// caller places the walk past the end.  The row read ahead is taken first,
+// so a walk along its cursor costs one step per entry.
+std::int64_t CardFile::advance(const char* words, Direction dir, std::int64_t steps, Known& far_side) const {
+  std::int64_t moved = 0;
+  before_ = last_;
+  before_held_ = last_held_;
+  if (ahead_ == Ahead::Row && ahead_dir_ == dir) {
+    last_ = pending_;
+    entry_ = pending_entry_;
+    far_side = ahead_far_;
+    moved = 1;
+  } else if (ahead_ == Ahead::End && ahead_dir_ == dir) {
+    return 0;
+  } else {
+    ahead_ = Ahead::None;
+    Row row;
+    Entry entry;
+    if (!first_row(words, dir, row, entry, far_side)) {
+      driver_->cursor_end();
+      ahead_ = Ahead::End;
+      ahead_dir_ = dir;
+      return 0;
+    }
+    last_ = row;
+    entry_ = entry;
+    moved = 1;
+  }
+  ahead_ = Ahead::None;
+  while (moved < steps) {
+    if (!following_row(words, pending_, pending_entry_)) return moved;
+    last_ = pending_;
+    entry_ = pending_entry_;
+    far_side = Known::Something;
+    ++moved;
+  }
+  place_ = Place::At;
+  entry_exists_ = last_held_ = true;
+  last_dir_ = dir;
+  last_far_ = far_side;
+  behind_lazy_ = false;
+  read_ahead(words, dir);
+  return moved;
 }
 
 // NEXT and PREVIOUS: read the row that follows in direction `dir`.
@@ -241,35 +320,45 @@ void CardFile::read_row(const char* words, Direction dir) {
     nothing_left();
     return;
   }
-  Row row;
-  bool has = false;
-  Known far_side = Known::Unknown;
-  if (live_ && live_dir_ == dir) {
-    has = pending_has_;
-    row = pending_;
-    far_side = live_far_;  // after a read: the row read before this one
-  } else {
-    live_ = false;
-    has = first_row(words, dir, row, far_side);
+  if (place_ == Place::Behind) {
+    if (dir == last_dir_) {
+      read_again(words);
+      return;
+    }
+    settle_behind(words);
   }
-  if (!has) {
-    forget_cursor();
+  Known far_side = Known::Unknown;
+  if (advance(words, dir, 1, far_side) == 0) {
     nothing_left();
     return;
   }
-  buffer_ = row.record;
-  current_ = row.recno;
-  place_ = Place::At;
-  entry_ = entry_of(row);
-  entry_exists_ = true;
-  // Look ahead: the row after this one, kept for the next read this way.
-  pending_has_ = following_row(words, pending_);
-  live_ = pending_has_;
-  live_dir_ = dir;
-  live_far_ = Known::Something;
-  (forward ? eof_ : bof_) = !pending_has_;
+  buffer_ = last_.record;
+  current_ = last_.recno;
+  (forward ? eof_ : bof_) = ahead_ != Ahead::Row;
   (forward ? bof_ : eof_) = far_side != Known::Something;
   far_lazy_ = far_side == Known::Unknown;
+  far_dir_ = dir;
+  code_ = 0;
+}
+
+// A read from a Behind position the way the walk came: the entry the walk
+// stood on before the SKIP, read again from the row kept of it (nothing has
+// been written since), with what was read ahead of it still in force.
+void CardFile::read_again(const char* words) {
+  const Direction dir = last_dir_;
+  const bool forward = dir == Direction::Forward;
+  buffer_ = last_.record;
+  current_ = last_.recno;
+  place_ = Place::At;
+  behind_lazy_ = false;
+  if (ahead_ == Ahead::None || ahead_dir_ != dir) {
+    forget_cursor();
+    start_past(words, dir, entry_);
+    read_ahead(words, dir);
+  }
+  (forward ? eof_ : bof_) = ahead_ != Ahead::Row;
+  (forward ? bof_ : eof_) = last_far_ != Known::Something;
+  far_lazy_ = last_far_ == Known::Unknown;
   far_dir_ = dir;
   code_ = 0;
 }
@@ -281,29 +370,59 @@ void CardFile::PREVIOUS() { read_row("ERROR IN PREVIOUS", Direction::Backward); 
 void CardFile::SKIP(std::int64_t count) {
   if (!driver_->is_open() || place_ == Place::None || count == 0) return;
   const char* words = "ERROR IN SKIP";
-  far_lazy_ = false;  // both indicators are worked out anew below
-  forget_cursor();
+  far_lazy_ = false;  // both indicators are given anew below
   const Direction dir = count > 0 ? Direction::Forward : Direction::Backward;
-  std::int64_t steps = count > 0 ? count : -count;
-  Row row;
-  Known far;
-  bool has = first_row(words, dir, row, far);
-  while (has && --steps > 0) has = following_row(words, row);
-  driver_->cursor_end();
-  if (has) {
-    place_ = Place::At;
-    entry_ = entry_of(row);
-    entry_exists_ = true;
-  } else {
-    place_ = count > 0 ? Place::AfterEnd : Place::BeforeStart;
+  const bool forward = dir == Direction::Forward;
+  const std::int64_t steps = count > 0 ? count : (count == INT64_MIN ? INT64_MAX : -count);
+  // One entry back against the way the walk came to the entry it stands on:
+  // the entry it left lies the other way, so the indicator on that side is
+  // off; the one on this side waits until it is needed (see Behind).
+  if (place_ == Place::At && entry_exists_ && steps == 1 && dir != last_dir_) {
+    place_ = Place::Behind;
+    (forward ? bof_ : eof_) = false;
+    behind_lazy_ = last_far_ != Known::Nothing;
+    if (!behind_lazy_) (forward ? eof_ : bof_) = true;  // nothing lay beyond it: the walk is past the end
+    code_ = 0;
+    return;
   }
-  eof_ = !would_find(words, Direction::Forward);
-  bof_ = !would_find(words, Direction::Backward);
+  settle_behind(words);
+  Known far = Known::Unknown;
+  const std::int64_t moved = advance(words, dir, steps, far);
+  if (moved == steps) {
+    (forward ? eof_ : bof_) = ahead_ != Ahead::Row;
+    (forward ? bof_ : eof_) = far != Known::Something;
+    far_lazy_ = far == Known::Unknown;
+    far_dir_ = dir;
+  } else {
+    forget_cursor();
+    place_ = forward ? Place::AfterEnd : Place::BeforeStart;
+    entry_exists_ = false;
+    (forward ? eof_ : bof_) = true;
+    // From past the end a read back finds an entry if the key holds any; one
+    // was passed on the way if the walk moved at all.
+    bool any = moved > 0;
+    if (!any)
+      check(words, driver_->entry_exists(*key_, forward ? Direction::Backward : Direction::Forward, From::End,
+                                         entry_, any));
+    (forward ? bof_ : eof_) = !any;
+  }
   code_ = 0;
 }
 
 void CardFile::GET(std::int64_t recno) {
   ensure_open("ERROR FROM GET");
+  // One of the last two rows the walk read, nothing written since: the file
+  // holds it as it was read and checked, so it is taken as it is.  The
+  // reports read the card before the walk's position again at every group.
+  const Row* held = last_held_ && last_.recno == recno     ? &last_
+                    : before_held_ && before_.recno == recno ? &before_
+                                                             : nullptr;
+  if (recno > 0 && held) {
+    buffer_ = held->record;
+    current_ = recno;
+    code_ = 0;
+    return;
+  }
   Row row;
   bool found = false;
   if (recno > 0) check("ERROR FROM GET", driver_->read(recno, row, found));
@@ -320,8 +439,9 @@ void CardFile::GET(std::int64_t recno) {
 void CardFile::GET_AFTER(std::int64_t recno) {
   ensure_open("ERROR FROM GET");
   // The record-number walk takes the driver's cursor from the walk, which
-  // starts afresh from its position at its next read.
-  live_ = false;
+  // starts afresh from its position at its next read; what the walk knows
+  // without the cursor (that nothing follows) stays true.
+  if (ahead_ == Ahead::Row) ahead_ = Ahead::None;
   Row row;
   bool found = false;
   check("ERROR FROM GET", driver_->read_after(recno < 0 ? 0 : recno, row, found));
@@ -335,7 +455,7 @@ void CardFile::GET_AFTER(std::int64_t recno) {
 }
 
 void CardFile::BEGIN_BATCH() {
-  if (driver_->is_open()) settle_far();
+  if (driver_->is_open()) settle("ERROR IN BEGIN BATCH");
   ensure_open("ERROR IN BEGIN BATCH");
   forget_cursor();
   if (driver_->read_only()) {
@@ -347,15 +467,19 @@ void CardFile::BEGIN_BATCH() {
 }
 
 void CardFile::COMMIT_BATCH() {
+  if (driver_->is_open()) settle("ERROR IN COMMIT BATCH");
   forget_cursor();
   entry_exists_ = false;
+  last_held_ = before_held_ = false;
   check("ERROR IN COMMIT BATCH", driver_->commit_batch());
   code_ = 0;
 }
 
 void CardFile::ROLLBACK_BATCH() {
+  if (driver_->is_open()) settle("ERROR IN ROLLBACK BATCH");
   forget_cursor();
   entry_exists_ = false;
+  last_held_ = before_held_ = false;
   driver_->rollback_batch();
   current_ = 0;
   refresh_empty("ERROR IN ROLLBACK BATCH");
@@ -365,10 +489,11 @@ void CardFile::ROLLBACK_BATCH() {
 bool CardFile::in_batch() const { return driver_->in_batch(); }
 
 void CardFile::ADD() {
-  if (driver_->is_open()) settle_far();
+  if (driver_->is_open()) settle("ERROR IN ADD");
   ensure_open("ERROR IN ADD");
   forget_cursor();
   entry_exists_ = false;
+  last_held_ = before_held_ = false;
   if (driver_->read_only()) {
     code_ = ACCESS_DENIED;
     return;
@@ -381,13 +506,14 @@ void CardFile::ADD() {
 }
 
 void CardFile::PUT() {
-  if (driver_->is_open()) settle_far();
+  if (driver_->is_open()) settle("ERROR IN PUT");
   if (!driver_->is_open() || current_ == 0) {
     code_ = RECORD_NOT_AVAILABLE;
     return;
   }
   forget_cursor();
   entry_exists_ = false;
+  last_held_ = before_held_ = false;
   if (driver_->read_only()) {
     code_ = ACCESS_DENIED;
     return;
@@ -399,13 +525,14 @@ void CardFile::PUT() {
 }
 
 void CardFile::DELETE() {
-  if (driver_->is_open()) settle_far();
+  if (driver_->is_open()) settle("ERROR IN DELETE");
   if (!driver_->is_open() || current_ == 0) {
     code_ = RECORD_NOT_AVAILABLE;
     return;
   }
   forget_cursor();
   entry_exists_ = false;
+  last_held_ = before_held_ = false;
   if (driver_->read_only()) {
     code_ = ACCESS_DENIED;
     return;
@@ -430,14 +557,55 @@ void CardFile::settle_far() const {
   (forward ? bof_ : eof_) = !exists;
 }
 
+// Works out a Behind position: the entry before the one the walk stood on,
+// against the way it came, with the row after it read ahead (which gives the
+// indicator on that side); or, when there is none, the place past that end.
+// Done before anything that needs it, and before any write, so the answer is
+// the one the SKIP would have given at once.
+void CardFile::settle_behind(const char* words) const {
+  if (place_ != Place::Behind) return;
+  const Direction dir = last_dir_ == Direction::Forward ? Direction::Backward : Direction::Forward;
+  const bool forward = dir == Direction::Forward;
+  behind_lazy_ = false;
+  forget_cursor();
+  start_past(words, dir, entry_);
+  Row row;
+  Entry entry;
+  if (following_row(words, row, entry)) {
+    before_ = last_;
+    before_held_ = last_held_;
+    last_ = row;
+    entry_ = entry;
+    place_ = Place::At;
+    entry_exists_ = last_held_ = true;
+    last_dir_ = dir;
+    last_far_ = Known::Something;  // the entry the walk left
+    read_ahead(words, dir);
+    (forward ? eof_ : bof_) = ahead_ != Ahead::Row;
+  } else {
+    place_ = forward ? Place::AfterEnd : Place::BeforeStart;
+    entry_exists_ = false;
+    driver_->cursor_end();
+    (forward ? eof_ : bof_) = true;
+  }
+}
+
+// Everything left to be worked out, before a write changes what it depends on.
+void CardFile::settle(const char* words) const {
+  settle_behind(words);
+  settle_far();
+}
+
 int CardFile::EOF_() const {
   if (!driver_->is_open()) return 1;
+  if (place_ == Place::Behind && behind_lazy_ && last_dir_ == Direction::Backward) settle_behind("ERROR IN EOF");
   settle_far();
   return empty_ || eof_ ? 1 : 0;
 }
 
 int CardFile::BOF() const {
   if (!driver_->is_open()) return 1;
+  if (place_ == Place::Behind && behind_lazy_ && last_dir_ == Direction::Forward) settle_behind("ERROR IN BOF");
   settle_far();
   return empty_ || bof_ ? 1 : 0;
 }

@@ -12,6 +12,14 @@
 //                equals the value, else the entry before it;
 //   At           on the entry that NEXT or PREVIOUS read last (or that SKIP
 //                reached): NEXT reads the entry after it, PREVIOUS the one before;
+//   Behind       SKIP went one entry back from the entry the walk had just
+//                reached, against the way it came: the walk stands on the
+//                entry before it (or before the start, or after the end, when
+//                there is none), and a read the way it came reads that entry
+//                again.  Which entry that is gets worked out only when
+//                something needs it (a read the other way, another SKIP, the
+//                indicator on that side, or before any write), so the pair
+//                SKIP -1, NEXT costs no look-up;
 //   BeforeStart  SKIP went past the first entry: NEXT reads the first;
 //   AfterEnd     SKIP went past the last entry: PREVIOUS reads the last.
 // Positions are entries (value, record number), not row offsets, so a walk
@@ -20,7 +28,7 @@
 // EOF and BOF look ahead: after a read they tell whether a NEXT (PREVIOUS)
 // from the new position would find nothing.  SET clears them, except that EOF
 // is set when a SET with a value starts past the last entry, and both are set
-// when the file holds no records.  SKIP recomputes both for its new position.
+// when the file holds no records.  SKIP gives both for its new position.
 // A failed NEXT sets EOF, a failed PREVIOUS sets BOF, each leaving the other.
 //
 // Fatal failures (the engine failing to read or write, a key declared with
@@ -98,23 +106,31 @@ class CardFile {
   void close();
 
  private:
-  enum class Place { None, Outside, Seek, At, BeforeStart, AfterEnd };
+  enum class Place { None, Outside, Seek, At, Behind, BeforeStart, AfterEnd };
   // What is known about an entry on the far side of the one just read.
   enum class Known { Unknown, Nothing, Something };
+  // What the walk has read ahead of its position, in direction ahead_dir_:
+  // nothing known; the following row (the driver's cursor runs on beyond
+  // it); or that no entry follows.  Known only until the next write.
+  enum class Ahead { None, Row, End };
 
-  [[noreturn]] void fatal(const char* words, const Status& st);
-  void check(const char* words, const Status& st) {
+  [[noreturn]] static void fatal(const char* words, const Status& st);
+  static void check(const char* words, const Status& st) {
     if (!st.ok()) fatal(words, st);
   }
   void ensure_open(const char* words);
-  void forget_cursor();
+  void forget_cursor() const;
   void refresh_empty(const char* words);
-  Entry entry_of(const Row& row) const;
-  bool first_row(const char* words, Direction dir, Row& row, Known& far_side);
-  bool following_row(const char* words, Row& row);
+  bool first_row(const char* words, Direction dir, Row& row, Entry& entry, Known& far_side) const;
+  bool following_row(const char* words, Row& row, Entry& entry) const;
+  void start_past(const char* words, Direction dir, const Entry& known) const;
+  std::int64_t advance(const char* words, Direction dir, std::int64_t steps, Known& far_side) const;
+  void read_ahead(const char* words, Direction dir) const;
   void read_row(const char* words, Direction dir);
+  void read_again(const char* words);
+  void settle_behind(const char* words) const;
   void settle_far() const;
-  bool would_find(const char* words, Direction dir);
+  void settle(const char* words) const;
 
   CardRecord& buffer_;
   std::string path_;
@@ -129,20 +145,28 @@ class CardFile {
   // after a PREVIOUS) is worked out when it is first asked for, or before
   // the next write: a walk that never asks pays no look-up for it.
   mutable bool far_lazy_ = false;
-  Direction far_dir_ = Direction::Forward;  // the direction of that read
+  mutable Direction far_dir_ = Direction::Forward;  // the direction of that read
 
-  const Key* key_ = nullptr;  // the walk
-  Place place_ = Place::None;
-  Entry entry_;               // Seek: (value, n); At: the entry
-  bool entry_exists_ = false; // At: the entry was read and nothing written since
-  // The walk cursor left running by the last NEXT (PREVIOUS), with the row
-  // that follows already read: the next read in that direction takes it.
-  bool live_ = false;
-  Direction live_dir_ = Direction::Forward;
-  bool pending_has_ = false;
-  Row pending_;
-  Known live_far_ = Known::Something;  // what lies behind the pending row
-
+  // The walk.  The members below are mutable because EOF and BOF may work out
+  // a Behind position when asked for the indicator it leaves open.
+  const Key* key_ = nullptr;
+  mutable Place place_ = Place::None;
+  mutable Entry entry_;                // Seek: (value, n); At, Behind: the entry reached
+  mutable bool entry_exists_ = false;  // At, Behind: entry_ was reached, nothing written since
+  mutable Row last_;                   // At, Behind (entry_exists_): the row of entry_
+  mutable Direction last_dir_ = Direction::Forward;  // the way the walk came to entry_
+  mutable Known last_far_ = Known::Unknown;           // an entry beyond entry_ on the side it came from
+  // The row before last_ as the walk read it.  last_held_ and before_held_:
+  // the row was read and nothing has been written since (GET takes it).
+  mutable Row before_;
+  mutable bool last_held_ = false;
+  mutable bool before_held_ = false;
+  mutable bool behind_lazy_ = false;   // Behind: the indicator on the far side is still to be worked out
+  mutable Ahead ahead_ = Ahead::None;
+  mutable Direction ahead_dir_ = Direction::Forward;
+  mutable Row pending_;                // Ahead::Row: the row that follows, and its entry
+  mutable Entry pending_entry_;
+  mutable Known ahead_far_ = Known::Something;  // Ahead::Row: what lies behind the pending row
 };
 
 }  // namespace gs::data

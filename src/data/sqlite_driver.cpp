@@ -13,8 +13,10 @@
 #include <cstring>
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "data/error_codes.h"
+#include "data/packed_decimal.h"
 
 namespace gs::data {
 
@@ -332,7 +334,9 @@ int SqliteDriver::open_connection(const std::string& path, bool writable, std::s
   ignore_file_size_signal();
   // A symbolic link is followed: the engine opens the file it names and keeps
   // the journal beside that file.
-  const int flags = writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+  // One thread uses the connection, so the engine's per-call locking of it
+  // (taken on every column read) is left out.
+  const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, vfs_);
   if (rc != SQLITE_OK) {
     const Status st = status_of(rc, "open");
@@ -643,7 +647,7 @@ Status SqliteDriver::create(const std::string& path) {
     }
   }
   ignore_file_size_signal();
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs_);
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, vfs_);
   if (rc != SQLITE_OK) {
     const Status fail = status_of(rc, "create");
     close();
@@ -798,23 +802,40 @@ std::string row_columns() {
 constexpr int FIRST_KEY_COLUMN = 3;
 
 // Whether the key value stored in column `col` is the one that `key` derives
-// from the record: NULL for a record the key leaves out, else the folded
-// bytes of a text field or the number of a decimal one.  Works on the bytes
-// in place, so that a walk needs no heap for it.
-bool stored_key_matches(sqlite3_stmt* s, int col, const Key& key, const CardRecord& record) {
+// from the record `rec` (its 60 bytes): NULL for a record the key leaves out
+// (a text field of spaces, a number of zero), else the folded bytes of a text
+// field or the number of a decimal one.  Works on the bytes in place, so that
+// a walk needs no heap and no copy for it.
+bool stored_key_matches(sqlite3_stmt* s, int col, const Key& key, const std::uint8_t* rec) {
   const int type = sqlite3_column_type(s, col);
-  if (key_excludes(key, record)) return type == SQLITE_NULL;
   const Field& f = *key.component;
-  if (f.type == FieldType::Decimal) return type == SQLITE_INTEGER && sqlite3_column_int64(s, col) == record.units(f);
-  if (type != SQLITE_BLOB || sqlite3_column_bytes(s, col) != f.width) return false;
+  const std::uint8_t* field = rec + f.offset;
+  const bool keeps_empty = key.attributes & KEY_INCLUDE_EMPTY;
+  if (f.type == FieldType::Decimal) {
+    const std::int64_t units =
+        unpack_decimal(std::span<const std::uint8_t>(field, static_cast<std::size_t>(f.width)));
+    if (units == 0 && !keeps_empty) return type == SQLITE_NULL;
+    return type == SQLITE_INTEGER && sqlite3_column_int64(s, col) == units;
+  }
+  if (type != SQLITE_BLOB) {
+    if (type != SQLITE_NULL || keeps_empty) return false;
+    for (int i = 0; i < f.width; ++i)  // NULL: right only for a field of spaces
+      if (field[i] != ' ') return false;
+    return true;
+  }
+  // A stored value of the field's width: a field of spaces is left out, so
+  // it has none; otherwise the bytes, folded, must be the stored ones.
+  if (sqlite3_column_bytes(s, col) != f.width) return false;
   const auto* stored = static_cast<const unsigned char*>(sqlite3_column_blob(s, col));
   const bool fold = key.attributes & KEY_CASE_FOLDED;
+  bool blank = true;
   for (int i = 0; i < f.width; ++i) {
-    unsigned char c = record.bytes[static_cast<std::size_t>(f.offset + i)];
+    unsigned char c = field[i];
+    blank = blank && c == ' ';
     if (fold && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
     if (stored[i] != c) return false;
   }
-  return true;
+  return !blank || keeps_empty;
 }
 
 Status damaged(std::int64_t recno, const std::string& what) {
@@ -823,31 +844,41 @@ Status damaged(std::int64_t recno, const std::string& what) {
 
 }  // namespace
 
-// Takes the row under `stmt` (row_columns()) after checking what it holds: a
-// record number in range, the same in the row and in the index, a record of
-// the right length, and the seven stored key values equal to those derived
-// from the record.  Damage is INVALID_DATA_FILE; `row` is then untouched.
-Status SqliteDriver::row_of(sqlite3_stmt* stmt, Row& row) {
-  const std::int64_t recno = sqlite3_column_int64(stmt, 0);
+// Checks the row under `stmt` (row_columns()): a record number in range,
+// the same in the row and in the index, a record of the right length, and the
+// seven stored key values equal to those derived from the record.  On success
+// gives the record number and copies the record's bytes to `rec`; damage is
+// INVALID_DATA_FILE, and `rec` may then hold anything.
+Status SqliteDriver::checked_row(sqlite3_stmt* stmt, std::int64_t& recno, std::uint8_t* rec) {
+  recno = sqlite3_column_int64(stmt, 0);
   if (sqlite3_column_type(stmt, 0) != SQLITE_INTEGER || sqlite3_column_type(stmt, 1) != SQLITE_INTEGER ||
       sqlite3_column_int64(stmt, 1) != recno)
     return damaged(recno, "the index holds another record number");
   if (recno < 1 || recno > HIGHEST_RECNO) return damaged(recno, "record number out of range");
   if (sqlite3_column_type(stmt, 2) != SQLITE_BLOB || sqlite3_column_bytes(stmt, 2) != RECORD_LENGTH)
     return damaged(recno, "record of the wrong length");
-  CardRecord record;
-  std::memcpy(record.bytes.data(), sqlite3_column_blob(stmt, 2), RECORD_LENGTH);
+  std::memcpy(rec, sqlite3_column_blob(stmt, 2), RECORD_LENGTH);
   for (const Key* key : CARD_KEYS)
-    if (!stored_key_matches(stmt, FIRST_KEY_COLUMN + key->number - 1, *key, record))
+    if (!stored_key_matches(stmt, FIRST_KEY_COLUMN + key->number - 1, *key, rec))
       return damaged(recno, std::string("stored ") + key->name + " differs from the record");
+  return {};
+}
+
+// Takes the row under `stmt` after checking it (checked_row).  Damage is
+// INVALID_DATA_FILE; `row` is then untouched.
+Status SqliteDriver::row_of(sqlite3_stmt* stmt, Row& row) {
+  std::int64_t recno = 0;
+  std::uint8_t rec[RECORD_LENGTH];
+  const Status st = checked_row(stmt, recno, rec);
+  if (!st.ok()) return st;
   row.recno = recno;
-  row.record = record;
+  std::memcpy(row.record.bytes.data(), rec, RECORD_LENGTH);
   return {};
 }
 
 Status SqliteDriver::read(std::int64_t recno, Row& row, bool& found) {
   found = false;
-  Status st = prepare(read_, "SELECT " + row_columns() + " FROM card WHERE recno = ?1");
+  Status st = read_ ? Status{} : prepare(read_, "SELECT " + row_columns() + " FROM card WHERE recno = ?1");
   if (!st.ok()) return st;
   sqlite3_bind_int64(read_, 1, recno);
   const int rc = sqlite3_step(read_);
@@ -863,12 +894,15 @@ Status SqliteDriver::read(std::int64_t recno, Row& row, bool& found) {
 
 Status SqliteDriver::insert(const CardRecord& record, std::int64_t& recno) {
   if (read_only_) return {ACCESS_DENIED, "read-only"};
-  std::string sql = "INSERT INTO card(recno, rec";
-  for (const Key* key : CARD_KEYS) sql += ", " + key_column(*key);
-  sql += ") VALUES (?1, ?2";
-  for (const Key* key : CARD_KEYS) sql += ", gs_key(?2, " + std::to_string(key->number) + ")";
-  sql += ")";
-  Status st = prepare(insert_, sql);
+  Status st;
+  if (!insert_) {
+    std::string sql = "INSERT INTO card(recno, rec";
+    for (const Key* key : CARD_KEYS) sql += ", " + key_column(*key);
+    sql += ") VALUES (?1, ?2";
+    for (const Key* key : CARD_KEYS) sql += ", gs_key(?2, " + std::to_string(key->number) + ")";
+    sql += ")";
+    st = prepare(insert_, sql);
+  }
   if (st.ok()) st = prepare(take_freed_, "SELECT seq, recno FROM freed ORDER BY seq DESC LIMIT 1");
   if (st.ok()) st = prepare(drop_freed_, "DELETE FROM freed WHERE seq = ?1");
   if (st.ok()) st = prepare(max_recno_, "SELECT max(recno) FROM card");
@@ -943,12 +977,14 @@ Status SqliteDriver::update(std::int64_t recno, const CardRecord& record, bool& 
       if (was_out != is_out || (!is_out && !(key_value(*key, old.record) == key_value(*key, record))))
         mask |= 1u << (key->number - 1);
     }
-    std::string sql = "UPDATE card SET rec = ?2";
-    for (const Key* key : CARD_KEYS)
-      if (mask & (1u << (key->number - 1)))
-        sql += ", " + key_column(*key) + " = gs_key(?2, " + std::to_string(key->number) + ")";
-    sql += " WHERE recno = ?1";
-    st = prepare(update_[mask], sql);
+    if (!update_[mask]) {
+      std::string sql = "UPDATE card SET rec = ?2";
+      for (const Key* key : CARD_KEYS)
+        if (mask & (1u << (key->number - 1)))
+          sql += ", " + key_column(*key) + " = gs_key(?2, " + std::to_string(key->number) + ")";
+      sql += " WHERE recno = ?1";
+      st = prepare(update_[mask], sql);
+    }
     if (st.ok()) {
       sqlite3_bind_int64(update_[mask], 1, recno);
       sqlite3_bind_blob(update_[mask], 2, record.bytes.data(), RECORD_LENGTH, SQLITE_STATIC);
@@ -983,12 +1019,17 @@ Status SqliteDriver::remove(std::int64_t recno, bool& found) {
   return st;
 }
 
-Status SqliteDriver::bind_entry(sqlite3_stmt* stmt, const Entry& entry) {
-  int rc = entry.value.numeric
-               ? sqlite3_bind_int64(stmt, 1, entry.value.number)
-               : sqlite3_bind_blob(stmt, 1, entry.value.text.data(), static_cast<int>(entry.value.text.size()),
-                                   SQLITE_TRANSIENT);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(stmt, 2, entry.recno);
+// Binds `entry` to the statement's two parameters.  The text is bound in
+// place from `held`, which takes a copy of the entry and must stay unchanged
+// while the statement runs (each statement kind has its own), so no bind
+// copies it to the heap.
+Status SqliteDriver::bind_entry(sqlite3_stmt* stmt, Entry& held, const Entry& entry) {
+  held = entry;
+  int rc = held.value.numeric
+               ? sqlite3_bind_int64(stmt, 1, held.value.number)
+               : sqlite3_bind_blob(stmt, 1, held.value.text.data(), static_cast<int>(held.value.text.size()),
+                                   SQLITE_STATIC);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(stmt, 2, held.recno);
   return status_of(rc, "bind");
 }
 
@@ -1011,13 +1052,15 @@ Status SqliteDriver::cursor_start(const Key& key, Direction dir, From from, cons
   cursor_end();
   auto& slot = cursor_sql_[static_cast<std::size_t>(key.number - 1)][dir == Direction::Forward ? 0 : 1]
                           [static_cast<std::size_t>(from)];
-  const std::string k = key_column(key);
-  const char* order = dir == Direction::Forward ? "" : " DESC";
-  Status st = prepare(slot, "SELECT " + row_columns() + " FROM card WHERE " + walk_condition(k, dir, from) +
-                                " ORDER BY " + k + order + ", rn" + order);
-  if (!st.ok()) return st;
+  if (!slot) {
+    const std::string k = key_column(key);
+    const char* order = dir == Direction::Forward ? "" : " DESC";
+    const Status st = prepare(slot, "SELECT " + row_columns() + " FROM card WHERE " + walk_condition(k, dir, from) +
+                                        " ORDER BY " + k + order + ", rn" + order);
+    if (!st.ok()) return st;
+  }
   if (from != From::End) {
-    st = bind_entry(slot, entry);
+    const Status st = bind_entry(slot, cursor_bind_, entry);
     if (!st.ok()) return st;
   }
   cursor_ = slot;
@@ -1029,42 +1072,49 @@ Status SqliteDriver::cursor_start(const Key& key, Direction dir, From from, cons
   return {};
 }
 
-// Reads the next row of the walk, checked as row_of() checks it, and checks
-// that it lies where the walk goes: beyond the row before it (or beyond, or
-// at, the entry the walk started from) in the walk's direction.  So every
-// walk moves one way through the index's own order and ends, and a damaged
-// index is reported instead of read out of order.
-Status SqliteDriver::cursor_step(bool& has, Row& row) {
+// Reads the next row of the walk, checked as checked_row() checks it, and
+// checks that it lies where the walk goes: beyond the row before it (or
+// beyond, or at, the entry the walk started from) in the walk's direction.
+// So every walk moves one way through the index's own order and ends, and a
+// damaged index is reported instead of read out of order.  `entry` receives
+// the row's entry in the walk's key.  On failure `row` and `entry` are
+// untouched.
+Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
   has = false;
   if (!cursor_) return {};
   const int rc = sqlite3_step(cursor_);
   if (rc == SQLITE_ROW) {
-    Row next;
-    Status st = row_of(cursor_, next);
+    std::int64_t recno = 0;
+    std::uint8_t rec[RECORD_LENGTH];
+    Status st = checked_row(cursor_, recno, rec);
+    Entry e;
     if (st.ok()) {
-      const Entry e{key_value(*cursor_key_, next.record), next.recno};
+      // The stored value equals the one derived from the record (checked
+      // above), so the entry is formed from the record's bytes.
+      std::memcpy(row_scratch_.bytes.data(), rec, RECORD_LENGTH);
+      e = Entry{key_value(*cursor_key_, row_scratch_), recno};
       if (cursor_from_ != From::End) {
         const auto order = e.value != cursor_bound_.value ? e.value <=> cursor_bound_.value
                                                           : e.recno <=> cursor_bound_.recno;
         const bool beyond = cursor_dir_ == Direction::Forward ? order > 0 : order < 0;
         if (!beyond && !(cursor_from_ == From::AtOrBeyond && order == 0))
-          st = damaged(next.recno, std::string("out of order in ") + cursor_key_->name);
+          st = damaged(recno, std::string("out of order in ") + cursor_key_->name);
       }
       // Only the row that a seek landed on is checked the other way; the
       // rows after it come from the same scan, checked for order above.
       if (st.ok() && cursor_seeked_) st = verify_seek(e);
       cursor_seeked_ = false;
-      if (st.ok()) {
-        cursor_from_ = From::Beyond;
-        cursor_bound_ = e;
-        remember(e);
-      }
     }
     if (!st.ok()) {
       cursor_end();
       return st;
     }
-    row = next;
+    cursor_from_ = From::Beyond;
+    cursor_bound_ = e;
+    remember(e);
+    row.recno = recno;
+    std::memcpy(row.record.bytes.data(), rec, RECORD_LENGTH);
+    entry = e;
     has = true;
     return st;
   }
@@ -1075,7 +1125,8 @@ Status SqliteDriver::cursor_step(bool& has, Row& row) {
 
 Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
   found = false;
-  Status st = prepare(after_, "SELECT " + row_columns() + " FROM card WHERE recno > ?1 ORDER BY recno");
+  Status st =
+      after_ ? Status{} : prepare(after_, "SELECT " + row_columns() + " FROM card WHERE recno > ?1 ORDER BY recno");
   if (!st.ok()) return st;
   // Asked for the number after the one just read: the running walk goes on.
   if (cursor_ != after_ || after != after_last_) {
@@ -1106,21 +1157,45 @@ Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
 // nothing between the two, and the bound itself when that is an entry just
 // read (it is there).
 Status SqliteDriver::verify_seek(const Entry& first) {
+  // A seek from an entry just read that lands on that very entry skipped
+  // nothing: there is nothing between the two to miss.
+  if (cursor_from_ == From::AtOrBeyond && first.recno == cursor_bound_.recno && first.value == cursor_bound_.value &&
+      remembered(cursor_bound_))
+    return {};
   const bool forward = cursor_dir_ == Direction::Forward;
   const Direction back = forward ? Direction::Backward : Direction::Forward;
   auto& slot = probe_sql_[static_cast<std::size_t>(cursor_key_->number - 1)][forward ? 1 : 0];
-  const std::string k = key_column(*cursor_key_);
-  const char* order = back == Direction::Forward ? "" : " DESC";
-  Status st = prepare(slot, "SELECT " + row_columns() + " FROM card WHERE " + walk_condition(k, back, From::Beyond) +
-                                " ORDER BY " + k + order + ", rn" + order + " LIMIT 1");
-  if (st.ok()) st = bind_entry(slot, first);
+  Status st;
+  if (!slot) {
+    // Only the index's own entry (its value and record number) is selected,
+    // so the probe is answered by the index alone: it asks where the entry
+    // lies in the index's order, and the walk's rows have their stored
+    // values checked against their records as they are read.
+    const std::string k = key_column(*cursor_key_);
+    const char* order = back == Direction::Forward ? "" : " DESC";
+    st = prepare(slot, "SELECT " + k + ", recno FROM card WHERE " + walk_condition(k, back, From::Beyond) +
+                           " ORDER BY " + k + order + ", rn" + order + " LIMIT 1");
+  }
+  if (st.ok()) st = bind_entry(slot, probe_bind_, first);
   if (!st.ok()) return st;
   const int rc = sqlite3_step(slot);
   st = status_of(rc, "seek");
-  Row row;
+  Entry probe;
   bool found = false;
   if (rc == SQLITE_ROW) {
-    st = row_of(slot, row);
+    probe.recno = sqlite3_column_int64(slot, 1);
+    const int type = sqlite3_column_type(slot, 0);
+    const Field& f = *cursor_key_->component;
+    if (f.type == FieldType::Decimal) {
+      probe.value.numeric = true;
+      probe.value.number = sqlite3_column_int64(slot, 0);
+      if (type != SQLITE_INTEGER) st = damaged(probe.recno, std::string("stored ") + cursor_key_->name + " is not a number");
+    } else if (type != SQLITE_BLOB || sqlite3_column_bytes(slot, 0) != f.width) {
+      st = damaged(probe.recno, std::string("stored ") + cursor_key_->name + " is not a key text");
+    } else {
+      probe.value.text.assign(std::string_view(static_cast<const char*>(sqlite3_column_blob(slot, 0)),
+                                               static_cast<std::size_t>(f.width)));
+    }
     found = st.ok();
   }
   sqlite3_reset(slot);
@@ -1136,12 +1211,11 @@ Status SqliteDriver::verify_seek(const Entry& first) {
   bool consistent = true;
   if (cursor_from_ == From::Beyond) {
     if (known)
-      consistent = found && in_walk_order(Entry{key_value(*cursor_key_, row.record), row.recno}, bound) == 0;
+      consistent = found && in_walk_order(probe, bound) == 0;
     else
-      consistent = !found || in_walk_order(Entry{key_value(*cursor_key_, row.record), row.recno}, bound) <= 0;
+      consistent = !found || in_walk_order(probe, bound) <= 0;
   } else {  // AtOrBeyond
-    consistent = (!known || in_walk_order(first, bound) == 0) &&
-                 (!found || in_walk_order(Entry{key_value(*cursor_key_, row.record), row.recno}, bound) < 0);
+    consistent = (!known || in_walk_order(first, bound) == 0) && (!found || in_walk_order(probe, bound) < 0);
   }
   if (!consistent) return damaged(first.recno, std::string("the index of ") + cursor_key_->name + " is damaged");
   return {};
@@ -1172,11 +1246,12 @@ Status SqliteDriver::entry_exists(const Key& key, Direction dir, From from, cons
   exists = false;
   auto& slot = exists_sql_[static_cast<std::size_t>(key.number - 1)][dir == Direction::Forward ? 0 : 1]
                           [static_cast<std::size_t>(from)];
-  Status st = prepare(slot, "SELECT EXISTS(SELECT 1 FROM card WHERE " +
-                                walk_condition(key_column(key), dir, from) + ")");
+  Status st = slot ? Status{}
+                   : prepare(slot, "SELECT EXISTS(SELECT 1 FROM card WHERE " +
+                                       walk_condition(key_column(key), dir, from) + ")");
   if (!st.ok()) return st;
   if (from != From::End) {
-    st = bind_entry(slot, entry);
+    st = bind_entry(slot, exists_bind_, entry);
     if (!st.ok()) return st;
   }
   const int rc = sqlite3_step(slot);
@@ -1243,7 +1318,8 @@ Status SqliteDriver::verify(std::vector<std::string>& problems) {
     bool has = st.ok();
     Row row;
     while (has) {
-      st = cursor_step(has, row);
+      Entry entry;
+      st = cursor_step(has, row, entry);
       if (has) ++walked;
     }
     cursor_end();

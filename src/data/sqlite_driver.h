@@ -50,7 +50,7 @@ class SqliteDriver final : public StorageDriver {
   Status remove(std::int64_t recno, bool& found) override;
 
   Status cursor_start(const Key& key, Direction dir, From from, const Entry& entry) override;
-  Status cursor_step(bool& has, Row& row) override;
+  Status cursor_step(bool& has, Row& row, Entry& entry) override;
   void cursor_end() override;
   Status entry_exists(const Key& key, Direction dir, From from, const Entry& entry, bool& exists) override;
   Status read_after(std::int64_t after, Row& row, bool& found) override;
@@ -92,11 +92,12 @@ class SqliteDriver final : public StorageDriver {
   Status commit();
   void rollback();
   void finalize_all();
-  Status bind_entry(sqlite3_stmt* stmt, const Entry& entry);
+  Status bind_entry(sqlite3_stmt* stmt, Entry& held, const Entry& entry);
   Status verify_seek(const Entry& first);
   void remember(const Entry& e);
   bool remembered(const Entry& e) const;
   void forget_recent();
+  Status checked_row(sqlite3_stmt* stmt, std::int64_t& recno, std::uint8_t* rec);
   Status row_of(sqlite3_stmt* stmt, Row& row);
   Status count_batch_insert();
 
@@ -140,6 +141,9 @@ class SqliteDriver final : public StorageDriver {
   // reads the walk cursor's look-ahead too, hence two.
   std::array<std::pair<int, Entry>, 2> recent_{};
   std::size_t recent_next_ = 0;
+  // What the walk cursor, the seek probe and entry_exists() are bound to.
+  Entry cursor_bind_, probe_bind_, exists_bind_;
+  CardRecord row_scratch_;  // the record of the row cursor_step checks, to form its entry
 };
 
 }  // namespace gs::data

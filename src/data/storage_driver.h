@@ -74,10 +74,11 @@ class StorageDriver {
   virtual Status remove(std::int64_t recno, bool& found) = 0;
 
   // The walk cursor: one at a time.  start() positions it; step() reads the
-  // following row in the cursor's direction (`has` false at the end).  Any
-  // write, and any other start, ends the previous cursor.
+  // following row in the cursor's direction (`has` false at the end) and
+  // gives its entry in the cursor's key.  Any write, and any other start,
+  // ends the previous cursor.
   virtual Status cursor_start(const Key& key, Direction dir, From from, const Entry& entry) = 0;
-  virtual Status cursor_step(bool& has, Row& row) = 0;
+  virtual Status cursor_step(bool& has, Row& row, Entry& entry) = 0;
   virtual void cursor_end() = 0;
 
   // Whether the key has an entry in direction `dir` from `entry` (From as above).

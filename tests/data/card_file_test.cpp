@@ -339,6 +339,88 @@ TEST(CardFile, SkipBackThenNextReadsTheSameCardAgain) {
   EXPECT_EQ(f.file.EOF_(), 0);
 }
 
+// Scripts of the steps the reports and browses take around a SKIP back and a
+// GET, with writes, seeks and the indicators asked for in between, each run
+// on the real file and on the model from the same six cards (sports A, B, b,
+// C, D, E: B and b are one key value).  Words of a script:
+//   T       SET(BY_SPORT)           Vx   SET(BY_SPORT, BY_SPORT), sport x
+//   N, P    NEXT, PREVIOUS          S-1  SKIP(-1), S+2 SKIP(2), ...
+//   Gn      GET(n)                  ?    EOF and BOF compared
+//   Ax      ADD of a card of sport x over the buffer
+//   Ux      PUT of the buffer with sport x;   D  DELETE
+// After every word the error code, the buffer and POINTER must agree.
+TEST(CardFile, StepsBackAndReadsAgainAgreeWithTheModelAcrossWrites) {
+  struct Script {
+    const char* name;
+    const char* words;
+  };
+  const std::vector<Script> scripts = {
+      {"a group break: GET of the card before, SKIP back, NEXT", "T N N N G2 S-1 N ? N ? G3 S-1 ? N ?"},
+      {"a group break read twice, the indicators asked between", "T N N G1 S-1 ? N G2 S-1 N ?"},
+      {"SKIP back, then a card added between the two entries", "T N N N G2 S-1 AB N ? N ?"},
+      {"SKIP back, then the card it stands on changed to lie ahead", "T N N N G3 S-1 UZ N ? N ? N ?"},
+      {"SKIP back, then the card read last deleted", "T N N N S-1 D N ? P ?"},
+      {"SKIP back, then the card before it deleted", "T N N N S-1 G3 D N ? P ?"},
+      {"SKIP back, then PREVIOUS", "T N N N S-1 P ? P ? N ?"},
+      {"SKIP back twice, then NEXT", "T N N N S-1 S-1 N ? N ?"},
+      {"SKIP back, then BOF, then reads both ways", "T N N S-1 ? N ? S-1 ? P ? N ?"},
+      {"SKIP back from the first card", "T N S-1 ? N ? S-1 P ? N ?"},
+      {"SKIP back from the first card, a card added before it", "T N S-1 A0 N ? P ?"},
+      {"SKIP back from the last card", "T N N N N N N ? S-1 ? N ? N ?"},
+      {"SKIP forward after PREVIOUS, both ways", "T P P P S+1 ? P ? S+1 N ? S-1 ? P ?"},
+      {"SKIP forward after PREVIOUS, then a card added", "T P P S+1 AD P ? N ?"},
+      {"SKIP along the walk and past its ends", "T N S+2 ? N ? S+9 ? P ? S-3 ? N ? S-9 ? N ?"},
+      {"PREVIOUS right after SET with a value", "VB P ? P ? N ? VC P ? VB N ? VZ P ? Vb P ?"},
+      {"PREVIOUS after SET with a value, a card added first", "VC AC P ? P ? N ?"},
+      {"GET of the rows read last, after a PUT of one of them", "T N N G1 UZ G2 G1 N ? G1 N ?"},
+      {"GET of the rows read last, the buffer changed without PUT", "T N N G1 Ux G1 G2 S-1 Ux N ?"},
+  };
+  for (const auto& script : scripts) {
+    SCOPED_TRACE(script.name);
+    Fixture f;
+    CardModel model;
+    for (const char* sport : {"A", "B", "b", "C", "D", "E"}) {
+      f.buffer = card(sport, "N", "T", "P", 1, "B", 1);
+      model.buffer = f.buffer;
+      f.file.ADD();
+      model.ADD();
+    }
+    std::string words = script.words;
+    std::size_t at = 0;
+    while (at < words.size()) {
+      std::size_t end = words.find(' ', at);
+      if (end == std::string::npos) end = words.size();
+      const std::string w = words.substr(at, end - at);
+      at = end + 1;
+      SCOPED_TRACE(w);
+      const std::string arg = w.substr(1);
+      auto with_sport = [&](const std::string& sport) {
+        f.buffer.set_text(CAR_SPORT, sport);
+        model.buffer = f.buffer;
+      };
+      switch (w[0]) {
+        case 'T': f.file.SET(CAR_BY_SPORT), model.SET(CAR_BY_SPORT); break;
+        case 'V': with_sport(arg), f.file.SET(CAR_BY_SPORT, CAR_BY_SPORT), model.SET(CAR_BY_SPORT, 0); break;
+        case 'N': f.file.NEXT(), model.NEXT(); break;
+        case 'P': f.file.PREVIOUS(), model.PREVIOUS(); break;
+        case 'S': f.file.SKIP(std::stoll(arg)), model.SKIP(std::stoll(arg)); break;
+        case 'G': f.file.GET(std::stoll(arg)), model.GET(std::stoll(arg)); break;
+        case 'A': with_sport(arg), f.file.ADD(), model.ADD(); break;
+        case 'U': with_sport(arg), f.file.PUT(), model.PUT(); break;
+        case 'D': f.file.DELETE(), model.DELETE(); break;
+        case '?':
+          ASSERT_EQ(f.file.EOF_(), model.EOF_());
+          ASSERT_EQ(f.file.BOF(), model.BOF());
+          break;
+        default: FAIL() << "no such word";
+      }
+      ASSERT_EQ(f.file.ERRORCODE(), model.code);
+      ASSERT_EQ(f.buffer, model.buffer);
+      ASSERT_EQ(f.file.POINTER(), model.POINTER());
+    }
+  }
+}
+
 TEST(CardFile, SetWithRecordNumberStartsAmongEqualValues) {
   Fixture f;
   std::vector<std::int64_t> n;
