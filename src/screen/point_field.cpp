@@ -62,6 +62,11 @@ class PointVisit {
     return visit_.read_key();
   }
 
+  // The field's own place as the entry loop visits it: its first row, with
+  // the bar's width, so that a window opened after a list with nothing to
+  // show is placed as it is next to the bar.
+  void enter_field() const { visit_.enter({visit_.row(), visit_.column(), spec_.bar_columns}); }
+
   // Completed forward with row k chosen.
   FieldResult choose(int k) const {
     if (spec_.row_index) *spec_.row_index = static_cast<std::uint8_t>(k);
@@ -99,7 +104,8 @@ bool chooses(int code) {
 
 // 1. The bar starts on the index's row, moved down to the first row that
 //    shows something; with every row blank the field is completed at once,
-//    with no key read, KEYCODE and the index as they were.
+//    with no key read, KEYCODE and the index as they were, and its place
+//    (first row, bar's width) the last display position.
 // 2. Then, key by key: Up and Down (Tab, Right) move it, running down past
 //    blank rows, and complete the field at the list's ends; Shift-Tab and
 //    Left leave it backward from row 1; Home and End go to the first and
@@ -111,7 +117,10 @@ FieldResult PointFieldHandler::visit(const FieldVisit& field) {
   int bar = list.start_row();
   if (list.blank(bar)) {
     bar = list.first_shown();
-    if (bar == 0) return FieldResult::forward();
+    if (bar == 0) {
+      list.enter_field();
+      return FieldResult::forward();
+    }
   }
   for (;;) {
     const FieldKey key = list.wait(bar);

@@ -389,6 +389,7 @@ TEST_F(Browse, TheFormIsCalledWithTheBufferPrepared) {
   EXPECT_EQ(calls[0].action, 1);
   EXPECT_EQ(calls[0].buffer, blank);
   EXPECT_EQ(calls[0].pointer, 0);
+  EXPECT_EQ(calls[0].last, (DisplayPosition{6, 5, 72}));  // the bar on row 1
   for (std::size_t i = 1; i < 4; ++i) {
     const int card = i == 1 ? 2 : 3;
     EXPECT_EQ(calls[i].action, i == 3 ? 3 : 2);
@@ -453,6 +454,9 @@ TEST_F(Browse, AnEmptyFileGoesStraightToTheAdd) {
   EXPECT_FALSE(run_until_keys_run_out(SHO_TEAM));
   ASSERT_EQ(FormStandIn::calls().size(), 1u);
   EXPECT_EQ(FormStandIn::calls()[0].action, 1);
+  // The list field visited, its first row under the bar is the last display
+  // position, so the form's window opens as it does over the bar.
+  EXPECT_EQ(FormStandIn::calls()[0].last, (DisplayPosition{6, 5, 72}));
   EXPECT_EQ(RT().depth(), 0);
   // Completed: a one-card list with the bar on it.
   FormStandIn::script().push_back({true, [](data::CardRecord& r) { r.set_text(data::CAR_TEAM, "Cubs"); r.set_text(data::CAR_NAME, "Name 01"); }});

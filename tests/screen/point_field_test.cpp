@@ -123,6 +123,9 @@ TEST_F(PointField, TheBarIsTheLastDisplayPositionAndChangesOnlyColours) {
     EXPECT_EQ(text_at(top + 3, left + 2, 10), "  x       ");
   });
   EXPECT_EQ(places, (std::vector<DisplayPosition>{{top + 3, left + 2, 10}, {top + 4, left + 2, 10}}));
+  // Every row blank: no bar, and the field's own place with the bar's width.
+  visit({}, 3, {});
+  EXPECT_EQ(RT().last_position(), (DisplayPosition{top + 2, left + 2, 10}));
 }
 
 TEST_F(PointField, FieldPositionGivesTheSelectedOccurrence) {
