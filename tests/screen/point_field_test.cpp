@@ -3,6 +3,7 @@
 // PEEK_KEY).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -99,6 +100,16 @@ TEST_F(PointField, KeysOfTheBar) {
       {"Down runs through blank rows to the last", {1, 2}, 2, {KEY_DOWN}, {2}, 2, KEY_DOWN, 5},
       {"Down stops on a row shown after blank ones", {1, 4}, 1, {KEY_DOWN, KEY_ENTER}, {1, 4}, 2, KEY_ENTER, 4},
       {"every row blank: completed at once, KEYCODE kept", {}, 3, {}, {}, 2, 4242, 3},
+      {"Backspace chooses the bar's row", all, 3, {KEY_BACKSPACE}, {3}, 2, KEY_BACKSPACE, 3},
+      {"PgUp chooses the bar's row", all, 2, {KEY_PGUP}, {2}, 2, KEY_PGUP, 2},
+      {"Ctrl-PgUp chooses the bar's row", all, 4, {KEY_CTRL_PGUP}, {4}, 2, KEY_CTRL_PGUP, 4},
+      {"Ctrl-PgDn chooses the bar's row", all, 5, {KEY_CTRL_PGDN}, {5}, 2, KEY_CTRL_PGDN, 5},
+      {"the space chooses the bar's row", all, 2, {' '}, {2}, 2, ' ', 2},
+      {"code 255 chooses the bar's row", all, 3, {255}, {3}, 2, 255, 3},
+      {"Ctrl-Home beeps, the bar stays", all, 3, {KEY_CTRL_HOME, KEY_ENTER}, {3, 3}, 2, KEY_ENTER, 3},
+      {"Up moves onto a blank row", {1, 3}, 3, {KEY_UP, KEY_ENTER}, {3, 2}, 2, KEY_ENTER, 2},
+      {"Home on a blank row 1 runs down to the first shown", {3, 4}, 4, {KEY_HOME, KEY_ENTER}, {4, 3}, 2, KEY_ENTER, 3},
+      {"Esc on a blank row reached by Up leaves, index kept", {1, 3}, 3, {KEY_UP, KEY_ESC}, {3, 2}, 1, KEY_ESC, 3},
   };
   for (const KeyCase& k : cases) {
     SCOPED_TRACE(k.what);
@@ -109,8 +120,10 @@ TEST_F(PointField, KeysOfTheBar) {
     EXPECT_EQ(v.key, k.keycode);
     EXPECT_EQ(v.index, k.index);
     EXPECT_TRUE(console.keys.empty());
-    const bool beeped = k.keys.size() == 2 && k.keys[0] == KEY_F2;
-    EXPECT_EQ(console.beeps - beeps, beeped ? 1 : 0);
+    // F2 and Ctrl-Home are keys the bar does not know: each beeps.
+    const auto beeping = std::count_if(k.keys.begin(), k.keys.end(),
+                                       [](int key) { return key == KEY_F2 || key == KEY_CTRL_HOME; });
+    EXPECT_EQ(console.beeps - beeps, beeping);
   }
 }
 
