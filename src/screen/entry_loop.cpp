@@ -29,7 +29,7 @@ void ACCEPT() {
     // Visiting the field: it becomes the last display position and its help
     // topic (else the screen's, else the default) the current one.
     FieldVisit visit(s, f);
-    visit.enter({s.display_row(it), s.display_column(it), it.kind == ItemKind::Entry ? it.entry.picture.width : 0});
+    visit.enter({s.display_row(it), s.display_column(it), item_width(it)});
     s.visited[static_cast<std::size_t>(f - 1)] = true;
     // An entry field without a picture is completed forward at once.
     FieldHandler* handler = it.passes_through() ? nullptr : rt.handler(it.kind);
