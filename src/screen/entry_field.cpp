@@ -67,9 +67,11 @@ class EntryEditor {
       show_cursor();
       const FieldKey key = pending ? *pending : visit_.read_key();
       pending.reset();
-      const std::string before = shown();
+      // The whole text, not only the part in sight: a wide field may change
+      // out of its picture.
+      const std::string before = content();
       const Step step = act(key, on_entry);
-      if (step == Step::Edit && shown() != before) changed_ = true;
+      if (step == Step::Edit && content() != before) changed_ = true;
       if (step == Step::Refused) BEEP();
       if (step == Step::Forward) {
         if (!key.alerted && spec_.required && empty()) {
