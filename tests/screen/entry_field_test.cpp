@@ -312,6 +312,9 @@ TEST_F(EntryFields, FieldsEndForwardStoringOrBackwardStoringNothing) {
       {"Enter keeps the sign", YEAR_FIELD, -987, ENTER, YEAR_FIELD, KEY_ENTER, "abc", -987, "-987"},
       {"Up leaves the value as it was", YEAR_FIELD, 1987, chars("7") + std::vector<int>{KEY_UP}, 1, KEY_UP, "abc", 1987,
        "1987"},
+      {"Up from a value too wide for the picture shows it as it was", YEAR_FIELD, -1987, chars("7") + std::vector<int>{KEY_UP},
+       1, KEY_UP, "abc", -1987, "****"},
+      {"Esc from it unchanged too", YEAR_FIELD, -1987, {KEY_ESC}, 1, KEY_ESC, "abc", -1987, "****"},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.what);
