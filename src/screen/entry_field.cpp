@@ -67,9 +67,11 @@ class EntryEditor {
       show_cursor();
       const FieldKey key = pending ? *pending : visit_.read_key();
       pending.reset();
-      const std::string before = shown();
+      // The whole text, not only the part in sight: a wide field may change
+      // out of its picture.
+      const std::string before = content();
       const Step step = act(key, on_entry);
-      if (step == Step::Edit && shown() != before) changed_ = true;
+      if (step == Step::Edit && content() != before) changed_ = true;
       if (step == Step::Refused) BEEP();
       if (step == Step::Forward) {
         if (!key.alerted && spec_.required && empty()) {
@@ -82,7 +84,6 @@ class EntryEditor {
       }
       if (step == Step::Backward) {
         visit_.content() = on_entry;
-        begin(on_entry);
         return leave(FieldResult::backward());
       }
       visit_.content() = content();
@@ -108,8 +109,6 @@ class EntryEditor {
   virtual void store() = 0;
   // The content after storing: what the variable now shows in the picture.
   virtual std::string stored_content() const = 0;
-  // Left, the field shows the start of its text.
-  virtual void rewind() {}
 
   const FieldVisit& visit_;
   const EntrySpec& spec_;
@@ -145,9 +144,13 @@ class EntryEditor {
     return visit_.read_key();
   }
 
+  // Left, the field shows what it now holds from its start: what was
+  // stored, or its text on entry (a value too wide for the picture as its
+  // asterisks, not as the 0 that its editing started from).
   FieldResult leave(FieldResult result) {
-    rewind();
-    draw(visit_.normal());
+    std::string held = visit_.content().substr(0, static_cast<std::size_t>(width()));
+    held.resize(static_cast<std::size_t>(width()), ' ');
+    put_text(row_, column_, held, visit_.normal());
     SETCURSOR();
     return result;
   }
@@ -189,7 +192,6 @@ class StringEditor final : public EntryEditor {
       store_var(spec_.var, text_);
   }
   std::string stored_content() const override { return text_; }
-  void rewind() override { first_ = 0; }
 
   std::optional<Step> edit(int code) override {
     const std::optional<Step> step = key(code);

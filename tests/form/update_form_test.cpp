@@ -137,8 +137,9 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
   return a;
 }
 
-// The form as it must look over a change of MANTLE, SPORT being edited.
-std::vector<std::string> expected_change_form() {
+// The form's window as it must look at its first wait: the message line,
+// and the seven fields showing `f` (SPORT .. VALUE as the pictures show them).
+std::vector<std::string> expected_form(const std::string& message, const std::vector<std::string>& f) {
   const std::string h(34, '\xCD');
   auto inside = [](std::initializer_list<std::pair<int, std::string>> texts) {
     std::string row = "\xBA" + std::string(34, ' ') + "\xBA";
@@ -149,39 +150,73 @@ std::vector<std::string> expected_change_form() {
       "\xC9" + h + "\xBB",
       inside({{14, "Update Card"}}),
       inside({}),
-      inside({{4, "    Record will be Changed    "}}),
-      inside({{4, "SPORT   :"}, {13, "Baseball  "}}),
-      inside({{4, "NAME    :"}, {13, "Mickey Mantle       "}}),
-      inside({{4, "TEAM    :"}, {13, "Yankees    "}}),
-      inside({{4, "POSITION:"}, {13, "CF "}}),
-      inside({{4, "YEAR    :"}, {13, "1952"}}),
-      inside({{4, "BRAND   :"}, {13, "Topps     "}}),
-      inside({{4, "VALUE   :"}, {13, "125.50"}}),
+      inside({{4, message}}),
+      inside({{4, "SPORT   :"}, {13, f[0]}}),
+      inside({{4, "NAME    :"}, {13, f[1]}}),
+      inside({{4, "TEAM    :"}, {13, f[2]}}),
+      inside({{4, "POSITION:"}, {13, f[3]}}),
+      inside({{4, "YEAR    :"}, {13, f[4]}}),
+      inside({{4, "BRAND   :"}, {13, f[5]}}),
+      inside({{4, "VALUE   :"}, {13, f[6]}}),
       "\xCC" + h + "\xB9",
       inside({{11, "PRESS F1 FOR HELP"}}),
       "\xC8" + h + "\xBC",
   };
 }
 
-TEST_F(UpdateForm, ChangeFormCellByCell) {
+// The whole display at the form's first wait, cell by cell, for each action
+// and for the browse's bar near the top, in the middle and near the bottom:
+// the window in columns 23-58 below the bar, centred, or above it; every
+// cell outside it as the browse left it.  An add or change waits in SPORT,
+// being edited (70, the cursor on its first character); a delete at its
+// prompt, which shows nothing, the cursor hidden.
+TEST_F(UpdateForm, FormCellByCellWhereverTheBarIs) {
+  const std::vector<std::string> mantle{"Baseball  ", "Mickey Mantle       ", "Yankees    ", "CF ", "1952", "Topps     ",
+                                        "125.50"};
+  const std::vector<std::string> blank{std::string(10, ' '), std::string(20, ' '), std::string(11, ' '), "   ", "   0",
+                                       std::string(10, ' '), "  0.00"};
+  struct Case {
+    int action, bar_row, top;
+  };
   const std::int64_t recno = add_card(MANTLE);
-  call_until_keys_run_out(2, recno, {});
-  ASSERT_EQ(waits.size(), 1u);
-  const Wait& w = waits[0];
-  ASSERT_EQ(w.top, 7);
-  ASSERT_EQ(w.left, 23);
-  const auto rows = expected_change_form();
-  for (int r = 1; r <= 14; ++r)
-    for (int c = 1; c <= 36; ++c) {
-      const Cell cell = w.frame.at(w.top + r - 1, w.left + c - 1);
-      std::uint8_t attr = 0x4F;
-      if (r >= 5 && r <= 11 && c >= 4 && c <= 12) attr = 0x47;  // the labels
-      if (r == 5 && c >= 13 && c <= 22) attr = 0x70;           // SPORT, being edited
-      EXPECT_EQ(cell, (Cell{static_cast<std::uint8_t>(rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)]), attr}))
-          << "row " << r << ", column " << c;
-    }
-  EXPECT_EQ(w.cursor, (CursorState{true, w.top + 4, w.left + 12, false}));
-  EXPECT_EQ(w.topic, "UPDATE");
+  for (const Case& c : std::vector<Case>{
+           {2, 6, 7}, {2, 11, 12}, {2, 12, 6}, {2, 14, 6}, {2, 15, 1}, {2, 22, 8}, {1, 3, 4}, {1, 18, 4}, {3, 1, 2},
+           {3, 13, 6}, {3, 25, 11}}) {
+    SCOPED_TRACE("action " + std::to_string(c.action) + ", bar on row " + std::to_string(c.bar_row));
+    waits.clear();
+    // What the browse shows under the form.
+    for (int r = 1; r <= DISPLAY_ROWS; ++r)
+      for (int col = 1; col <= DISPLAY_COLUMNS; ++col)
+        RT().display().at(r, col) = Cell{static_cast<std::uint8_t>('a' + (r + col) % 26), 0x1F};
+    const Frame under = RT().display();
+    call_until_keys_run_out(c.action, recno, {}, c.bar_row);
+    ASSERT_EQ(waits.size(), 1u);
+    const Wait& w = waits[0];
+    ASSERT_EQ(w.top, c.top);
+    ASSERT_EQ(w.left, 23);
+    const auto rows = c.action == 1   ? expected_form("     Record will be Added     ", blank)
+                      : c.action == 2 ? expected_form("    Record will be Changed    ", mantle)
+                                      : expected_form("     Press Enter to Delete    ", mantle);
+    for (int r = 1; r <= DISPLAY_ROWS; ++r)
+      for (int col = 1; col <= DISPLAY_COLUMNS; ++col) {
+        const int wr = r - c.top + 1, wc = col - 23 + 1;
+        Cell want = under.at(r, col);
+        if (wr >= 1 && wr <= 14 && wc >= 1 && wc <= 36) {
+          std::uint8_t attr = 0x4F;
+          if (wr >= 5 && wr <= 11 && wc >= 4 && wc <= 12) attr = 0x47;                     // the labels
+          if (c.action != 3 && wr == 5 && wc >= 13 && wc <= 22) attr = 0x70;             // SPORT, being edited
+          want = Cell{static_cast<std::uint8_t>(rows[static_cast<std::size_t>(wr - 1)][static_cast<std::size_t>(wc - 1)]),
+                      attr};
+        }
+        EXPECT_EQ(w.frame.at(r, col), want) << "row " << r << ", column " << col;
+      }
+    if (c.action == 3)
+      EXPECT_FALSE(w.cursor.visible);
+    else
+      EXPECT_EQ(w.cursor, (CursorState{true, w.top + 4, w.left + 12, false}));
+    EXPECT_EQ(w.topic, "UPDATE");
+    EXPECT_EQ(RT().display(), under) << "the form closed, the browse shows again";
+  }
 }
 
 TEST_F(UpdateForm, AddThroughValueWritesOneCardThatIsOnTheDiskWhenTheFormCloses) {
@@ -325,23 +360,6 @@ TEST_F(UpdateForm, MessageOfThePreviousUseIsKeptBetweenCalls) {
   ASSERT_EQ(waits.size(), 1u);
   EXPECT_EQ(text(waits[0].frame, waits[0].top + 3, waits[0].left + 3, 30), "     Press Enter to Delete    ");
   EXPECT_EQ(FORM_MESSAGE, "Press Enter to Delete") << "centred when the form opens next";
-}
-
-TEST_F(UpdateForm, WindowOpensBelowAboveOrCentredOnTheBar) {
-  struct Place {
-    int bar_row, top;
-  };
-  const std::int64_t recno = add_card(MANTLE);
-  for (const Place& p : std::vector<Place>{{6, 7}, {11, 12}, {12, 6}, {14, 6}, {15, 1}, {22, 8}}) {
-    SCOPED_TRACE(p.bar_row);
-    waits.clear();
-    call(2, recno, {KEY_CTRL_ESC}, p.bar_row);
-    ASSERT_EQ(waits.size(), 1u);
-    EXPECT_EQ(waits[0].top, p.top);
-    EXPECT_EQ(waits[0].left, 23);
-    EXPECT_EQ(waits[0].frame.at(p.top, 23), (Cell{0xC9, 0x4F}));
-    EXPECT_EQ(waits[0].frame.at(p.top + 13, 58), (Cell{0xBC, 0x4F}));
-  }
 }
 
 TEST_F(UpdateForm, PutWithoutACurrentCardShowsTheStopBoxAndEnterGoesOn) {

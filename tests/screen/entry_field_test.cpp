@@ -192,6 +192,14 @@ TEST_F(EntryFields, WideTextScrollsSidewaysInItsPicture) {
   seen = edit(WIDE_FIELD, std::vector<int>(10, KEY_RIGHT) + std::vector<int>{KEY_HOME});
   EXPECT_EQ(seen.text, "abcdefgh");
   EXPECT_EQ(seen.cursor, 0);
+  // A change out of sight (Del pulls a blank in at the far end) is a change
+  // all the same: Esc puts the text back and the field goes on.
+  SetUp();
+  WIDE = std::string(20, 'a');
+  seen = edit(WIDE_FIELD, {KEY_DEL, KEY_ESC});
+  EXPECT_EQ(seen.text, "aaaaaaaa");
+  EXPECT_EQ(seen.cursor, 0);
+  EXPECT_EQ(seen.beeps, 0);
   // All 20 characters are stored, edited past the picture's width.
   SetUp();
   WIDE = "abcdefghijklmnopqrst";
@@ -304,6 +312,9 @@ TEST_F(EntryFields, FieldsEndForwardStoringOrBackwardStoringNothing) {
       {"Enter keeps the sign", YEAR_FIELD, -987, ENTER, YEAR_FIELD, KEY_ENTER, "abc", -987, "-987"},
       {"Up leaves the value as it was", YEAR_FIELD, 1987, chars("7") + std::vector<int>{KEY_UP}, 1, KEY_UP, "abc", 1987,
        "1987"},
+      {"Up from a value too wide for the picture shows it as it was", YEAR_FIELD, -1987, chars("7") + std::vector<int>{KEY_UP},
+       1, KEY_UP, "abc", -1987, "****"},
+      {"Esc from it unchanged too", YEAR_FIELD, -1987, {KEY_ESC}, 1, KEY_ESC, "abc", -1987, "****"},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.what);
