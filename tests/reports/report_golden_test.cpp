@@ -55,10 +55,12 @@ std::vector<std::string> brands() {
 struct Variant {
   const char* golden;
   void (*procedure)();
+  int last_page;  // PAGE_NUMBER after the collection, counted also where no footing shows it
 };
 const Variant VARIANTS[] = {
-    {"sport.txt", RPT_SPORT}, {"name.txt", RPT_NAME},   {"team.txt", RPT_TEAM},   {"position.txt", RPT_POSITION},
-    {"year.txt", RPT_YEAR},   {"brand.txt", RPT_BRAND}, {"value.txt", RPT_VALUE},
+    {"sport.txt", RPT_SPORT, 2}, {"name.txt", RPT_NAME, 4},   {"team.txt", RPT_TEAM, 2},
+    {"position.txt", RPT_POSITION, 2}, {"year.txt", RPT_YEAR, 2}, {"brand.txt", RPT_BRAND, 2},
+    {"value.txt", RPT_VALUE, 2},
 };
 
 class Reports : public ReportTest {};
@@ -71,6 +73,7 @@ TEST_F(Reports, EveryVariantPrintsItsGoldenBytes) {
     v.procedure();
     const std::string bytes = printed();
     EXPECT_EQ(bytes, golden(v.golden, bytes));
+    EXPECT_EQ(shared::PAGE_NUMBER, v.last_page);
   }
 }
 
