@@ -55,10 +55,12 @@ std::vector<std::string> brands() {
 struct Variant {
   const char* golden;
   void (*procedure)();
+  int last_page;  // PAGE_NUMBER after the collection, counted also where no footing shows it
 };
 const Variant VARIANTS[] = {
-    {"sport.txt", RPT_SPORT}, {"name.txt", RPT_NAME},   {"team.txt", RPT_TEAM},   {"position.txt", RPT_POSITION},
-    {"year.txt", RPT_YEAR},   {"brand.txt", RPT_BRAND}, {"value.txt", RPT_VALUE},
+    {"sport.txt", RPT_SPORT, 2}, {"name.txt", RPT_NAME, 4},   {"team.txt", RPT_TEAM, 2},
+    {"position.txt", RPT_POSITION, 2}, {"year.txt", RPT_YEAR, 2}, {"brand.txt", RPT_BRAND, 2},
+    {"value.txt", RPT_VALUE, 2},
 };
 
 class Reports : public ReportTest {};
@@ -71,6 +73,7 @@ TEST_F(Reports, EveryVariantPrintsItsGoldenBytes) {
     v.procedure();
     const std::string bytes = printed();
     EXPECT_EQ(bytes, golden(v.golden, bytes));
+    EXPECT_EQ(shared::PAGE_NUMBER, v.last_page);
   }
 }
 
@@ -84,6 +87,10 @@ TEST_F(Reports, AnEmptyCollectionPrintsTheHeadingTheTotalsAndTheFooting) {
     const std::string bytes = printed();
     EXPECT_EQ(bytes, golden(std::string("empty-") + names[i] + ".txt", bytes));
     EXPECT_EQ(shared::PAGE_NUMBER, 1);
+    // The buffer stays as cleared to lowest values: the walk found nothing.
+    data::CardRecord lowest;
+    lowest.clear(data::ClearTo::Lowest);
+    EXPECT_TRUE(data::CAR == lowest);
   }
 }
 
@@ -112,18 +119,19 @@ struct SmallCase {
   std::vector<CardRow> rows;
   void (*procedure)();
   int last_page;
+  const char* last_name;  // the record buffer after the report: the last card of the key
 };
 
 TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
   const SmallCase cases[] = {
-      {"one-card.txt", {{"Golf", "Woods, Tiger", "None", "G", 1997, 12345}}, RPT_SPORT, 1},
+      {"one-card.txt", {{"Golf", "Woods, Tiger", "None", "G", 1997, 12345}}, RPT_SPORT, 1, "Woods, Tiger"},
       {"aab.txt",
        {{"A", "One", "T1", "P", 2000, 100}, {"A", "Two", "T2", "P", 2001, 250}, {"B", "Three", "T3", "P", 2002, 1000}},
-       RPT_SPORT, 1},
-      {"none-in-key.txt", {{"", "Blank, Sport", "T", "P", 2000, 500}}, RPT_SPORT, 1},
+       RPT_SPORT, 1, "Three"},
+      {"none-in-key.txt", {{"", "Blank, Sport", "T", "P", 2000, 500}}, RPT_SPORT, 1, nullptr},
       {"equal-values.txt",
        {{"A", "One", "T", "P", 2000, 250}, {"B", "Two", "T", "P", 2000, 250}, {"C", "Three", "T", "P", 2000, 250}},
-       RPT_VALUE, 1},
+       RPT_VALUE, 1, "Three"},
   };
   for (const SmallCase& c : cases) {
     SCOPED_TRACE(c.golden);
@@ -133,6 +141,11 @@ TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
     const std::string bytes = printed();
     EXPECT_EQ(bytes, golden(c.golden, bytes));
     EXPECT_EQ(shared::PAGE_NUMBER, c.last_page);
+    if (c.last_name) {
+      std::string name = c.last_name;
+      name.resize(static_cast<std::size_t>(data::CAR_NAME.width), ' ');
+      EXPECT_EQ(data::CAR.text(data::CAR_NAME), name);
+    }
   }
   // Cards none of which the key holds print as the empty file does.
   EXPECT_EQ(golden_file("none-in-key.txt"), golden_file("empty-sport.txt"));

@@ -60,7 +60,12 @@ TEST_F(Printing, CtrlEscEndsTheReportWithItsPageFootedAndNoTotals) {
   const std::string bytes = printed();
   EXPECT_EQ(bytes, golden("stopped.txt", bytes));
   EXPECT_EQ(typing.left(), 1u) << "the keys up to Ctrl-Esc are taken, the rest left waiting";
-  EXPECT_EQ(bytes.find("13.50"), std::string::npos);
+  // The first group's block was printed when Ctrl-Esc was taken; no later
+  // subtotal and no grand total (18.50) follow it.
+  std::size_t blocks = 0;
+  for (std::size_t at = bytes.find("======"); at != std::string::npos; at = bytes.find("======", at + 1)) ++blocks;
+  EXPECT_EQ(blocks, 1u);
+  EXPECT_EQ(bytes.find("18.50"), std::string::npos);
 }
 
 TEST_F(Printing, OtherKeysTypedWhilePrintingAreTakenAndChangeNothing) {
