@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/csv.h"
+#include "base/program_end.h"
 #include "data/error_codes.h"
 #include "data/packed_decimal.h"
 #include "screen/cp437.h"
@@ -725,6 +726,14 @@ bool export_by_walk(CardFile& file, CardRecord& buffer, std::FILE* out, const Ke
   return rows.finish() && ok;
 }
 
+namespace {
+
+// The clean-up of an export stopped half-way (a fatal read error): the
+// output file, cut short, is removed.  `context` is its path.
+void remove_partial_output(void* context) { std::remove(static_cast<const std::string*>(context)->c_str()); }
+
+}  // namespace
+
 int export_to(CardFile& file, CardRecord& buffer, const std::string& path, const Key* by, std::FILE* out,
               std::FILE* err, const ExportSort& sort) {
   std::FILE* to = path.empty() ? out : std::fopen(path.c_str(), "wb");
@@ -732,7 +741,12 @@ int export_to(CardFile& file, CardRecord& buffer, const std::string& path, const
     std::fprintf(err, "grandstand: %s: %s\n", path.c_str(), std::strerror(errno));
     return 1;
   }
+  // Until the export has ended one way or the other, a stop of the program
+  // removes the file (0: the table of clean-ups is full, nothing to undo).
+  std::string partial = path;
+  const int clean_up = path.empty() ? 0 : base::add_clean_up(remove_partial_output, &partial);
   bool ok = export_cards(file, buffer, to, by, err, sort);
+  if (clean_up != 0) base::remove_clean_up(clean_up);
   if (!path.empty()) {
     ok = std::fclose(to) == 0 && ok;
     if (!ok) std::remove(path.c_str());

@@ -105,7 +105,8 @@ bool export_by_walk(data::CardFile& file, data::CardRecord& buffer, std::FILE* o
 // ""), as `grandstand export` does it: the file is created or emptied, and
 // when any card cannot be written the message goes to `err`, the file is
 // removed (a file cut short must not pass for the whole collection) and the
-// exit code is 1; else 0.
+// exit code is 1; else 0.  A fatal stop during the export (a read that the
+// storage layer refuses) removes the file too, through a clean-up.
 int export_to(data::CardFile& file, data::CardRecord& buffer, const std::string& path, const data::Key* by,
               std::FILE* out, std::FILE* err, const ExportSort& sort = {});
 

@@ -15,6 +15,9 @@
 #include "app/transfer.h"
 #include "data/card_file.h"
 #include "data/error_codes.h"
+#include "data/sqlite_driver.h"
+#include "support/faulty_vfs.h"
+#include "support/program_end.h"
 #include "support/temp_dir.h"
 
 namespace gs::app {
@@ -310,6 +313,44 @@ TEST(Transfer, ASortThatCannotWriteItsTemporaryFileFailsAndLeavesNothing) {
     }
     std::filesystem::remove(out);
   }
+}
+
+TEST(Transfer, AFatalReadHalfWayRemovesThePartialOutputAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  {
+    Collection c;
+    add_many(c, 3000);
+    c.file.close();
+    std::filesystem::copy_file(c.dir.file("CARD.DAT"), dir.file("CARD.DAT"));
+  }
+  const std::string temp = dir.file("sort"), out = dir.file("out.csv");
+  std::filesystem::create_directory(temp);
+  const std::string log = base::error_log_path();
+  base::set_error_log_path(dir.file("CARD.ERR"));
+  // Counts the export's I/O calls with no fault (n = 0), then fails the
+  // one half-way through it.
+  auto run = [&](long n, int& code) {
+    return gs::testing::program_end_code([&] {
+      CardRecord buffer;
+      CardFile file(buffer, dir.file("CARD.DAT"), std::make_unique<SqliteDriver>(gs::testing::faulty_vfs_name()));
+      file.OPEN();
+      gs::testing::fail_call(n);
+      code = export_to(file, buffer, out, &CAR_BY_NAME, stdout, stderr, {16, temp});
+    });
+  };
+  int code = -1;
+  EXPECT_EQ(run(0, code), -1);
+  EXPECT_EQ(code, 0);
+  const long calls = gs::testing::io_calls();
+  ASSERT_GT(calls, 10);
+  code = -1;
+  EXPECT_EQ(run(calls / 2, code), base::FATAL_EXIT_CODE);
+  EXPECT_TRUE(gs::testing::fault_injected());
+  gs::testing::fail_call(0);
+  base::set_error_log_path(log);
+  EXPECT_EQ(code, -1) << "the export did not return";
+  EXPECT_FALSE(gs::testing::file_exists(out)) << "the partial output is removed";
+  EXPECT_TRUE(entries(temp).empty()) << "no temporary file is left";
 }
 
 TEST(Transfer, ASpreadsheetFileIsReadAsItIs) {
