@@ -16,7 +16,9 @@
 //
 // Memory: the import samples the resident set size at every progress call
 // (every 1,024 rows) and reports the highest (rss_peak_KB) beside the size
-// before it (rss_before_KB); the export reports the size before and after.
+// before it (rss_before_KB); the export reports the size before and after,
+// and the highest in between (rss_peak_KB, the kernel's high-water mark).
+// The sort of an export by a key puts its temporary file in $TMPDIR.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -79,6 +81,25 @@ class PeakMemory final : public gs::app::ImportProgress {
     if (kb > peak_kb) peak_kb = kb;
   }
 };
+
+// The highest resident set size since reset_peak_kb (Linux: VmHWM, reset
+// through clear_refs); 0 when the system does not tell.
+void reset_peak_kb() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+long peak_kb() {
+  long kb = 0;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+  }
+  return kb;
+}
 
 void import_layer(State& st, std::int64_t cards) {
   const Collection& c = collection(cards);
@@ -169,9 +190,10 @@ void export_layer(State& st, std::int64_t cards, const Key* by) {
   }
   malloc_trim(0);
   const long before = gs::bench::resident_kb();
+  reset_peak_kb();
   for (auto _ : st) {
     std::FILE* f = std::fopen(out.c_str(), "wb");
-    const bool ok = gs::app::export_cards(file, buffer, f, by);
+    const bool ok = gs::app::export_cards(file, buffer, f, by, stderr);
     if (std::fclose(f) != 0 || !ok) {
       st.SkipWithError("the export failed");
       break;
@@ -179,6 +201,7 @@ void export_layer(State& st, std::int64_t cards, const Key* by) {
   }
   st.counters["rss_before_KB"] = static_cast<double>(before);
   st.counters["rss_after_KB"] = static_cast<double>(gs::bench::resident_kb());
+  st.counters["rss_peak_KB"] = static_cast<double>(peak_kb());
   file.close();
   if (!by && fs::file_size(out) != fs::file_size(csv_of(c))) st.SkipWithError("the export differs from the CSV");
   if (!by) {

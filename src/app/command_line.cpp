@@ -91,25 +91,9 @@ int run_export(const std::vector<std::string>& arguments, std::FILE* out, std::F
     CARD.close();
     return 1;
   }
-  std::FILE* to = path.empty() ? out : std::fopen(path.c_str(), "wb");
-  if (!to) {
-    std::fprintf(err, "grandstand: %s: %s\n", path.c_str(), std::strerror(errno));
-    CARD.close();
-    return 1;
-  }
-  bool ok = export_cards(CARD, CAR, to, by);
+  const int code = export_to(CARD, CAR, path, by, out, err);
   CARD.close();
-  if (!path.empty()) {
-    ok = std::fclose(to) == 0 && ok;
-    // A file cut short must not pass for the whole collection.
-    if (!ok) std::remove(path.c_str());
-  }
-  if (!ok) {
-    std::fprintf(err, "grandstand: %s: the cards could not all be written\n",
-                 path.empty() ? "standard output" : path.c_str());
-    return 1;
-  }
-  return 0;
+  return code;
 }
 
 // check and rebuild take their arguments as a command line of their own.

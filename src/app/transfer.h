@@ -13,6 +13,7 @@
 // then no card at all is added: the rows go in as one batch of the card file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -74,9 +75,39 @@ class ProgressBar final : public ImportProgress {
 int import_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* in, const std::string& name,
                  std::FILE* out, std::FILE* err, ImportProgress* progress = nullptr);
 
+// How an export in a key's order sorts: the cards are read in record-number
+// order, sorted `run_cards` at a time in memory, and each sorted run goes to
+// one temporary file that the runs are then merged from.  A collection of one
+// run needs no file.  The file is made in `temp_dir` ("": $TMPDIR, else
+// /tmp) and its name removed at once, so that nothing of it is left on disk
+// however the program ends.
+struct ExportSort {
+  std::size_t run_cards = 65536;
+  std::string temp_dir;
+};
+
 // Writes every card of the open card file to `out`: in record-number order,
-// or, with `by`, in that key's order followed by the cards the key leaves
-// out (in record-number order).  Returns false when writing failed.
-bool export_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* out, const data::Key* by);
+// or, with `by`, in that key's order (the key's value as KeyValue orders it,
+// then the record number) followed by the cards the key leaves out, in
+// record-number order.  Returns false when a card could not be written; a
+// temporary file that cannot be made, written or read is also told on `err`
+// ("grandstand: temporary file in /tmp: No space left on device").
+bool export_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* out, const data::Key* by,
+                  std::FILE* err, const ExportSort& sort = {});
+
+// The same rows as export_cards with `by`, made by walking the key through
+// the card file and then reading the cards it leaves out: one read of the
+// table for each card, in the key's order.  The tests compare the sorted
+// export with it.  Returns false when writing failed.
+bool export_by_walk(data::CardFile& file, data::CardRecord& buffer, std::FILE* out, const data::Key& by);
+
+// The export to the file at `path` (standard output `out` when `path` is
+// ""), as `grandstand export` does it: the file is created or emptied, and
+// when any card cannot be written the message goes to `err`, the file is
+// removed (a file cut short must not pass for the whole collection) and the
+// exit code is 1; else 0.  A fatal stop during the export (a read that the
+// storage layer refuses) removes the file too, through a clean-up.
+int export_to(data::CardFile& file, data::CardRecord& buffer, const std::string& path, const data::Key* by,
+              std::FILE* out, std::FILE* err, const ExportSort& sort = {});
 
 }  // namespace gs::app

@@ -1,14 +1,23 @@
 // The collection in and out as CSV: the round trip, the rows refused, and a
 // file as a spreadsheet writes it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "app/transfer.h"
 #include "data/card_file.h"
 #include "data/error_codes.h"
+#include "data/sqlite_driver.h"
+#include "support/faulty_vfs.h"
+#include "support/program_end.h"
 #include "support/temp_dir.h"
 
 namespace gs::app {
@@ -79,11 +88,24 @@ class Collection {
     return o;
   }
 
-  std::string export_csv(const Key* by = nullptr) {
+  std::string export_csv(const Key* by = nullptr, const ExportSort& sort = {}) {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* stream = open_memstream(&text, &size);
-    const bool ok = export_cards(file, buffer, stream, by);
+    const bool ok = export_cards(file, buffer, stream, by, stderr, sort);
+    std::fclose(stream);
+    std::string s(text, size);
+    std::free(text);
+    EXPECT_TRUE(ok);
+    return s;
+  }
+
+  // The export by `by` as the walk of its key makes it.
+  std::string walk_csv(const Key& by) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&text, &size);
+    const bool ok = export_by_walk(file, buffer, stream, by);
     std::fclose(stream);
     std::string s(text, size);
     std::free(text);
@@ -159,6 +181,176 @@ TEST(Transfer, ExportByAFieldFollowsItsKeyThenTheCardsItLeavesOut) {
   EXPECT_EQ(c.export_csv(&CAR_BY_VALUE), rows({5, 3, 7, 1, 4, 2, 6}));
   // By sport: BASEBALL and Baseball are one value, in record-number order.
   EXPECT_EQ(c.export_csv(&CAR_BY_SPORT), rows({1, 5, 7, 2, 3, 4, 6}));
+}
+
+// `count` cards drawn from few values of each field, so that every key has
+// long runs of equal values: the same name in three letter cases, blank
+// texts and zero numbers, negative years and values, the widest name; then
+// every seventh card deleted, for gaps in the record numbers.
+void add_many(Collection& c, int count) {
+  const std::vector<const char*> texts = {"amy", "Amy", "AMY", "", "  lead", "Zed", "b", "Abcdefghijklmnopqrst",
+                                          "M\x81ller", "a,b"};
+  const std::vector<std::int64_t> numbers = {0, -5, 1, 99999, -99999, 1933, 0, -125};
+  std::uint32_t seed = 12345;
+  auto pick = [&seed](std::size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>((seed >> 16) % n);
+  };
+  c.file.BEGIN_BATCH();
+  for (int i = 0; i < count; ++i) {
+    const Card card{texts[pick(texts.size())], texts[pick(texts.size())], texts[pick(texts.size())],
+                    texts[pick(4)],            numbers[pick(numbers.size())], texts[pick(texts.size())],
+                    numbers[pick(numbers.size())]};
+    c.add(record_of(card));
+  }
+  c.file.COMMIT_BATCH();
+  for (int n = 7; n <= count; n += 7) {
+    c.file.GET(n);
+    c.file.DELETE();
+  }
+}
+
+// The names left in a directory.
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST(Transfer, TheSortedExportGivesTheWalksBytesForEveryFieldAndRunSize) {
+  Collection c;
+  add_many(c, 300);  // 258 cards after the deletions
+  const std::string temp = c.dir.file("sort");
+  std::filesystem::create_directory(temp);
+  // One card a run, a few, a run size that does not divide the count, one
+  // run exactly (no temporary file), more than every card.
+  for (const std::size_t run_cards : {1u, 2u, 5u, 64u, 258u, 10000u}) {
+    for (const Key* key : CARD_KEYS) {
+      const std::string walk = c.walk_csv(*key);
+      EXPECT_EQ(c.export_csv(key, {run_cards, temp}), walk) << key->name << ", runs of " << run_cards;
+    }
+    EXPECT_TRUE(entries(temp).empty()) << "runs of " << run_cards;
+  }
+}
+
+// Keeps files below `bytes` until it goes out of scope; a write beyond
+// fails with EFBIG rather than raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+struct SortPlace {
+  const char* what;
+  std::size_t run_cards;
+  std::function<std::string(const TempDir&)> make;  // makes the place, returns its path
+  rlim_t file_limit;                                 // 0: none
+  int code;
+  const char* reason;  // strerror's text in the message; "" when none
+};
+
+TEST(Transfer, ASortThatCannotWriteItsTemporaryFileFailsAndLeavesNothing) {
+  auto directory = [](const TempDir& d) {
+    std::filesystem::create_directory(d.file("sort"));
+    return d.file("sort");
+  };
+  const std::vector<SortPlace> places = {
+      {"a file, not a directory", 4,
+       [](const TempDir& d) {
+         gs::testing::write_file(d.file("plain"), "x");
+         return d.file("plain");
+       },
+       0, 1, "Not a directory"},
+      {"no such directory", 4, [](const TempDir& d) { return d.file("gone"); }, 0, 1, "No such file or directory"},
+      {"full after 2,000 bytes", 4, directory, 2000, 1, "File too large"},
+      {"one run needs no file", 1000, [](const TempDir& d) { return d.file("gone"); }, 0, 0, ""},
+  };
+  Collection c;
+  add_many(c, 120);
+  const std::string walk = c.walk_csv(CAR_BY_TEAM);
+  for (const SortPlace& p : places) {
+    const std::string place = p.make(c.dir);
+    const std::string out = c.dir.file("out.csv");
+    char* err = nullptr;
+    std::size_t err_size = 0;
+    std::FILE* err_stream = open_memstream(&err, &err_size);
+    int code = -1;
+    {
+      std::unique_ptr<FileSizeLimit> limit = p.file_limit ? std::make_unique<FileSizeLimit>(p.file_limit) : nullptr;
+      code = export_to(c.file, c.buffer, out, &CAR_BY_TEAM, stdout, err_stream, {p.run_cards, place});
+    }
+    std::fclose(err_stream);
+    const std::string message(err, err_size);
+    std::free(err);
+    EXPECT_EQ(code, p.code) << p.what;
+    if (p.code == 0) {
+      EXPECT_EQ(message, "") << p.what;
+      EXPECT_EQ(gs::testing::read_file(out), walk) << p.what;
+    } else {
+      EXPECT_EQ(message, "grandstand: temporary file in " + place + ": " + p.reason + "\ngrandstand: " + out +
+                             ": the cards could not all be written\n")
+          << p.what;
+      EXPECT_FALSE(gs::testing::file_exists(out)) << p.what << ": the partial output is removed";
+    }
+    if (std::filesystem::is_directory(place)) {
+      EXPECT_TRUE(entries(place).empty()) << p.what << ": the temporary file is gone";
+    }
+    std::filesystem::remove(out);
+  }
+}
+
+TEST(Transfer, AFatalReadHalfWayRemovesThePartialOutputAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  {
+    Collection c;
+    add_many(c, 3000);
+    c.file.close();
+    std::filesystem::copy_file(c.dir.file("CARD.DAT"), dir.file("CARD.DAT"));
+  }
+  const std::string temp = dir.file("sort"), out = dir.file("out.csv");
+  std::filesystem::create_directory(temp);
+  const std::string log = base::error_log_path();
+  base::set_error_log_path(dir.file("CARD.ERR"));
+  // Counts the export's I/O calls with no fault (n = 0), then fails the
+  // one half-way through it.
+  auto run = [&](long n, int& code) {
+    return gs::testing::program_end_code([&] {
+      CardRecord buffer;
+      CardFile file(buffer, dir.file("CARD.DAT"), std::make_unique<SqliteDriver>(gs::testing::faulty_vfs_name()));
+      file.OPEN();
+      gs::testing::fail_call(n);
+      code = export_to(file, buffer, out, &CAR_BY_NAME, stdout, stderr, {16, temp});
+    });
+  };
+  int code = -1;
+  EXPECT_EQ(run(0, code), -1);
+  EXPECT_EQ(code, 0);
+  const long calls = gs::testing::io_calls();
+  ASSERT_GT(calls, 10);
+  code = -1;
+  EXPECT_EQ(run(calls / 2, code), base::FATAL_EXIT_CODE);
+  EXPECT_TRUE(gs::testing::fault_injected());
+  gs::testing::fail_call(0);
+  base::set_error_log_path(log);
+  EXPECT_EQ(code, -1) << "the export did not return";
+  EXPECT_FALSE(gs::testing::file_exists(out)) << "the partial output is removed";
+  EXPECT_TRUE(entries(temp).empty()) << "no temporary file is left";
 }
 
 TEST(Transfer, ASpreadsheetFileIsReadAsItIs) {
