@@ -44,8 +44,12 @@ void BEEP() {
   if (RT().console()) RT().console()->beep();
 }
 
-void HELP(std::string_view file, std::string_view topic) {
+void HELP(std::string_view file) {
   if (!file.empty()) RT().set_help_file(std::string(file));
+}
+
+void HELP(std::string_view file, std::string_view topic) {
+  HELP(file);
   RT().set_default_topic(std::string(topic.substr(0, 8)));
 }
 

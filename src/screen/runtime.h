@@ -113,8 +113,11 @@ void BLANK();
 void BLANK(int row, int column, int rows, int columns);
 // Writes text at a display row and column; it becomes the last display position.
 void SHOW(int row, int column, std::string_view text);
-// Names the help file and the program's default help topic.
-void HELP(std::string_view file, std::string_view topic = {});
+// Names the help file (an empty name leaves it as it is) and the program's
+// default help topic (its first 8 characters); without a topic the default
+// topic stays as it is.
+void HELP(std::string_view file);
+void HELP(std::string_view file, std::string_view topic);
 // Today's date from the system clock.
 Date TODAY();
 // Waits for a key (help and Ctrl-Break dealt with); KEYCODE gives it.

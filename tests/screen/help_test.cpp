@@ -247,6 +247,52 @@ TEST_F(Help, AskUsesTheInnermostScreensTopicAgainAfterAnInnerOneCloses) {
   EXPECT_GT(row_of(frames[1], "First line"), 0);
 }
 
+TEST_F(Help, HelpSetsTheDefaultTopicOnlyWhenGivenOne) {
+  const std::string file = dir.file("CARD.HLP");
+  struct Case {
+    const char* name;
+    void (*name_help)(const std::string& file);
+    const char* shown;  // a line of the help window F1 shows, or nullptr: F1 is a key
+  };
+  const std::vector<Case> cases = {
+      {"a topic", [](const std::string& f) { HELP(f, "A"); }, "First line"},
+      {"the file again, no topic",
+       [](const std::string& f) {
+         HELP(f, "A");
+         HELP(f);
+       },
+       "First line"},
+      {"an empty topic",
+       [](const std::string& f) {
+         HELP(f, "A");
+         HELP(f, "");
+       },
+       nullptr},
+      {"no file, a topic",
+       [](const std::string& f) {
+         HELP(f, "A");
+         HELP("", "LONG");
+       },
+       "Line 1"},
+  };
+  const ScreenDef without{5, 20, 0x3F, "", {}};
+  for (const auto& c : cases) {
+    c.name_help(file);
+    frames.clear();
+    auto guard = OPEN(without);
+    console.type({KEY_F1, KEY_ESC, 'q'});
+    ASK();
+    if (c.shown) {
+      EXPECT_EQ(KEYCODE(), 'q') << c.name;
+      ASSERT_EQ(frames.size(), 3u) << c.name;  // ASK waits, help waits for Esc, ASK waits again
+      EXPECT_GT(row_of(frames[1], c.shown), 0) << c.name;
+    } else {
+      EXPECT_EQ(KEYCODE(), KEY_F1) << c.name;
+      console.keys.clear();
+    }
+  }
+}
+
 TEST_F(Help, ProgramHaltWindowShowsTheReportThenTheProgramEndsWith255) {
   install_halt_window();
   base::set_error_log_path(dir.file("CARD.ERR"));
