@@ -12,13 +12,18 @@ wait_reports_menu() { wait_until "the reports menu" reports_menu_shown; }
 printed_size() { wc -c < "$WORK/printed.txt" 2>/dev/null || echo 0; }
 printed_at_least() { [ "$(printed_size)" -ge "$1" ]; }
 
+# The program started, and its reports menu open beside the main menu.
+open_reports_menu() {
+  start_program
+  wait_main_menu
+  keys P
+  wait_highlighted "Print Reports"
+  keys Enter
+  wait_reports_menu
+}
+
 # ---- The seven reports of the empty collection, one after the other.
-start_program
-wait_main_menu
-keys P
-wait_highlighted "Print Reports"
-keys Enter
-wait_reports_menu
+open_reports_menu
 expected=0
 : > "$WORK/expected.txt"
 for report in sport name team position year brand value; do
@@ -48,12 +53,7 @@ sqlite3 "$WORK/CARD.DAT" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 
     || X'002000' || 'Topps     ' || X'000100' AS BLOB) FROM n;
   DROP INDEX card_by_name;" || fail "could not fill the card file"
 rm -f "$WORK/printed.txt"
-start_program
-wait_main_menu
-keys P
-wait_highlighted "Print Reports"
-keys Enter
-wait_reports_menu
+open_reports_menu
 # Ctrl-] is Ctrl-Esc; it waits in the keyboard buffer when the report starts.
 keys Enter
 send_bytes 1d
