@@ -102,7 +102,12 @@ std::string code_point_name(char32_t cp) {
   return name;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+  std::string q(1, '"');
+  q += text;
+  q += '"';
+  return q;
+}
 
 std::string set_text(CardRecord& card, const Field& f, std::string_view text) {
   std::string bytes;
@@ -134,8 +139,12 @@ std::string set_number(CardRecord& card, const Field& f, std::string_view text) 
   }
   const std::int64_t max = packed_max_units(f.width);
   const std::int64_t scale = power_of_ten(f.decimals);
-  std::string range = "-" + std::to_string(max / scale);
-  if (f.decimals > 0) range += "." + std::string(static_cast<std::size_t>(f.decimals), '9');
+  std::string range(1, '-');
+  range += std::to_string(max / scale);
+  if (f.decimals > 0) {
+    range += '.';
+    range.append(static_cast<std::size_t>(f.decimals), '9');
+  }
   range = range + " to " + range.substr(1);
   std::size_t p = 0;
   bool negative = false;
