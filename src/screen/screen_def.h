@@ -5,7 +5,7 @@
 // items are relative to the window (row 1, column 1 is its top-left cell).
 // Field numbers follow the stored order of the input fields (entry, menu,
 // point and pause fields).  What a kind of item needs beyond the common
-// attributes is held in its own typed specification.
+// attributes is held in a typed description of its own (EntrySpec, PointSpec, ...).
 #pragma once
 
 #include <array>
@@ -109,7 +109,7 @@ struct Item {
   ItemColour colour{};
   int repeat = -1;                // index of the Repeat item it refers to, or -1
   std::string_view text{};        // Text, MenuItem: the characters
-  Picture picture{};              // Display (and Entry, from its spec)
+  Picture picture{};              // Display (and Entry, copied from its EntrySpec)
   Binding var{};                  // Display: the variable shown
   EntrySpec entry{};
   MenuSpec menu{};
