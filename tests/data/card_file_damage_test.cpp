@@ -39,11 +39,8 @@ void poke_past_not_null(const std::string& path, const std::string& sql) {
              "NULL)' WHERE name = 'layout'");
 }
 
-struct OpenCase {
-  const char* name;
-  std::function<void(const std::string& dir, std::string& path)> prepare;
-  int code;
-};
+using gs::testing::OpenCase;
+using gs::testing::expect_open_codes;
 
 TEST(CardFileDamage, OpenRefusesEverythingACardFileDoesNotHold) {
   const auto ours = [](const std::string& sql) {
@@ -119,12 +116,7 @@ TEST(CardFileDamage, OpenRefusesEverythingACardFileDoesNotHold) {
        },
        FILE_OPENED_READ_ONLY},
   };
-  for (const auto& c : cases) {
-    TempDir dir;
-    std::string path = dir.file("CARD.DAT");
-    c.prepare(dir.path(), path);
-    EXPECT_EQ(open_code(path), c.code) << c.name;
-  }
+  expect_open_codes(cases);
 }
 
 TEST(CardFileDamage, AFileThatCanOnlyBeReadStillReads) {

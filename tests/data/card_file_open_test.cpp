@@ -27,11 +27,8 @@ using gs::testing::make_card_file;
 using gs::testing::open_code;
 using gs::testing::poke;
 
-struct OpenCase {
-  const char* name;
-  std::function<void(const std::string& dir, std::string& path)> prepare;
-  int code;
-};
+using gs::testing::OpenCase;
+using gs::testing::expect_open_codes;
 
 TEST(CardFileOpen, ReportsEachCodeAndNeverCrashes) {
   const std::vector<OpenCase> cases = {
@@ -102,12 +99,7 @@ TEST(CardFileOpen, ReportsEachCodeAndNeverCrashes) {
        },
        FILE_OPENED_READ_ONLY},
   };
-  for (const auto& c : cases) {
-    TempDir dir;
-    std::string path = dir.file("CARD.DAT");
-    c.prepare(dir.path(), path);
-    EXPECT_EQ(open_code(path), c.code) << c.name;
-  }
+  expect_open_codes(cases);
 }
 
 TEST(CardFileOpen, TooManyOpenFiles) {

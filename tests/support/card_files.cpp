@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "data/card_file.h"
+#include "support/temp_dir.h"
 
 namespace gs::testing {
 
@@ -50,6 +51,15 @@ int open_code(const std::string& path) {
   data::CardFile file(buffer, path);
   file.OPEN();
   return file.ERRORCODE();
+}
+
+void expect_open_codes(const std::vector<OpenCase>& cases) {
+  for (const OpenCase& c : cases) {
+    TempDir dir;
+    std::string path = dir.file("CARD.DAT");
+    c.prepare(dir.path(), path);
+    EXPECT_EQ(open_code(path), c.code) << c.name;
+  }
 }
 
 }  // namespace gs::testing

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace gs::testing {
 
@@ -20,5 +22,16 @@ void patch_file(const std::string& path, std::int64_t offset, const std::string&
 
 // The code that OPEN reports for the file, the file closed again afterwards.
 int open_code(const std::string& path);
+
+// One file prepared in a fresh directory and the code OPEN must report for
+// it: `prepare` makes the file at `path` (or names another path).
+struct OpenCase {
+  const char* name;
+  std::function<void(const std::string& dir, std::string& path)> prepare;
+  int code;
+};
+
+// Prepares each case in a directory of its own and checks OPEN's code.
+void expect_open_codes(const std::vector<OpenCase>& cases);
 
 }  // namespace gs::testing
