@@ -106,6 +106,15 @@ void CardFile::CREATE() {
   code_ = st.code;
 }
 
+// Before anything is written: the walk's cursor ends, and nothing read
+// before the write (the entry the walk stands on, the rows GET may take
+// again) is trusted afterwards.
+void CardFile::forget_before_write() {
+  forget_cursor();
+  entry_exists_ = false;
+  last_held_ = before_held_ = false;
+}
+
 void CardFile::BUILD() {
   if (driver_->is_open()) settle("ERROR IN BUILD");
   if (!driver_->is_open()) {
@@ -114,9 +123,7 @@ void CardFile::BUILD() {
     if (code != 0) fatal("ERROR IN BUILD", {code, detail});
   }
   if (driver_->read_only()) fatal("ERROR IN BUILD", {EXCLUSIVE_ACCESS_REQUIRED, "the file is open for reading only"});
-  forget_cursor();
-  entry_exists_ = false;
-  last_held_ = before_held_ = false;
+  forget_before_write();
   check("ERROR IN BUILD", driver_->build());
   refresh_empty("ERROR IN BUILD");
   code_ = 0;
@@ -276,7 +283,8 @@ std::int64_t CardFile::advance(const char* words, Direction dir, std::int64_t st
   } else if (ahead_ == Ahead::End && ahead_dir_ == dir) {
     return 0;
   } else {
-    ahead_ = Ahead::None;
+    // first_row may take the row SET read ahead (a PREVIOUS after a seek);
+    // both ways out of here set the read-ahead anew.
     Row row;
     Entry entry;
     if (!first_row(words, dir, row, entry, far_side)) {
@@ -468,18 +476,14 @@ void CardFile::BEGIN_BATCH() {
 
 void CardFile::COMMIT_BATCH() {
   if (driver_->is_open()) settle("ERROR IN COMMIT BATCH");
-  forget_cursor();
-  entry_exists_ = false;
-  last_held_ = before_held_ = false;
+  forget_before_write();
   check("ERROR IN COMMIT BATCH", driver_->commit_batch());
   code_ = 0;
 }
 
 void CardFile::ROLLBACK_BATCH() {
   if (driver_->is_open()) settle("ERROR IN ROLLBACK BATCH");
-  forget_cursor();
-  entry_exists_ = false;
-  last_held_ = before_held_ = false;
+  forget_before_write();
   driver_->rollback_batch();
   current_ = 0;
   refresh_empty("ERROR IN ROLLBACK BATCH");
@@ -491,9 +495,7 @@ bool CardFile::in_batch() const { return driver_->in_batch(); }
 void CardFile::ADD() {
   if (driver_->is_open()) settle("ERROR IN ADD");
   ensure_open("ERROR IN ADD");
-  forget_cursor();
-  entry_exists_ = false;
-  last_held_ = before_held_ = false;
+  forget_before_write();
   if (driver_->read_only()) {
     code_ = ACCESS_DENIED;
     return;
@@ -511,9 +513,7 @@ void CardFile::PUT() {
     code_ = RECORD_NOT_AVAILABLE;
     return;
   }
-  forget_cursor();
-  entry_exists_ = false;
-  last_held_ = before_held_ = false;
+  forget_before_write();
   if (driver_->read_only()) {
     code_ = ACCESS_DENIED;
     return;
@@ -530,9 +530,7 @@ void CardFile::DELETE() {
     code_ = RECORD_NOT_AVAILABLE;
     return;
   }
-  forget_cursor();
-  entry_exists_ = false;
-  last_held_ = before_held_ = false;
+  forget_before_write();
   if (driver_->read_only()) {
     code_ = ACCESS_DENIED;
     return;

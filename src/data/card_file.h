@@ -120,6 +120,7 @@ class CardFile {
   }
   void ensure_open(const char* words);
   void forget_cursor() const;
+  void forget_before_write();
   void refresh_empty(const char* words);
   bool first_row(const char* words, Direction dir, Row& row, Entry& entry, Known& far_side) const;
   bool following_row(const char* words, Row& row, Entry& entry) const;
