@@ -189,21 +189,27 @@ void ignore_file_size_signal() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-// The directory that holds `path`, its symbolic links followed: where the
-// engine makes the journal.
-std::string directory_of(const std::string& path) {
+// The file that `path` names, its symbolic links followed: where the engine
+// reads and writes, and makes the journal beside.  `path` itself when it
+// names nothing yet.
+std::string real_path(const std::string& path) {
   std::string real = path;
   if (char* resolved = ::realpath(path.c_str(), nullptr)) {
     real = resolved;
     std::free(resolved);
   }
+  return real;
+}
+
+// The directory that holds the file `path` names.
+std::string directory_of(const std::string& path) {
+  const std::string real = real_path(path);
   const auto slash = real.rfind('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : real.substr(0, slash));
 }
 
 void fsync_directory_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string dir = directory_of(path);
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
@@ -578,7 +584,7 @@ int SqliteDriver::open(const std::string& path, OpenMode mode, std::string& deta
   struct stat dst{};
   bool writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0 && ::stat(dir.c_str(), &dst) == 0 &&
                   (dst.st_mode & 0222) != 0 && ::access(dir.c_str(), W_OK | X_OK) == 0;
-  const bool hot = hot_journal_present(path);
+  const bool hot = hot_journal_present(real_path(path));  // the journal lies beside the file itself
   if (st.st_size == 0 && !hot) {
     detail = "empty file";  // holds no card file yet: CREATE makes one there
     return FILE_NOT_FOUND;
@@ -651,7 +657,7 @@ Status SqliteDriver::create(const std::string& path) {
   if (rc != SQLITE_OK) {
     const Status fail = status_of(rc, "create");
     close();
-    if (!existed) ::unlink(path.c_str());  // the engine may have made it before failing
+    if (!existed) ::unlink(real_path(path).c_str());  // the engine may have made it before failing
     return fail;
   }
   close();  // the file now exists; open it the ordinary way, with the lock
@@ -674,7 +680,7 @@ Status SqliteDriver::create(const std::string& path) {
   }
   if (!made.ok()) {
     close();
-    if (!existed) ::unlink(path.c_str());
+    if (!existed) ::unlink(real_path(path).c_str());
     return made;
   }
   fsync_directory_of(path);
