@@ -1,5 +1,5 @@
 // The file sink: a file: destination (the job appended) or a pdf: file (the
-// file made anew).
+// file made anew, put in place when the job is finished).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +44,12 @@ class FileSink final : public ByteSink {
       return false;
     }
     fd_ = -1;
+    // A document made anew takes the place of the old one only now, whole.
+    if (!writing_to_.empty() && ::rename(writing_to_.c_str(), path_.c_str()) != 0) {
+      error = describe(errno);
+      ::unlink(writing_to_.c_str());
+      return false;
+    }
     return true;
   }
 
@@ -57,7 +63,7 @@ class FileSink final : public ByteSink {
       ::close(fd_);
     } else {
       ::close(fd_);
-      ::unlink(path_.c_str());
+      ::unlink((writing_to_.empty() ? path_ : writing_to_).c_str());
     }
     fd_ = -1;
   }
@@ -67,10 +73,18 @@ class FileSink final : public ByteSink {
  private:
   std::string describe(int error_number) const { return path_ + ": " + system_error_text(error_number); }
 
+  // A job appended goes to the file itself.  A document made anew is written
+  // beside a regular file (or a name not there yet) under a name of its own,
+  // so that a job cancelled leaves the old document as it was; a device is
+  // written to directly.
   bool open_file(std::string& error) {
-    existed_ = ::access(path_.c_str(), F_OK) == 0;
+    struct stat before {};
+    existed_ = ::stat(path_.c_str(), &before) == 0;
+    writing_to_.clear();
+    if (!append_ && (!existed_ || S_ISREG(before.st_mode))) writing_to_ = path_ + ".partial";
+    const std::string& target = writing_to_.empty() ? path_ : writing_to_;
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append_ ? O_APPEND : O_TRUNC);
-    fd_ = ::open(path_.c_str(), flags, 0666);
+    fd_ = ::open(target.c_str(), flags, 0666);
     if (fd_ < 0) {
       error = describe(errno);
       return false;
@@ -102,7 +116,8 @@ class FileSink final : public ByteSink {
   bool append_;
   int fd_ = -1;
   off_t start_ = 0;
-  bool existed_ = false;  // a file made by the job goes again when it is cancelled
+  bool existed_ = false;    // a file made by the job goes again when it is cancelled
+  std::string writing_to_;  // a document made anew: the name it is written under until it is finished
   std::string buffer_;
 };
 

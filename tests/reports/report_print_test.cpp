@@ -135,10 +135,43 @@ TEST_F(DeviceErrors, FailOnAFullDiskGivesTheJobUpAndGoesOn) {
   make_cards(AAB);
   console.keep_history = true;
   print_to("file:/dev/full");
-  console.on_wait = [&] { console.type({'f'}); };
+  int prompts = 0;
+  console.on_wait = [&] {
+    ++prompts;
+    console.type({'f'});
+  };
+  SHOW(13, 20, "the menu under the prompt");
+  const std::string before = menu_text();
   RPT_SPORT();
   EXPECT_TRUE(prompt_showed("/dev/full: NO SPACE LEFT ON DEVICE"));
-  EXPECT_EQ(console.history.back().at(13, 20).ch, console.history.front().at(13, 20).ch);
+  // The bands wait in the job's buffer; the one write that sends them fails
+  // on the full disk, Fail gives the job up, and the report ends there
+  // without asking again.
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(menu_text(), before);
+}
+
+// A PDF file made anew replaces the old one only when its job is finished:
+// a job cancelled (Abort, Esc at the prompt, any way out of the program)
+// leaves the old document as it was.
+TEST(PdfFile, AJobCancelledLeavesTheOldDocumentAndAFinishedOneReplacesIt) {
+  gs::testing::TempDir dir;
+  const std::string pdf = dir.file("report.pdf");
+  gs::testing::write_file(pdf, "the document printed before");
+  const printer::Destination d{printer::Destination::Kind::Pdf, pdf, nullptr};
+  std::string error;
+  {
+    auto job = printer::open_printer(d, "t", cp437_table());
+    ASSERT_TRUE(job->write(std::string(200000, 'x') + "\r\n", "", error)) << error;
+    job->cancel();
+  }
+  EXPECT_EQ(gs::testing::read_file(pdf), "the document printed before");
+  EXPECT_FALSE(gs::testing::file_exists(pdf + ".partial"));
+  auto job = printer::open_printer(d, "t", cp437_table());
+  ASSERT_TRUE(job->write("a line\r\n", "", error)) << error;
+  ASSERT_TRUE(job->finish(error)) << error;
+  EXPECT_TRUE(gs::testing::read_file(pdf).starts_with("%PDF-"));
+  EXPECT_FALSE(gs::testing::file_exists(pdf + ".partial"));
 }
 
 // The memory printer runs out of paper at the first detail line; the test
