@@ -30,6 +30,17 @@ namespace gs::printer {
 
 namespace {
 
+// The font file's bytes, read once: every document embeds the same font.
+const std::string& font_file() {
+  static const std::string bytes = [] {
+    std::string data;
+    std::ifstream in(GS_PDF_FONT, std::ios::binary);
+    if (in) data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return data;
+  }();
+  return bytes;
+}
+
 constexpr int MAX_LINES = 70;
 constexpr std::size_t MAX_COLUMNS = 132;
 constexpr int PAGE_WIDTH = 595, PAGE_HEIGHT = 842;
@@ -126,11 +137,7 @@ class PdfPrinter final : public Printer {
     object(CATALOG);
     pending_ += "<</Type /Catalog /Pages 2 0 R>>\nendobj\n";
     // The font: a TrueType monospaced font, embedded when its file is there.
-    std::string font_data;
-    {
-      std::ifstream in(GS_PDF_FONT, std::ios::binary);
-      if (in) font_data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string& font_data = font_file();
     object(FONT);
     pending_ += "<</Type /Font /Subtype /TrueType /BaseFont /DejaVuSansMono /FirstChar 0 /LastChar 255 /Widths [";
     for (int i = 0; i < 256; ++i) pending_ += i % 16 == 0 ? "\n602" : " 602";
