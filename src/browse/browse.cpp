@@ -221,7 +221,7 @@ void Browse::LIST_PASS(int key) {
 // pass closes the browse.
 void Browse::EMPTY_FILE_ADD() {
   CLEAR(CARD);
-  ACTION_CODE = 1;
+  ACTION_CODE = shared::ADD_ACTION;
   GET(CARD, 0);
   UPD_CARD();
   TARGET_POINTER = POINTER_OF_CARD();
@@ -287,7 +287,7 @@ void Browse::LOCATE() {
 // starts the page.
 void Browse::ADD_CARD() {
   CLEAR(CARD);
-  ACTION_CODE = 1;
+  ACTION_CODE = shared::ADD_ACTION;
   GET(CARD, 0);
   UPD_CARD();
   if (ACTION_CODE == 0) {
@@ -302,7 +302,7 @@ void Browse::ADD_CARD() {
 void Browse::CHANGE_CARD() {
   GET_CARD();
   if (ERROR().empty()) {
-    ACTION_CODE = 2;
+    ACTION_CODE = shared::CHANGE_ACTION;
     UPD_CARD();
     if (ACTION_CODE != 0) return;
   }
@@ -316,7 +316,7 @@ void Browse::CHANGE_CARD() {
 void Browse::DELETE_CARD() {
   GET_CARD();
   if (!ERROR().empty()) return;
-  ACTION_CODE = 3;
+  ACTION_CODE = shared::DELETE_ACTION;
   UPD_CARD();
   if (ACTION_CODE != 0) return;
   const std::uint8_t bar = BAR_ROW;

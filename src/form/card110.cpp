@@ -21,6 +21,9 @@ namespace gs::form {
 using namespace gs::screen;
 using data::CAR;
 using shared::ACTION_CODE;
+using shared::ADD_ACTION;
+using shared::CHANGE_ACTION;
+using shared::DELETE_ACTION;
 using shared::bind_card_field;
 using shared::FORM_MESSAGE;
 
@@ -65,8 +68,6 @@ constexpr int SPORT_FIELD = 2;
 constexpr int SAVE_STOP = 9;
 constexpr int DELETE_PROMPT = 10;
 
-constexpr int ADD_ACTION = 1, CHANGE_ACTION = 2, DELETE_ACTION = 3;
-
 // The message that tells what completing the form will do.
 std::string action_message(int action) {
   switch (action) {
@@ -77,8 +78,8 @@ std::string action_message(int action) {
   }
 }
 
-// Writes the record buffer by ACTION_CODE: ADD, PUT of the current card,
-// DELETE of the current card.  False for a code that asks for no write.
+}  // namespace
+
 bool write_card() {
   switch (ACTION_CODE) {
     case ADD_ACTION: data::ADD(data::CARD); return true;
@@ -87,8 +88,6 @@ bool write_card() {
     default: return false;
   }
 }
-
-}  // namespace
 
 const ScreenDef& update_screen() { return UPDATE_SCREEN; }
 

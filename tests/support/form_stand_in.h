@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "form/card110.h"
 #include "browse/browse.h"
 #include "data/card_globals.h"
 #include "screen/runtime.h"
@@ -57,12 +58,7 @@ class FormStandIn {
     script().pop_front();
     if (!step.write) return;
     if (step.edit) step.edit(data::CAR);
-    switch (shared::ACTION_CODE) {
-      case 1: data::ADD(data::CARD); break;
-      case 2: data::PUT(data::CARD); break;
-      case 3: data::DELETE(data::CARD); break;
-      default: return;
-    }
+    if (!form::write_card()) return;
     shared::ACTION_CODE = 0;
   }
 
