@@ -69,12 +69,16 @@ void remove_clean_up(int handle) {
 
 void run_clean_ups() {
   // Each entry leaves the table before it runs, so that a clean-up that
-  // ends in a stop of its own is not run again by that stop.
+  // ends in a stop of its own is not run again by that stop.  A stop raised
+  // by a clean-up shows no window: the terminal may be given back already.
+  const bool was_stopping = g_stopping;
+  g_stopping = true;
   while (g_clean_up_count > 0) {
     const CleanUp c = g_clean_ups[--g_clean_up_count];
     g_clean_ups[g_clean_up_count] = {};
     c.run(c.context);
   }
+  g_stopping = was_stopping;
 }
 
 void END_PROGRAM(int code) {
@@ -84,13 +88,12 @@ void END_PROGRAM(int code) {
 
 void ORDERLY_STOP(const FatalReport& report) {
   append_error_log(report);
-  if (g_stopping) {
-    // The window itself, or a clean-up, failed: nothing more is shown.
-    run_clean_ups();
-    throw ProgramEnd{FATAL_EXIT_CODE};
+  // A second fatal error (the window itself, or a clean-up, failing) is only
+  // logged: nothing more is shown.
+  if (!g_stopping) {
+    g_stopping = true;
+    if (g_presenter) g_presenter(report);
   }
-  g_stopping = true;
-  if (g_presenter) g_presenter(report);
   run_clean_ups();
   throw ProgramEnd{FATAL_EXIT_CODE};
 }

@@ -1,5 +1,6 @@
 #include "screen/halt_window.h"
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,7 +70,7 @@ void present_halt(const base::FatalReport& report) {
     present();
     try {
       rt.console()->read_key();
-    } catch (...) {
+    } catch (const std::runtime_error&) {
       return;  // no keyboard left to wait on: go on ending
     }
   }

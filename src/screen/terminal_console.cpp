@@ -322,7 +322,8 @@ int TerminalConsole::take_decoded(bool remove) {
 
 void TerminalConsole::terminal_gone() {
   release();
-  base::END_PROGRAM(1);
+  // During an orderly stop the program still ends as a fatal error does.
+  base::END_PROGRAM(base::stopping() ? base::FATAL_EXIT_CODE : 1);
 }
 
 void TerminalConsole::remember(const Frame& display, const CursorState& cursor) {

@@ -19,6 +19,8 @@ void stop_inside(void*) {
   g_ran.push_back("stopping");
   ORDERLY_STOP({"ERROR IN PRINT", 29, "WRITE FAULT", ""});
 }
+int g_shown = 0;
+void count_shown(const FatalReport&) { ++g_shown; }
 void fail_while_shown(const FatalReport&) { ORDERLY_STOP({"ERROR IN SHOW", 30, "READ FAULT", ""}); }
 
 class ProgramEndTest : public ::testing::Test {
@@ -84,6 +86,19 @@ TEST_F(ProgramEndTest, ACleanUpThatStopsDoesNotKeepTheOthersFromRunning) {
   EXPECT_EQ(gs::testing::program_end_code([] { END_PROGRAM(0); }), FATAL_EXIT_CODE);
   EXPECT_EQ(g_ran, (std::vector<std::string>{"b", "stopping", "a"}));
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN PRINT: 29 WRITE FAULT"), std::string::npos);
+}
+
+TEST_F(ProgramEndTest, AStopRaisedByACleanUpShowsNoWindow) {
+  // The clean-ups may have given the terminal back already: the stop is
+  // logged, and the program ends with 255 without waiting for a key.
+  g_shown = 0;
+  set_halt_presenter(count_shown);
+  add_clean_up(stop_inside, nullptr);
+  EXPECT_EQ(gs::testing::program_end_code([] { END_PROGRAM(0); }), FATAL_EXIT_CODE);
+  EXPECT_EQ(g_shown, 0);
+  EXPECT_EQ(gs::testing::program_end_code([] { ORDERLY_STOP({"ERROR IN NEXT", 30, "READ FAULT", ""}); }),
+            FATAL_EXIT_CODE);
+  EXPECT_EQ(g_shown, 1) << "a stop of the program's own is shown";
 }
 
 }  // namespace
