@@ -185,12 +185,7 @@ class StringEditor final : public EntryEditor {
   int cursor_offset() const override { return cursor_ - first_; }
   bool cursor_insert() const override { return RT().insert_mode(); }
   bool empty() const override { return text_.find_first_not_of(' ') == std::string::npos; }
-  void store() override {
-    if (spec_.var.kind == Binding::Kind::Text)
-      spec_.var.set_text(text_);
-    else
-      store_var(spec_.var, text_);
-  }
+  void store() override { store_var(spec_.var, text_); }
   std::string stored_content() const override { return text_; }
 
   std::optional<Step> edit(int code) override {

@@ -10,12 +10,6 @@ namespace {
 
 [[noreturn]] void stop(const char* words, const char* text) { base::ORDERLY_STOP({words, 0, text, ""}); }
 
-OpenScreen& innermost(const char* what) {
-  OpenScreen* s = RT().top();
-  if (!s) base::ORDERLY_STOP({std::string("ERROR IN ") + what, 0, "NO OPEN SCREEN", ""});
-  return *s;
-}
-
 }  // namespace
 
 void ACCEPT() {

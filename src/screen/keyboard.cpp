@@ -12,12 +12,7 @@ namespace gs::screen {
 FieldKey read_field_key() {
   Runtime& rt = RT();
   for (;;) {
-    present();
-    const int code = rt.console()->read_key();
-    if (code == KEY_CTRL_BREAK) {
-      ctrl_break_box();
-      continue;
-    }
+    const int code = read_window_key();  // Ctrl-Break shows its box there
     if (code <= 0) continue;
     rt.set_last_key(code);
     if ((code == KEY_F1 || code == KEY_SHIFT_F1) && !rt.current_topic().empty()) {

@@ -138,6 +138,10 @@ void SHOW_VARIABLE(const Binding& var);
 
 // ---- Services for the field kinds and the run time's windows ----------------
 
+// The innermost open screen, for the operation named by `what`; without one
+// the program ends through the orderly stop ("ERROR IN <what>").
+OpenScreen& innermost(const char* what);
+
 // Reads a key for a field: shows the display, waits, turns Ctrl-Break into
 // its stop box and F1 into help, notes the alert table.
 FieldKey read_field_key();

@@ -109,7 +109,7 @@ struct Item {
   ItemColour colour{};
   int repeat = -1;                // index of the Repeat item it refers to, or -1
   std::string_view text{};        // Text, MenuItem: the characters
-  Picture picture{};              // Display (and Entry, copied from its EntrySpec)
+  Picture picture{};              // Display: the picture it shows its variable through
   Binding var{};                  // Display: the variable shown
   EntrySpec entry{};
   MenuSpec menu{};
@@ -177,7 +177,6 @@ constexpr Item paint_item(int row, int column, int rows, int columns, ItemColour
 constexpr Item entry_item(int row, int column, EntrySpec spec, ItemColour colour = ItemColour::beneath()) {
   Item i = placed(ItemKind::Entry, row, column, colour);
   i.entry = spec;
-  i.picture = spec.picture;
   return i;
 }
 
@@ -205,7 +204,6 @@ constexpr Item point_item(int row, int column, PointSpec spec, ItemColour colour
 constexpr Item pause_item(int row, int column, PauseSpec spec, ItemColour colour = ItemColour::beneath()) {
   Item i = placed(ItemKind::Pause, row, column, colour);
   i.pause = spec;
-  i.text = spec.prompt;
   return i;
 }
 
@@ -226,12 +224,12 @@ constexpr bool is_field(ItemKind k) {
 constexpr int item_width(const Item& item) {
   switch (item.kind) {
     case ItemKind::Text:
-    case ItemKind::MenuItem:
-    case ItemKind::Pause: return static_cast<int>(item.text.size());
+    case ItemKind::MenuItem: return static_cast<int>(item.text.size());
+    case ItemKind::Pause: return static_cast<int>(item.pause.prompt.size());
     case ItemKind::Paint: return item.paint.columns;
     case ItemKind::Point: return item.point.bar_columns;
-    case ItemKind::Display:
-    case ItemKind::Entry: return item.picture.width;
+    case ItemKind::Display: return item.picture.width;
+    case ItemKind::Entry: return item.entry.picture.width;
     default: return 0;
   }
 }

@@ -31,13 +31,13 @@ const Binding& field_var(const Item& it) {
   }
 }
 
+}  // namespace
+
 OpenScreen& innermost(const char* what) {
   OpenScreen* s = RT().top();
   if (!s) base::ORDERLY_STOP({std::string("ERROR IN ") + what, 0, "NO OPEN SCREEN", ""});
   return *s;
 }
-
-}  // namespace
 
 ScreenGuard::~ScreenGuard() {
   Runtime& rt = RT();
