@@ -1,5 +1,7 @@
 #include "screen/ansi_scroll.h"
 
+#include "screen/ansi_numbers.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -13,7 +15,8 @@ namespace {
 constexpr std::string_view INDEX = "\x1b" "D";          // IND: cursor down a line; at the bottom margin the region scrolls up
 constexpr std::string_view REVERSE_INDEX = "\x1b" "M";  // RI: cursor up a line; at the top margin the region scrolls down
 
-void append_number(std::string& out, int n) { out += std::to_string(n < 0 ? 0 : n); }
+using ansi::append_number;
+using ansi::append_position;
 
 // DECSTBM "ESC [ top ; bottom r": the scroll region is terminal rows top to
 // bottom (the cursor goes home).
@@ -23,18 +26,6 @@ void append_region(std::string& out, int top, int bottom) {
   out.push_back(';');
   append_number(out, bottom);
   out.push_back('r');
-}
-
-// CUP "ESC [ row ; column H" ("ESC [ row H" for column 1, the default):
-// the cursor to a terminal row and column.
-void append_position(std::string& out, int row, int column) {
-  out += "\x1b[";  // CSI: starts the CUP sequence
-  append_number(out, row);
-  if (column != 1) {
-    out.push_back(';');
-    append_number(out, column);
-  }
-  out.push_back('H');
 }
 
 bool same_row(const Frame& a, int ra, const Frame& b, int rb) {

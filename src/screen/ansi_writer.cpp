@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "screen/ansi_numbers.h"
 #include "screen/cp437.h"
 
 namespace gs::screen {
@@ -22,28 +23,8 @@ constexpr std::string_view CLEAR_SCREEN = "\x1b[2J";     // ED 2: erase the whol
 constexpr int STYLE_OVERWRITE = 4;
 constexpr int STYLE_INSERT = 6;
 
-void append_number(std::string& out, int n) {
-  char digits[12];
-  int len = 0;
-  if (n <= 0) {
-    out.push_back('0');
-    return;
-  }
-  while (n > 0) {
-    digits[len++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  }
-  while (len > 0) out.push_back(digits[--len]);
-}
-
-std::size_t number_length(int n) {
-  std::size_t len = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++len;
-  }
-  return len;
-}
+using ansi::append_number;
+using ansi::number_length;
 
 // CUP "ESC [ row ; column H": move the cursor to a terminal row and column
 // (both 1-based).
@@ -220,15 +201,12 @@ std::size_t move_length(const Move& m) {
 // Contract: appends the move's bytes.
 void append_move(std::string& out, const Move& m) {
   if (m.final == 0) return;
-  out += "\x1b[";  // CSI: starts CUP, CUU, CUD, CUF or CUB
   if (m.final == 'H') {
-    // CUP "ESC [ row ; column H"; "ESC [ row H" for column 1 (the default).
-    append_number(out, m.row);
-    if (m.column != 1) {
-      out.push_back(';');
-      append_number(out, m.column);
-    }
-  } else if (m.n != 1) {
+    ansi::append_position(out, m.row, m.column);
+    return;
+  }
+  out += "\x1b[";  // CSI: starts CUU, CUD, CUF or CUB
+  if (m.n != 1) {
     // "ESC [ n A/B/C/D": n rows up / down, n columns right / left; n 1 is the default.
     append_number(out, m.n);
   }
