@@ -57,9 +57,9 @@ struct BrowseVariant {
   // for a text key, the width of its number picture for a number key.
   constexpr int LOCATOR_LIMIT() const { return row_picture(key_field()).width; }
   constexpr int locator_width() const { return LOCATOR_LIMIT(); }
-  constexpr int title_column() const { return (WINDOW_COLUMNS + 1 - static_cast<int>(title.size())) / 2 + 1; }
+  constexpr int title_column() const { return screen::center_lead(WINDOW_COLUMNS, static_cast<int>(title.size())) + 1; }
   constexpr int locate_column() const {
-    return (WINDOW_COLUMNS + 1 - (static_cast<int>(LOCATE_TEXT.size()) + locator_width())) / 2 + 1;
+    return screen::center_lead(WINDOW_COLUMNS, static_cast<int>(LOCATE_TEXT.size()) + locator_width()) + 1;
   }
   constexpr int locator_column() const { return locate_column() + static_cast<int>(LOCATE_TEXT.size()); }
   constexpr int gate_column() const { return locator_column() + locator_width(); }

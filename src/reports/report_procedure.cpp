@@ -25,8 +25,8 @@ namespace {
 constexpr screen::Picture YEAR_PICTURE = screen::Picture::number("zzz9");
 constexpr screen::Picture TOTAL_PICTURE = screen::Picture::number("zz9.99");
 
-// Blanks before a text centred on 80 columns: (80 - length) / 2, rounded up.
-int centred(std::size_t length) { return static_cast<int>((80 - length + 1) / 2); }
+// Blanks before a text centred on the 80 columns of a line.
+int centred(std::size_t length) { return screen::center_lead(80, static_cast<int>(length)); }
 
 // The bands of one variant.
 struct Layout {

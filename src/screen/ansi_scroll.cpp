@@ -1,11 +1,11 @@
 #include "screen/ansi_scroll.h"
 
-#include "screen/ansi_numbers.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+
+#include "screen/ansi_numbers.h"
 
 namespace gs::screen {
 

@@ -46,7 +46,7 @@ std::string CENTER(std::string_view text, int width) {
   if (first == std::string::npos) return std::string(static_cast<std::size_t>(width), ' ');
   const auto last = field.find_last_not_of(' ');
   const std::string core = field.substr(first, last - first + 1);
-  const int lead = (width - static_cast<int>(core.size()) + 1) / 2;
+  const int lead = center_lead(width, static_cast<int>(core.size()));
   std::string out(static_cast<std::size_t>(lead), ' ');
   out += core;
   out.resize(static_cast<std::size_t>(width), ' ');
