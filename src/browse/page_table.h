@@ -37,7 +37,6 @@ class PageTable {
     static const PageRow none{};
     return k >= 1 && k <= size_ ? rows_[static_cast<std::size_t>(k - 1)] : none;
   }
-  const PageRow& last() const { return row(size_); }
 
   // Adds a row at the end; a table already full drops it.
   void append(const PageRow& r) {

@@ -126,10 +126,7 @@ void ReportDefinition::print(Band& band, std::initializer_list<std::string_view>
 
 void ReportDefinition::heading() {
   if (counter_) *counter_ = static_cast<std::int16_t>(*counter_ + 1);
-  if (heading_) {
-    heading_->fill(nullptr, 0);
-    out_.send(heading_->bytes(), heading_->controls());
-  }
+  if (heading_) out_.send(heading_->bytes(), heading_->controls());
   lines_ = 0;
 }
 

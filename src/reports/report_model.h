@@ -36,7 +36,6 @@ class Band {
   Band& line(int width, std::initializer_list<Place> fields);
 
   int lines() const { return lines_; }
-  std::size_t field_count() const { return fields_.size(); }
   // The template with these values in its fields (each cut or padded with
   // blanks to its width), ready to send.
   void fill(const std::string_view* values, std::size_t count);
@@ -104,8 +103,6 @@ class ReportDefinition {
   // Closing: the page footing, filled to the page length.
   void close();
 
-  bool is_open() const { return open_; }
-  int lines_on_page() const { return lines_; }
 
  private:
   void heading();

@@ -128,7 +128,8 @@ TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
       {"aab.txt",
        {{"A", "One", "T1", "P", 2000, 100}, {"A", "Two", "T2", "P", 2001, 250}, {"B", "Three", "T3", "P", 2002, 1000}},
        RPT_SPORT, 1, "Three"},
-      {"none-in-key.txt", {{"", "Blank, Sport", "T", "P", 2000, 500}}, RPT_SPORT, 1, nullptr},
+      // Cards none of which the key holds print as the empty file does.
+      {"empty-sport.txt", {{"", "Blank, Sport", "T", "P", 2000, 500}}, RPT_SPORT, 1, nullptr},
       {"equal-values.txt",
        {{"A", "One", "T", "P", 2000, 250}, {"B", "Two", "T", "P", 2000, 250}, {"C", "Three", "T", "P", 2000, 250}},
        RPT_VALUE, 1, "Three"},
@@ -147,8 +148,6 @@ TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
       EXPECT_EQ(data::CAR.text(data::CAR_NAME), name);
     }
   }
-  // Cards none of which the key holds print as the empty file does.
-  EXPECT_EQ(golden_file("none-in-key.txt"), golden_file("empty-sport.txt"));
 }
 
 }  // namespace
