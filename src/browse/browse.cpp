@@ -135,7 +135,7 @@ void Browse::run() {
   // LOCATOR ends where START_FIELD stands.
   const FieldPosition start = FIELD_POSITION(START_FIELD);
   LOCATOR_ROW = start.row;
-  LOCATOR_COLUMN = start.column - variant_.locator_width();
+  LOCATOR_COLUMN = start.column - variant_.LOCATOR_LIMIT();
   LOCATOR.reserve(static_cast<std::size_t>(LOCATOR_LIMIT) + 1);
   CACHE(KEY, 0.25);
   FIRST_PAGE();
@@ -258,8 +258,7 @@ void Browse::TYPE_INTO_LOCATOR(int key) {
 // key.
 void Browse::LOCATOR_INTO_KEY() {
   std::string_view text(LOCATOR);
-  text = text.substr(0, static_cast<std::size_t>(LOCATOR_LENGTH) < text.size() ? static_cast<std::size_t>(LOCATOR_LENGTH)
-                                                                               : text.size());
+  text = text.substr(0, static_cast<std::size_t>(LOCATOR_LENGTH));
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (variant_.locator_kind == LocatorKind::Text)
     CAR.set_text(KEY_FIELD, text);

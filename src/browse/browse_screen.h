@@ -56,7 +56,7 @@ constexpr std::array<screen::Item, 19> browse_fields(const BrowseVariant& v, Bro
       paint_item(LIST_ROW, 3, LIST_HEIGHT, 74, LIST_AREA),
       text_item(2, v.title_column(), v.title),
       text_item(4, v.locate_column(), LOCATE_TEXT, LEGEND),
-      display_item(4, v.locator_column(), Picture::string(v.locator_width()), bind_text(s.LOCATOR), LEGEND),
+      display_item(4, v.locator_column(), Picture::string(v.LOCATOR_LIMIT()), bind_text(s.LOCATOR), LEGEND),
       pass_through_item(4, v.gate_column()),  // START_FIELD
       pass_through_item(4, v.gate_column()),  // GATE_FIELD
       repeat_item({.down = PAGE_ROWS, .across = 1, .row_step = 1, .column_step = 0, .index = &s.BAR_ROW}),

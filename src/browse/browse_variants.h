@@ -56,13 +56,12 @@ struct BrowseVariant {
   // The locator's width, which is also LOCATOR_LIMIT: the key field's width
   // for a text key, the width of its number picture for a number key.
   constexpr int LOCATOR_LIMIT() const { return row_picture(key_field()).width; }
-  constexpr int locator_width() const { return LOCATOR_LIMIT(); }
   constexpr int title_column() const { return screen::center_lead(WINDOW_COLUMNS, static_cast<int>(title.size())) + 1; }
   constexpr int locate_column() const {
-    return screen::center_lead(WINDOW_COLUMNS, static_cast<int>(LOCATE_TEXT.size()) + locator_width()) + 1;
+    return screen::center_lead(WINDOW_COLUMNS, static_cast<int>(LOCATE_TEXT.size()) + LOCATOR_LIMIT()) + 1;
   }
   constexpr int locator_column() const { return locate_column() + static_cast<int>(LOCATE_TEXT.size()); }
-  constexpr int gate_column() const { return locator_column() + locator_width(); }
+  constexpr int gate_column() const { return locator_column() + LOCATOR_LIMIT(); }
 
   // The row fields in the order of PAGE_ROW: the key field, then the other
   // six in record order.

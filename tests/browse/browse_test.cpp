@@ -197,11 +197,10 @@ TEST_F(Browse, FirstPageOfEachVariantIsDrawnExactly) {
 TEST_F(Browse, EachVariantListsItsOwnOrder) {
   // Sports differing only in case, a blank sport, negative and zero
   // values, and runs of equal keys (in record-number order).
-  const std::int64_t a = add({"golf", "Name 01", "Reds", "P", 1990, -125, "Topps"});
-  const std::int64_t b = add({"GOLF", "Name 02", "", "C", 0, 250, "topps"});
-  const std::int64_t c = add({"", "Name 03", "reds", "p", 1950, 0, "Fleer"});
-  const std::int64_t d = add({"Baseball", "Name 04", "Cubs", "", 1990, 250, ""});
-  (void)a, (void)b, (void)c, (void)d;
+  add({"golf", "Name 01", "Reds", "P", 1990, -125, "Topps"});
+  add({"GOLF", "Name 02", "", "C", 0, 250, "topps"});
+  add({"", "Name 03", "reds", "p", 1950, 0, "Fleer"});
+  add({"Baseball", "Name 04", "Cubs", "", 1990, 250, ""});
   struct Order {
     Procedure p;
     int name_column;
