@@ -12,8 +12,8 @@
 #include "collection_generator.h"
 #include "data/card_record.h"
 #include "data/keys.h"
-#include "screen/ansi_writer.h"
-#include "screen/cells.h"
+#include "terminal/ansi_writer.h"
+#include "terminal/cells.h"
 
 namespace gs::screen {
 namespace {

@@ -26,11 +26,11 @@
 #include "browse/browse_procedures.h"
 #include "collection_generator.h"
 #include "data/card_globals.h"
-#include "screen/ansi_scroll.h"
-#include "screen/ansi_writer.h"
-#include "screen/cp437.h"
-#include "screen/headless_console.h"
-#include "screen/key_codes.h"
+#include "terminal/ansi_scroll.h"
+#include "terminal/ansi_writer.h"
+#include "terminal/cp437.h"
+#include "terminal/headless_console.h"
+#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 
 namespace {

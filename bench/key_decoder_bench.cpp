@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

@@ -26,7 +26,8 @@
 #include "printer/printer.h"
 #include "reports/report_procedure.h"
 #include "reports/report_procedures.h"
-#include "screen/headless_console.h"
+#include "reports/report_variants.h"
+#include "terminal/headless_console.h"
 #include "screen/runtime.h"
 #include "shared/settings.h"
 
@@ -251,13 +252,13 @@ void BM_report_sport_1m_layer(State& st) {
   print_report(st, gs::bench::collection(1'000'000), "sport", gs::reports::RPT_SPORT, false);
 }
 void BM_report_sport_1m_bare(State& st) {
-  bare_report(st, gs::bench::collection(1'000'000), "sport", gs::reports::REPORT_VARIANTS[0]);
+  bare_report(st, gs::bench::collection(1'000'000), "sport", gs::reports::report_variant(gs::data::CAR_BY_SPORT));
 }
 void BM_report_name_1m_layer(State& st) {
   print_report(st, gs::bench::collection(1'000'000), "name", gs::reports::RPT_NAME, false);
 }
 void BM_report_name_1m_bare(State& st) {
-  bare_report(st, gs::bench::collection(1'000'000), "name", gs::reports::REPORT_VARIANTS[1]);
+  bare_report(st, gs::bench::collection(1'000'000), "name", gs::reports::report_variant(gs::data::CAR_BY_NAME));
 }
 void BM_report_pdf_10k(State& st) {
   print_report(st, gs::bench::collection(10'000), "pdf", gs::reports::RPT_SPORT, true);

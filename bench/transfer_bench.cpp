@@ -28,7 +28,7 @@
 #include <map>
 #include <string>
 
-#include "app/transfer.h"
+#include "transfer/transfer.h"
 #include "collection_generator.h"
 #include "data/card_file.h"
 #include "data/error_codes.h"
@@ -51,10 +51,10 @@ const std::string& csv_of(const Collection& c) {
   if (!path.empty()) return path;
   path = gs::bench::bench_dir() + "/cards-" + size_label(c.cards) + ".csv";
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::string chunk(gs::app::CSV_HEADER);
+  std::string chunk(gs::transfer::CSV_HEADER);
   chunk += "\r\n";
   for (std::int64_t n = 1; n <= c.cards; ++n) {
-    gs::app::append_card_row(chunk, gs::bench::card_for(n, c.cards));
+    gs::transfer::append_card_row(chunk, gs::bench::card_for(n, c.cards));
     if (chunk.size() > (1 << 20)) {
       std::fwrite(chunk.data(), 1, chunk.size(), f);
       chunk.clear();
@@ -73,7 +73,7 @@ std::string fresh(const std::string& name) {
   return path;
 }
 
-class PeakMemory final : public gs::app::ImportProgress {
+class PeakMemory final : public gs::transfer::ImportProgress {
  public:
   long peak_kb = 0;
   void update(std::uint64_t, bool) override {
@@ -117,7 +117,7 @@ void import_layer(State& st, std::int64_t cards) {
     CardRecord buffer;
     CardFile file(buffer, path);
     file.CREATE();
-    const int code = gs::app::import_cards(file, buffer, in, csv, null, null, &memory);
+    const int code = gs::transfer::import_cards(file, buffer, in, csv, null, null, &memory);
     file.close();
     st.PauseTiming();
     std::fclose(in);
@@ -193,7 +193,7 @@ void export_layer(State& st, std::int64_t cards, const Key* by) {
   reset_peak_kb();
   for (auto _ : st) {
     std::FILE* f = std::fopen(out.c_str(), "wb");
-    const bool ok = gs::app::export_cards(file, buffer, f, by, stderr);
+    const bool ok = gs::transfer::export_cards(file, buffer, f, by, stderr);
     if (std::fclose(f) != 0 || !ok) {
       st.SkipWithError("the export failed");
       break;

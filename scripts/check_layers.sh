@@ -2,13 +2,17 @@
 # Checks that the include graph of src/ runs one way only, down the floors:
 #
 #   base                 the ground floor: includes nothing of the program
-#   data, screen,        the storage layer, the screen run time and the
-#   printer              printer: the ground floor only, never each other
+#   terminal             bytes and keys in, bytes out: the ground floor only
+#   data, printer        the storage layer and the printer: the ground floor
+#                        only, never each other
+#   screen               the screen run time: the terminal and the ground floor
 #   shared               the procedures' shared data: the floors below
 #   form                 the update form: shared and below
 #   reports              the reports: shared, printer and below
 #   browse               the browses call the form
 #   menus                the menus call the browses and the reports
+#   transfer             CSV import and export: the card file and the terminal's
+#                        character set
 #   app                  the program body, start-up and subcommands: all
 #
 # Prints every include that breaks the rule and exits 1 when there is one.
@@ -18,15 +22,17 @@ cd "${1:-$(dirname "$0")/..}" || exit 1
 allowed() {
   case $1 in
     base) echo "base" ;;
+    terminal) echo "base terminal" ;;
     data) echo "base data" ;;
-    screen) echo "base screen" ;;
+    screen) echo "base terminal screen" ;;
     printer) echo "base printer" ;;
-    shared) echo "base data screen shared" ;;
-    form) echo "base data screen shared form" ;;
-    reports) echo "base data screen printer shared reports" ;;
-    browse) echo "base data screen shared form browse" ;;
-    menus) echo "base data screen printer shared form browse reports menus" ;;
-    app) echo "base data screen printer shared form browse reports menus app" ;;
+    shared) echo "base terminal data screen shared" ;;
+    form) echo "base terminal data screen shared form" ;;
+    reports) echo "base terminal data screen printer shared reports" ;;
+    browse) echo "base terminal data screen shared form browse" ;;
+    menus) echo "base terminal data screen printer shared form browse reports menus" ;;
+    transfer) echo "base terminal data transfer" ;;
+    app) echo "base terminal data screen printer shared form browse reports menus transfer app" ;;
     *) echo "" ;;
   esac
 }

@@ -11,7 +11,7 @@
 #include "base/program_end.h"
 #include "app/maintenance.h"
 #include "app/printer_setting.h"
-#include "app/transfer.h"
+#include "transfer/transfer.h"
 #include "data/card_globals.h"
 
 #ifndef GS_VERSION
@@ -24,6 +24,7 @@ namespace {
 
 using gs::data::CAR;
 using gs::data::CARD;
+using namespace gs::transfer;
 
 bool looks_like_option(const std::string& a) { return a.size() > 1 && a[0] == '-'; }
 

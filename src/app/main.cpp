@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
-#include "app/card1.h"
+#include "app/program_body.h"
 #include "app/command_line.h"
 #include "app/printer_setting.h"
 #include "base/program_end.h"
 #include "screen/halt_window.h"
 #include "screen/menu_field.h"
 #include "screen/runtime.h"
-#include "screen/terminal_console.h"
+#include "terminal/terminal_console.h"
 
 namespace {
 

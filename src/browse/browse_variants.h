@@ -91,6 +91,18 @@ inline constexpr std::array<BrowseVariant, 7> VARIANTS{{
     {&data::CAR_BY_VALUE, "Show Card By Value", "VALUE", LocatorKind::Number},
 }};
 
-inline constexpr std::size_t SPORT = 0, NAME = 1, TEAM = 2, POSITION = 3, YEAR = 4, BRAND = 5, VALUE = 6;
+// The place in VARIANTS of the browse in the order of `key`; a key without a
+// browse stops the compilation wherever the place is needed as a constant.
+constexpr std::size_t variant_of(const data::Key& key) {
+  for (std::size_t v = 0; v < VARIANTS.size(); ++v) {
+    if (VARIANTS[v].key == &key) return v;
+  }
+  throw "no browse is in the order of this key";
+}
+
+inline constexpr std::size_t SPORT = variant_of(data::CAR_BY_SPORT), NAME = variant_of(data::CAR_BY_NAME),
+                             TEAM = variant_of(data::CAR_BY_TEAM), POSITION = variant_of(data::CAR_BY_POSITION),
+                             YEAR = variant_of(data::CAR_BY_YEAR), BRAND = variant_of(data::CAR_BY_BRAND),
+                             VALUE = variant_of(data::CAR_BY_VALUE);
 
 }  // namespace gs::browse

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "screen/box.h"
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"

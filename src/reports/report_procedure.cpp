@@ -9,8 +9,8 @@
 #include "data/card_globals.h"
 #include "printer/printer.h"
 #include "reports/device_error_prompt.h"
-#include "screen/cp437.h"
-#include "screen/key_codes.h"
+#include "terminal/cp437.h"
+#include "terminal/key_codes.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
 #include "shared/global_data.h"
@@ -204,30 +204,5 @@ void run_report(const ReportVariant& variant) {
   ReportRun run(variant);
   run.run();
 }
-
-// The seven layouts.
-const std::array<ReportVariant, 7> REPORT_VARIANTS{{
-    {"Print Card By Sport", &CAR_BY_SPORT, &CAR_SPORT, 52, true, 32,
-     "SPORT      NAME                  TEAM          POS   YEAR    BRAND        VALUE",
-     {1, 12, 34, 48, 54, 62, 75}, 80},
-    {"Print Card By Name", &CAR_BY_NAME, &CAR_NAME, 53, false, 32,
-     "SPORT      NAME                 TEAM            POS  YEAR    BRAND         VALUE",
-     {1, 12, 33, 49, 54, 62, 75}, 80},
-    {"Print Card By Team", &CAR_BY_TEAM, &CAR_TEAM, 53, false, 32,
-     "SPORT      NAME                 TEAM        POS      YEAR    BRAND        VALUE",
-     {1, 12, 33, 45, 54, 62, 74}, 79},
-    {"Print Card By Position", &CAR_BY_POSITION, &CAR_POSITION, 53, false, 30,
-     "SPORT      NAME                 TEAM        POS      YEAR    BRAND        VALUE",
-     {1, 12, 33, 45, 54, 62, 75}, 80},
-    {"Print Card By Year", &CAR_BY_YEAR, &CAR_YEAR, 53, false, 32,
-     "SPORT      NAME                 TEAM        POS    YEAR      BRAND        VALUE",
-     {1, 12, 33, 45, 52, 62, 74}, 79},
-    {"Print Card By Brand", &CAR_BY_BRAND, &CAR_BRAND, 53, false, 32,
-     "SPORT      NAME                 TEAM        POS    YEAR     BRAND         VALUE",
-     {1, 12, 33, 45, 52, 61, 75}, 80},
-    {"Print Card By Value", &CAR_BY_VALUE, &CAR_VALUE, 53, false, 32,
-     "SPORT      NAME                 TEAM        POS      YEAR     BRAND       VALUE",
-     {1, 12, 33, 45, 54, 63, 75}, 80},
-}};
 
 }  // namespace gs::reports

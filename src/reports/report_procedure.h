@@ -24,10 +24,6 @@ struct ReportVariant {
   int width;                    // the detail line's width (the totals' too)
 };
 
-// The seven variants, in the reports menu's order: sport, name, team,
-// position, year, brand, value.
-extern const std::array<ReportVariant, 7> REPORT_VARIANTS;
-
 // Prints the report of the variant to the destination of the run-time
 // setting: the title block, the cards of the key in order with a subtotal
 // after every group and the grand total, page headings and footings.

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "screen/cells.h"
+#include "terminal/cells.h"
+#include "screen/terminal_vocabulary.h"
 #include "screen/runtime.h"
 
 namespace gs::screen {

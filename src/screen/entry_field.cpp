@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
+#include "screen/terminal_vocabulary.h"
 #include "screen/runtime.h"
 
 namespace gs::screen {

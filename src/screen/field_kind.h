@@ -15,7 +15,8 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/cells.h"
+#include "terminal/cells.h"
+#include "screen/terminal_vocabulary.h"
 #include "screen/runtime_state.h"
 #include "screen/screen_def.h"
 

@@ -8,7 +8,8 @@
 #include <cerrno>
 
 #include "screen/box.h"
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
+#include "screen/terminal_vocabulary.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"
 

@@ -1,6 +1,7 @@
 // Keys as the fields and ASK read them, PEEK_KEY, help and the beep.
 #include "screen/help.h"
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
+#include "screen/terminal_vocabulary.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"
 

@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
+#include "screen/terminal_vocabulary.h"
 
 namespace gs::screen {
 

@@ -1,6 +1,7 @@
 #include "screen/pause_field.h"
 
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
+#include "screen/terminal_vocabulary.h"
 #include "screen/runtime.h"
 
 namespace gs::screen {

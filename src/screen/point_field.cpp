@@ -3,7 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
+#include "screen/terminal_vocabulary.h"
 #include "screen/runtime.h"
 
 namespace gs::screen {

@@ -20,8 +20,9 @@
 #include <vector>
 
 #include "screen/binding.h"
-#include "screen/cells.h"
-#include "screen/console.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
+#include "screen/terminal_vocabulary.h"
 #include "screen/field_kind.h"
 #include "screen/picture.h"
 #include "screen/runtime_state.h"

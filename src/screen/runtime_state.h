@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/cells.h"
-#include "screen/console.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
+#include "screen/terminal_vocabulary.h"
 #include "screen/picture.h"
 #include "screen/screen_def.h"
 

@@ -4,7 +4,8 @@
 
 #include "base/program_end.h"
 #include "screen/box.h"
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
+#include "screen/terminal_vocabulary.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
 

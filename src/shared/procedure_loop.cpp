@@ -1,6 +1,6 @@
 #include "shared/procedure_loop.h"
 
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 
 namespace gs::shared {

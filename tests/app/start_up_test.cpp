@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/card1.h"
+#include "app/program_body.h"
 #include "shared/settings.h"
 #include "data/card_globals.h"
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "support/card_directory.h"
 #include "support/program_end.h"

@@ -11,7 +11,7 @@
 #include "browse/browse_procedures.h"
 #include "browse/browse_state.h"
 #include "data/card_globals.h"
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "shared/global_data.h"
 #include "support/card_directory.h"

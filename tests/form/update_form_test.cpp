@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "data/card_globals.h"
-#include "form/card110.h"
-#include "screen/key_codes.h"
+#include "form/update_form.h"
+#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "shared/global_data.h"
 #include "support/card_directory.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "screen/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

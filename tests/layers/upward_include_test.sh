@@ -7,11 +7,11 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/gs-layers.XXXXXX") || exit 1
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/src/base" "$WORK/src/data" "$WORK/src/screen" "$WORK/src/app"
 printf '#include "base/program_end.h"\n#include <string>\n' > "$WORK/src/data/card_file.cpp"
-printf '#include "screen/cells.h"\n' > "$WORK/src/screen/runtime.cpp"
-printf '#include "data/card_file.h"\n#include "screen/runtime.h"\n' > "$WORK/src/app/card1.cpp"
+printf '#include "terminal/cells.h"\n' > "$WORK/src/screen/runtime.cpp"
+printf '#include "data/card_file.h"\n#include "screen/runtime.h"\n' > "$WORK/src/app/program_body.cpp"
 sh "$SCRIPT" "$WORK" >/dev/null 2>&1 || { echo "FAIL: a tree that keeps the floors was refused"; exit 1; }
 printf '#include "screen/runtime.h"\n' >> "$WORK/src/data/card_file.cpp"
-printf '  #include "app/card1.h"\n' >> "$WORK/src/screen/runtime.cpp"
+printf '  #include "app/program_body.h"\n' >> "$WORK/src/screen/runtime.cpp"
 out=$(sh "$SCRIPT" "$WORK" 2>&1) && { echo "FAIL: upward includes were not refused"; exit 1; }
 echo "$out" | grep -q 'src/data/card_file.cpp:3: src/data may not include screen/' || { echo "FAIL: $out"; exit 1; }
 echo "$out" | grep -q 'src/screen/runtime.cpp:2: src/screen may not include app/' || { echo "FAIL: $out"; exit 1; }

@@ -16,7 +16,7 @@
 
 #include "reports/report_fixture.h"
 #include "reports/report_procedures.h"
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
 
 namespace gs::reports::test {
 namespace {

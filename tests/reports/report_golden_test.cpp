@@ -7,7 +7,7 @@
 #include "reports/report_procedure.h"
 #include "reports/report_procedures.h"
 #include "reports/report_fixture.h"
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
 #include "shared/global_data.h"
 
 namespace gs::reports::test {

@@ -11,8 +11,8 @@
 #include "reports/report_fixture.h"
 #include "reports/report_model.h"
 #include "reports/report_procedures.h"
-#include "screen/cp437.h"
-#include "screen/key_codes.h"
+#include "terminal/cp437.h"
+#include "terminal/key_codes.h"
 #include "shared/global_data.h"
 #include "support/program_end.h"
 

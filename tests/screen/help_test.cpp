@@ -8,7 +8,7 @@
 #include "base/program_end.h"
 #include "screen/halt_window.h"
 #include "screen/help.h"
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "support/program_end.h"
 #include "support/screen_fixture.h"

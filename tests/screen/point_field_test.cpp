@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "screen/screen_services.h"
 #include "support/screen_fixture.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"

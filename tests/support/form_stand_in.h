@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "form/card110.h"
+#include "form/update_form.h"
 #include "browse/browse.h"
 #include "data/card_globals.h"
 #include "screen/runtime.h"

@@ -9,17 +9,17 @@
 #include <string_view>
 #include <vector>
 
-#include "app/card1.h"
+#include "app/program_body.h"
 #include "base/program_end.h"
 #include "browse/browse.h"
 #include "browse/browse_screen.h"
 #include "browse/browse_variants.h"
 #include "data/card_globals.h"
-#include "form/card110.h"
-#include "menus/card101.h"
-#include "menus/card102.h"
+#include "form/update_form.h"
+#include "menus/main_menu.h"
+#include "menus/reports_menu.h"
 #include "screen/field_kind.h"
-#include "screen/key_codes.h"
+#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "shared/global_data.h"
 #include "support/card_walk.h"

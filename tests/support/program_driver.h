@@ -43,7 +43,7 @@
 #include <string>
 
 #include "printer/printer.h"
-#include "screen/headless_console.h"
+#include "terminal/headless_console.h"
 #include "support/card_model.h"
 
 namespace gs::testing {

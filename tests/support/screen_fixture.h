@@ -7,7 +7,7 @@
 #include <string>
 
 #include "printer/printer.h"
-#include "screen/headless_console.h"
+#include "terminal/headless_console.h"
 #include "screen/runtime.h"
 
 namespace gs::testing {

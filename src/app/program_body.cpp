@@ -1,0 +1,58 @@
+#include "app/program_body.h"
+
+#include <string>
+
+#include "shared/settings.h"
+#include "base/program_end.h"
+#include "data/card_globals.h"
+#include "menus/main_menu.h"
+#include "screen/picture.h"
+#include "screen/runtime.h"
+#include "screen/stop_box.h"
+
+namespace gs::app {
+
+using namespace gs::data;
+using namespace gs::screen;
+
+void G_OPENFILES() {
+  // 1. The opening line, centred on the bottom row, while the file opens.
+  SHOW(DISPLAY_ROWS, 1, CENTER(std::string("OPENING FILE: ") + "CARD", DISPLAY_COLUMNS));
+  present();
+  // 2-3.
+  OPEN(CARD);
+  if (!ERROR().empty()) {
+    if (ERRORCODE() == KEY_FILE_MUST_BE_REBUILT) {
+      // 4. An index is missing: all of them are made anew, in reverse video.
+      FORCE_COLOURS(0, 7);
+      SHOW(DISPLAY_ROWS, 1, CENTER("REBUILDING KEY FILES FOR CARD", DISPLAY_COLUMNS));
+      present();
+      BUILD(CARD);
+      FORCE_COLOURS(7, 0);
+      BLANK(DISPLAY_ROWS, 1, 1, DISPLAY_COLUMNS);
+    } else if (ERRORCODE() == FILE_NOT_FOUND) {
+      // 5. No card file yet: an empty one.
+      CREATE(CARD);
+    } else {
+      // 6. Anything else: the stop box, until the user quits with Esc.
+      const std::string message = "CARD: " + ERROR();
+      for (;;) STOP(message);
+    }
+  }
+  // 7.
+  BLANK();
+}
+
+int CARD1() {
+  FORCE_COLOURS(7, 0);
+  BLANK();
+  present();
+  HELP(shared::HELP_FILE_PATH);
+  base::set_error_log_path(error_log_beside(CARD.path()));
+  G_OPENFILES();
+  FORCE_COLOURS();
+  menus::MAIN();
+  return 0;
+}
+
+}  // namespace gs::app

@@ -1,0 +1,145 @@
+// UPD_CARD: the card update form.  A browse prepares the record buffer and
+// ACTION_CODE (1 add, 2 change, 3 delete) and calls it; the form shows the
+// card's seven fields in a small window next to the browse's bar, lets the
+// user edit them or confirm the delete, writes the card file and returns.
+#include "form/update_form.h"
+
+#include <array>
+#include <string>
+
+#include "data/card_globals.h"
+#include "screen/box.h"
+#include "terminal/key_codes.h"
+#include "screen/runtime.h"
+#include "shared/procedure_loop.h"
+#include "screen/stop_box.h"
+#include "shared/card_binding.h"
+#include "shared/global_data.h"
+
+namespace gs::form {
+
+using namespace gs::screen;
+using data::CAR;
+using shared::ACTION_CODE;
+using shared::ADD_ACTION;
+using shared::CHANGE_ACTION;
+using shared::DELETE_ACTION;
+using shared::bind_card_field;
+using shared::FORM_MESSAGE;
+
+namespace {
+
+// The message line's own variable: FORM_MESSAGE as last shown.
+std::string MESSAGE_LINE;
+
+constexpr ItemColour FRAME = ItemColour::of(0x4F);
+constexpr ItemColour LABEL = ItemColour::of(0x47);
+constexpr ItemColour FIELD_COLOUR = ItemColour::of(0x4F).highlighted(0x70);
+
+constexpr EntrySpec required_entry(Picture picture, Binding var) { return {picture, var, true}; }
+
+constexpr auto UPDATE_ITEMS = join(double_box<14, 36, 12>(FRAME), std::array{
+    text_item(2, 14, "Update Card"),
+    text_item(5, 4, "SPORT   :", LABEL),
+    text_item(6, 4, "NAME    :", LABEL),
+    text_item(7, 4, "TEAM    :", LABEL),
+    text_item(8, 4, "POSITION:", LABEL),
+    text_item(9, 4, "YEAR    :", LABEL),
+    text_item(10, 4, "BRAND   :", LABEL),
+    text_item(11, 4, "VALUE   :", LABEL),
+    text_item(13, 11, "PRESS F1 FOR HELP"),
+    display_item(4, 4, Picture::string(shared::FORM_MESSAGE_WIDTH), bind_text(MESSAGE_LINE), FRAME),
+    pass_through_item(4, 34),                                                                       // 1 ENTRY_STOP
+    entry_item(5, 13, required_entry(Picture::string(10), bind_card_field(CAR, data::CAR_SPORT)), FIELD_COLOUR),
+    entry_item(6, 13, required_entry(Picture::string(20), bind_card_field(CAR, data::CAR_NAME)), FIELD_COLOUR),
+    entry_item(7, 13, required_entry(Picture::string(11), bind_card_field(CAR, data::CAR_TEAM)), FIELD_COLOUR),
+    entry_item(8, 13, required_entry(Picture::string(3), bind_card_field(CAR, data::CAR_POSITION)), FIELD_COLOUR),
+    entry_item(9, 13, required_entry(Picture::number("zzz9"), bind_card_field(CAR, data::CAR_YEAR)), FIELD_COLOUR),
+    entry_item(10, 13, required_entry(Picture::string(10), bind_card_field(CAR, data::CAR_BRAND)), FIELD_COLOUR),
+    entry_item(11, 13, required_entry(Picture::number("zz9.99"), bind_card_field(CAR, data::CAR_VALUE)), FIELD_COLOUR),
+    pass_through_item(11, 19),                                                                      // 9 SAVE_STOP
+    pause_item(11, 19, PauseSpec{""}),                                                              // 10 DELETE_PROMPT
+});
+
+constexpr ScreenDef UPDATE_SCREEN{14, 36, 0x4F, "UPDATE", UPDATE_ITEMS};
+
+constexpr int ENTRY_STOP = 1;
+constexpr int SPORT_FIELD = 2;
+constexpr int SAVE_STOP = 9;
+constexpr int DELETE_PROMPT = 10;
+
+// The message that tells what completing the form will do.
+std::string action_message(int action) {
+  switch (action) {
+    case ADD_ACTION: return "Record will be Added";
+    case CHANGE_ACTION: return "Record will be Changed";
+    case DELETE_ACTION: return "Press Enter to Delete";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+bool write_card() {
+  switch (ACTION_CODE) {
+    case ADD_ACTION: data::ADD(data::CARD); return true;
+    case CHANGE_ACTION: data::PUT(data::CARD); return true;
+    case DELETE_ACTION: data::DELETE(data::CARD); return true;
+    default: return false;
+  }
+}
+
+const ScreenDef& update_screen() { return UPDATE_SCREEN; }
+
+// Shows the card next to the last display position, runs the form until it
+// is written or abandoned, and returns with ACTION_CODE 0 after a completed
+// write (or after the user went on past the stop box of a reported error),
+// unchanged otherwise.  FORM_MESSAGE keeps the last message for the next call.
+void UPD_CARD() {
+  const ScreenGuard screen = OPEN(UPDATE_SCREEN);
+  SETCURSOR();
+  DISPLAY();
+  for (;;) {
+    // The message, centred; not rewritten for every field that the
+    // complete-the-screen mode passes without a key.
+    FORM_MESSAGE = CENTER(FORM_MESSAGE, shared::FORM_MESSAGE_WIDTH);
+    if (!(FIELD() > ENTRY_STOP && KEYCODE() == 0 && SELECTED() > FIELD())) {
+      MESSAGE_LINE = FORM_MESSAGE;
+      SHOW_VARIABLE(bind_text(MESSAGE_LINE));
+    }
+    shared::ACCEPT_PASS();
+    if (KEYCODE() == KEY_CTRL_ESC) return;
+    FORM_MESSAGE = action_message(ACTION_CODE);
+    if (KEYCODE() == KEY_CTRL_ENTER) {
+      // Every field's screen contents into the buffer, then the rest of the
+      // fields completed without keys, each still under the required rule.
+      shared::COMPLETE_THE_SCREEN();
+      continue;
+    }
+    switch (FIELD()) {
+      case ENTRY_STOP:
+        if (KEYCODE() == KEY_ESC) return;
+        if (ACTION_CODE == DELETE_ACTION) SELECT(DELETE_PROMPT);  // a delete skips the data fields
+        break;
+      case SAVE_STOP:
+        if (!write_card()) return;
+        if (data::ERRORCODE() == data::DUPLICATE_KEY) {
+          FORM_MESSAGE = data::ERROR();
+          SELECT(SPORT_FIELD);
+          break;
+        }
+        if (!data::ERROR().empty()) STOP(data::ERROR());  // Esc there ends the program
+        ACTION_CODE = 0;
+        return;
+      case DELETE_PROMPT:
+        if (KEYCODE() == KEY_ENTER)
+          SELECT(SAVE_STOP);
+        else
+          BEEP();
+        break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace gs::form

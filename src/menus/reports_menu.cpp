@@ -1,0 +1,53 @@
+// REPORTS, the reports menu: starts one report at a time.
+#include "menus/reports_menu.h"
+
+#include <array>
+#include <string>
+
+#include "menus/menu_loop.h"
+#include "reports/report_procedures.h"
+#include "screen/box.h"
+#include "screen/runtime.h"
+
+namespace gs::menus {
+
+using namespace gs::screen;
+
+namespace {
+
+std::string MENU_VALUE;
+
+constexpr ItemColour FRAME = ItemColour::of(0x3F);
+constexpr ItemColour ITEM = ItemColour::of(0x31).highlighted(0x70);
+
+constexpr auto REPORTS_ITEMS = join(double_box<20, 30>(FRAME), std::array{
+    text_item(2, 9, "Menu of Reports", FRAME),
+    pass_through_item(2, 24),                                                   // START_FIELD
+    pass_through_item(2, 24),                                                   // GATE_FIELD
+    menu_field_item(2, 24, {.value = bind_text(MENU_VALUE), .required = true}),  // MENU_FIELD
+    menu_choice(4, 7, "Print Card By Sport", ITEM),
+    menu_choice(6, 7, "Print Card By Name", ITEM),
+    menu_choice(8, 7, "Print Card By Team", ITEM),
+    menu_choice(10, 5, "Print Card By Position", ITEM),
+    menu_choice(12, 7, "Print Card By Year", ITEM),
+    menu_choice(14, 7, "Print Card By Brand", ITEM),
+    menu_choice(16, 7, "Print Card By Value", ITEM),
+    menu_choice(18, 14, "Quit", ITEM),
+});
+
+constexpr ScreenDef REPORTS_SCREEN{20, 30, 0x3F, "", REPORTS_ITEMS};
+
+// What each item calls, by CHOICE; nullptr leaves the menu (Quit).
+constexpr std::array<void (*)(), 8> REPORT_CALLS{
+    reports::RPT_SPORT, reports::RPT_NAME,  reports::RPT_TEAM,  reports::RPT_POSITION,
+    reports::RPT_YEAR,  reports::RPT_BRAND, reports::RPT_VALUE, nullptr,
+};
+
+}  // namespace
+
+const ScreenDef& reports_screen() { return REPORTS_SCREEN; }
+
+// MENU_VALUE starts empty on every call: each call opens on the first report.
+void REPORTS() { run_menu({&REPORTS_SCREEN, &MENU_VALUE, nullptr, REPORT_CALLS}); }
+
+}  // namespace gs::menus

@@ -1,0 +1,49 @@
+// The layouts of the seven reports RPT_SPORT ... RPT_VALUE.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "data/card_record.h"
+#include "data/keys.h"
+#include "reports/report_procedure.h"
+
+namespace gs::reports {
+
+// The seven layouts, in the reports menu's order: sport, name, team,
+// position, year, brand, value.
+inline constexpr std::array<ReportVariant, 7> REPORT_VARIANTS{{
+    {"Print Card By Sport", &data::CAR_BY_SPORT, &data::CAR_SPORT, 52, true, 32,
+     "SPORT      NAME                  TEAM          POS   YEAR    BRAND        VALUE",
+     {1, 12, 34, 48, 54, 62, 75}, 80},
+    {"Print Card By Name", &data::CAR_BY_NAME, &data::CAR_NAME, 53, false, 32,
+     "SPORT      NAME                 TEAM            POS  YEAR    BRAND         VALUE",
+     {1, 12, 33, 49, 54, 62, 75}, 80},
+    {"Print Card By Team", &data::CAR_BY_TEAM, &data::CAR_TEAM, 53, false, 32,
+     "SPORT      NAME                 TEAM        POS      YEAR    BRAND        VALUE",
+     {1, 12, 33, 45, 54, 62, 74}, 79},
+    {"Print Card By Position", &data::CAR_BY_POSITION, &data::CAR_POSITION, 53, false, 30,
+     "SPORT      NAME                 TEAM        POS      YEAR    BRAND        VALUE",
+     {1, 12, 33, 45, 54, 62, 75}, 80},
+    {"Print Card By Year", &data::CAR_BY_YEAR, &data::CAR_YEAR, 53, false, 32,
+     "SPORT      NAME                 TEAM        POS    YEAR      BRAND        VALUE",
+     {1, 12, 33, 45, 52, 62, 74}, 79},
+    {"Print Card By Brand", &data::CAR_BY_BRAND, &data::CAR_BRAND, 53, false, 32,
+     "SPORT      NAME                 TEAM        POS    YEAR     BRAND         VALUE",
+     {1, 12, 33, 45, 52, 61, 75}, 80},
+    {"Print Card By Value", &data::CAR_BY_VALUE, &data::CAR_VALUE, 53, false, 32,
+     "SPORT      NAME                 TEAM        POS      YEAR     BRAND       VALUE",
+     {1, 12, 33, 45, 54, 63, 75}, 80},
+}};
+
+
+// The layout in REPORT_VARIANTS of the report in the order of `key`; a key
+// without a report stops the compilation wherever it is needed as a constant.
+constexpr const ReportVariant& report_variant(const data::Key& key) {
+  for (const ReportVariant& variant : REPORT_VARIANTS) {
+    if (variant.key == &key) return variant;
+  }
+  throw "no report is in the order of this key";
+}
+
+}  // namespace gs::reports

@@ -1,0 +1,157 @@
+#include "terminal/ansi_scroll.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "terminal/ansi_numbers.h"
+
+namespace gs::terminal {
+
+namespace {
+
+// Escape sequences of the scroll, each with what it asks of the terminal.
+constexpr std::string_view INDEX = "\x1b" "D";          // IND: cursor down a line; at the bottom margin the region scrolls up
+constexpr std::string_view REVERSE_INDEX = "\x1b" "M";  // RI: cursor up a line; at the top margin the region scrolls down
+
+using ansi::append_number;
+using ansi::append_position;
+
+// DECSTBM "ESC [ top ; bottom r": the scroll region is terminal rows top to
+// bottom (the cursor goes home).
+void append_region(std::string& out, int top, int bottom) {
+  out += "\x1b[";  // CSI: starts the DECSTBM sequence
+  append_number(out, top);
+  out.push_back(';');
+  append_number(out, bottom);
+  out.push_back('r');
+}
+
+bool same_row(const Frame& a, int ra, const Frame& b, int rb) {
+  return std::equal(a.row(ra), a.row(ra) + DISPLAY_COLUMNS, b.row(rb));
+}
+
+// A cheap fingerprint of each row, so that most rows that differ are told
+// apart without comparing their cells: the row's bytes taken eight at a
+// time (a row is 160 bytes), so that the chain of multiplications is short.
+std::array<std::uint64_t, DISPLAY_ROWS + 1> fingerprints(const Frame& f) {
+  static_assert(sizeof(Cell) == 2 && DISPLAY_COLUMNS * sizeof(Cell) % 8 == 0);
+  std::array<std::uint64_t, DISPLAY_ROWS + 1> out{};
+  for (int r = 1; r <= DISPLAY_ROWS; ++r) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(f.row(r));
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < DISPLAY_COLUMNS * sizeof(Cell); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      h = (h ^ word) * 1099511628211ull;
+      h ^= h >> 29;
+    }
+    out[static_cast<std::size_t>(r)] = h;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<ScrollPlan> find_scroll(const Frame& shown, const Frame& next) {
+  // The rows that changed, first: with fewer than two there is nothing to
+  // move, and the fingerprints are not needed.
+  std::array<bool, DISPLAY_ROWS + 1> changed{};
+  int changes = 0;
+  for (int r = 1; r <= DISPLAY_ROWS; ++r) {
+    changed[static_cast<std::size_t>(r)] = !same_row(next, r, shown, r);
+    if (changed[static_cast<std::size_t>(r)]) ++changes;
+  }
+  if (changes < 2) return std::nullopt;
+  const auto old_prints = fingerprints(shown);
+  const auto new_prints = fingerprints(next);
+  auto old_print = [&](int r) { return old_prints[static_cast<std::size_t>(r)]; };
+  auto new_print = [&](int r) { return new_prints[static_cast<std::size_t>(r)]; };
+
+  std::optional<ScrollPlan> best;
+  int best_gain = 1;  // at least two rows brought into place
+  for (int d = 1; d < DISPLAY_ROWS; ++d) {
+    for (const int lines : {d, -d}) {
+      // Row r of next would come from row r + lines of shown.
+      const int first = lines > 0 ? 1 : 1 - lines;
+      const int last = lines > 0 ? DISPLAY_ROWS - lines : DISPLAY_ROWS;
+      int run_start = 0, gain = 0;
+      for (int r = first; r <= last + 1; ++r) {
+        const bool match = r <= last && new_print(r) == old_print(r + lines) && same_row(next, r, shown, r + lines);
+        if (match) {
+          if (run_start == 0) run_start = r;
+          if (changed[static_cast<std::size_t>(r)]) ++gain;
+          continue;
+        }
+        if (run_start != 0 && gain > best_gain) {
+          best_gain = gain;
+          best = lines > 0 ? ScrollPlan{run_start, r - 1 + lines, lines} : ScrollPlan{run_start + lines, r - 1, lines};
+        }
+        run_start = 0;
+        gain = 0;
+      }
+    }
+  }
+  return best;
+}
+
+void append_scroll(std::string& out, const ScrollPlan& plan, Origin origin) {
+  const int top = origin.row_offset + plan.top, bottom = origin.row_offset + plan.bottom;
+  append_region(out, top, bottom);
+  append_position(out, origin.row_offset + scroll_cursor_row(plan), origin.column_offset + 1);
+  if (plan.lines > 0) {
+    for (int i = 0; i < plan.lines; ++i) out += INDEX;
+  } else {
+    for (int i = 0; i < -plan.lines; ++i) out += REVERSE_INDEX;
+  }
+}
+
+void scroll_frame(Frame& frame, const ScrollPlan& plan) {
+  const int height = plan.bottom - plan.top + 1;
+  const int lines = plan.lines > 0 ? plan.lines : -plan.lines;
+  for (int i = 0; i < height - lines; ++i) {
+    const int to = plan.lines > 0 ? plan.top + i : plan.bottom - i;
+    const int from = plan.lines > 0 ? to + lines : to - lines;
+    std::copy(frame.row(from), frame.row(from) + DISPLAY_COLUMNS, &frame.at(to, 1));
+  }
+}
+
+// The changed rows of `next`, with a scroll first when that sends fewer
+// bytes: both ways are worked out on copies of the writer (the plain one
+// only as far as it stays shorter) and the shorter one is kept.  After a scroll the rows are drawn with the region still set
+// (the cursor already stands on the row it left behind), then the region is
+// reset; the cursor's place is unknown afterwards (DECSTBM homes it).
+void AnsiWriter::draw_changes(std::string& out, const Frame& next) {
+  const std::optional<ScrollPlan> plan = find_scroll(shown_, next);
+  if (!plan) {
+    for (int row = 1; row <= DISPLAY_ROWS; ++row) draw_row(out, next, row);
+    return;
+  }
+  AnsiWriter scrolled = *this;
+  std::string scrolled_bytes;
+  append_scroll(scrolled_bytes, *plan, origin_);
+  scroll_frame(scrolled.shown_, *plan);
+  const int lines = plan->lines > 0 ? plan->lines : -plan->lines;
+  for (int i = 0; i < lines; ++i)
+    scrolled.row_unknown_[static_cast<std::size_t>((plan->lines > 0 ? plan->bottom - i : plan->top + i) - 1)] = true;
+  scrolled.cursor_row_ = scroll_cursor_row(*plan);
+  scrolled.cursor_column_ = 1;
+  scrolled.region_set_ = true;
+  for (int row = 1; row <= DISPLAY_ROWS; ++row) scrolled.draw_row(scrolled_bytes, next, row);
+  scrolled_bytes += SCROLL_REGION_END;
+  scrolled.region_set_ = false;
+  scrolled.cursor_row_ = scrolled.cursor_column_ = 0;
+
+  // The plain way is given up as soon as it is no shorter.
+  AnsiWriter plain = *this;
+  std::string plain_bytes;
+  int row = 1;
+  for (; row <= DISPLAY_ROWS && plain_bytes.size() < scrolled_bytes.size(); ++row) plain.draw_row(plain_bytes, next, row);
+
+  const bool scroll = row <= DISPLAY_ROWS || scrolled_bytes.size() < plain_bytes.size();
+  *this = scroll ? scrolled : plain;
+  out += scroll ? scrolled_bytes : plain_bytes;
+}
+
+}  // namespace gs::terminal

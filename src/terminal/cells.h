@@ -1,0 +1,70 @@
+// The 80 x 25 text display as cells: a code-page-437 character byte and a
+// colour attribute byte per cell, rows and columns numbered from 1.
+//
+// The attribute byte: bits 0-3 the foreground colour (0-15), bits 4-6 the
+// background colour (0-7), bit 7 blink.  Colour numbers are in PC order:
+// 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey,
+// 8-15 the bright versions of 0-7 (8 dark grey ... 14 yellow, 15 white).
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+namespace gs::terminal {
+
+inline constexpr int DISPLAY_ROWS = 25;
+inline constexpr int DISPLAY_COLUMNS = 80;
+
+inline constexpr std::uint8_t ATTR_BLINK = 0x80;
+// Light grey on black: the colour of a display that nothing has drawn on.
+inline constexpr std::uint8_t ATTR_DEFAULT = 0x07;
+
+constexpr int attr_foreground(std::uint8_t attr) { return attr & 0x0F; }
+constexpr int attr_background(std::uint8_t attr) { return (attr >> 4) & 0x07; }
+constexpr bool attr_blinks(std::uint8_t attr) { return (attr & ATTR_BLINK) != 0; }
+constexpr std::uint8_t make_attr(int foreground, int background, bool blink = false) {
+  return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
+                                   (blink ? ATTR_BLINK : 0));
+}
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = ATTR_DEFAULT;
+
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// One whole display: what the screen model hands to the terminal writer.
+class Frame {
+ public:
+  Frame() = default;
+  explicit Frame(Cell fill) { cells_.fill(fill); }
+
+  static constexpr bool contains(int row, int column) {
+    return row >= 1 && row <= DISPLAY_ROWS && column >= 1 && column <= DISPLAY_COLUMNS;
+  }
+
+  // 1-based, as the display numbers its rows and columns.
+  Cell& at(int row, int column) { return cells_[index(row, column)]; }
+  const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
+
+  // The 80 cells of one row, column 1 first.
+  const Cell* row(int row) const { return &cells_[index(row, 1)]; }
+
+  void fill(Cell cell) { cells_.fill(cell); }
+
+  friend bool operator==(const Frame&, const Frame&) = default;
+
+ private:
+  static constexpr std::size_t index(int row, int column) {
+    assert(contains(row, column));
+    return static_cast<std::size_t>(row - 1) * DISPLAY_COLUMNS +
+           static_cast<std::size_t>(column - 1);
+  }
+
+  std::array<Cell, static_cast<std::size_t>(DISPLAY_ROWS) * DISPLAY_COLUMNS> cells_{};
+};
+
+}  // namespace gs::terminal

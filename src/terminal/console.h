@@ -1,0 +1,32 @@
+// The console: what the run time needs of a display and a keyboard.  The
+// terminal is one console, the headless console of the tests another; every
+// procedure runs unchanged on either.
+#pragma once
+
+#include "terminal/cells.h"
+
+namespace gs::terminal {
+
+struct CursorState {
+  bool visible = false;
+  int row = 1;        // display row and column
+  int column = 1;
+  bool insert = false;  // the insert shape rather than the overwrite one
+  bool operator==(const CursorState&) const = default;
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Shows the display as it now stands, and the cursor.  The run time calls
+  // it before every wait for a key.
+  virtual void show(const Frame& display, const CursorState& cursor) = 0;
+  // Waits for the next key and takes it: its key code, never 0.
+  virtual int read_key() = 0;
+  // The code of the next key waiting, which stays waiting; 0 when none is.
+  virtual int peek_key() = 0;
+  // The short beep.
+  virtual void beep() = 0;
+};
+
+}  // namespace gs::terminal

@@ -1,0 +1,55 @@
+// The headless console: keys from a script, the display, the cursor and the
+// beeps open to inspection.  Every procedure runs on it as on the terminal.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "terminal/console.h"
+
+namespace gs::terminal {
+
+// Thrown by read_key when the script has no key left: the run ends there.
+struct KeysExhausted : std::runtime_error {
+  KeysExhausted() : std::runtime_error("the key script is exhausted") {}
+};
+
+class HeadlessConsole final : public Console {
+ public:
+  // Appends keys (codes) and characters to the script.
+  void type(std::initializer_list<int> codes) { keys.insert(keys.end(), codes); }
+  void type_text(std::string_view text) {
+    for (unsigned char c : text) keys.push_back(c);
+  }
+
+  void show(const Frame& display, const CursorState& cursor_state) override {
+    shown = display;
+    cursor = cursor_state;
+    ++shows;
+    if (keep_history) history.push_back(display);
+  }
+  int read_key() override {
+    if (on_wait) on_wait();
+    if (keys.empty()) throw KeysExhausted();
+    const int k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  int peek_key() override { return keys.empty() ? 0 : keys.front(); }
+  void beep() override { ++beeps; }
+
+  std::deque<int> keys;
+  Frame shown;            // what the last show() put on the display
+  CursorState cursor;
+  int shows = 0;
+  int beeps = 0;
+  std::function<void()> on_wait;  // called at every wait for a key
+  bool keep_history = false;      // keep every frame shown, in order
+  std::vector<Frame> history;
+};
+
+}  // namespace gs::terminal

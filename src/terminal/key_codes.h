@@ -1,0 +1,154 @@
+// Key codes: every key the program reads becomes one 16-bit number in the
+// PC keyboard numbering that the procedures compare with.
+//
+//   32-255      the character keys: the character's code-page-437 code
+//   256-290     the named keys and their Shift/Ctrl forms (table below)
+//   512 + c     Ctrl with a character key, c = the key's unshifted character,
+//               capital for letters (Ctrl-A 577, Ctrl-Q 593, Ctrl-2 562)
+//   1024 + c    Alt with a letter (capital) or a digit, Alt-minus, Alt-equals
+//   2049-2060   F1-F12
+//   2561-2570   Ctrl-F1 - Ctrl-F10
+//   3073-3082   Alt-F1 - Alt-F10
+//   3585-3594   Shift-F1 - Shift-F10
+//
+// A key that has no number here (Ctrl-Up, Alt-Enter, Shift-F11 ...) is not a
+// key for this program: the decoder drops it and it never reaches a field.
+//
+// Fallbacks. Many terminals cannot send some of the keys the program relies
+// on, so each of these has a plain control byte that every terminal (and
+// every telnet or ssh client) can send:
+//
+//   Ctrl-Enter (280)  Ctrl-J (byte 0x0A). Several terminals send exactly this
+//                     byte for Ctrl-Enter already, and in raw mode Enter
+//                     arrives as 0x0D, so the two never mix.
+//   Ctrl-Esc (279)    Ctrl-] (byte 0x1D). Legacy terminals send a bare Esc for
+//                     Ctrl-Esc, so a fallback is needed. Ctrl-] is used by
+//                     the program for nothing else, desktops and terminal
+//                     emulators do not bind it, it is not a signal or
+//                     flow-control key, and it can be typed on a plain
+//                     terminal line. (F12 was no candidate: it has a code of
+//                     its own.) The only client that takes Ctrl-] for itself is
+//                     the classic telnet client, as its escape key; telnet
+//                     users change that key with `telnet -e` or use Ctrl-Esc
+//                     where their client can send it. Ctrl-] reaches the
+//                     program as Ctrl-Esc in every keyboard protocol, so the
+//                     code 512 + ']' (605) is never produced.
+//   Ctrl-Break        Ctrl-C (byte 0x03). The PC numbering gives Ctrl-Break no
+//                     key code (the PC handles it out of band), so it gets
+//                     KEY_CTRL_BREAK, a number outside every range above.
+//                     Ctrl-C is Ctrl-Break in every keyboard protocol, so the
+//                     code 512 + 'C' (579) is never produced.
+#pragma once
+
+#include <string_view>
+
+namespace gs::terminal {
+
+// No key: returned by helpers for keys without a code.
+inline constexpr int KEY_NONE = 0;
+
+inline constexpr int KEY_ESC = 256;
+inline constexpr int KEY_ENTER = 257;
+inline constexpr int KEY_BACKSPACE = 258;
+inline constexpr int KEY_TAB = 259;
+inline constexpr int KEY_PAD_STAR = 260;   // keypad asterisk
+inline constexpr int KEY_HOME = 261;
+inline constexpr int KEY_UP = 262;
+inline constexpr int KEY_PGUP = 263;
+inline constexpr int KEY_PAD_MINUS = 264;  // keypad minus
+inline constexpr int KEY_LEFT = 265;
+inline constexpr int KEY_RIGHT = 266;
+inline constexpr int KEY_PAD_PLUS = 267;   // keypad plus
+inline constexpr int KEY_END = 268;
+inline constexpr int KEY_DOWN = 269;
+inline constexpr int KEY_PGDN = 270;
+inline constexpr int KEY_INS = 271;
+inline constexpr int KEY_DEL = 272;
+inline constexpr int KEY_SHIFT_ESC = 273;
+inline constexpr int KEY_SHIFT_ENTER = 274;  // also Shift with the keypad Enter
+inline constexpr int KEY_SHIFT_BACKSPACE = 275;
+inline constexpr int KEY_SHIFT_TAB = 276;
+inline constexpr int KEY_SHIFT_PAD_MINUS = 277;
+inline constexpr int KEY_SHIFT_PAD_PLUS = 278;
+inline constexpr int KEY_CTRL_ESC = 279;
+inline constexpr int KEY_CTRL_ENTER = 280;
+inline constexpr int KEY_CTRL_BACKSPACE = 281;
+inline constexpr int KEY_CTRL_PRTSC = 282;
+inline constexpr int KEY_CTRL_HOME = 283;
+inline constexpr int KEY_CTRL_PGUP = 284;
+inline constexpr int KEY_CTRL_LEFT = 285;
+inline constexpr int KEY_CTRL_RIGHT = 286;
+inline constexpr int KEY_CTRL_END = 287;
+inline constexpr int KEY_CTRL_PGDN = 288;
+inline constexpr int KEY_SHIFT_SPACE = 289;
+inline constexpr int KEY_CTRL_SPACE = 290;
+
+// Function keys: F1-F12 are 2048 + n.
+constexpr int key_f(int n) { return 2048 + n; }
+// Shift-, Ctrl- and Alt- with F1-F10 (F11 and F12 have no modified forms).
+constexpr int key_shift_f(int n) { return 3584 + n; }
+constexpr int key_ctrl_f(int n) { return 2560 + n; }
+constexpr int key_alt_f(int n) { return 3072 + n; }
+
+inline constexpr int KEY_F1 = key_f(1);
+inline constexpr int KEY_F2 = key_f(2);
+inline constexpr int KEY_F3 = key_f(3);
+inline constexpr int KEY_F4 = key_f(4);
+inline constexpr int KEY_F5 = key_f(5);
+inline constexpr int KEY_F6 = key_f(6);
+inline constexpr int KEY_F7 = key_f(7);
+inline constexpr int KEY_F8 = key_f(8);
+inline constexpr int KEY_F9 = key_f(9);
+inline constexpr int KEY_F10 = key_f(10);
+inline constexpr int KEY_F11 = key_f(11);
+inline constexpr int KEY_F12 = key_f(12);
+inline constexpr int KEY_SHIFT_F1 = key_shift_f(1);
+inline constexpr int KEY_SHIFT_F10 = key_shift_f(10);
+inline constexpr int KEY_CTRL_F1 = key_ctrl_f(1);
+inline constexpr int KEY_CTRL_F10 = key_ctrl_f(10);
+inline constexpr int KEY_ALT_F1 = key_alt_f(1);
+inline constexpr int KEY_ALT_F10 = key_alt_f(10);
+
+// Ctrl with a character key: 512 + the unshifted character, capital for
+// letters. key_ctrl('q') == key_ctrl('Q') == 593. Ctrl-C and Ctrl-] never
+// arrive as these codes (see the fallbacks above).
+constexpr int key_ctrl(char c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return 512 + static_cast<unsigned char>(c);
+}
+
+// Alt with a letter (1024 + capital), a digit (1072 + digit, which is
+// 1024 + the digit's character), minus (1069) or equals (1085); every other
+// Alt combination has no code and gives KEY_NONE.
+constexpr int key_alt(char c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '=')
+    return 1024 + c;
+  return KEY_NONE;
+}
+
+inline constexpr int KEY_CTRL_Q = key_ctrl('Q');          // 593
+inline constexpr int KEY_CTRL_BACKSLASH = key_ctrl('\\');  // 604
+
+// Ctrl-Break: outside the PC numbering (whose highest code is 3594), still a
+// positive 16-bit number.
+inline constexpr int KEY_CTRL_BREAK = 0x7FFF;
+
+// A character typed that code page 437 has no glyph for (the euro sign, a
+// CJK character): it cannot be shown or stored, so no field takes it; each
+// beeps at it as at any key it does not use.  Outside the PC numbering,
+// like KEY_CTRL_BREAK.
+inline constexpr int KEY_NO_GLYPH = 0x7FFE;
+
+// The fallback bytes and the names the help pages and the README use for them.
+inline constexpr unsigned char CTRL_ENTER_FALLBACK_BYTE = 0x0A;  // Ctrl-J
+inline constexpr unsigned char CTRL_ESC_FALLBACK_BYTE = 0x1D;    // Ctrl-]
+inline constexpr unsigned char CTRL_BREAK_BYTE = 0x03;           // Ctrl-C
+inline constexpr std::string_view CTRL_ENTER_FALLBACK_NAME = "Ctrl-J";
+inline constexpr std::string_view CTRL_ESC_FALLBACK_NAME = "Ctrl-]";
+inline constexpr std::string_view CTRL_BREAK_KEY_NAME = "Ctrl-C";
+
+// A character key: its code is the code-page-437 character.
+constexpr bool is_character_key(int code) { return code >= 32 && code <= 255; }
+
+}  // namespace gs::terminal

@@ -1,0 +1,378 @@
+#include "terminal/terminal_console.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "base/program_end.h"
+#include "terminal/key_codes.h"
+#include "terminal/keyboard_modes.h"
+#include "terminal/terminal_signals.h"
+#include "terminal/tty.h"
+
+namespace gs::terminal {
+
+namespace {
+
+namespace sig = terminal_signals;
+
+constexpr int KEY_CTRL_Z = key_ctrl('Z');  // 602: suspends, never a key for the program
+
+// The console whose terminal the clean-up and the signals give back.
+TerminalConsole* g_active = nullptr;
+
+// Every way out of the program (the normal end, END_PROGRAM, the orderly
+// stop) runs the clean-ups: the terminal is given back there.
+void release_at_end(void* console) { static_cast<TerminalConsole*>(console)->release(); }
+
+// What gives the terminal back, in this order:
+//   KEYBOARD_MODES_OFF  kitty flags popped, modifyOtherKeys reset, numeric
+//                       keypad again;
+//   terminal_release    SGR 0 (default colours), default cursor shape,
+//                       autowrap on, cursor shown, and the cursor moved to
+//                       display row 25, column 1 for the shell's prompt.
+// Nothing is cleared: the last screen stays on the terminal.
+std::string release_bytes() {
+  std::string bytes(KEYBOARD_MODES_OFF);
+  bytes += terminal_release(Origin{});
+  return bytes;
+}
+
+// BEL: asks the terminal for its bell.
+constexpr std::string_view BELL = "\a";
+
+}  // namespace
+
+std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) { return open(Options{}, error); }
+
+std::unique_ptr<TerminalConsole> TerminalConsole::open(const Options& options, std::string& error) {
+  if (g_active) {
+    error = "the terminal is already in use";
+    return nullptr;
+  }
+  const char* term = options.term ? options.term : std::getenv("TERM");
+  if (!tty::cursor_addressable(term)) {
+    error = std::string("the terminal (TERM=") + (term ? term : "") +
+            ") cannot move its cursor; run the program in one that can, such as xterm";
+    return nullptr;
+  }
+  int fd = options.fd;
+  const bool owns = fd < 0;
+  if (owns) {
+    fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      error = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
+      return nullptr;
+    }
+  }
+  termios cooked{};
+  if (::tcgetattr(fd, &cooked) != 0) {
+    error = std::string("not a terminal: ") + std::strerror(errno);
+    if (owns) ::close(fd);
+    return nullptr;
+  }
+  if (!sig::install()) {
+    error = std::string("cannot watch for signals: ") + std::strerror(errno);
+    if (owns) ::close(fd);
+    return nullptr;
+  }
+
+  const char* colorterm = options.colorterm ? options.colorterm : std::getenv("COLORTERM");
+  TerminalCapabilities caps;
+  caps.colours = tty::colour_depth_for(term ? term : "", colorterm ? colorterm : "", tty::terminfo_colours(term));
+  caps.charset = options.charset ? *options.charset : tty::locale_charset();
+  KeyDecoderOptions keys;
+  // A terminal set up to send 0x08 for Backspace says so in its erase character.
+  keys.backspace_byte = cooked.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
+  keys.flavour = flavour_for_term(term ? term : "");
+
+  const std::chrono::milliseconds esc_wait =
+      esc_wait_from(options.escdelay ? options.escdelay : std::getenv("ESCDELAY"));
+
+  std::unique_ptr<TerminalConsole> console(new TerminalConsole(fd, owns, cooked, caps, keys, esc_wait));
+  g_active = console.get();
+  console->clean_up_ = base::add_clean_up(release_at_end, console.get());
+  console->take();
+  return console;
+}
+
+TerminalConsole::TerminalConsole(int fd, bool owns_fd, const termios& cooked, TerminalCapabilities caps,
+                                 KeyDecoderOptions decoder_options, std::chrono::milliseconds esc_wait)
+    : fd_(fd),
+      owns_fd_(owns_fd),
+      cooked_(cooked),
+      raw_(cooked),
+      writer_(caps, Origin{}),
+      decoder_(decoder_options),
+      esc_wait_(esc_wait) {}
+
+std::chrono::milliseconds TerminalConsole::esc_wait_from(const char* escdelay) {
+  if (!escdelay || !*escdelay) return ESC_WAIT;
+  long long ms = 0;
+  for (const char* p = escdelay; *p; ++p) {
+    if (*p < '0' || *p > '9') return ESC_WAIT;
+    ms = ms * 10 + (*p - '0');
+    if (ms > ESC_WAIT_MAX.count()) return ESC_WAIT;
+  }
+  return std::chrono::milliseconds(ms);
+}
+
+TerminalConsole::~TerminalConsole() {
+  base::remove_clean_up(clean_up_);
+  release();
+  sig::uninstall();
+  if (owns_fd_) ::close(fd_);
+  if (g_active == this) g_active = nullptr;
+}
+
+void TerminalConsole::take() {
+  raw_ = tty::raw_mode(cooked_);
+  // Armed before the settings change, so that a signal from here on gives
+  // the terminal back.
+  sig::arm(fd_, cooked_, release_bytes());
+  while (::tcsetattr(fd_, TCSANOW, &raw_) != 0 && errno == EINTR) {
+  }
+  taken_ = true;
+  std::string start(TERMINAL_START);  // autowrap off, cursor hidden
+  start += KEYBOARD_MODES_ON;          // application keypad, modifyOtherKeys 2, kitty disambiguation
+  tty::write_all(fd_, start);
+  writer_.invalidate();
+  notice_shown_ = false;
+}
+
+void TerminalConsole::give_back() {
+  if (!taken_) return;
+  sig::Hold hold;  // no emergency restore in the middle of this one
+  sig::disarm();
+  tty::write_all(fd_, release_bytes());
+  while (::tcsetattr(fd_, TCSANOW, &cooked_) != 0 && errno == EINTR) {
+  }
+  taken_ = false;
+}
+
+void TerminalConsole::release() {
+  if (released_) return;
+  give_back();
+  released_ = true;
+}
+
+void TerminalConsole::suspend() {
+  if (released_ || !sig::stopping_allowed()) return;
+  give_back();
+  sig::stop_process_group();
+  // Going on: the SIGCONT that let the program go on is this resume; a
+  // resize while stopped is covered by the full redraw.
+  sig::take_events();
+  resume();
+}
+
+void TerminalConsole::resume() {
+  if (released_) return;
+  if (!taken_) {
+    // The shell may have changed the terminal's settings while the program
+    // was stopped: those are the ones to give back from now on.
+    termios now{};
+    if (::tcgetattr(fd_, &now) == 0) cooked_ = now;
+  }
+  take();  // raw mode and the start requests again; the writer draws everything
+}
+
+bool TerminalConsole::handle_events() {
+  bool any = false;
+  for (;;) {
+    const sig::Events e = sig::take_events();
+    if (!e.resized && !e.continued && !e.stop) return any;
+    any = true;
+    if (e.stop) {
+      suspend();
+    } else if (e.continued) {
+      // Stopped by someone else (SIGSTOP) without the terminal given back:
+      // whatever ran meanwhile may have changed it.
+      resume();
+    }
+    if (e.resized) writer_.invalidate();
+  }
+}
+
+void TerminalConsole::draw() {
+  if (!have_frame_ || !taken_) return;
+  wait_for_room();
+  if (taken_) send_frame();
+}
+
+void TerminalConsole::send_frame() {
+  const std::string out = writer_.update(last_frame_, last_cursor_);
+  // A failed write means the terminal is gone; SIGHUP or the next read ends
+  // the program.
+  if (!out.empty()) tty::write_all(fd_, out);
+}
+
+void TerminalConsole::wait_for_room() {
+  for (;;) {
+    int rows = 0, columns = 0;
+    if (!tty::window_size(fd_, rows, columns) || (rows >= DISPLAY_ROWS && columns >= DISPLAY_COLUMNS)) {
+      if (notice_shown_) {
+        notice_shown_ = false;
+        writer_.invalidate();
+      }
+      return;
+    }
+    if (!resize_asked_) {
+      // Asked once: a terminal that can grow does so, and a user who made
+      // it smaller later is not overruled.
+      resize_asked_ = true;
+      tty::write_all(fd_, RESIZE_REQUEST);  // XTWINOPS 8: make the text area 25 rows x 80 columns
+      wait(false, RESIZE_WAIT);
+      handle_events();
+      continue;
+    }
+    if (!notice_shown_ || rows != notice_rows_ || columns != notice_columns_) {
+      // Cleared, cursor hidden, the size needed and the way out named in
+      // the middle.
+      tty::write_all(fd_, too_small_notice(rows, columns));
+      notice_shown_ = true;
+      notice_rows_ = rows;
+      notice_columns_ = columns;
+      writer_.invalidate();
+    }
+    // Keys typed now are answered here, not kept for the screen the user
+    // cannot see; the keys read first, so that one typed before a resize
+    // is still one typed at the notice.
+    if (wait(true, key_timeout())) read_available();
+    settle_if_due();
+    answer_notice_keys();
+    handle_events();
+    if (!taken_) return;
+  }
+}
+
+void TerminalConsole::answer_notice_keys() {
+  while (const std::optional<int> key = decoder_.next_key()) {
+    if (*key == KEY_ESC || *key == KEY_CTRL_BREAK) {
+      // While the Program Halt window waits the end is the orderly stop's.
+      base::END_PROGRAM(base::stopping() ? base::FATAL_EXIT_CODE : 0);
+    }
+    if (*key == KEY_CTRL_Z) {
+      suspend();  // taken again on going on: the notice is shown anew
+    } else if (*key != KEY_NONE) {
+      beep();
+    }
+  }
+}
+
+std::chrono::milliseconds TerminalConsole::key_timeout() const {
+  if (!decoder_.pending()) return std::chrono::milliseconds(-1);
+  const auto left = esc_wait_ - (std::chrono::steady_clock::now() - last_byte_);
+  return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(left));
+}
+
+bool TerminalConsole::wait(bool keys, std::chrono::milliseconds timeout) {
+  pollfd fds[2] = {{sig::wake_fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
+  const int limit = timeout.count() < 0 ? -1 : static_cast<int>(timeout.count());
+  const int r = ::poll(fds, keys ? 2 : 1, limit);
+  if (r <= 0) return false;  // the time is up, or a signal came (looked at by the caller)
+  return keys && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+void TerminalConsole::read_available() {
+  unsigned char buffer[4096];
+  for (;;) {
+    pollfd p{fd_, POLLIN, 0};
+    const int r = ::poll(&p, 1, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      decoder_.feed(buffer, static_cast<std::size_t>(n));
+      last_byte_ = std::chrono::steady_clock::now();
+      if (static_cast<std::size_t>(n) < sizeof buffer) return;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    terminal_gone();  // end of file or an error: the terminal has hung up
+  }
+}
+
+void TerminalConsole::settle_if_due() {
+  if (decoder_.pending() && std::chrono::steady_clock::now() - last_byte_ >= esc_wait_) decoder_.timeout();
+}
+
+int TerminalConsole::take_decoded(bool remove) {
+  for (;;) {
+    const std::optional<int> key = decoder_.peek_key();
+    if (!key) return 0;
+    if (*key == KEY_CTRL_Z || *key == KEY_NONE) {
+      decoder_.next_key();
+      if (*key == KEY_CTRL_Z) {
+        suspend();
+        draw();
+      }
+      continue;
+    }
+    if (remove) decoder_.next_key();
+    return *key;
+  }
+}
+
+void TerminalConsole::terminal_gone() {
+  release();
+  // During an orderly stop the program still ends as a fatal error does.
+  base::END_PROGRAM(base::stopping() ? base::FATAL_EXIT_CODE : 1);
+}
+
+void TerminalConsole::remember(const Frame& display, const CursorState& cursor) {
+  last_frame_ = display;
+  last_cursor_ = cursor.visible ? CursorRequest::shown_at(cursor.row, cursor.column,
+                                                          cursor.insert ? CursorShape::insert : CursorShape::overwrite)
+                                : CursorRequest::hidden();
+  have_frame_ = true;
+}
+
+void TerminalConsole::show(const Frame& display, const CursorState& cursor) {
+  if (released_) return;
+  remember(display, cursor);
+  handle_events();
+  draw();
+}
+
+void TerminalConsole::finish(const Frame& display, const CursorState& cursor) {
+  if (released_ || !taken_) return;
+  remember(display, cursor);
+  if (sig::take_events().resized) writer_.invalidate();
+  int rows = 0, columns = 0;
+  if (tty::window_size(fd_, rows, columns) && (rows < DISPLAY_ROWS || columns < DISPLAY_COLUMNS)) return;
+  if (notice_shown_) writer_.invalidate();
+  send_frame();
+}
+
+int TerminalConsole::read_key() {
+  if (released_) throw std::runtime_error("the terminal has been given back");
+  for (;;) {
+    if (handle_events()) draw();
+    if (const int key = take_decoded(true)) return key;
+    settle_if_due();
+    if (const int key = take_decoded(true)) return key;
+    if (wait(true, key_timeout())) read_available();
+  }
+}
+
+int TerminalConsole::peek_key() {
+  if (released_) return 0;
+  if (handle_events()) draw();
+  read_available();
+  settle_if_due();
+  return take_decoded(false);
+}
+
+void TerminalConsole::beep() {
+  if (released_ || !taken_) return;
+  tty::write_all(fd_, BELL);
+}
+
+}  // namespace gs::terminal

@@ -1,0 +1,154 @@
+// The terminal console: the display and the keyboard on the user's terminal.
+//
+// It opens /dev/tty (or a terminal it is given), puts it in raw mode, asks
+// for the keyboard modes of keyboard_modes.h and draws the display at the
+// terminal's top-left corner through the ANSI writer, which sends only what
+// changed: in colour as terminfo allows (none: highlights in reverse video),
+// in UTF-8 glyphs when the locale's character set is UTF-8 and in their
+// closest ASCII otherwise.  A terminal that cannot move its cursor
+// (TERM=dumb) is refused.  Keys are read through the key decoder; a lone Esc
+// counts once ESCDELAY milliseconds (50 unless the environment says) pass
+// without another byte, as in curses programs.  Ctrl-Z never reaches the
+// program: it stops it, giving the terminal back, and the display is drawn
+// again in full when it goes on.  A resize draws the display again in full;
+// a terminal smaller than 80 x 25 is first asked to grow, then shows a
+// notice until it is large enough.  While the notice shows, Esc and Ctrl-C
+// end the program (exit code 0), Ctrl-Z stops it, and any other key is
+// dropped with a beep: nothing typed at the notice reaches the screen
+// underneath.
+//
+// The terminal is given back as it was (its settings, the keyboard modes, the
+// colours and the cursor, which stands at display row 25, column 1 so that
+// the shell's prompt follows on the bottom line under the last screen) on
+// every way out: release(), the destructor, the end of the program (a clean-up
+// of the ground floor), the signals that end the program and the crash signals.
+//
+// One terminal console can be open at a time (the signals are the process's).
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "terminal/ansi_writer.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
+#include "terminal/key_decoder.h"
+
+namespace gs::terminal {
+
+class TerminalConsole final : public Console {
+ public:
+  struct Options {
+    // A terminal that is already open, to use instead of /dev/tty (it stays
+    // the caller's: it is not closed).  -1: open /dev/tty.
+    int fd = -1;
+    // TERM and COLORTERM as the environment gives them, unless set here.
+    const char* term = nullptr;
+    const char* colorterm = nullptr;
+    // ESCDELAY as the environment gives it, unless set here.
+    const char* escdelay = nullptr;
+    // The locale's character set, unless set here.
+    std::optional<Charset> charset;
+  };
+
+  // The console on the terminal; nullptr, with `error` saying why, when there
+  // is no terminal to open (or another terminal console is open).
+  static std::unique_ptr<TerminalConsole> open(std::string& error);
+  static std::unique_ptr<TerminalConsole> open(const Options& options, std::string& error);
+
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void show(const Frame& display, const CursorState& cursor) override;
+  int read_key() override;
+  int peek_key() override;
+  void beep() override;
+
+  // Shows the last display of the run, without waiting: on a terminal too
+  // small for it the notice stays.  For the way out, where nothing may hang.
+  void finish(const Frame& display, const CursorState& cursor);
+
+  // Gives the terminal back now.  Later calls do nothing; afterwards show(),
+  // finish() and beep() send nothing, peek_key() gives 0 and read_key()
+  // throws std::runtime_error (there is no keyboard left to wait on).
+  void release();
+
+  ColourDepth colours() const { return writer_.capabilities().colours; }
+  int fd() const { return fd_; }
+
+  // How long the decoder may hold the start of a sequence for more bytes,
+  // unless ESCDELAY says otherwise.
+  static constexpr std::chrono::milliseconds ESC_WAIT{50};
+  // The wait that an ESCDELAY value asks for: a whole number of milliseconds
+  // up to ESC_WAIT_MAX; ESC_WAIT when it is missing or not such a number.
+  static std::chrono::milliseconds esc_wait_from(const char* escdelay);
+  static constexpr std::chrono::milliseconds ESC_WAIT_MAX{10000};
+  std::chrono::milliseconds esc_wait() const { return esc_wait_; }
+  Charset charset() const { return writer_.capabilities().charset; }
+  // How long a terminal asked to grow is given before the notice shows.
+  static constexpr std::chrono::milliseconds RESIZE_WAIT{300};
+
+ private:
+  TerminalConsole(int fd, bool owns_fd, const termios& cooked, TerminalCapabilities caps,
+                  KeyDecoderOptions decoder_options, std::chrono::milliseconds esc_wait);
+
+  // Raw mode and the start requests; the emergency restore armed.
+  void take();
+  // Settings, keyboard modes, colours and cursor as they were.
+  void give_back();
+  // Ctrl-Z and SIGTSTP: give the terminal back, stop, take it again.
+  void suspend();
+  // After a stop: take the terminal again and draw everything anew.
+  void resume();
+
+  // Deals with the signals noted since the last look; true when any came.
+  bool handle_events();
+  // Draws the last frame shown (what changed, or all after invalidate()),
+  // first waiting, keys left unread, while the terminal is too small.
+  void draw();
+  void remember(const Frame& display, const CursorState& cursor);
+  void send_frame();
+  void wait_for_room();
+  // Waits for the terminal's bytes (when `keys`) or a signal, at most
+  // `timeout` (negative: no limit).  True when the terminal has bytes.
+  bool wait(bool keys, std::chrono::milliseconds timeout);
+  // Reads what the terminal has without blocking and feeds the decoder.
+  void read_available();
+  // The next decoded key, Ctrl-Z dealt with here; 0 when none.
+  int take_decoded(bool remove);
+  // Settles a sequence start left alone for the Esc wait.
+  void settle_if_due();
+  // How long a poll may wait: no limit, or what is left of the Esc wait
+  // while the decoder holds the start of a sequence.
+  std::chrono::milliseconds key_timeout() const;
+  // The keys typed while the notice shows: Esc and Ctrl-C end the program,
+  // Ctrl-Z stops it, the others are dropped with a beep.
+  void answer_notice_keys();
+  [[noreturn]] void terminal_gone();
+
+  int fd_;
+  bool owns_fd_;
+  termios cooked_;  // the terminal's settings to give back
+  termios raw_;
+  bool taken_ = false;
+  bool released_ = false;
+  int clean_up_ = 0;  // the clean-up that gives the terminal back at the end
+  AnsiWriter writer_;
+  KeyDecoder decoder_;
+  std::chrono::steady_clock::time_point last_byte_{};
+  std::chrono::milliseconds esc_wait_;
+
+  Frame last_frame_;
+  CursorRequest last_cursor_;
+  bool have_frame_ = false;
+  bool resize_asked_ = false;
+  bool notice_shown_ = false;
+  int notice_rows_ = 0, notice_columns_ = 0;
+};
+
+}  // namespace gs::terminal

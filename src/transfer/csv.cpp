@@ -1,0 +1,146 @@
+#include "transfer/csv.h"
+
+namespace gs::transfer {
+
+void append_csv_field(std::string& out, std::string_view field) {
+  bool quote = !field.empty() && (field.front() == ' ' || field.back() == ' ');
+  for (char c : field)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
+  if (!quote) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+CsvReader::CsvReader(std::FILE* in) : in_(in), buffer_(64 * 1024) {}
+
+// The next byte without consuming it; -1 at the end of the input.
+int CsvReader::peek() {
+  if (pos_ == end_) {
+    if (eof_) return -1;
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
+    pos_ = 0;
+    if (end_ == 0) {
+      eof_ = true;
+      failed_ = std::ferror(in_) != 0;
+      return -1;
+    }
+  }
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+int CsvReader::get() {
+  const int c = peek();
+  if (c >= 0) {
+    ++pos_;
+    ++consumed_;
+  }
+  return c;
+}
+
+// Whether `c`, just read, ends a line (a CR followed by LF is taken whole);
+// counts the line.
+bool CsvReader::end_of_line(int c) {
+  if (c == '\r') {
+    if (peek() == '\n') get();
+  } else if (c != '\n') {
+    return false;
+  }
+  ++line_;
+  return true;
+}
+
+void CsvReader::skip_rest_of_line() {
+  for (int c = get(); c >= 0 && !end_of_line(c); c = get()) {
+  }
+}
+
+void CsvReader::put(std::string& field, char c) {
+  if (field.size() < MAX_FIELD) field += c;
+}
+
+CsvReader::Result CsvReader::fail(int column, const char* reason) {
+  fault_ = {line_, column, reason};
+  skip_rest_of_line();
+  return Result::Fault;
+}
+
+CsvReader::Result CsvReader::next() {
+  if (!started_) {
+    started_ = true;
+    // A UTF-8 byte-order mark is no part of the first field.
+    if (peek() == 0xEF && end_ - pos_ >= 3 && static_cast<unsigned char>(buffer_[pos_ + 1]) == 0xBB &&
+        static_cast<unsigned char>(buffer_[pos_ + 2]) == 0xBF) {
+      get();
+      get();
+      get();
+    }
+  }
+  // Empty lines hold no record.
+  for (;;) {
+    const int c = peek();
+    if (c < 0) return Result::End;
+    if (c != '\r' && c != '\n') break;
+    end_of_line(get());
+  }
+  record_line_ = line_;
+  count_ = 0;
+  for (;;) {
+    // One field.
+    ++count_;
+    const int column = static_cast<int>(count_);
+    std::string scratch;
+    if (count_ <= MAX_FIELDS) {
+      if (fields_.size() < count_) fields_.emplace_back();
+      fields_[count_ - 1].clear();
+    }
+    std::string& field = count_ <= MAX_FIELDS ? fields_[count_ - 1] : scratch;
+    int c = get();
+    while (c == ' ') c = get();
+    if (c == '"') {
+      for (;;) {
+        c = get();
+        if (c < 0) {
+          fault_ = {record_line_, column, "a quoted field is not closed"};
+          return Result::Fault;
+        }
+        if (c == '"') {
+          if (peek() != '"') break;
+          get();
+        } else if (c == '\r' || c == '\n') {
+          // A line end inside quotes belongs to the field.
+          if (c == '\r' && peek() == '\n') {
+            put(field, '\r');
+            c = get();
+          }
+          ++line_;
+        }
+        put(field, static_cast<char>(c));
+      }
+      c = get();
+      while (c == ' ') c = get();
+      if (c >= 0 && c != ',' && c != '\r' && c != '\n') return fail(column, "text after the closing quote");
+    } else {
+      std::size_t kept = 0;  // the field's length up to its last non-blank
+      while (c >= 0 && c != ',' && c != '\r' && c != '\n') {
+        if (c == '"') return fail(column, "a quote inside an unquoted field");
+        put(field, static_cast<char>(c));
+        if (c != ' ') kept = field.size();
+        c = get();
+      }
+      field.resize(kept);
+    }
+    if (c == ',') continue;
+    if (c >= 0) end_of_line(c);
+    break;
+  }
+  return Result::Record;
+}
+
+}  // namespace gs::transfer

@@ -1,0 +1,82 @@
+// Comma-separated values as RFC 4180 writes them: records of fields split by
+// commas, a field quoted ("...") when it holds a comma, a quote (doubled
+// inside the quotes) or a line end, records ending with CRLF.
+//
+// The reader takes what spreadsheets and data tools write: LF, CRLF or CR
+// line ends, a UTF-8 byte-order mark at the start, blanks around a field
+// (dropped; inside quotes they are kept), a last record without a line end,
+// and empty lines (skipped).  It reads through a buffer of fixed size and
+// keeps one record at a time, so its memory does not grow with the input.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gs::transfer {
+
+// Appends one field as the writer quotes it: in quotes when it holds a comma,
+// a quote, a CR or LF, or begins or ends with a blank; as it is otherwise.
+void append_csv_field(std::string& out, std::string_view field);
+
+// A fault of the quoting, found while a record was read.
+struct CsvFault {
+  long line = 0;       // the physical line where the fault lies (1-based)
+  int column = 0;      // the field (1-based)
+  std::string reason;  // "a quote inside an unquoted field"
+};
+
+class CsvReader {
+ public:
+  // The longest field, and the most fields in a record, that are kept; a
+  // longer field is cut there and a record with more fields keeps counting
+  // them without keeping them (either is an error to the caller anyway).
+  static constexpr std::size_t MAX_FIELD = 1024;
+  static constexpr std::size_t MAX_FIELDS = 1024;
+
+  // Reads from `in`, which stays the caller's.
+  explicit CsvReader(std::FILE* in);
+
+  enum class Result { Record, End, Fault };
+
+  // Reads the next record into fields() (an empty line is passed over).
+  // Record: fields() and field_count() hold it.  Fault: fault() tells what is
+  // wrong; the rest of that line is passed over and the next call goes on
+  // after it.  End: no record is left (or the input failed: failed()).
+  Result next();
+
+  const std::vector<std::string>& fields() const { return fields_; }
+  // The number of fields in the record, those beyond MAX_FIELDS included.
+  std::size_t field_count() const { return count_; }
+  // The physical line on which the record (or the faulty one) begins.
+  long line() const { return record_line_; }
+  const CsvFault& fault() const { return fault_; }
+  // Bytes of the input consumed so far.
+  std::uint64_t bytes_read() const { return consumed_; }
+  // True when reading the input failed (not at its end).
+  bool failed() const { return failed_; }
+
+ private:
+  int peek();
+  int get();
+  void skip_rest_of_line();
+  bool end_of_line(int c);
+  void put(std::string& field, char c);
+  Result fail(int column, const char* reason);
+
+  std::FILE* in_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0, end_ = 0;
+  bool eof_ = false, failed_ = false;
+  bool started_ = false;  // the byte-order mark has been looked for
+  std::uint64_t consumed_ = 0;
+  long line_ = 1;         // the line being read
+  long record_line_ = 1;
+  std::vector<std::string> fields_;
+  std::size_t count_ = 0;
+  CsvFault fault_;
+};
+
+}  // namespace gs::transfer

@@ -1,0 +1,658 @@
+// The terminal console on a pseudo-terminal: the raw mode and its undoing,
+// the exact bytes sent at start, for a frame and at the end, keys through
+// the decoder (with the lone-Esc wait), peeking, the too-small notice and
+// the redraw after a resize, and the terminal given back by std::exit and by
+// signals (in a child process, so that this one lives on).
+#include "terminal/terminal_console.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "terminal/ansi_writer.h"
+#include "terminal/key_codes.h"
+#include "terminal/keyboard_modes.h"
+#include "terminal/tty.h"
+#include "support/program_end.h"
+
+namespace gs::terminal {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pseudo-terminal whose far end (what a terminal emulator would read) is
+// collected by a thread of its own.  A test that forks starts the thread
+// after the fork: a child of a process with threads may find a lock (the
+// allocator's) held for ever.
+class Pty {
+ public:
+  enum class Start { now, later };
+  explicit Pty(int rows = 25, int columns = 80, Start start = Start::now) {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) std::abort();
+    resize(rows, columns);
+    if (start == Start::now) start_collecting();
+  }
+  ~Pty() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    ::close(slave_);
+    ::close(master_);
+  }
+  void start_collecting() {
+    reader_ = std::thread([this] { collect(); });
+  }
+
+  int slave() const { return slave_; }
+  void resize(int rows, int columns) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  // Bytes as the terminal's keyboard sends them.
+  void type(std::string_view bytes) const {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  termios settings() const {
+    termios t{};
+    ::tcgetattr(slave_, &t);
+    return t;
+  }
+
+  std::string output() {
+    std::lock_guard lock(mutex_);
+    return output_;
+  }
+  // Waits (at most 10 s) until the output holds `what` at or after `from`.
+  bool wait_output(std::string_view what, std::size_t from = 0) {
+    std::unique_lock lock(mutex_);
+    return grew_.wait_for(lock, 10s, [&] { return output_.find(what, from) != std::string::npos; });
+  }
+  // Waits until the output ends with `what`.
+  bool wait_output_end(std::string_view what) {
+    std::unique_lock lock(mutex_);
+    return grew_.wait_for(lock, 10s, [&] { return std::string_view(output_).ends_with(what); });
+  }
+
+ private:
+  void collect() {
+    char buffer[4096];
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      std::lock_guard lock(mutex_);
+      output_.append(buffer, static_cast<std::size_t>(n));
+      grew_.notify_all();
+    }
+  }
+
+  int master_ = -1, slave_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable grew_;
+  std::string output_;
+};
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The console on the pty as a UTF-8 xterm with 256 colours and the usual
+// Esc wait, whatever the environment of the test says.
+TerminalConsole::Options options_for(const Pty& pty, const char* term = "xterm-256color",
+                                     const char* escdelay = "") {
+  return {.fd = pty.slave(), .term = term, .colorterm = "", .escdelay = escdelay, .charset = Charset::utf8};
+}
+
+std::unique_ptr<TerminalConsole> open_on(const Pty& pty) {
+  std::string error;
+  auto console = TerminalConsole::open(options_for(pty), error);
+  EXPECT_TRUE(console) << error;
+  return console;
+}
+
+std::string start_bytes() { return std::string(TERMINAL_START) + std::string(KEYBOARD_MODES_ON); }
+std::string release_bytes() { return std::string(KEYBOARD_MODES_OFF) + terminal_release(Origin{}); }
+
+Frame sample_frame() {
+  Frame f{Cell{' ', 0x1F}};
+  const std::string_view text = "GRANDSTAND FILER";
+  for (std::size_t i = 0; i < text.size(); ++i)
+    f.at(2, 33 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(text[i]), 0x3F};
+  f.at(25, 80) = Cell{0xDB, 0x4E};
+  return f;
+}
+
+// What a writer that has drawn nothing yet sends for the frame.
+std::string full_draw(const TerminalConsole& console, const Frame& frame, const CursorRequest& cursor = {}) {
+  AnsiWriter writer(TerminalCapabilities{console.colours()});
+  return writer.update(frame, cursor);
+}
+
+// The same for the children below, whose console (TERM xterm-256color) draws
+// 16 colours.
+std::string sixteen_colour_draw(const Frame& frame) {
+  AnsiWriter writer(TerminalCapabilities{ColourDepth::sixteen});
+  return writer.update(frame, {});
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(TerminalColours, EnvironmentAndTerminfoDecide) {
+  using tty::colour_depth_for;
+  EXPECT_EQ(colour_depth_for("xterm", "truecolor", 8), ColourDepth::sixteen);
+  EXPECT_EQ(colour_depth_for("xterm-256color", "", 256), ColourDepth::sixteen);
+  EXPECT_EQ(colour_depth_for("xterm-16color", "", 16), ColourDepth::sixteen);
+  EXPECT_EQ(colour_depth_for("xterm", "", 8), ColourDepth::eight);
+  EXPECT_EQ(colour_depth_for("linux", "", 8), ColourDepth::eight);
+  // No terminfo entry: the name.
+  EXPECT_EQ(colour_depth_for("foo-256color", "", -1), ColourDepth::sixteen);
+  EXPECT_EQ(colour_depth_for("xterm-kitty", "", -1), ColourDepth::sixteen);
+  EXPECT_EQ(colour_depth_for("vt100", "", -1), ColourDepth::eight);
+  EXPECT_EQ(colour_depth_for("", "", -1), ColourDepth::eight);
+  // An entry without colours, or with fewer than eight: none.
+  EXPECT_EQ(colour_depth_for("vt100", "", 0), ColourDepth::none);
+  EXPECT_EQ(colour_depth_for("mono", "", 2), ColourDepth::none);
+}
+
+TEST(TerminalTerminfo, TellsColoursAndCursorAddressing) {
+  struct Case {
+    const char* term;
+    int colours;
+    bool addressable;
+  };
+  const Case cases[] = {
+      {"xterm-256color", 256, true},
+      {"xterm", 8, true},
+      {"vt100", 0, true},    // no colours: highlights in reverse video
+      {"dumb", 0, false},    // cannot address the cursor
+      {"no-such-terminal", -1, true},  // unknown: as before, ANSI
+      {"", -1, true},
+      {nullptr, -1, true},
+  };
+  for (const Case& c : cases) {
+    const char* name = c.term ? c.term : "(unset)";
+    EXPECT_EQ(tty::terminfo_colours(c.term), c.colours) << name;
+    EXPECT_EQ(tty::cursor_addressable(c.term), c.addressable) << name;
+  }
+}
+
+// Sets the locale variables for one case and puts them back afterwards.
+class LocaleEnvironment {
+ public:
+  LocaleEnvironment(const char* lc_all, const char* lc_ctype, const char* lang) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      const char* now = std::getenv(NAMES[i]);
+      saved_[i] = now ? std::optional<std::string>(now) : std::nullopt;
+    }
+    set(0, lc_all);
+    set(1, lc_ctype);
+    set(2, lang);
+  }
+  ~LocaleEnvironment() {
+    for (std::size_t i = 0; i < 3; ++i) set(i, saved_[i] ? saved_[i]->c_str() : nullptr);
+  }
+
+ private:
+  static void set(std::size_t i, const char* value) {
+    if (value) {
+      ::setenv(NAMES[i], value, 1);
+    } else {
+      ::unsetenv(NAMES[i]);
+    }
+  }
+  static constexpr const char* NAMES[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::optional<std::string> saved_[3];
+};
+
+TEST(TerminalLocale, TheCharacterSetComesFromTheLocaleTheEnvironmentNames) {
+  struct Case {
+    const char *lc_all, *lc_ctype, *lang;
+    Charset charset;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "C.UTF-8", Charset::utf8},
+      {nullptr, nullptr, "C", Charset::ascii},
+      {nullptr, nullptr, "POSIX", Charset::ascii},
+      {nullptr, nullptr, nullptr, Charset::ascii},      // no locale named: POSIX
+      {"C", nullptr, "C.UTF-8", Charset::ascii},         // LC_ALL decides
+      {nullptr, "C.UTF-8", "C", Charset::utf8},          // then LC_CTYPE
+      {"", "", "C.UTF-8", Charset::utf8},                // empty ones do not count
+      {nullptr, nullptr, "xx_YY.UTF-8", Charset::utf8},  // not installed: its name
+      {nullptr, nullptr, "xx_YY.utf8", Charset::utf8},
+      {nullptr, nullptr, "xx_YY.ISO-8859-1", Charset::ascii},
+  };
+  for (const Case& c : cases) {
+    LocaleEnvironment env(c.lc_all, c.lc_ctype, c.lang);
+    EXPECT_EQ(tty::locale_charset(), c.charset)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(TerminalEscDelay, EscdelayIsMillisecondsUpToTenSeconds) {
+  struct Case {
+    const char* value;
+    int ms;
+  };
+  const Case cases[] = {
+      {nullptr, 50}, {"", 50},     {"200", 200}, {"0", 0},      {"10000", 10000},
+      {"10001", 50}, {"20ms", 50}, {"-5", 50},   {" 200", 50},  {"99999999999999999999", 50},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TerminalConsole::esc_wait_from(c.value).count(), c.ms) << (c.value ? c.value : "(unset)");
+}
+
+TEST(TerminalRawMode, KeysArriveAsBytes) {
+  Pty pty;
+  const termios cooked = pty.settings();
+  const termios raw = tty::raw_mode(cooked);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
+}
+
+TEST(TerminalConsole, TakesTheTerminalAndGivesItBackAsItWas) {
+  Pty pty;
+  const termios before = pty.settings();
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  const Frame frame = sample_frame();
+  std::string drawn;
+  {
+    auto console = open_on(pty);
+    ASSERT_TRUE(console);
+    const termios during = pty.settings();
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(during.c_oflag & OPOST, 0u);
+    console->show(frame, {});
+    drawn = full_draw(*console, frame);
+  }
+  EXPECT_TRUE(same_settings(pty.settings(), before));
+  ASSERT_TRUE(pty.wait_output_end(release_bytes()));
+  // The start requests, the frame, the undoing: nothing else, nothing cleared at the end.
+  EXPECT_EQ(pty.output(), start_bytes() + drawn + release_bytes());
+}
+
+TEST(TerminalConsole, SendsOnlyWhatChanged) {
+  Pty pty;
+  auto console = open_on(pty);
+  ASSERT_TRUE(console);
+  Frame frame = sample_frame();
+  console->show(frame, {});
+  ASSERT_TRUE(pty.wait_output_end(start_bytes() + full_draw(*console, frame)));
+  const std::size_t after_first = pty.output().size();
+  console->show(frame, {});
+  frame.at(10, 10) = Cell{'X', 0x1F};
+  console->show(frame, CursorState{true, 10, 11, true});
+  console->release();
+  ASSERT_TRUE(pty.wait_output_end(release_bytes()));
+
+  AnsiWriter writer(TerminalCapabilities{console->colours()});
+  writer.update(sample_frame(), {});
+  const std::string change = writer.update(frame, CursorRequest::shown_at(10, 11, CursorShape::insert));
+  EXPECT_EQ(pty.output().substr(after_first), change + release_bytes());
+}
+
+TEST(TerminalConsole, OneAtATime) {
+  Pty pty;
+  auto first = open_on(pty);
+  ASSERT_TRUE(first);
+  std::string error;
+  EXPECT_FALSE(TerminalConsole::open(options_for(pty, "xterm"), error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(TerminalConsole, ReadsKeysThroughTheDecoder) {
+  Pty pty;
+  auto console = open_on(pty);
+  ASSERT_TRUE(console);
+  // In raw mode Enter (0D) and Ctrl-J (0A) differ, and Ctrl-C raises no signal.
+  pty.type("a\x1b[A\r\n\x03\x1d");
+  EXPECT_EQ(console->read_key(), 'a');
+  EXPECT_EQ(console->read_key(), KEY_UP);
+  EXPECT_EQ(console->read_key(), KEY_ENTER);
+  EXPECT_EQ(console->read_key(), KEY_CTRL_ENTER);
+  EXPECT_EQ(console->read_key(), KEY_CTRL_BREAK);
+  EXPECT_EQ(console->read_key(), KEY_CTRL_ESC);
+  // tmux's Ctrl-Enter with extended keys, and xterm's modifyOtherKeys form.
+  pty.type("\x1b[13;5u\x1b[27;5;13~");
+  EXPECT_EQ(console->read_key(), KEY_CTRL_ENTER);
+  EXPECT_EQ(console->read_key(), KEY_CTRL_ENTER);
+}
+
+TEST(TerminalConsole, ALoneEscIsEscOnceTheWaitIsOver) {
+  Pty pty;
+  auto console = open_on(pty);
+  ASSERT_TRUE(console);
+  pty.type("\x1b");
+  EXPECT_EQ(console->read_key(), KEY_ESC);
+  pty.type("\x1b" "b");
+  EXPECT_EQ(console->read_key(), key_alt('b'));
+}
+
+TEST(TerminalConsole, AnArrowSplitWithinEscdelayIsStillTheArrow) {
+  // A slow link: Esc, then the rest of the Down arrow 100 ms later, more
+  // than the usual 50 ms but within ESCDELAY.
+  Pty pty;
+  std::string error;
+  auto console = TerminalConsole::open(options_for(pty, "xterm-256color", "1000"), error);
+  ASSERT_TRUE(console) << error;
+  EXPECT_EQ(console->esc_wait(), 1000ms);
+  pty.type("\x1b");
+  std::thread link([&] {
+    std::this_thread::sleep_for(100ms);
+    pty.type("[B");
+  });
+  EXPECT_EQ(console->read_key(), KEY_DOWN);
+  link.join();
+}
+
+TEST(TerminalConsole, RefusesATerminalThatCannotMoveItsCursor) {
+  Pty pty;
+  const termios before = pty.settings();
+  std::string error;
+  EXPECT_FALSE(TerminalConsole::open(options_for(pty, "dumb"), error));
+  EXPECT_NE(error.find("TERM=dumb"), std::string::npos) << error;
+  EXPECT_NE(error.find("cannot move its cursor"), std::string::npos) << error;
+  EXPECT_TRUE(same_settings(pty.settings(), before));
+  // Refused before anything was sent, and the next console may open.
+  EXPECT_EQ(pty.output(), "");
+  EXPECT_TRUE(open_on(pty));
+}
+
+TEST(TerminalConsole, WithoutUtf8AndColoursItSendsAsciiAndReverseVideo) {
+  Pty pty;
+  std::string error;
+  auto options = options_for(pty, "vt100");
+  options.charset = Charset::ascii;
+  auto console = TerminalConsole::open(options, error);
+  ASSERT_TRUE(console) << error;
+  EXPECT_EQ(console->colours(), ColourDepth::none);
+  EXPECT_EQ(console->charset(), Charset::ascii);
+  Frame frame = sample_frame();
+  // A box corner and line, a shade, an accented letter, on the highlight colour.
+  const std::uint8_t glyphs[] = {0xC9, 0xCD, 0xB1, 0x82};
+  for (int i = 0; i < 4; ++i) frame.at(5, 1 + i) = Cell{glyphs[i], 0x70};
+  console->show(frame, {});
+  console->release();
+  ASSERT_TRUE(pty.wait_output_end(release_bytes()));
+  const std::string out = pty.output();
+  for (unsigned char b : out) ASSERT_LT(b, 0x80) << "a byte outside ASCII was sent";
+  // CUP to row 5 (column 1 is the default), reverse video (SGR 0;7) for
+  // black on light grey, then the closest ASCII.
+  EXPECT_NE(out.find("\x1b[5H\x1b[0;7m+-#?"), std::string::npos);
+}
+
+TEST(TerminalConsole, PeekLeavesTheKeyWaiting) {
+  Pty pty;
+  auto console = open_on(pty);
+  ASSERT_TRUE(console);
+  EXPECT_EQ(console->peek_key(), 0);
+  pty.type("x");
+  int peeked = 0;
+  for (int i = 0; i < 1000 && peeked == 0; ++i) {
+    peeked = console->peek_key();
+    if (peeked == 0) std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(peeked, 'x');
+  EXPECT_EQ(console->peek_key(), 'x');
+  EXPECT_EQ(console->read_key(), 'x');
+  EXPECT_EQ(console->peek_key(), 0);
+}
+
+TEST(TerminalConsole, PeekSeesKeysSentButNotYetRead) {
+  Pty pty;
+  auto console = open_on(pty);
+  ASSERT_TRUE(console);
+  // A burst: every key after the first is seen waiting at the first look.
+  pty.type("BA\x1b[B");
+  EXPECT_EQ(console->read_key(), 'B');
+  EXPECT_EQ(console->peek_key(), 'A');
+  EXPECT_EQ(console->read_key(), 'A');
+  EXPECT_EQ(console->peek_key(), KEY_DOWN);
+  EXPECT_EQ(console->read_key(), KEY_DOWN);
+  // Bytes that reach the terminal after a key was read: once they are in
+  // its input, the first look sees them.
+  pty.type("x");
+  pollfd p{pty.slave(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 10000), 1);
+  EXPECT_EQ(console->peek_key(), 'x');
+}
+
+TEST(TerminalConsole, CtrlZIsNeverAKey) {
+  // With SIGTSTP ignored (as whoever started the program may have it) the
+  // stop does not happen; Ctrl-Z is still taken away, in every form.
+  struct sigaction ignore{}, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(::sigaction(SIGTSTP, &ignore, &before), 0);
+  {
+    Pty pty;
+    auto console = open_on(pty);
+    ASSERT_TRUE(console);
+    pty.type("\x1a" "a" "\x1b[122;5u" "\x1b[27;5;122~" "b");
+    EXPECT_EQ(console->read_key(), 'a');
+    EXPECT_EQ(console->read_key(), 'b');
+    pty.type("\x1a");
+    pty.type("c");
+    int peeked = 0;
+    for (int i = 0; i < 1000 && peeked == 0; ++i) {
+      peeked = console->peek_key();
+      if (peeked == 0) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(peeked, 'c');
+  }
+  ::sigaction(SIGTSTP, &before, nullptr);
+}
+
+TEST(TerminalConsole, BeepIsTheBell) {
+  Pty pty;
+  auto console = open_on(pty);
+  ASSERT_TRUE(console);
+  console->beep();
+  EXPECT_TRUE(pty.wait_output_end("\a"));
+  console->release();
+  console->beep();
+  console->show(sample_frame(), {});
+  ASSERT_TRUE(pty.wait_output_end(release_bytes()));
+  EXPECT_EQ(console->peek_key(), 0);
+}
+
+TEST(TerminalConsole, TooSmallAsksToGrowThenShowsTheNoticeUntilLargeEnough) {
+  Pty pty(20, 70);
+  auto console = open_on(pty);
+  ASSERT_TRUE(console);
+  const std::string notice = too_small_notice(20, 70);
+  std::thread user([&] {
+    // Once the notice is up, the user makes the terminal large enough.
+    ASSERT_TRUE(pty.wait_output(notice));
+    pty.resize(25, 80);
+    ::kill(::getpid(), SIGWINCH);
+  });
+  const Frame frame = sample_frame();
+  console->show(frame, {});  // returns once the display could be drawn
+  user.join();
+  ASSERT_TRUE(pty.wait_output_end(full_draw(*console, frame)));
+  EXPECT_EQ(pty.output(), start_bytes() + std::string(RESIZE_REQUEST) + notice + full_draw(*console, frame));
+
+  // Too small again: the notice for the new size, no second resize request.
+  // A key typed at the notice is dropped with a beep; the next key after
+  // the resize is read.
+  const std::size_t mark = pty.output().size();
+  const std::string notice2 = too_small_notice(24, 79);
+  std::thread again([&] {
+    pty.resize(24, 79);
+    ::kill(::getpid(), SIGWINCH);
+    ASSERT_TRUE(pty.wait_output(notice2, mark));
+    pty.type("k");
+    ASSERT_TRUE(pty.wait_output(notice2 + "\a", mark));
+    pty.resize(30, 100);
+    ::kill(::getpid(), SIGWINCH);
+    ASSERT_TRUE(pty.wait_output(full_draw(*console, frame), mark));
+    pty.type("m");
+  });
+  EXPECT_EQ(console->read_key(), 'm');
+  again.join();
+  EXPECT_EQ(pty.output().substr(mark), notice2 + "\a" + full_draw(*console, frame));
+}
+
+TEST(TerminalConsole, AtTheNoticeEscAndCtrlCEndTheProgram) {
+  struct Case {
+    std::string_view key;
+    const char* what;
+  };
+  const Case cases[] = {{"\x1b", "Esc"}, {"\x03", "Ctrl-C"}};
+  for (const Case& c : cases) {
+    Pty pty(24, 80);
+    const termios before = pty.settings();
+    auto console = open_on(pty);
+    ASSERT_TRUE(console);
+    const std::string notice = too_small_notice(24, 80);
+    std::thread user([&] {
+      ASSERT_TRUE(pty.wait_output(notice));
+      pty.type("x");  // dropped
+      ASSERT_TRUE(pty.wait_output(notice + "\a"));
+      pty.type(c.key);
+    });
+    const int code = gs::testing::program_end_code([&] { console->show(sample_frame(), {}); });
+    user.join();
+    EXPECT_EQ(code, 0) << c.what;
+    ASSERT_TRUE(pty.wait_output_end(release_bytes())) << c.what;
+    // Nothing drawn under the notice, and the terminal given back.
+    EXPECT_EQ(pty.output(), start_bytes() + std::string(RESIZE_REQUEST) + notice + "\a" + release_bytes())
+        << c.what;
+    EXPECT_TRUE(same_settings(pty.settings(), before)) << c.what;
+  }
+}
+
+TEST(TerminalConsole, AResizeDrawsEverythingAgain) {
+  Pty pty;
+  auto console = open_on(pty);
+  ASSERT_TRUE(console);
+  const Frame frame = sample_frame();
+  const CursorState cursor{true, 5, 7, false};
+  console->show(frame, cursor);
+  const std::string full = full_draw(*console, frame, CursorRequest::shown_at(5, 7, CursorShape::overwrite));
+  ASSERT_TRUE(pty.wait_output(full));
+  const std::size_t mark = pty.output().size();
+  std::thread user([&] {
+    ::kill(::getpid(), SIGWINCH);
+    ASSERT_TRUE(pty.wait_output(full, mark));
+    pty.type("z");
+  });
+  EXPECT_EQ(console->read_key(), 'z');
+  user.join();
+  EXPECT_EQ(pty.output().substr(mark), full);
+}
+
+// ---- Ways out that end the process: in a child. ----------------------------
+
+TEST(TerminalConsoleEnd, StdExitGivesTheTerminalBack) {
+  Pty pty(25, 80, Pty::Start::later);
+  const termios before = pty.settings();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::string error;
+    // Held, as the program holds its console, past std::exit.
+    static std::unique_ptr<TerminalConsole> console;
+    console = TerminalConsole::open(options_for(pty), error);
+    if (!console) ::_exit(3);
+    console->show(sample_frame(), {});
+    std::exit(0);
+  }
+  pty.start_collecting();
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(pty.wait_output_end(release_bytes()));
+  EXPECT_EQ(pty.output(), start_bytes() + sixteen_colour_draw(sample_frame()) + release_bytes());
+  EXPECT_TRUE(same_settings(pty.settings(), before));
+}
+
+void no_core_dumps() {
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+}
+
+// The child opens the console, shows a frame, says so, and waits to be ended.
+pid_t child_waiting(Pty& pty, int& ready_fd) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    no_core_dumps();
+    ::close(ready[0]);
+    std::string error;
+    auto console = TerminalConsole::open(options_for(pty), error);
+    if (!console) ::_exit(3);
+    console->show(sample_frame(), {});
+    if (::write(ready[1], "r", 1) != 1) ::_exit(4);
+    for (;;) ::pause();
+  }
+  pty.start_collecting();
+  ::close(ready[1]);
+  ready_fd = ready[0];
+  return pid;
+}
+
+class SignalEnd : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalEnd, GivesTheTerminalBackAndEndsByTheSignal) {
+  const int signal_number = GetParam();
+  Pty pty(25, 80, Pty::Start::later);
+  const termios before = pty.settings();
+  int ready = -1;
+  const pid_t pid = child_waiting(pty, ready);
+  ASSERT_GT(pid, 0);
+  char note = 0;
+  ASSERT_EQ(::read(ready, &note, 1), 1) << "the child did not get going";
+  ::close(ready);
+  ::kill(pid, signal_number);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(pty.wait_output_end(release_bytes()));
+  EXPECT_EQ(pty.output(), start_bytes() + sixteen_colour_draw(sample_frame()) + release_bytes());
+  EXPECT_TRUE(same_settings(pty.settings(), before));
+  if (signal_number == SIGSEGV || signal_number == SIGABRT) {
+    // A sanitizer's handler, when there is one, ends the program its own way.
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  } else {
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+}  // namespace
+}  // namespace gs::terminal

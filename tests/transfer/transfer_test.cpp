@@ -1,0 +1,445 @@
+// The collection in and out as CSV: the round trip, the rows refused, and a
+// file as a spreadsheet writes it.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <memory>
+#include <vector>
+
+#include "transfer/transfer.h"
+#include "data/card_file.h"
+#include "data/error_codes.h"
+#include "data/sqlite_driver.h"
+#include "support/faulty_vfs.h"
+#include "support/program_end.h"
+#include "support/temp_dir.h"
+
+namespace gs::transfer {
+namespace {
+
+using namespace gs::data;
+using gs::testing::TempDir;
+
+struct Card {
+  const char* sport;
+  const char* name;
+  const char* team;
+  const char* position;
+  std::int64_t year;
+  const char* brand;
+  std::int64_t value;  // in cents
+};
+
+CardRecord record_of(const Card& c) {
+  CardRecord r;
+  r.set_text(CAR_SPORT, c.sport);
+  r.set_text(CAR_NAME, c.name);
+  r.set_text(CAR_TEAM, c.team);
+  r.set_text(CAR_POSITION, c.position);
+  r.set_units(CAR_YEAR, c.year);
+  r.set_text(CAR_BRAND, c.brand);
+  r.set_units(CAR_VALUE, c.value);
+  return r;
+}
+
+// What a stream received, and the exit code.
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+// A card file of its own in a fresh directory.
+class Collection {
+ public:
+  TempDir dir;
+  CardRecord buffer;
+  CardFile file{buffer, dir.file("CARD.DAT")};
+
+  Collection() { file.CREATE(); }
+
+  void add(const CardRecord& r) {
+    buffer = r;
+    file.ADD();
+  }
+
+  Outcome import(const std::string& csv, const std::string& name = "cards.csv") {
+    const std::string path = dir.file(name);
+    gs::testing::write_file(path, csv);
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    Outcome o;
+    char *out = nullptr, *err = nullptr;
+    std::size_t out_size = 0, err_size = 0;
+    std::FILE* out_stream = open_memstream(&out, &out_size);
+    std::FILE* err_stream = open_memstream(&err, &err_size);
+    o.code = import_cards(file, buffer, in, name, out_stream, err_stream);
+    std::fclose(in);
+    std::fclose(out_stream);
+    std::fclose(err_stream);
+    o.out.assign(out, out_size);
+    o.err.assign(err, err_size);
+    std::free(out);
+    std::free(err);
+    return o;
+  }
+
+  std::string export_csv(const Key* by = nullptr, const ExportSort& sort = {}) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&text, &size);
+    const bool ok = export_cards(file, buffer, stream, by, stderr, sort);
+    std::fclose(stream);
+    std::string s(text, size);
+    std::free(text);
+    EXPECT_TRUE(ok);
+    return s;
+  }
+
+  // The export by `by` as the walk of its key makes it.
+  std::string walk_csv(const Key& by) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&text, &size);
+    const bool ok = export_by_walk(file, buffer, stream, by);
+    std::fclose(stream);
+    std::string s(text, size);
+    std::free(text);
+    EXPECT_TRUE(ok);
+    return s;
+  }
+
+  // Every card in record-number order.
+  std::vector<CardRecord> cards() {
+    std::vector<CardRecord> all;
+    for (std::int64_t n = 0;;) {
+      file.GET_AFTER(n);
+      if (file.ERRORCODE() != 0) break;
+      n = file.POINTER();
+      all.push_back(buffer);
+    }
+    return all;
+  }
+};
+
+// Every awkward value: commas, quotes, leading blanks, code-page-437
+// letters and symbols, negative and zero values, blank fields, equal keys
+// in different letter case, the widest texts and the largest numbers.
+const std::vector<Card> AWKWARD = {
+    {"Baseball", "Ruth, Babe", "Yankees", "OF", 1933, "Goudey", 1250},
+    {"golf", "He said \"hi\"", "", "", 0, "", 0},
+    {"Hockey", "  Leading", "Bruins", "C", -5, "O-Pee-Chee", -125},
+    {"Soccer", "M\x81ller \xA4 \xAB\x01\xDB", "K\x94ln", "MF", 1999, "Panini\xFF", 99999},
+    {"BASEBALL", "Gehrig", "yankees", "1B", 99999, "Goudey", -99999},
+    {"", "", "", "", 0, "", 0},
+    {"Baseball", "Abcdefghijklmnopqrst", "A,B", "\"", -99999, "Topps", 1},
+};
+
+const char* AWKWARD_CSV =
+    "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\r\n"
+    "Baseball,\"Ruth, Babe\",Yankees,OF,1933,Goudey,12.50\r\n"
+    "Hockey,\"  Leading\",Bruins,C,-5,O-Pee-Chee,-1.25\r\n"
+    "Soccer,M\xC3\xBCller \xC3\xB1 \xC2\xBD\xE2\x98\xBA\xE2\x96\x88,K\xC3\xB6ln,MF,1999,Panini\xC2\xA0,999.99\r\n"
+    "BASEBALL,Gehrig,yankees,1B,99999,Goudey,-999.99\r\n"
+    ",,,,,,\r\n"
+    "Baseball,Abcdefghijklmnopqrst,\"A,B\",\"\"\"\",-99999,Topps,0.01\r\n";
+
+TEST(Transfer, RoundTripGivesTheSameBytesAndTheSameCards) {
+  Collection original;
+  for (const Card& c : AWKWARD) original.add(record_of(c));
+  original.file.GET(2);  // a gap in the record numbers
+  original.file.DELETE();
+  const std::string csv = original.export_csv();
+  EXPECT_EQ(csv, AWKWARD_CSV);
+
+  Collection copy;
+  const Outcome o = copy.import(csv);
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "6 cards added\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(copy.export_csv(), csv);
+  EXPECT_EQ(copy.cards(), original.cards());
+}
+
+TEST(Transfer, ExportByAFieldFollowsItsKeyThenTheCardsItLeavesOut) {
+  Collection c;
+  for (const Card& card : AWKWARD) c.add(record_of(card));
+  // The rows in the order of the given cards (1-based, as AWKWARD lists them).
+  auto rows = [](std::initializer_list<int> order) {
+    std::string csv = std::string(CSV_HEADER) + "\r\n";
+    for (int n : order) append_card_row(csv, record_of(AWKWARD[static_cast<std::size_t>(n - 1)]));
+    return csv;
+  };
+  // By team: case folded (Yankees and yankees equal, by record number),
+  // then the cards with no team (2 and 6) by record number.
+  EXPECT_EQ(c.export_csv(&CAR_BY_TEAM), rows({7, 3, 4, 1, 5, 2, 6}));
+  // By value: negative values first; the zero values (2 and 6) last.
+  EXPECT_EQ(c.export_csv(&CAR_BY_VALUE), rows({5, 3, 7, 1, 4, 2, 6}));
+  // By sport: BASEBALL and Baseball are one value, in record-number order.
+  EXPECT_EQ(c.export_csv(&CAR_BY_SPORT), rows({1, 5, 7, 2, 3, 4, 6}));
+}
+
+// `count` cards drawn from few values of each field, so that every key has
+// long runs of equal values: the same name in three letter cases, blank
+// texts and zero numbers, negative years and values, the widest name; then
+// every seventh card deleted, for gaps in the record numbers.
+void add_many(Collection& c, int count) {
+  const std::vector<const char*> texts = {"amy", "Amy", "AMY", "", "  lead", "Zed", "b", "Abcdefghijklmnopqrst",
+                                          "M\x81ller", "a,b"};
+  const std::vector<std::int64_t> numbers = {0, -5, 1, 99999, -99999, 1933, 0, -125};
+  std::uint32_t seed = 12345;
+  auto pick = [&seed](std::size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>((seed >> 16) % n);
+  };
+  c.file.BEGIN_BATCH();
+  for (int i = 0; i < count; ++i) {
+    const Card card{texts[pick(texts.size())], texts[pick(texts.size())], texts[pick(texts.size())],
+                    texts[pick(4)],            numbers[pick(numbers.size())], texts[pick(texts.size())],
+                    numbers[pick(numbers.size())]};
+    c.add(record_of(card));
+  }
+  c.file.COMMIT_BATCH();
+  for (int n = 7; n <= count; n += 7) {
+    c.file.GET(n);
+    c.file.DELETE();
+  }
+}
+
+// The names left in a directory.
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST(Transfer, TheSortedExportGivesTheWalksBytesForEveryFieldAndRunSize) {
+  Collection c;
+  add_many(c, 300);  // 258 cards after the deletions
+  const std::string temp = c.dir.file("sort");
+  std::filesystem::create_directory(temp);
+  // One card a run, a few, a run size that does not divide the count, one
+  // run exactly (no temporary file), more than every card.
+  for (const std::size_t run_cards : {1u, 2u, 5u, 64u, 258u, 10000u}) {
+    for (const Key* key : CARD_KEYS) {
+      const std::string walk = c.walk_csv(*key);
+      EXPECT_EQ(c.export_csv(key, {run_cards, temp}), walk) << key->name << ", runs of " << run_cards;
+    }
+    EXPECT_TRUE(entries(temp).empty()) << "runs of " << run_cards;
+  }
+}
+
+// Keeps files below `bytes` until it goes out of scope; a write beyond
+// fails with EFBIG rather than raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+struct SortPlace {
+  const char* what;
+  std::size_t run_cards;
+  std::function<std::string(const TempDir&)> make;  // makes the place, returns its path
+  rlim_t file_limit;                                 // 0: none
+  int code;
+  const char* reason;  // strerror's text in the message; "" when none
+};
+
+TEST(Transfer, ASortThatCannotWriteItsTemporaryFileFailsAndLeavesNothing) {
+  auto directory = [](const TempDir& d) {
+    std::filesystem::create_directory(d.file("sort"));
+    return d.file("sort");
+  };
+  const std::vector<SortPlace> places = {
+      {"a file, not a directory", 4,
+       [](const TempDir& d) {
+         gs::testing::write_file(d.file("plain"), "x");
+         return d.file("plain");
+       },
+       0, 1, "Not a directory"},
+      {"no such directory", 4, [](const TempDir& d) { return d.file("gone"); }, 0, 1, "No such file or directory"},
+      {"full after 2,000 bytes", 4, directory, 2000, 1, "File too large"},
+      {"one run needs no file", 1000, [](const TempDir& d) { return d.file("gone"); }, 0, 0, ""},
+  };
+  Collection c;
+  add_many(c, 120);
+  const std::string walk = c.walk_csv(CAR_BY_TEAM);
+  for (const SortPlace& p : places) {
+    const std::string place = p.make(c.dir);
+    const std::string out = c.dir.file("out.csv");
+    char* err = nullptr;
+    std::size_t err_size = 0;
+    std::FILE* err_stream = open_memstream(&err, &err_size);
+    int code = -1;
+    {
+      std::unique_ptr<FileSizeLimit> limit = p.file_limit ? std::make_unique<FileSizeLimit>(p.file_limit) : nullptr;
+      code = export_to(c.file, c.buffer, out, &CAR_BY_TEAM, stdout, err_stream, {p.run_cards, place});
+    }
+    std::fclose(err_stream);
+    const std::string message(err, err_size);
+    std::free(err);
+    EXPECT_EQ(code, p.code) << p.what;
+    if (p.code == 0) {
+      EXPECT_EQ(message, "") << p.what;
+      EXPECT_EQ(gs::testing::read_file(out), walk) << p.what;
+    } else {
+      EXPECT_EQ(message, "grandstand: temporary file in " + place + ": " + p.reason + "\ngrandstand: " + out +
+                             ": the cards could not all be written\n")
+          << p.what;
+      EXPECT_FALSE(gs::testing::file_exists(out)) << p.what << ": the partial output is removed";
+    }
+    if (std::filesystem::is_directory(place)) {
+      EXPECT_TRUE(entries(place).empty()) << p.what << ": the temporary file is gone";
+    }
+    std::filesystem::remove(out);
+  }
+}
+
+TEST(Transfer, AFatalReadHalfWayRemovesThePartialOutputAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  {
+    Collection c;
+    add_many(c, 3000);
+    c.file.close();
+    std::filesystem::copy_file(c.dir.file("CARD.DAT"), dir.file("CARD.DAT"));
+  }
+  const std::string temp = dir.file("sort"), out = dir.file("out.csv");
+  std::filesystem::create_directory(temp);
+  const std::string log = base::error_log_path();
+  base::set_error_log_path(dir.file("CARD.ERR"));
+  // Counts the export's I/O calls with no fault (n = 0), then fails the
+  // one half-way through it.
+  auto run = [&](long n, int& code) {
+    return gs::testing::program_end_code([&] {
+      CardRecord buffer;
+      CardFile file(buffer, dir.file("CARD.DAT"), std::make_unique<SqliteDriver>(gs::testing::faulty_vfs_name()));
+      file.OPEN();
+      gs::testing::fail_call(n);
+      code = export_to(file, buffer, out, &CAR_BY_NAME, stdout, stderr, {16, temp});
+    });
+  };
+  int code = -1;
+  EXPECT_EQ(run(0, code), -1);
+  EXPECT_EQ(code, 0);
+  const long calls = gs::testing::io_calls();
+  ASSERT_GT(calls, 10);
+  code = -1;
+  EXPECT_EQ(run(calls / 2, code), base::FATAL_EXIT_CODE);
+  EXPECT_TRUE(gs::testing::fault_injected());
+  gs::testing::fail_call(0);
+  base::set_error_log_path(log);
+  EXPECT_EQ(code, -1) << "the export did not return";
+  EXPECT_FALSE(gs::testing::file_exists(out)) << "the partial output is removed";
+  EXPECT_TRUE(entries(temp).empty()) << "no temporary file is left";
+}
+
+TEST(Transfer, ASpreadsheetFileIsReadAsItIs) {
+  Collection c;
+  const Outcome o = c.import(
+      "\xEF\xBB\xBF Value ,name,SPORT,Notes,team,year\r\n"
+      " 12.5 ,\"Ruth, Babe\",Baseball,anything,Yankees,1933\r\n"
+      "+3,Gehrig  ,baseball,,,\" 1987.0 \"\r\n"
+      "\r\n"
+      "-.5,,Golf,\"a \"\"note\"\"\",, -12\r\n",
+      "sheet.csv");
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.out, "3 cards added\n");
+  EXPECT_EQ(o.err, "grandstand: sheet.csv: column 4 \"Notes\" is not a card field; it is ignored\n");
+  EXPECT_EQ(c.cards(), (std::vector<CardRecord>{record_of({"Baseball", "Ruth, Babe", "Yankees", "", 1933, "", 1250}),
+                                                record_of({"baseball", "Gehrig", "", "", 1987, "", 300}),
+                                                record_of({"Golf", "", "", "", -12, "", -50})}));
+}
+
+struct BadInput {
+  const char* what;
+  std::string csv;
+  std::string err;  // everything that must come out on standard error
+};
+
+const std::string H = "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n";
+const std::string P = "grandstand: cards.csv, ";
+const std::string ONE = "grandstand: cards.csv: 1 bad row; no card added\n";
+
+std::vector<BadInput> bad_inputs() {
+  std::vector<BadInput> cases = {
+      {"too many decimals", H + "Golf,A,,,,,1.255\n", P + "line 2, column 7 (VALUE): \"1.255\" has more than 2 decimals\n" + ONE},
+      {"year too large", H + "Golf,A,,,123456,,\n", P + "line 2, column 5 (YEAR): \"123456\" does not fit (-99999 to 99999)\n" + ONE},
+      {"value too large", H + "Golf,A,,,,,-1000\n", P + "line 2, column 7 (VALUE): \"-1000\" does not fit (-999.99 to 999.99)\n" + ONE},
+      {"year with a fraction", H + "Golf,A,,,1987.5,,\n", P + "line 2, column 5 (YEAR): \"1987.5\" is not a whole number\n" + ONE},
+      {"not a number", H + "Golf,A,,,19x7,,\n", P + "line 2, column 5 (YEAR): \"19x7\" is not a number\n" + ONE},
+      {"a sign alone", H + "Golf,A,,,,,-\n", P + "line 2, column 7 (VALUE): \"-\" is not a number\n" + ONE},
+      {"text too long", H + "Golf,Abcdefghijklmnopqrstu,,,,,\n", P + "line 2, column 2 (NAME): 21 characters, NAME holds 20\n" + ONE},
+      {"not in code page 437", H + "Golf,A,,,,\xE2\x82\xAC,\n", P + "line 2, column 6 (BRAND): U+20AC is not in code page 437\n" + ONE},
+      {"control character", H + "\"Go\tlf\",A,,,,,\n", P + "line 2, column 1 (SPORT): control character U+0009\n" + ONE},
+      {"not UTF-8", H + "Golf,\xC3(,,,,,\n", P + "line 2, column 2 (NAME): not valid UTF-8\n" + ONE},
+      {"too few fields", H + "Golf,A\n", P + "line 2: 2 fields, the first row has 7\n" + ONE},
+      {"too many fields", H + "Golf,A,,,,,,x\n", P + "line 2: 8 fields, the first row has 7\n" + ONE},
+      {"a quote inside", H + "Go\"lf,A,,,,,\n", P + "line 2, column 1 (SPORT): a quote inside an unquoted field\n" + ONE},
+      {"text after the quote", H + "Golf,\"A\"x,,,,,\n", P + "line 2, column 2 (NAME): text after the closing quote\n" + ONE},
+      {"quote not closed", H + "Golf,A,,,,,\n\"Golf,B,,,,,\n", P + "line 3, column 1 (SPORT): a quoted field is not closed\n" + ONE},
+      {"good rows are not added either", H + "Golf,A,,,,,\nGolf,B,,,,,1.001\nGolf,C,,,,,\n",
+       P + "line 3, column 7 (VALUE): \"1.001\" has more than 2 decimals\n" + ONE},
+      {"every bad row, lines counted across quoted line ends", H + "Golf,\"two\nlines\",,,,,\nGolf,A,,,,,\nGolf,A,,,x,,9999\n",
+       P + "line 2, column 2 (NAME): control character U+000A\n" + P + "line 5, column 5 (YEAR): \"x\" is not a number\n" + P +
+           "line 5, column 7 (VALUE): \"9999\" does not fit (-999.99 to 999.99)\n" +
+           "grandstand: cards.csv: 2 bad rows; no card added\n"},
+      {"a field named twice", "SPORT,Name,sport\nGolf,A,B\n", P + "line 1, column 3 (SPORT): the field is named twice\n"},
+      {"no field named", "a,b\nGolf,A\n",
+       "grandstand: cards.csv: column 1 \"a\" is not a card field; it is ignored\n"
+       "grandstand: cards.csv: column 2 \"b\" is not a card field; it is ignored\n" +
+           P + "line 1: the first row names none of the fields SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n"},
+      {"an empty file", "", "grandstand: cards.csv: the file is empty; its first row must name the columns\n"},
+  };
+  // More bad rows than are listed.
+  BadInput many{"more errors than are listed", H, ""};
+  for (int i = 0; i < MAX_LISTED_ERRORS + 2; ++i) {
+    many.csv += "Golf,A\n";
+    if (i < MAX_LISTED_ERRORS) many.err += P + "line " + std::to_string(i + 2) + ": 2 fields, the first row has 7\n";
+  }
+  many.err += "grandstand: cards.csv: 2 more errors not listed\n";
+  many.err += "grandstand: cards.csv: " + std::to_string(MAX_LISTED_ERRORS + 2) + " bad rows; no card added\n";
+  cases.push_back(many);
+  return cases;
+}
+
+TEST(Transfer, EveryBadInputIsNamedAndLeavesTheCollectionUnchanged) {
+  Collection c;
+  c.add(record_of(AWKWARD[0]));
+  c.add(record_of(AWKWARD[2]));
+  const std::string before = c.export_csv();
+  for (const BadInput& bad : bad_inputs()) {
+    const Outcome o = c.import(bad.csv);
+    EXPECT_EQ(o.code, 1) << bad.what;
+    EXPECT_EQ(o.err, bad.err) << bad.what;
+    EXPECT_EQ(o.out, "") << bad.what;
+    EXPECT_EQ(c.export_csv(), before) << bad.what;
+  }
+  // Closed and opened again, the file holds the same two cards.
+  c.file.close();
+  c.file.OPEN();
+  ASSERT_EQ(c.file.ERRORCODE(), 0);
+  EXPECT_EQ(c.export_csv(), before);
+}
+
+}  // namespace
+}  // namespace gs::transfer
