@@ -93,9 +93,11 @@ inline constexpr std::array<BrowseVariant, 7> VARIANTS{{
 
 // The place in VARIANTS of the browse in the order of `key`; a key without a
 // browse stops the compilation wherever the place is needed as a constant.
+// Keys are told apart by their number: the addresses of two different keys
+// do not compare as a constant under every compiler setting (the sanitizers').
 constexpr std::size_t variant_of(const data::Key& key) {
   for (std::size_t v = 0; v < VARIANTS.size(); ++v) {
-    if (VARIANTS[v].key == &key) return v;
+    if (VARIANTS[v].key->number == key.number) return v;
   }
   throw "no browse is in the order of this key";
 }

@@ -39,9 +39,11 @@ inline constexpr std::array<ReportVariant, 7> REPORT_VARIANTS{{
 
 // The layout in REPORT_VARIANTS of the report in the order of `key`; a key
 // without a report stops the compilation wherever it is needed as a constant.
+// Keys are told apart by their number: the addresses of two different keys
+// do not compare as a constant under every compiler setting (the sanitizers').
 constexpr const ReportVariant& report_variant(const data::Key& key) {
   for (const ReportVariant& variant : REPORT_VARIANTS) {
-    if (variant.key == &key) return variant;
+    if (variant.key->number == key.number) return variant;
   }
   throw "no report is in the order of this key";
 }
