@@ -94,22 +94,23 @@ inline constexpr screen::ScreenDef BROWSE_SCREEN{25, WINDOW_COLUMNS, 0x1F, VARIA
 
 // The fields the browse procedure reacts to, found by their names: the two
 // pass-through fields after the locator and the list field.  Every browse
-// is laid out alike, so the first one's numbers are every browse's.
-inline constexpr int START_FIELD = screen::field_number(BROWSE_ITEMS<0>, "START_FIELD");
-inline constexpr int GATE_FIELD = screen::field_number(BROWSE_ITEMS<0>, "GATE_FIELD");
-inline constexpr int LIST_FIELD = screen::field_number(BROWSE_ITEMS<0>, "LIST_FIELD");
+// is laid out alike, so SHO_SPORT's numbers are every browse's (checked
+// below).
+inline constexpr int START_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "START_FIELD");
+inline constexpr int GATE_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "GATE_FIELD");
+inline constexpr int LIST_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "LIST_FIELD");
 
 // Whether browse V's fields are those numbers, of the kinds the procedure
 // takes them for.
 template <std::size_t V>
 consteval bool fields_as_the_procedure_takes_them() {
   const auto& items = BROWSE_ITEMS<V>;
-  const screen::Item& list = items[static_cast<std::size_t>(screen::item_index(items, "LIST_FIELD"))];
+  const screen::Item& list = screen::named_item(items, "LIST_FIELD");
   return screen::field_number(items, "START_FIELD") == START_FIELD &&
          screen::field_number(items, "GATE_FIELD") == GATE_FIELD &&
          screen::field_number(items, "LIST_FIELD") == LIST_FIELD &&
-         items[static_cast<std::size_t>(screen::item_index(items, "START_FIELD"))].passes_through() &&
-         items[static_cast<std::size_t>(screen::item_index(items, "GATE_FIELD"))].passes_through() &&
+         screen::named_item(items, "START_FIELD").passes_through() &&
+         screen::named_item(items, "GATE_FIELD").passes_through() &&
          list.kind == screen::ItemKind::Point && list.point.row_index == &STATES[V].BAR_ROW &&
          list.point.way_back == GATE_FIELD &&
          items[static_cast<std::size_t>(list.repeat)].kind == screen::ItemKind::Repeat;

@@ -71,10 +71,10 @@ constexpr int ENTRY_STOP = field_number(UPDATE_ITEMS, "ENTRY_STOP");
 constexpr int SPORT_FIELD = field_number(UPDATE_ITEMS, "SPORT_FIELD");
 constexpr int SAVE_STOP = field_number(UPDATE_ITEMS, "SAVE_STOP");
 constexpr int DELETE_PROMPT = field_number(UPDATE_ITEMS, "DELETE_PROMPT");
-static_assert(UPDATE_ITEMS[item_index(UPDATE_ITEMS, "ENTRY_STOP")].passes_through());
-static_assert(UPDATE_ITEMS[item_index(UPDATE_ITEMS, "SAVE_STOP")].passes_through());
-static_assert(UPDATE_ITEMS[item_index(UPDATE_ITEMS, "SPORT_FIELD")].entry.var == bind_card_field(CAR, data::CAR_SPORT));
-static_assert(UPDATE_ITEMS[item_index(UPDATE_ITEMS, "DELETE_PROMPT")].kind == ItemKind::Pause);
+static_assert(named_item(UPDATE_ITEMS, "ENTRY_STOP").passes_through());
+static_assert(named_item(UPDATE_ITEMS, "SAVE_STOP").passes_through());
+static_assert(named_item(UPDATE_ITEMS, "SPORT_FIELD").entry.var == bind_card_field(CAR, data::CAR_SPORT));
+static_assert(named_item(UPDATE_ITEMS, "DELETE_PROMPT").kind == ItemKind::Pause);
 
 // The message that tells what completing the form will do.
 std::string action_message(int action) {

@@ -239,6 +239,11 @@ consteval int item_index(std::span<const Item> items, std::string_view name) {
   return found;
 }
 
+// The one item named `name`, as item_index finds it.
+consteval const Item& named_item(std::span<const Item> items, std::string_view name) {
+  return items[static_cast<std::size_t>(item_index(items, name))];
+}
+
 // The field number (fields counted in stored order from 1) of the one item
 // named `name`.  Evaluated while compiling: a name that no item or more than
 // one item has, or that names an item that is not a field, stops the build.
