@@ -16,14 +16,14 @@ using namespace gs::data;
 using namespace gs::screen;
 
 void G_OPENFILES() {
-  // 1. The opening line, centred on the bottom row, while the file opens.
+  // The opening line, centred on the bottom row, while the file opens.
   SHOW(DISPLAY_ROWS, 1, CENTER(std::string("OPENING FILE: ") + "CARD", DISPLAY_COLUMNS));
   present();
-  // 2-3.
+  // The card file and its indexes opened; what went wrong decides what follows.
   OPEN(CARD);
   if (!ERROR().empty()) {
     if (ERRORCODE() == KEY_FILE_MUST_BE_REBUILT) {
-      // 4. An index is missing: all of them are made anew, in reverse video.
+      // An index is missing: all of them are made anew, in reverse video.
       FORCE_COLOURS(0, 7);
       SHOW(DISPLAY_ROWS, 1, CENTER("REBUILDING KEY FILES FOR CARD", DISPLAY_COLUMNS));
       present();
@@ -31,15 +31,15 @@ void G_OPENFILES() {
       FORCE_COLOURS(7, 0);
       BLANK(DISPLAY_ROWS, 1, 1, DISPLAY_COLUMNS);
     } else if (ERRORCODE() == FILE_NOT_FOUND) {
-      // 5. No card file yet: an empty one.
+      // No card file yet: an empty one.
       CREATE(CARD);
     } else {
-      // 6. Anything else: the stop box, until the user quits with Esc.
+      // Anything else: the stop box, until the user quits with Esc.
       const std::string message = "CARD: " + ERROR();
       for (;;) STOP(message);
     }
   }
-  // 7.
+  // The display blanked for the main menu.
   BLANK();
 }
 

@@ -23,10 +23,10 @@ using shared::ACTION_CODE;
 
 namespace {
 
-FormProcedure UPDATE_FORM = form::UPD_CARD;
+FormProcedure form_procedure = form::UPD_CARD;
 
 // Calls the update form with the record buffer and ACTION_CODE prepared.
-void UPD_CARD() { UPDATE_FORM(); }
+void UPD_CARD() { form_procedure(); }
 
 // Copies one field's bytes from one record to another.
 void copy_field(CardRecord& to, const CardRecord& from, const Field& f) {
@@ -34,17 +34,17 @@ void copy_field(CardRecord& to, const CardRecord& from, const Field& f) {
     to.bytes[static_cast<std::size_t>(f.offset + i)] = from.bytes[static_cast<std::size_t>(f.offset + i)];
 }
 
-// One call of a browse: the variant, its screen and its state, and the
-// routines of the procedure under their own names.
-class Browse {
+// One call of a browse: the variant, its screen and its state, its answers
+// in the procedure loop, and the routines of the procedure under their own
+// names.
+class Browse final : public shared::ProcedureReactions {
  public:
   Browse(const BrowseVariant& v, const ScreenDef& screen, BrowseState& s)
       : variant_(v),
         screen_(screen),
-        KEY(*v.key),
-        KEY_FIELD(v.key_field()),
-        COLUMNS(v.columns()),
-        LOCATOR_LIMIT(v.LOCATOR_LIMIT()),
+        key_(*v.key),
+        key_field_(v.key_field()),
+        columns_(v.columns()),
         PAGE_TABLE(s.PAGE_TABLE),
         ROW(s.ROW),
         BAR_ROW(s.BAR_ROW),
@@ -60,18 +60,25 @@ class Browse {
   void run();
 
  private:
+  // ---- The answers in the procedure loop -----------------------------------
+  // Each pass starts with ACTION_CODE as it was found on entry.
+  void before_accept() override { ACTION_CODE = static_cast<std::int16_t>(SAVED_ACTION); }
+  // Ctrl-Enter in the list is the change key, not the screen's completion.
+  bool keeps_ctrl_enter(int field) const override { return field == LIST_FIELD; }
+  bool field_completed(int field, int key) override;
+
   // ---- The loop's passes ---------------------------------------------------
-  void GATE_PASS(int key);
-  void LIST_PASS(int key);
-  void EMPTY_FILE_ADD();
-  void TYPE_INTO_LOCATOR(int key);
-  void LOCATOR_INTO_KEY();
-  void LOCATE();
-  void ADD_CARD();
-  void CHANGE_CARD();
-  void DELETE_CARD();
-  void SCROLL_UP_ONE();
-  void SCROLL_DOWN_ONE();
+  void gate_pass(int key);
+  void list_pass(int key);
+  void empty_file_add();
+  void type_into_locator(int key);
+  void locator_into_key();
+  void locate();
+  void add_card();
+  void change_card();
+  void delete_card();
+  void scroll_up_one();
+  void scroll_down_one();
 
   // ---- The routines --------------------------------------------------------
   void FIRST_PAGE();
@@ -90,20 +97,22 @@ class Browse {
   void SHOW_PAGE();
   void GET_CARD();
 
-  void CLEAR_LIST();
-  void SHOW_LOCATOR();
-  void TAKE_ROW(int k) { ROW = PAGE_TABLE.row(k); }
-  std::int32_t POINTER_OF_CARD() const { return static_cast<std::int32_t>(POINTER(CARD)); }
+  // ---- Helpers of the passes and the routines ------------------------------
+  void clear_list();
+  void show_locator();
+  void take_row(int k) { ROW = PAGE_TABLE.row(k); }
+  std::int32_t pointer_of_card() const { return static_cast<std::int32_t>(POINTER(CARD)); }
 
   const BrowseVariant& variant_;
   const ScreenDef& screen_;
-  const Key& KEY;
-  const Field& KEY_FIELD;
-  const std::array<RowColumn, ROW_FIELDS> COLUMNS;
-  const int LOCATOR_LIMIT;
-  int LOCATOR_ROW = 0, LOCATOR_COLUMN = 0;  // display place of LOCATOR's first character
-  int BAR_HEIGHT = 1;
+  const Key& key_;
+  const Field& key_field_;
+  const std::array<RowColumn, ROW_FIELDS> columns_;
+  int locator_row_ = 0, locator_column_ = 0;  // display place of LOCATOR's first character
+  int bar_height_ = 1;
 
+  // The procedure's own variables under their own names, kept in STATES
+  // from one call to the next.
   PageTable& PAGE_TABLE;
   PageRow& ROW;
   std::uint8_t& BAR_ROW;
@@ -130,71 +139,67 @@ void Browse::run() {
   const FieldPosition list = FIELD_POSITION(LIST_FIELD);
   LIST_TOP = static_cast<std::uint8_t>(list.row);
   LIST_LEFT = static_cast<std::uint8_t>(list.column);
-  BAR_HEIGHT = list.height;
+  bar_height_ = list.height;
   LIST_OPEN = 1;
   // LOCATOR ends where START_FIELD stands.
   const FieldPosition start = FIELD_POSITION(START_FIELD);
-  LOCATOR_ROW = start.row;
-  LOCATOR_COLUMN = start.column - variant_.LOCATOR_LIMIT();
-  LOCATOR.reserve(static_cast<std::size_t>(LOCATOR_LIMIT) + 1);
-  CACHE(KEY, 0.25);
+  locator_row_ = start.row;
+  locator_column_ = start.column - variant_.LOCATOR_LIMIT();
+  LOCATOR.reserve(static_cast<std::size_t>(variant_.LOCATOR_LIMIT()) + 1);
+  CACHE(key_, 0.25);
   FIRST_PAGE();
 
-  for (;;) {
-    ACTION_CODE = static_cast<std::int16_t>(SAVED_ACTION);
-    shared::ACCEPT_PASS();
-    const int key = KEYCODE();
-    if (key == KEY_CTRL_ESC) break;
-    if (key == KEY_CTRL_ENTER && FIELD() != LIST_FIELD) {
-      shared::COMPLETE_THE_SCREEN();
-      continue;
-    }
-    const int field = FIELD();
-    if (field == START_FIELD && (key == KEY_ESC || LIST_OPEN == 0)) break;
-    if (field == GATE_FIELD) GATE_PASS(key);
-    if (field == LIST_FIELD) LIST_PASS(key);
-  }
+  shared::run_procedure_loop(*this);
   PAGE_TABLE.clear();
   // The cursor that the locator showed goes with the browse.
   SETCURSOR();
 }
 
+// START_FIELD leaves the browse on Esc, or once an empty file stayed empty;
+// GATE_FIELD and LIST_FIELD have passes of their own.
+bool Browse::field_completed(int field, int key) {
+  if (field == START_FIELD && (key == KEY_ESC || LIST_OPEN == 0)) return true;
+  if (field == GATE_FIELD) gate_pass(key);
+  if (field == LIST_FIELD) list_pass(key);
+  return false;
+}
+
 // GATE_FIELD: Esc goes back to START_FIELD with the locator emptied and the
 // cursor hidden; anything else goes on into the list with the cursor on the
 // locator's first character (its text stays on the screen).
-void Browse::GATE_PASS(int key) {
+void Browse::gate_pass(int key) {
   if (key == KEY_ESC) {
     SELECT(START_FIELD);
     LOCATOR.clear();
-    SHOW_LOCATOR();
+    show_locator();
     SETCURSOR();
     return;
   }
   SELECT(LIST_FIELD);
   LOCATOR_LENGTH = 0;
-  SETCURSOR(LOCATOR_ROW, LOCATOR_COLUMN);
+  SETCURSOR(locator_row_, locator_column_);
 }
 
 // The list pass: the empty file's add; else the key into the locator, the
 // cursor after the typed text and the text into the key field; then, unless
 // more typing is waiting, the search and the key's own action.
-void Browse::LIST_PASS(int key) {
+void Browse::list_pass(int key) {
   if (PAGE_TABLE.empty()) {
-    EMPTY_FILE_ADD();
+    empty_file_add();
     return;
   }
-  TYPE_INTO_LOCATOR(key);
-  SETCURSOR(LOCATOR_ROW, LOCATOR_COLUMN + LOCATOR_LENGTH);
-  LOCATOR_INTO_KEY();
+  type_into_locator(key);
+  SETCURSOR(locator_row_, locator_column_ + LOCATOR_LENGTH);
+  locator_into_key();
   const int waiting = PEEK_KEY();
   if ((waiting >= 32 && waiting <= 254) || waiting == KEY_BACKSPACE) return;
-  if (LOCATOR_LENGTH > 0) LOCATE();
+  if (LOCATOR_LENGTH > 0) locate();
   switch (key) {
-    case KEY_INS: ADD_CARD(); break;
+    case KEY_INS: add_card(); break;
     case KEY_ENTER:
-    case KEY_CTRL_ENTER: CHANGE_CARD(); break;
-    case KEY_DEL: DELETE_CARD(); break;
-    case KEY_DOWN: SCROLL_UP_ONE(); break;
+    case KEY_CTRL_ENTER: change_card(); break;
+    case KEY_DEL: delete_card(); break;
+    case KEY_DOWN: scroll_up_one(); break;
     case KEY_PGDN:
       POSITION_AFTER_PAGE();
       FILL_FORWARD();
@@ -203,7 +208,7 @@ void Browse::LIST_PASS(int key) {
       LAST_PAGE();
       BAR_ROW = static_cast<std::uint8_t>(PAGE_TABLE.size());
       break;
-    case KEY_UP: SCROLL_DOWN_ONE(); break;
+    case KEY_UP: scroll_down_one(); break;
     case KEY_PGUP:
       POSITION_BEFORE_PAGE();
       FILL_BACKWARD();
@@ -219,12 +224,12 @@ void Browse::LIST_PASS(int key) {
 // The file holds no card, so the list field was completed at once: the add
 // form, and whatever it did, the first page again.  Still empty: the next
 // pass closes the browse.
-void Browse::EMPTY_FILE_ADD() {
+void Browse::empty_file_add() {
   CLEAR(CARD);
   ACTION_CODE = shared::ADD_ACTION;
   GET(CARD, 0);
   UPD_CARD();
-  TARGET_POINTER = POINTER_OF_CARD();
+  TARGET_POINTER = pointer_of_card();
   FIRST_PAGE();
   if (PAGE_TABLE.empty()) {
     LIST_OPEN = 0;
@@ -234,9 +239,9 @@ void Browse::EMPTY_FILE_ADD() {
 
 // A character 32-254 is added while the locator has room (dropped at the
 // limit); Backspace takes the last one away; any other key empties it.
-void Browse::TYPE_INTO_LOCATOR(int key) {
+void Browse::type_into_locator(int key) {
   if (key >= 32 && key <= 254) {
-    if (LOCATOR_LENGTH < LOCATOR_LIMIT) {
+    if (LOCATOR_LENGTH < variant_.LOCATOR_LIMIT()) {
       LOCATOR.resize(static_cast<std::size_t>(LOCATOR_LENGTH));
       LOCATOR.push_back(static_cast<char>(static_cast<unsigned char>(key)));
       ++LOCATOR_LENGTH;
@@ -250,33 +255,33 @@ void Browse::TYPE_INTO_LOCATOR(int key) {
     LOCATOR_LENGTH = 0;
     LOCATOR.clear();
   }
-  SHOW_LOCATOR();
+  show_locator();
 }
 
 // The key field of the record buffer takes LOCATOR without its trailing
 // blanks: padded with blanks for a text key, read as a number for a number
 // key.
-void Browse::LOCATOR_INTO_KEY() {
+void Browse::locator_into_key() {
   std::string_view text(LOCATOR);
   text = text.substr(0, static_cast<std::size_t>(LOCATOR_LENGTH));
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (variant_.locator_kind == LocatorKind::Text)
-    CAR.set_text(KEY_FIELD, text);
+    CAR.set_text(key_field_, text);
   else
-    CAR.set_units(KEY_FIELD, locator_units(text, KEY_FIELD.decimals));
+    CAR.set_units(key_field_, locator_units(text, key_field_.decimals));
 }
 
 // The first card not less than the key field becomes the top row with the
 // bar, or, beyond every key value, the last card; near the end of the order
 // the last page is shown with the bar on it.
-void Browse::LOCATE() {
-  SET(KEY, KEY);
+void Browse::locate() {
+  SET(key_, key_);
   NEXT(CARD);
   if (EOF_(CARD) && !ERROR().empty()) {
-    SET(KEY);
+    SET(key_);
     PREVIOUS(CARD);
   }
-  TARGET_POINTER = POINTER_OF_CARD();
+  TARGET_POINTER = pointer_of_card();
   SKIP(CARD, -1);
   PAGE_TABLE.clear();
   FILL_FORWARD();
@@ -284,13 +289,13 @@ void Browse::LOCATE() {
 
 // Ins: the add form over a blank buffer with no current card; a card added
 // starts the page.
-void Browse::ADD_CARD() {
+void Browse::add_card() {
   CLEAR(CARD);
   ACTION_CODE = shared::ADD_ACTION;
   GET(CARD, 0);
   UPD_CARD();
   if (ACTION_CODE == 0) {
-    TARGET_POINTER = POINTER_OF_CARD();
+    TARGET_POINTER = pointer_of_card();
     PAGE_FROM_CARD();
   }
 }
@@ -298,21 +303,21 @@ void Browse::ADD_CARD() {
 // Enter, Ctrl-Enter: the change form over the highlighted card; a card
 // changed starts the page, and so does the card last read when the
 // highlighted one can no longer be read.
-void Browse::CHANGE_CARD() {
+void Browse::change_card() {
   GET_CARD();
   if (ERROR().empty()) {
     ACTION_CODE = shared::CHANGE_ACTION;
     UPD_CARD();
     if (ACTION_CODE != 0) return;
   }
-  TARGET_POINTER = POINTER_OF_CARD();
+  TARGET_POINTER = pointer_of_card();
   PAGE_FROM_CARD();
 }
 
 // Del: the delete form over the highlighted card, when it can still be
 // read; after a delete the page is rebuilt from its top row with the bar on
 // the same list row.
-void Browse::DELETE_CARD() {
+void Browse::delete_card() {
   GET_CARD();
   if (!ERROR().empty()) return;
   ACTION_CODE = shared::DELETE_ACTION;
@@ -325,38 +330,38 @@ void Browse::DELETE_CARD() {
 
 // Down on the bottom row: the next card, if there is one, scrolls in from
 // below; only its row is drawn.
-void Browse::SCROLL_UP_ONE() {
+void Browse::scroll_up_one() {
   POSITION_AFTER_PAGE();
   NEXT_ROW();
   if (!FOUND) return;
-  SCROLL(LIST_TOP, LIST_LEFT, LIST_HEIGHT, LIST_WIDTH, BAR_HEIGHT);
-  TAKE_ROW(PAGE_TABLE.size());
+  SCROLL(LIST_TOP, LIST_LEFT, LIST_HEIGHT, LIST_WIDTH, bar_height_);
+  take_row(PAGE_TABLE.size());
   SHOW_ROW();
 }
 
 // Up on the top row: the card before, if there is one, scrolls in from above.
-void Browse::SCROLL_DOWN_ONE() {
+void Browse::scroll_down_one() {
   POSITION_BEFORE_PAGE();
   PREVIOUS_ROW();
   if (!FOUND) return;
-  SCROLL(LIST_TOP, LIST_LEFT, LIST_HEIGHT, LIST_WIDTH, -BAR_HEIGHT);
-  TAKE_ROW(1);
+  SCROLL(LIST_TOP, LIST_LEFT, LIST_HEIGHT, LIST_WIDTH, -bar_height_);
+  take_row(1);
   SHOW_ROW();
 }
 
 // ---- The routines ------------------------------------------------------------
 
 // The list rectangle cleared to blanks, each cell keeping its colour.
-void Browse::CLEAR_LIST() { BLANK(LIST_TOP, LIST_LEFT, LIST_HEIGHT, LIST_WIDTH); }
+void Browse::clear_list() { BLANK(LIST_TOP, LIST_LEFT, LIST_HEIGHT, LIST_WIDTH); }
 
 // LOCATOR is a display field: assigning it shows it.
-void Browse::SHOW_LOCATOR() { SHOW_VARIABLE(bind_text(LOCATOR)); }
+void Browse::show_locator() { SHOW_VARIABLE(bind_text(LOCATOR)); }
 
 // FIRST_PAGE: the page filled from the start of the key order, the bar on row 1.
 void Browse::FIRST_PAGE() {
-  CLEAR_LIST();
+  clear_list();
   PAGE_TABLE.clear();
-  SET(KEY);
+  SET(key_);
   for (BAR_ROW = 1; BAR_ROW <= PAGE_ROWS; ++BAR_ROW) {
     NEXT_ROW();
     if (!FOUND) break;
@@ -369,9 +374,9 @@ void Browse::FIRST_PAGE() {
 // bar stays on its row (SHOW_PAGE may move it to TARGET_POINTER's card).
 void Browse::LAST_PAGE() {
   const std::uint8_t bar = BAR_ROW;
-  CLEAR_LIST();
+  clear_list();
   PAGE_TABLE.clear();
-  SET(KEY);
+  SET(key_);
   for (BAR_ROW = PAGE_ROWS; BAR_ROW >= 1; --BAR_ROW) {
     PREVIOUS_ROW();
     if (!FOUND) break;
@@ -384,10 +389,10 @@ void Browse::LAST_PAGE() {
 // record buffer and whose record number is TARGET_POINTER (0: the first
 // card not less than the key value).
 void Browse::PAGE_FROM_CARD() {
-  SET(KEY, KEY, TARGET_POINTER);
+  SET(key_, key_, TARGET_POINTER);
   if (TARGET_POINTER == 0) {
     NEXT(CARD);
-    TARGET_POINTER = POINTER_OF_CARD();
+    TARGET_POINTER = pointer_of_card();
     SKIP(CARD, -1);
   }
   PAGE_TABLE.clear();
@@ -397,9 +402,9 @@ void Browse::PAGE_FROM_CARD() {
 // REFILL_FROM_TOP: after a delete, the page rebuilt from its top row's
 // place (the card after it when the top row was the one deleted).
 void Browse::REFILL_FROM_TOP() {
-  TAKE_ROW(1);
+  take_row(1);
   RESTORE_KEY();
-  SET(KEY, KEY, ROW.ROW_POINTER);
+  SET(key_, key_, ROW.ROW_POINTER);
   PAGE_TABLE.clear();
   FILL_FORWARD();
 }
@@ -433,17 +438,17 @@ void Browse::FILL_BACKWARD() {
 // that the next NEXT continues after the page and EOF tells whether one
 // follows.
 void Browse::POSITION_AFTER_PAGE() {
-  TAKE_ROW(PAGE_TABLE.size());
+  take_row(PAGE_TABLE.size());
   RESTORE_KEY();
-  SET(KEY, KEY, ROW.ROW_POINTER);
+  SET(key_, key_, ROW.ROW_POINTER);
   NEXT(CARD);
 }
 
 // POSITION_BEFORE_PAGE: the walk on the page's first card, read again.
 void Browse::POSITION_BEFORE_PAGE() {
-  TAKE_ROW(1);
+  take_row(1);
   RESTORE_KEY();
-  SET(KEY, KEY, ROW.ROW_POINTER);
+  SET(key_, key_, ROW.ROW_POINTER);
   PREVIOUS(CARD);
 }
 
@@ -473,15 +478,15 @@ void Browse::PREVIOUS_ROW() {
 // LOAD_ROW: the row buffer takes the record buffer's card and its number.
 void Browse::LOAD_ROW() {
   ROW.fields = CAR;
-  ROW.ROW_POINTER = POINTER_OF_CARD();
+  ROW.ROW_POINTER = pointer_of_card();
 }
 
 // RESTORE_KEY: the record buffer's key field takes the row buffer's.
-void Browse::RESTORE_KEY() { copy_field(CAR, ROW.fields, KEY_FIELD); }
+void Browse::RESTORE_KEY() { copy_field(CAR, ROW.fields, key_field_); }
 
 // SHOW_ROW: the row buffer's fields in the row fields of list row BAR_ROW.
 void Browse::SHOW_ROW() {
-  for (const RowColumn& c : COLUMNS) SHOW_VARIABLE(shared::bind_card_field(ROW.fields, *c.field));
+  for (const RowColumn& c : columns_) SHOW_VARIABLE(shared::bind_card_field(ROW.fields, *c.field));
 }
 
 // SHOW_PAGE: every row of the page shown; the bar goes to TARGET_POINTER's
@@ -490,7 +495,7 @@ void Browse::SHOW_ROW() {
 void Browse::SHOW_PAGE() {
   std::uint8_t bar = BAR_ROW;
   for (BAR_ROW = 1; BAR_ROW <= PAGE_TABLE.size(); ++BAR_ROW) {
-    TAKE_ROW(BAR_ROW);
+    take_row(BAR_ROW);
     SHOW_ROW();
     if (ROW.ROW_POINTER == TARGET_POINTER) bar = BAR_ROW;
   }
@@ -502,7 +507,7 @@ void Browse::SHOW_PAGE() {
 // GET_CARD: the highlighted row into the row buffer, and its card read by
 // its record number.
 void Browse::GET_CARD() {
-  TAKE_ROW(BAR_ROW);
+  take_row(BAR_ROW);
   GET(CARD, ROW.ROW_POINTER);
 }
 
@@ -521,8 +526,8 @@ void run_browse(std::size_t variant) {
 }
 
 FormProcedure set_form_procedure(FormProcedure form) {
-  const FormProcedure before = UPDATE_FORM;
-  UPDATE_FORM = form ? form : form::UPD_CARD;
+  const FormProcedure before = form_procedure;
+  form_procedure = form ? form : form::UPD_CARD;
   return before;
 }
 

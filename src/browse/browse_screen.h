@@ -4,9 +4,9 @@
 //   rows 1-25    the double-line box, 1F
 //   rows 6-22    the painted list area, columns 3-76, 70
 //   row 2        the title, centred, in the colour beneath it
-//   row 4        "LOCATE:" and LOCATOR, 1B; START_FIELD (1) and GATE_FIELD (2),
+//   row 4        "LOCATE:" and LOCATOR, 1B; START_FIELD and GATE_FIELD,
 //                two pass-through fields right after the locator
-//   rows 6-22    LIST_FIELD (3): the point field over the 17 list rows, a bar
+//   rows 6-22    LIST_FIELD: the point field over the 17 list rows, a bar
 //                72 columns wide from column 4, row index BAR_ROW, normal
 //                colour from beneath, highlight its reverse (07), GATE_FIELD
 //                its way back; and the seven row fields of each row, which
@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 #include "browse/browse_state.h"
 #include "browse/browse_variants.h"
@@ -25,10 +26,6 @@
 #include "shared/card_binding.h"
 
 namespace gs::browse {
-
-inline constexpr int START_FIELD = 1;
-inline constexpr int GATE_FIELD = 2;
-inline constexpr int LIST_FIELD = 3;
 
 inline constexpr int LIST_ROW = 6;      // window row of the first list row
 inline constexpr int LIST_COLUMN = 4;   // window column of the bar
@@ -39,30 +36,32 @@ inline constexpr screen::ItemColour WINDOW = screen::ItemColour::of(0x1F);
 inline constexpr screen::ItemColour LIST_AREA = screen::ItemColour::of(0x70);
 inline constexpr screen::ItemColour LEGEND = screen::ItemColour::of(0x1B);
 
-// The items after the box; REPEAT is the index of the list's repeat among
-// all the items.
-inline constexpr int BOX_ITEMS = 25;
-inline constexpr int REPEAT = BOX_ITEMS + 6;
-
-constexpr std::array<screen::Item, 19> browse_fields(const BrowseVariant& v, BrowseState& s) {
+// The items after the box.  The list field and the row fields are
+// occurrences of the list's repeat (its index among all the items), and the
+// list field goes back to GATE_FIELD when left backward: browse_items finds
+// both numbers by name.
+constexpr std::array<screen::Item, 19> browse_fields(const BrowseVariant& v, BrowseState& s, int repeat,
+                                                     int gate_field) {
   using namespace screen;
   const auto columns = v.columns();
   auto row_field = [&](std::size_t k) {
     return display_item(LIST_ROW, columns[k].column, columns[k].picture,
                         shared::bind_card_field(s.ROW.fields, *columns[k].field))
-        .repeated(REPEAT);
+        .repeated(repeat);
   };
   return {
       paint_item(LIST_ROW, 3, LIST_HEIGHT, 74, LIST_AREA),
       text_item(2, v.title_column(), v.title),
       text_item(4, v.locate_column(), LOCATE_TEXT, LEGEND),
       display_item(4, v.locator_column(), Picture::string(v.LOCATOR_LIMIT()), bind_text(s.LOCATOR), LEGEND),
-      pass_through_item(4, v.gate_column()),  // START_FIELD
-      pass_through_item(4, v.gate_column()),  // GATE_FIELD
-      repeat_item({.down = PAGE_ROWS, .across = 1, .row_step = 1, .column_step = 0, .index = &s.BAR_ROW}),
+      pass_through_item(4, v.gate_column()).named("START_FIELD"),
+      pass_through_item(4, v.gate_column()).named("GATE_FIELD"),
+      repeat_item({.down = PAGE_ROWS, .across = 1, .row_step = 1, .column_step = 0, .index = &s.BAR_ROW})
+          .named("LIST_REPEAT"),
       point_item(LIST_ROW, LIST_COLUMN,
-                 {.row_index = &s.BAR_ROW, .bar_rows = 1, .bar_columns = LIST_WIDTH, .way_back = GATE_FIELD})
-          .repeated(REPEAT),  // LIST_FIELD
+                 {.row_index = &s.BAR_ROW, .bar_rows = 1, .bar_columns = LIST_WIDTH, .way_back = gate_field})
+          .repeated(repeat)
+          .named("LIST_FIELD"),
       row_field(0),
       row_field(1),
       row_field(2),
@@ -77,11 +76,49 @@ constexpr std::array<screen::Item, 19> browse_fields(const BrowseVariant& v, Bro
   };
 }
 
+// A browse's items: the box, then its fields.  A first draft of the same
+// layout gives the repeat's index and GATE_FIELD's number by name; the
+// items are then made with them.
+consteval auto browse_items(const BrowseVariant& v, BrowseState& s) {
+  const auto box = screen::double_box<25, WINDOW_COLUMNS>(WINDOW);
+  const auto draft = screen::join(box, browse_fields(v, s, -1, 0));
+  return screen::join(box, browse_fields(v, s, screen::item_index(draft, "LIST_REPEAT"),
+                                         screen::field_number(draft, "GATE_FIELD")));
+}
+
 template <std::size_t V>
-inline constexpr auto BROWSE_ITEMS = screen::join(screen::double_box<25, WINDOW_COLUMNS>(WINDOW),
-                                                  browse_fields(VARIANTS[V], STATES[V]));
+inline constexpr auto BROWSE_ITEMS = browse_items(VARIANTS[V], STATES[V]);
 
 template <std::size_t V>
 inline constexpr screen::ScreenDef BROWSE_SCREEN{25, WINDOW_COLUMNS, 0x1F, VARIANTS[V].help_topic, BROWSE_ITEMS<V>};
+
+// The fields the browse procedure reacts to, found by their names: the two
+// pass-through fields after the locator and the list field.  Every browse
+// is laid out alike, so SHO_SPORT's numbers are every browse's (checked
+// below).
+inline constexpr int START_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "START_FIELD");
+inline constexpr int GATE_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "GATE_FIELD");
+inline constexpr int LIST_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "LIST_FIELD");
+
+// Whether browse V's fields are those numbers, of the kinds the procedure
+// takes them for.
+template <std::size_t V>
+consteval bool fields_as_the_procedure_takes_them() {
+  const auto& items = BROWSE_ITEMS<V>;
+  const screen::Item& list = screen::named_item(items, "LIST_FIELD");
+  return screen::field_number(items, "START_FIELD") == START_FIELD &&
+         screen::field_number(items, "GATE_FIELD") == GATE_FIELD &&
+         screen::field_number(items, "LIST_FIELD") == LIST_FIELD &&
+         screen::named_item(items, "START_FIELD").passes_through() &&
+         screen::named_item(items, "GATE_FIELD").passes_through() &&
+         list.kind == screen::ItemKind::Point && list.point.row_index == &STATES[V].BAR_ROW &&
+         list.point.way_back == GATE_FIELD &&
+         items[static_cast<std::size_t>(list.repeat)].kind == screen::ItemKind::Repeat;
+}
+template <std::size_t... V>
+consteval bool every_browse_as_the_procedure_takes_it(std::index_sequence<V...>) {
+  return (fields_as_the_procedure_takes_them<V>() && ...);
+}
+static_assert(every_browse_as_the_procedure_takes_it(std::make_index_sequence<VARIANTS.size()>()));
 
 }  // namespace gs::browse

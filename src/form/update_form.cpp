@@ -49,24 +49,32 @@ constexpr auto UPDATE_ITEMS = join(double_box<14, 36, 12>(FRAME), std::array{
     text_item(11, 4, "VALUE   :", LABEL),
     text_item(13, 11, "PRESS F1 FOR HELP"),
     display_item(4, 4, Picture::string(shared::FORM_MESSAGE_WIDTH), bind_text(MESSAGE_LINE), FRAME),
-    pass_through_item(4, 34),                                                                       // 1 ENTRY_STOP
-    entry_item(5, 13, required_entry(Picture::string(10), bind_card_field(CAR, data::CAR_SPORT)), FIELD_COLOUR),
+    pass_through_item(4, 34).named("ENTRY_STOP"),
+    entry_item(5, 13, required_entry(Picture::string(10), bind_card_field(CAR, data::CAR_SPORT)), FIELD_COLOUR)
+        .named("SPORT_FIELD"),
     entry_item(6, 13, required_entry(Picture::string(20), bind_card_field(CAR, data::CAR_NAME)), FIELD_COLOUR),
     entry_item(7, 13, required_entry(Picture::string(11), bind_card_field(CAR, data::CAR_TEAM)), FIELD_COLOUR),
     entry_item(8, 13, required_entry(Picture::string(3), bind_card_field(CAR, data::CAR_POSITION)), FIELD_COLOUR),
     entry_item(9, 13, required_entry(Picture::number("zzz9"), bind_card_field(CAR, data::CAR_YEAR)), FIELD_COLOUR),
     entry_item(10, 13, required_entry(Picture::string(10), bind_card_field(CAR, data::CAR_BRAND)), FIELD_COLOUR),
     entry_item(11, 13, required_entry(Picture::number("zz9.99"), bind_card_field(CAR, data::CAR_VALUE)), FIELD_COLOUR),
-    pass_through_item(11, 19),                                                                      // 9 SAVE_STOP
-    pause_item(11, 19, PauseSpec{""}),                                                              // 10 DELETE_PROMPT
+    pass_through_item(11, 19).named("SAVE_STOP"),
+    pause_item(11, 19, PauseSpec{""}).named("DELETE_PROMPT"),
 });
 
 constexpr ScreenDef UPDATE_SCREEN{14, 36, 0x4F, "UPDATE", UPDATE_ITEMS};
 
-constexpr int ENTRY_STOP = 1;
-constexpr int SPORT_FIELD = 2;
-constexpr int SAVE_STOP = 9;
-constexpr int DELETE_PROMPT = 10;
+// The fields the form's code reacts to, found by their names: the stop
+// before the data fields (Esc there leaves the form), the first data field,
+// the stop after them that writes the card, and the prompt of a delete.
+constexpr int ENTRY_STOP = field_number(UPDATE_ITEMS, "ENTRY_STOP");
+constexpr int SPORT_FIELD = field_number(UPDATE_ITEMS, "SPORT_FIELD");
+constexpr int SAVE_STOP = field_number(UPDATE_ITEMS, "SAVE_STOP");
+constexpr int DELETE_PROMPT = field_number(UPDATE_ITEMS, "DELETE_PROMPT");
+static_assert(named_item(UPDATE_ITEMS, "ENTRY_STOP").passes_through());
+static_assert(named_item(UPDATE_ITEMS, "SAVE_STOP").passes_through());
+static_assert(named_item(UPDATE_ITEMS, "SPORT_FIELD").entry.var == bind_card_field(CAR, data::CAR_SPORT));
+static_assert(named_item(UPDATE_ITEMS, "DELETE_PROMPT").kind == ItemKind::Pause);
 
 // The message that tells what completing the form will do.
 std::string action_message(int action) {
@@ -91,6 +99,56 @@ bool write_card() {
 
 const ScreenDef& update_screen() { return UPDATE_SCREEN; }
 
+namespace {
+
+// The form's answers in the procedure loop.
+class FormReactions final : public shared::ProcedureReactions {
+ public:
+  // The message, centred; not rewritten for every field that the
+  // complete-the-screen mode passes without a key.
+  void before_accept() override {
+    FORM_MESSAGE = CENTER(FORM_MESSAGE, shared::FORM_MESSAGE_WIDTH);
+    if (!(FIELD() > ENTRY_STOP && KEYCODE() == 0 && SELECTED() > FIELD())) {
+      MESSAGE_LINE = FORM_MESSAGE;
+      SHOW_VARIABLE(bind_text(MESSAGE_LINE));
+    }
+  }
+
+  // Any key but Ctrl-Esc: the message tells again what completing the form
+  // will do.  Ctrl-Enter then puts every field's screen contents into the
+  // buffer and completes the rest of the fields without keys, each still
+  // under the required rule.
+  void after_accept() override { FORM_MESSAGE = action_message(ACTION_CODE); }
+
+  bool field_completed(int field, int key) override {
+    switch (field) {
+      case ENTRY_STOP:
+        if (key == KEY_ESC) return true;
+        if (ACTION_CODE == DELETE_ACTION) SELECT(DELETE_PROMPT);  // a delete skips the data fields
+        return false;
+      case SAVE_STOP:
+        if (!write_card()) return true;
+        if (data::ERRORCODE() == data::DUPLICATE_KEY) {
+          FORM_MESSAGE = data::ERROR();
+          SELECT(SPORT_FIELD);
+          return false;
+        }
+        if (!data::ERROR().empty()) STOP(data::ERROR());  // Esc there ends the program
+        ACTION_CODE = 0;
+        return true;
+      case DELETE_PROMPT:
+        if (key == KEY_ENTER)
+          SELECT(SAVE_STOP);
+        else
+          BEEP();
+        return false;
+      default: return false;
+    }
+  }
+};
+
+}  // namespace
+
 // Shows the card next to the last display position, runs the form until it
 // is written or abandoned, and returns with ACTION_CODE 0 after a completed
 // write (or after the user went on past the stop box of a reported error),
@@ -99,47 +157,8 @@ void UPD_CARD() {
   const ScreenGuard screen = OPEN(UPDATE_SCREEN);
   SETCURSOR();
   DISPLAY();
-  for (;;) {
-    // The message, centred; not rewritten for every field that the
-    // complete-the-screen mode passes without a key.
-    FORM_MESSAGE = CENTER(FORM_MESSAGE, shared::FORM_MESSAGE_WIDTH);
-    if (!(FIELD() > ENTRY_STOP && KEYCODE() == 0 && SELECTED() > FIELD())) {
-      MESSAGE_LINE = FORM_MESSAGE;
-      SHOW_VARIABLE(bind_text(MESSAGE_LINE));
-    }
-    shared::ACCEPT_PASS();
-    if (KEYCODE() == KEY_CTRL_ESC) return;
-    FORM_MESSAGE = action_message(ACTION_CODE);
-    if (KEYCODE() == KEY_CTRL_ENTER) {
-      // Every field's screen contents into the buffer, then the rest of the
-      // fields completed without keys, each still under the required rule.
-      shared::COMPLETE_THE_SCREEN();
-      continue;
-    }
-    switch (FIELD()) {
-      case ENTRY_STOP:
-        if (KEYCODE() == KEY_ESC) return;
-        if (ACTION_CODE == DELETE_ACTION) SELECT(DELETE_PROMPT);  // a delete skips the data fields
-        break;
-      case SAVE_STOP:
-        if (!write_card()) return;
-        if (data::ERRORCODE() == data::DUPLICATE_KEY) {
-          FORM_MESSAGE = data::ERROR();
-          SELECT(SPORT_FIELD);
-          break;
-        }
-        if (!data::ERROR().empty()) STOP(data::ERROR());  // Esc there ends the program
-        ACTION_CODE = 0;
-        return;
-      case DELETE_PROMPT:
-        if (KEYCODE() == KEY_ENTER)
-          SELECT(SAVE_STOP);
-        else
-          BEEP();
-        break;
-      default: break;
-    }
-  }
+  FormReactions reactions;
+  shared::run_procedure_loop(reactions);
 }
 
 }  // namespace gs::form

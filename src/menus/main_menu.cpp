@@ -30,9 +30,9 @@ constexpr auto MAIN_ITEMS = join(double_box<25, 29, 5, 23>(FRAME), std::array{
     text_item(3, 7, shared::MAIN_BYLINE, FRAME),
     display_item(4, 12, Picture::date(), bind_date(TODAY_SHOWN), FRAME),
     text_item(24, 7, "PRESS F1 FOR HELP", FRAME),
-    pass_through_item(4, 20),                                                   // START_FIELD
-    pass_through_item(4, 20),                                                   // GATE_FIELD
-    menu_field_item(4, 20, {.value = bind_text(MENU_VALUE), .required = true}),  // MENU_FIELD
+    pass_through_item(4, 20).named("START_FIELD"),
+    pass_through_item(4, 20).named("GATE_FIELD"),
+    menu_field_item(4, 20, {.value = bind_text(MENU_VALUE), .required = true}).named("MENU_FIELD"),
     menu_choice(6, 7, "Show Card By Sport", ITEM),
     menu_choice(8, 7, "Show Card By Name", ITEM),
     menu_choice(10, 7, "Show Card By Team", ITEM),
@@ -43,6 +43,9 @@ constexpr auto MAIN_ITEMS = join(double_box<25, 29, 5, 23>(FRAME), std::array{
     menu_choice(20, 9, "Print Reports", ITEM),
     menu_choice(22, 14, "Quit", ITEM),
 });
+
+// The fields the menu loop reacts to, found by their names.
+constexpr MenuFields MAIN_FIELDS = menu_fields(MAIN_ITEMS);
 
 constexpr ScreenDef MAIN_SCREEN{25, 29, 0x3F, "A", MAIN_ITEMS};
 
@@ -62,6 +65,6 @@ void refresh_date() {
 const ScreenDef& main_screen() { return MAIN_SCREEN; }
 
 // The date is refreshed at the top of every pass.
-void MAIN() { run_menu({&MAIN_SCREEN, &MENU_VALUE, refresh_date, MAIN_CALLS}); }
+void MAIN() { run_menu({&MAIN_SCREEN, MAIN_FIELDS, &MENU_VALUE, refresh_date, MAIN_CALLS}); }
 
 }  // namespace gs::menus

@@ -9,8 +9,34 @@
 
 namespace gs::menus {
 
+// The fields of a menu screen that the loop reacts to, by number.
+struct MenuFields {
+  int start;  // START_FIELD: Esc there leaves the menu
+  int gate;   // GATE_FIELD: Esc goes back to START_FIELD, anything else on into the menu
+  int menu;   // MENU_FIELD: the menu field; a choice calls its procedure
+};
+
+// The numbers of the items of a menu screen named START_FIELD, GATE_FIELD
+// (two pass-through fields) and MENU_FIELD (its menu field).  Evaluated
+// while compiling: a name missing or on an item of another kind stops the
+// build.
+consteval MenuFields menu_fields(std::span<const screen::Item> items) {
+  MenuFields fields{};
+  fields.start = screen::field_number(items, "START_FIELD");
+  fields.gate = screen::field_number(items, "GATE_FIELD");
+  fields.menu = screen::field_number(items, "MENU_FIELD");
+  if (!screen::named_item(items, "START_FIELD").passes_through())
+    throw "START_FIELD is not a pass-through field";
+  if (!screen::named_item(items, "GATE_FIELD").passes_through())
+    throw "GATE_FIELD is not a pass-through field";
+  if (screen::named_item(items, "MENU_FIELD").kind != screen::ItemKind::Menu)
+    throw "MENU_FIELD is not a menu field";
+  return fields;
+}
+
 struct MenuProcedure {
   const screen::ScreenDef* screen;
+  MenuFields fields;        // the screen's fields, as menu_fields finds them
   std::string* menu_value;  // the menu field's MENU_VALUE
   void (*each_pass)();      // at the top of every pass (the main menu's date), or nullptr
   // The procedure each item calls, by CHOICE 1 ... n; nullptr leaves the menu.

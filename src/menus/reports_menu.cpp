@@ -22,9 +22,9 @@ constexpr ItemColour ITEM = ItemColour::of(0x31).highlighted(0x70);
 
 constexpr auto REPORTS_ITEMS = join(double_box<20, 30>(FRAME), std::array{
     text_item(2, 9, "Menu of Reports", FRAME),
-    pass_through_item(2, 24),                                                   // START_FIELD
-    pass_through_item(2, 24),                                                   // GATE_FIELD
-    menu_field_item(2, 24, {.value = bind_text(MENU_VALUE), .required = true}),  // MENU_FIELD
+    pass_through_item(2, 24).named("START_FIELD"),
+    pass_through_item(2, 24).named("GATE_FIELD"),
+    menu_field_item(2, 24, {.value = bind_text(MENU_VALUE), .required = true}).named("MENU_FIELD"),
     menu_choice(4, 7, "Print Card By Sport", ITEM),
     menu_choice(6, 7, "Print Card By Name", ITEM),
     menu_choice(8, 7, "Print Card By Team", ITEM),
@@ -34,6 +34,9 @@ constexpr auto REPORTS_ITEMS = join(double_box<20, 30>(FRAME), std::array{
     menu_choice(16, 7, "Print Card By Value", ITEM),
     menu_choice(18, 14, "Quit", ITEM),
 });
+
+// The fields the menu loop reacts to, found by their names.
+constexpr MenuFields REPORTS_FIELDS = menu_fields(REPORTS_ITEMS);
 
 constexpr ScreenDef REPORTS_SCREEN{20, 30, 0x3F, "", REPORTS_ITEMS};
 
@@ -48,6 +51,6 @@ constexpr std::array<void (*)(), 8> REPORT_CALLS{
 const ScreenDef& reports_screen() { return REPORTS_SCREEN; }
 
 // MENU_VALUE starts empty on every call: each call opens on the first report.
-void REPORTS() { run_menu({&REPORTS_SCREEN, &MENU_VALUE, nullptr, REPORT_CALLS}); }
+void REPORTS() { run_menu({&REPORTS_SCREEN, REPORTS_FIELDS, &MENU_VALUE, nullptr, REPORT_CALLS}); }
 
 }  // namespace gs::menus

@@ -71,11 +71,11 @@ struct Stopped {};
 class ReportRun {
  public:
   explicit ReportRun(const ReportVariant& v)
-      : v_(v),
-        L(v),
+      : variant_(v),
+        layout_(v),
         out_(printer::open_printer(printer::destination(), v.title, screen::cp437_table()), device_error_prompt),
         TITLE_REPORT(out_, 59, nullptr, nullptr, nullptr),
-        CARD_REPORT(out_, v.page_length, &L.PAGE_HEAD, &L.PAGE_FOOT, &shared::PAGE_NUMBER) {}
+        CARD_REPORT(out_, v.page_length, &layout_.PAGE_HEAD, &layout_.PAGE_FOOT, &shared::PAGE_NUMBER) {}
 
   void run() {
     try {
@@ -91,20 +91,23 @@ class ReportRun {
 
  private:
   void body() {
-    // 1.
+    // A fresh start: the walk not done, the record buffer cleared to its
+    // lowest values, the grand total nothing.
     DONE = false;
     CLEAR(CARD, -1);
     TOTAL = 0;
-    // 2.
-    TITLE_REPORT.print(L.TITLE_BLOCK);
+    // The title block, a page of its own.
+    TITLE_REPORT.print(layout_.TITLE_BLOCK);
     TITLE_REPORT.close();
-    // 3-5.
-    SET(*v_.key);
+    // The walk set to the start of the key's order and the first card read;
+    // then the card pages opened.
+    SET(*variant_.key);
     NEXT_CARD();
     CARD_REPORT.open();
-    // 6.
+    // The first group starts with the first card.
     GROUP_HEADER();
-    // 7.
+    // One detail line per card, its value added to the group's subtotal and
+    // the grand total; a new group whenever the grouping field changes.
     while (!DONE) {
       LAST_CARD = POINTER(CARD);
       print_detail();
@@ -114,9 +117,10 @@ class ReportRun {
       NEXT_CARD();
       if (!DONE) CHECK_BREAK();
     }
-    // 8-10.
+    // The last group's subtotal, the grand total, and the card pages closed
+    // with their last page footed.
     GROUP_FOOTER();
-    print_total(L.GRAND_TOTAL, TOTAL);
+    print_total(layout_.GRAND_TOTAL, TOTAL);
     CHECK_ABORT();
     CARD_REPORT.close();
   }
@@ -137,8 +141,8 @@ class ReportRun {
   // A new group when the grouping field differs from BREAK_VALUE: strings
   // byte for byte over their width (letter case counts), decimals as numbers.
   void CHECK_BREAK() {
-    const bool same = v_.group->type == FieldType::String ? field_text(*v_.group) == BREAK_TEXT
-                                                          : CAR.units(*v_.group) == BREAK_NUMBER;
+    const bool same = variant_.group->type == FieldType::String ? field_text(*variant_.group) == BREAK_TEXT
+                                                          : CAR.units(*variant_.group) == BREAK_NUMBER;
     if (same) return;
     GROUP_FOOTER();
     GROUP_HEADER();
@@ -146,17 +150,17 @@ class ReportRun {
 
   void GROUP_HEADER() {
     SUBTOTAL = 0;
-    CARD_REPORT.print(L.BREAK_HEAD);
+    CARD_REPORT.print(layout_.BREAK_HEAD);
     CHECK_ABORT();
-    if (v_.group->type == FieldType::String) BREAK_TEXT.assign(field_text(*v_.group));
-    else BREAK_NUMBER = CAR.units(*v_.group);
+    if (variant_.group->type == FieldType::String) BREAK_TEXT.assign(field_text(*variant_.group));
+    else BREAK_NUMBER = CAR.units(*variant_.group);
   }
 
   // The subtotal of the finished group, printed with its last card in the
   // buffer; then the walk goes back to the card it stood on.
   void GROUP_FOOTER() {
     GET(CARD, LAST_CARD);
-    print_total(L.BREAK_FOOT, SUBTOTAL);
+    print_total(layout_.BREAK_FOOT, SUBTOTAL);
     CHECK_ABORT();
     SKIP(CARD, -1);
     NEXT(CARD);
@@ -177,7 +181,7 @@ class ReportRun {
   void print_detail() {
     year_ = screen::format_number(YEAR_PICTURE, CAR.units(CAR_YEAR), 0);
     value_ = screen::format_number(TOTAL_PICTURE, CAR.units(CAR_VALUE), 2);
-    CARD_REPORT.print(L.DETAIL_LINE, {field_text(CAR_SPORT), field_text(CAR_NAME), field_text(CAR_TEAM),
+    CARD_REPORT.print(layout_.DETAIL_LINE, {field_text(CAR_SPORT), field_text(CAR_NAME), field_text(CAR_TEAM),
                                       field_text(CAR_POSITION), year_, field_text(CAR_BRAND), value_});
   }
 
@@ -186,8 +190,8 @@ class ReportRun {
     CARD_REPORT.print(band, {value_});
   }
 
-  const ReportVariant& v_;
-  Layout L;
+  const ReportVariant& variant_;
+  Layout layout_;  // the variant's bands, laid out once for the run
   ReportOutput out_;
   ReportDefinition TITLE_REPORT, CARD_REPORT;
   bool DONE = false;

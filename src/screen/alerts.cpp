@@ -7,7 +7,7 @@ void ALERT(int key) { ALERT(key, key); }
 
 void ALERT(int low, int high) { RT().add_alert(low, high); }
 
-void ALERT() { RT().clear_alerts(); }
+void CLEAR_ALERTS() { RT().clear_alerts(); }
 
 bool is_alerted(int code) { return RT().alerted(code); }
 

@@ -69,7 +69,8 @@ void SELECT(int field) {
   s.current = f;
 }
 
-void SELECT() {
+void SELECT_COMPLETE() {
+  // The stop that ends a program without an open screen names the operation as the procedures call it.
   OpenScreen& s = innermost("SELECT");
   s.complete_mode = true;
   if (s.current == 0) s.current = s.field_count();

@@ -130,7 +130,7 @@ class MenuVisit {
     n_ = static_cast<int>(items_.size());
   }
 
-  // 1. Nothing to choose: passed through with MENU_VALUE empty.
+  // Nothing to choose: passed through with MENU_VALUE empty.
   bool nothing_shows() const {
     for (bool b : shows_)
       if (b) return false;
@@ -142,7 +142,7 @@ class MenuVisit {
     return FieldResult::forward();
   }
 
-  // 2. The item chosen last, else the first; never one that shows only blanks.
+  // The start: the item chosen last, else the first; never one that shows only blanks.
   void start() {
     neighbours_ = menu_neighbours(places_, menu_.required);
     const std::string want = padded(menu_.value.text());
@@ -156,7 +156,7 @@ class MenuVisit {
       }
   }
 
-  // 3. Highlight the item, read a key, give the item its colours back.
+  // Each key: highlight the item, read a key, give the item its colours back.
   FieldKey wait() {
     const Item& it = visit_.screen().item(items_[static_cast<std::size_t>(h_)]);
     const MenuItemPlace& p = places_[static_cast<std::size_t>(h_)];

@@ -103,15 +103,15 @@ bool chooses(int code) {
 
 }  // namespace
 
-// 1. The bar starts on the index's row, moved down to the first row that
-//    shows something; with every row blank the field is completed at once,
-//    with no key read, KEYCODE and the index as they were, and its place
-//    (first row, bar's width) the last display position.
-// 2. Then, key by key: Up and Down (Tab, Right) move it, running down past
-//    blank rows, and complete the field at the list's ends; Shift-Tab and
-//    Left leave it backward from row 1; Home and End go to the first and
-//    last rows that show something; Esc leaves backward; the choosing keys
-//    and an alerted key complete it on the bar's row; any other key beeps.
+// The bar starts on the index's row, moved down to the first row that shows
+// something; with every row blank the field is completed at once, with no
+// key read, KEYCODE and the index as they were, and its place (first row,
+// bar's width) the last display position.
+// Then, key by key: Up and Down (Tab, Right) move it, running down past
+// blank rows, and complete the field at the list's ends; Shift-Tab and Left
+// leave it backward from row 1; Home and End go to the first and last rows
+// that show something; Esc leaves backward; the choosing keys and an
+// alerted key complete it on the bar's row; any other key beeps.
 FieldResult PointFieldHandler::visit(const FieldVisit& field) {
   PointVisit list(field);
   const int n = list.rows();

@@ -89,14 +89,14 @@ int CHOICE();
 void SELECT(int field);
 // Complete-the-screen mode: the next ACCEPT completes the fields from the
 // current one without reading keys; KEYCODE becomes 0.
-void SELECT();
+void SELECT_COMPLETE();
 // The field that the next ACCEPT will visit (0: none).
 int SELECTED();
 // Puts a key (or a range of keys) into the first free alert slot; no effect when all 16 are used.
 void ALERT(int key);
 void ALERT(int low, int high);
 // Empties the alert table.
-void ALERT();
+void CLEAR_ALERTS();
 // Copies every field's content into its variable (point and pause fields skipped).
 void UPDATE();
 // Copies every field's variable into its content and shows it (point and pause fields skipped).

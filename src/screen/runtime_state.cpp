@@ -12,24 +12,11 @@ Runtime& RT() {
   return rt;
 }
 
+Runtime& Runtime::operator=(Runtime&&) noexcept = default;
+
 void Runtime::reset(Console* console) {
-  stack_.clear();
-  display_.fill(Cell{' ', ATTR_DEFAULT});
-  cursor_ = {};
-  last_key_ = 0;
-  chosen_ = 0;
-  completed_field_ = 0;
-  last_position_ = {1, 1, 0};
-  forced_ = false;
-  forced_attr_ = ATTR_DEFAULT;
-  help_file_.clear();
-  default_topic_.clear();
-  current_topic_.clear();
-  alert_count_ = 0;
+  *this = Runtime();
   console_ = console;
-  clock_ = nullptr;
-  handlers_.fill(nullptr);
-  insert_mode_ = false;
 }
 
 void Runtime::push(std::unique_ptr<OpenScreen> screen) { stack_.push_back(std::move(screen)); }

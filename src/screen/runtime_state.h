@@ -45,8 +45,10 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // Starts afresh on a console: a blank light-grey display, no screens, no
-  // alerts, no forced colours, no field kinds installed, overwrite mode.
+  // Starts afresh on a console: every member as a newly made run time has it
+  // (a blank light-grey display, no screens, no alerts, no forced colours,
+  // no help file, no field kinds installed, the system clock, overwrite
+  // mode); nothing survives but the console given.
   void reset(Console* console);
 
   // The display and the cursor, as the console is shown them next.
@@ -92,7 +94,6 @@ class Runtime {
   bool add_alert(int low, int high);
   void clear_alerts() { alert_count_ = 0; }
   bool alerted(int code) const;
-  int alert_count() const { return alert_count_; }
 
   Console* console() const { return console_; }
 
@@ -110,6 +111,9 @@ class Runtime {
   void set_clock(Clock clock) { clock_ = clock; }
 
  private:
+  // Only reset replaces the whole run time, with a newly made one.
+  Runtime& operator=(Runtime&&) noexcept;
+
   struct AlertRange {
     int low = 0, high = 0;
   };

@@ -4,8 +4,12 @@
 // item constructors below, and a ScreenDef over it.  Rows and columns of
 // items are relative to the window (row 1, column 1 is its top-left cell).
 // Field numbers follow the stored order of the input fields (entry, menu,
-// point and pause fields).  What a kind of item needs beyond the common
-// attributes is held in a typed description of its own (EntrySpec, PointSpec, ...).
+// point and pause fields); the code of a procedure names the items it refers
+// to (Item::named) and finds their numbers by name while compiling
+// (field_number, item_index), so that an item put in or taken out cannot
+// leave a number pointing at the wrong item.  What a kind of item needs
+// beyond the common attributes is held in a typed description of its own
+// (EntrySpec, PointSpec, ...).
 #pragma once
 
 #include <array>
@@ -118,6 +122,7 @@ struct Item {
   PaintSpec paint{};
   RepeatSpec repeat_spec{};
   std::string_view help_topic{};  // fields and menu items; empty: the screen's
+  std::string_view name{};        // what the procedure's code finds the item by; empty: none
 
   // The same item as occurrences of a repeat (the index of its Repeat item).
   constexpr Item repeated(int repeat_index) const {
@@ -125,9 +130,11 @@ struct Item {
     i.repeat = repeat_index;
     return i;
   }
-  constexpr Item with_help(std::string_view topic) const {
+  // The same item under a name, so that the procedure finds its field number
+  // or its index by the name (field_number, item_index) instead of counting.
+  constexpr Item named(std::string_view item_name) const {
     Item i = *this;
-    i.help_topic = topic;
+    i.name = item_name;
     return i;
   }
   // A pass-through field: an entry field without a picture.
@@ -217,6 +224,36 @@ constexpr Item repeat_item(RepeatSpec spec) {
 // Whether items of this kind are fields, with a number.
 constexpr bool is_field(ItemKind k) {
   return k == ItemKind::Entry || k == ItemKind::Menu || k == ItemKind::Point || k == ItemKind::Pause;
+}
+
+// The index among the items of the one item named `name`.  Evaluated while
+// compiling: a name that no item or more than one item has stops the build.
+consteval int item_index(std::span<const Item> items, std::string_view name) {
+  int found = -1;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].name != name) continue;
+    if (found >= 0) throw "two items have this name";
+    found = static_cast<int>(i);
+  }
+  if (found < 0) throw "no item has this name";
+  return found;
+}
+
+// The one item named `name`, as item_index finds it.
+consteval const Item& named_item(std::span<const Item> items, std::string_view name) {
+  return items[static_cast<std::size_t>(item_index(items, name))];
+}
+
+// The field number (fields counted in stored order from 1) of the one item
+// named `name`.  Evaluated while compiling: a name that no item or more than
+// one item has, or that names an item that is not a field, stops the build.
+consteval int field_number(std::span<const Item> items, std::string_view name) {
+  const std::size_t index = static_cast<std::size_t>(item_index(items, name));
+  if (!is_field(items[index].kind)) throw "the item of this name is not a field";
+  int number = 0;
+  for (std::size_t i = 0; i <= index; ++i)
+    if (is_field(items[i].kind)) ++number;
+  return number;
 }
 
 // The width an item covers on its row: text length, picture width, paint

@@ -66,7 +66,7 @@ ScreenGuard OPEN(const ScreenDef& def) {
   s->saved = save_rect(s->top, s->left, s->rows, s->columns);
   Frame& d = rt.display();
 
-  // 1. Clear the window in its colour.
+  // Clear the window in its colour.
   const std::uint8_t window = out_attr(def.colour);
   for (int r = s->top; r < s->top + s->rows; ++r)
     for (int c = s->left; c < s->left + s->columns; ++c)
@@ -80,7 +80,7 @@ ScreenGuard OPEN(const ScreenDef& def) {
     if (is_field(def.items[i].kind)) s->field_items.push_back(static_cast<int>(i));
   s->visited.assign(s->field_items.size(), false);
 
-  // 2. Paint areas, every occurrence, in stored order.
+  // Paint areas, every occurrence, in stored order.
   for (std::size_t i = 0; i < n; ++i) {
     const Item& it = def.items[i];
     if (it.kind != ItemKind::Paint) continue;
@@ -94,7 +94,7 @@ ScreenGuard OPEN(const ScreenDef& def) {
         }
   }
 
-  // 3. Every item's colours, from beneath where so marked.
+  // Every item's colours, from beneath where so marked.
   for (std::size_t i = 0; i < n; ++i) {
     const Item& it = def.items[i];
     if (it.kind == ItemKind::Paint || it.kind == ItemKind::Repeat) continue;
@@ -106,7 +106,7 @@ ScreenGuard OPEN(const ScreenDef& def) {
     s->highlight[i] = rt.forced() ? reverse_of(rt.forced_attr()) : high;
   }
 
-  // 4. The items in stored order, at all their occurrences.  Point and pause
+  // The items in stored order, at all their occurrences.  Point and pause
   // fields draw nothing when the screen opens.
   for (std::size_t i = 0; i < n; ++i) {
     const Item& it = def.items[i];
@@ -127,7 +127,7 @@ ScreenGuard OPEN(const ScreenDef& def) {
     }
   }
 
-  // 5. Field 1 is current; no key yet.
+  // Field 1 is current; no key yet.
   s->current = s->field_count() > 0 ? 1 : 0;
   rt.set_last_key(0);
   s->help_topic = def.help_topic.empty() ? rt.default_topic() : std::string(def.help_topic);

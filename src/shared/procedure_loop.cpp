@@ -1,21 +1,45 @@
 #include "shared/procedure_loop.h"
 
-#include "terminal/key_codes.h"
 #include "screen/runtime.h"
+#include "terminal/key_codes.h"
 
 namespace gs::shared {
 
-void ACCEPT_PASS() {
-  screen::ALERT();
+namespace {
+
+// The alert table holds Ctrl-Esc and Ctrl-Enter alone, and the entry loop
+// runs until a field is completed.
+void accept_pass() {
+  screen::CLEAR_ALERTS();
   screen::ALERT(screen::KEY_CTRL_ESC);
   screen::ALERT(screen::KEY_CTRL_ENTER);
   screen::ACCEPT();
 }
 
-void COMPLETE_THE_SCREEN() {
+// Ctrl-Enter: every field's content into its variable, and the screen
+// completed from the field just completed on, without keys.
+void complete_the_screen() {
   screen::UPDATE();
   screen::SELECT(screen::THIS_FIELD);
-  screen::SELECT();
+  screen::SELECT_COMPLETE();
+}
+
+}  // namespace
+
+void run_procedure_loop(ProcedureReactions& procedure) {
+  for (;;) {
+    procedure.before_accept();
+    accept_pass();
+    const int key = screen::KEYCODE();
+    if (key == screen::KEY_CTRL_ESC) return;
+    procedure.after_accept();
+    const int field = screen::FIELD();
+    if (key == screen::KEY_CTRL_ENTER && !procedure.keeps_ctrl_enter(field)) {
+      complete_the_screen();
+      continue;
+    }
+    if (procedure.field_completed(field, key)) return;
+  }
 }
 
 }  // namespace gs::shared

@@ -1,17 +1,34 @@
-// The pass that every interactive procedure (the two menus, the seven
-// browses, the update form) runs at the top of its loop, and its answer to
-// Ctrl-Enter.
+// The loop that every interactive procedure (the two menus, the seven
+// browses, the update form) runs on its open screen, written once: each
+// procedure gives only its reactions.
 #pragma once
 
 namespace gs::shared {
 
-// Empties the alert table, alerts Ctrl-Esc and Ctrl-Enter, and runs the
-// entry loop until a field is completed; FIELD and KEYCODE then tell which
-// field and which key.
-void ACCEPT_PASS();
+// What one procedure does at the points of the loop.
+class ProcedureReactions {
+ public:
+  virtual ~ProcedureReactions() = default;
 
-// Ctrl-Enter: every field's content goes into its variable (UPDATE), and the
-// screen is completed from the field just completed on, without keys.
-void COMPLETE_THE_SCREEN();
+  // At the top of every pass, before the alert table is set and ACCEPT runs.
+  virtual void before_accept() {}
+  // After ACCEPT, when the key was not Ctrl-Esc, before Ctrl-Enter is
+  // answered.
+  virtual void after_accept() {}
+  // Whether the field takes Ctrl-Enter as a key of its own (handed to
+  // field_completed) instead of the screen being completed.
+  virtual bool keeps_ctrl_enter(int /*field*/) const { return false; }
+  // The field just completed (FIELD) and the key that completed it
+  // (KEYCODE); true leaves the loop.
+  virtual bool field_completed(int field, int key) = 0;
+};
+
+// One pass after another until the procedure leaves: the alert table
+// emptied, Ctrl-Esc and Ctrl-Enter alerted, ACCEPT run until a field is
+// completed; then Ctrl-Esc leaves, Ctrl-Enter completes the screen (every
+// field's content into its variable, then the fields from the one just
+// completed on completed without keys), and any other key goes to
+// field_completed with the field just completed.
+void run_procedure_loop(ProcedureReactions& procedure);
 
 }  // namespace gs::shared

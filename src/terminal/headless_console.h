@@ -6,7 +6,6 @@
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
-#include <string_view>
 #include <vector>
 
 #include "terminal/console.h"
@@ -20,11 +19,8 @@ struct KeysExhausted : std::runtime_error {
 
 class HeadlessConsole final : public Console {
  public:
-  // Appends keys (codes) and characters to the script.
+  // Appends keys (codes) to the script.
   void type(std::initializer_list<int> codes) { keys.insert(keys.end(), codes); }
-  void type_text(std::string_view text) {
-    for (unsigned char c : text) keys.push_back(c);
-  }
 
   void show(const Frame& display, const CursorState& cursor_state) override {
     shown = display;

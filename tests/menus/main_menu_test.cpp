@@ -282,13 +282,13 @@ TEST_F(MenuFieldTest, ChoiceAndMenuValueByTheWayOut) {
   run(items, {});
   EXPECT_EQ(lit, 2);
   // An alerted key: completed, CHOICE 0, MENU_VALUE unchanged, content set.
-  ALERT();
+  CLEAR_ALERTS();
   ALERT(KEY_CTRL_ENTER);
   run(items, {KEY_DOWN, KEY_CTRL_ENTER});
   EXPECT_TRUE(completed);
   EXPECT_EQ(CHOICE(), 0);
   EXPECT_EQ(g_value, "Beta");
-  ALERT();
+  CLEAR_ALERTS();
 }
 
 TEST_F(MenuFieldTest, WithoutTheRequiredFlagTheEndsLeaveTheMenu) {

@@ -377,7 +377,7 @@ TEST_F(EntryFields, CompleteTheScreenModeStopsAtARequiredEmptyField) {
   auto guard = OPEN(SCREEN);
   DISPLAY();
   SELECT(TEXT_FIELD);
-  SELECT();
+  SELECT_COMPLETE();
   ACCEPT();  // the text passes without a key
   EXPECT_EQ(FIELD(), TEXT_FIELD);
   EXPECT_EQ(KEYCODE(), 0);
@@ -417,7 +417,7 @@ TEST_F(EntryFields, PauseFieldWaitsForOneKey) {
   SetUp();
   auto guard = OPEN(SCREEN);
   SELECT(PAUSE_FIELD);
-  SELECT();
+  SELECT_COMPLETE();
   ACCEPT();
   EXPECT_EQ(FIELD(), PAUSE_FIELD);
   EXPECT_EQ(KEYCODE(), 0);

@@ -54,7 +54,7 @@ class PointField : public gs::testing::ScreenTest {
     lit.clear();
     console.keys.assign(keys.begin(), keys.end());
     SELECT(2);
-    ALERT();
+    CLEAR_ALERTS();
     ALERT(KEY_CTRL_ESC);
     ACCEPT();
     if (before_closing) before_closing();

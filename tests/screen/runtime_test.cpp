@@ -225,7 +225,7 @@ TEST_F(ScreenModel, EntryLoopRunsForwardAndBackOverPassThroughFields) {
   EXPECT_EQ(KEYCODE(), KEY_ESC);
   EXPECT_EQ(console.beeps, 0);
   // SELECT without a field: complete-the-screen mode; the last key is 0.
-  SELECT();
+  SELECT_COMPLETE();
   EXPECT_EQ(KEYCODE(), 0);
   EXPECT_TRUE(RT().top()->complete_mode);
   SELECT(4);
@@ -247,14 +247,14 @@ TEST_F(ScreenModel, LeavingTheFirstFieldBackwardBeeps) {
 
 TEST_F(ScreenModel, AlertTableHoldsSixteenRanges) {
   auto guard = OPEN(SMALL);
-  ALERT();
+  CLEAR_ALERTS();
   for (int i = 0; i < 15; ++i) ALERT(1000 + i);
   ALERT(2000, 2010);
   ALERT(3000);  // the seventeenth: no effect
   EXPECT_TRUE(is_alerted(1000));
   EXPECT_TRUE(is_alerted(2005));
   EXPECT_FALSE(is_alerted(3000));
-  ALERT();
+  CLEAR_ALERTS();
   EXPECT_FALSE(is_alerted(1000));
   ALERT(KEY_CTRL_ESC);
   console.type({KEY_CTRL_ESC});
