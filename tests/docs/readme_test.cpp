@@ -151,7 +151,7 @@ TEST(Readme, NamesEveryCommandTheUsageLists) {
   for (const std::string& name : listed) {
     const bool named = all_code.find("grandstand " + name) != std::string::npos ||
                        (name.rfind("--", 0) == 0 && all_code.find(name) != std::string::npos);
-    EXPECT_TRUE(named) << name;
+    EXPECT_TRUE(named) << "README shows no command line with " << name;
   }
 }
 
