@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browse/browse_procedures.h"
@@ -17,6 +18,7 @@
 #include "support/card_directory.h"
 #include "support/form_stand_in.h"
 #include "support/screen_fixture.h"
+#include "support/test_card.h"
 #include "support/temp_dir.h"
 
 namespace gs::browse {
@@ -26,17 +28,13 @@ using namespace gs::screen;
 using gs::testing::FormStandIn;
 using gs::testing::FormStep;
 
-struct Card {
-  std::string sport, name, team, position;
-  std::int64_t year = 0;
-  std::int64_t value = 0;  // in cents
-  std::string brand;
-};
+using gs::testing::TestCard;
 
 // A card whose every field names its number n: "S07", "Name 07" ...
-Card numbered(int n) {
+TestCard numbered(int n) {
   const std::string d = (n < 10 ? "0" : "") + std::to_string(n);
-  return {"S" + d, "Name " + d, "Team " + d, "P" + d, 1900 + n, 100 * n + 5, "Brand " + d};
+  return {.sport = "S" + d, .name = "Name " + d, .team = "Team " + d, .position = "P" + d, .year = 1900 + n,
+          .brand = "Brand " + d, .value = 100 * n + 5};
 }
 
 using Procedure = void (*)();
@@ -60,15 +58,8 @@ class Browse : public gs::testing::CardDirectoryTest {
     };
   }
 
-  static std::int64_t add(const Card& c) {
-    data::CLEAR(data::CARD);
-    data::CAR.set_text(data::CAR_SPORT, c.sport);
-    data::CAR.set_text(data::CAR_NAME, c.name);
-    data::CAR.set_text(data::CAR_TEAM, c.team);
-    data::CAR.set_text(data::CAR_POSITION, c.position);
-    data::CAR.set_units(data::CAR_YEAR, c.year);
-    data::CAR.set_text(data::CAR_BRAND, c.brand);
-    data::CAR.set_units(data::CAR_VALUE, c.value);
+  static std::int64_t add(const TestCard& c) {
+    data::CAR = c.record();
     data::ADD(data::CARD);
     const std::int64_t recno = data::POINTER(data::CARD);
     data::CLEAR(data::CARD);
@@ -197,10 +188,10 @@ TEST_F(Browse, FirstPageOfEachVariantIsDrawnExactly) {
 TEST_F(Browse, EachVariantListsItsOwnOrder) {
   // Sports differing only in case, a blank sport, negative and zero
   // values, and runs of equal keys (in record-number order).
-  add({"golf", "Name 01", "Reds", "P", 1990, -125, "Topps"});
-  add({"GOLF", "Name 02", "", "C", 0, 250, "topps"});
-  add({"", "Name 03", "reds", "p", 1950, 0, "Fleer"});
-  add({"Baseball", "Name 04", "Cubs", "", 1990, 250, ""});
+  add({.sport = "golf", .name = "Name 01", .team = "Reds", .position = "P", .year = 1990, .brand = "Topps", .value = -125});
+  add({.sport = "GOLF", .name = "Name 02", .position = "C", .brand = "topps", .value = 250});
+  add({.name = "Name 03", .team = "reds", .position = "p", .year = 1950, .brand = "Fleer"});
+  add({.sport = "Baseball", .name = "Name 04", .team = "Cubs", .year = 1990, .value = 250});
   struct Order {
     Procedure p;
     int name_column;
@@ -300,25 +291,25 @@ TEST_F(Browse, OneCardScrollDrawsOnlyTheNewRow) {
 struct Locate {
   const char* what;
   Procedure p;
-  std::vector<Card> cards;
+  std::vector<TestCard> cards;
   std::vector<int> keys;
   std::vector<std::string> locator;  // the locator's text at the wait after each key
   std::vector<std::string> top;      // the name on the bar's row then
 };
 
-Card named(const std::string& name, const std::string& sport, std::int64_t year = 1990, std::int64_t value = 100,
-           const std::string& position = "P") {
-  return {sport, name, "Team", position, year, value, "Brand"};
+TestCard named(const std::string& name, const std::string& sport, std::int64_t year = 1990, std::int64_t value = 100,
+               const std::string& position = "P") {
+  return {.sport = sport, .name = name, .team = "Team", .position = position, .year = year, .brand = "Brand", .value = value};
 }
 
 TEST_F(Browse, TheLocatorSeeksAsItIsTyped) {
-  const std::vector<Card> sports = {named("Name A1", "ALPHA"), named("Name B1", "B"), named("Name B2", "BAKER"),
+  const std::vector<TestCard> sports = {named("Name A1", "ALPHA"), named("Name B1", "B"), named("Name B2", "BAKER"),
                                     named("Name B3", "BETA"), named("Name C1", "CHARLIE")};
-  const std::vector<Card> years = {named("Name Y1", "S", 1950), named("Name Y2", "S", 1985), named("Name Y3", "S", 1987),
+  const std::vector<TestCard> years = {named("Name Y1", "S", 1950), named("Name Y2", "S", 1985), named("Name Y3", "S", 1987),
                                    named("Name Y4", "S", 2001)};
-  const std::vector<Card> values = {named("Name V1", "S", 1990, 199), named("Name V2", "S", 1990, 249),
+  const std::vector<TestCard> values = {named("Name V1", "S", 1990, 199), named("Name V2", "S", 1990, 249),
                                     named("Name V3", "S", 1990, 250), named("Name V4", "S", 1990, 9999)};
-  const std::vector<Card> positions = {named("Name Q1", "S", 1990, 1, "AB"), named("Name Q2", "S", 1990, 1, "ABC"),
+  const std::vector<TestCard> positions = {named("Name Q1", "S", 1990, 1, "AB"), named("Name Q2", "S", 1990, 1, "ABC"),
                                        named("Name Q3", "S", 1990, 1, "ABD")};
   const std::vector<Locate> cases = {
       {"B, A, Backspace, then another key empties it", SHO_SPORT, sports, {'B', 'a', KEY_BACKSPACE, KEY_PGUP},
@@ -341,7 +332,7 @@ TEST_F(Browse, TheLocatorSeeksAsItIsTyped) {
     data::CARD.close();
     ASSERT_EQ(::unlink("CARD.DAT"), 0);
     data::CREATE(data::CARD);
-    for (const Card& c : k.cards) add(c);
+    for (const TestCard& c : k.cards) add(c);
     frames.clear();
     bars.clear();
     run(k.p, k.keys);
@@ -359,9 +350,8 @@ TEST_F(Browse, TheLocatorSeeksAsItIsTyped) {
 }
 
 TEST_F(Browse, ABurstOfTypingSeeksOnceAfterItsLastKey) {
-  add({"ALPHA", "Name A1", "T", "P", 1990, 100, "B"});
-  add({"BAKER", "Name B2", "T", "P", 1990, 100, "B"});
-  add({"BETA", "Name B3", "T", "P", 1990, 100, "B"});
+  for (const auto& [sport, name] : {std::pair{"ALPHA", "Name A1"}, std::pair{"BAKER", "Name B2"}, std::pair{"BETA", "Name B3"}})
+    add({.sport = sport, .name = name, .team = "T", .position = "P", .year = 1990, .brand = "B", .value = 100});
   // B, E and T all waiting at once: one seek, for BET, after the T (a
   // seek for B or BE would put the bar on BAKER or BETA earlier).  Down
   // waiting before a character is dropped without its action, and the
@@ -411,7 +401,7 @@ struct Rebuild {
 TEST_F(Browse, ThePageIsRebuiltAfterTheForm) {
   auto set_name = [](int n) {
     return [n](data::CardRecord& r) {
-      const Card c = numbered(n);
+      const TestCard c = numbered(n);
       r.set_text(data::CAR_SPORT, c.sport);
       r.set_text(data::CAR_NAME, c.name);
     };

@@ -9,22 +9,10 @@ form_shown() { shows "Update Card"; }
 form_gone() { ! shows "Update Card"; }
 mantle_gone() { ! shows "Mickey Mantle"; }
 
-# The browse by sport, from the main menu.  Without it nothing here can be
-# reached: the script says so and skips.
+# The browse by sport, from the main menu: Enter on its item, then its title.
 open_browse() {
   keys Enter
-  i=0
-  while ! browse_shown; do
-    i=$((i + 1))
-    if [ "$i" -ge 60 ]; then
-      if main_menu_shown; then
-        echo "SKIP: Enter on \"Show Card By Sport\" opens no browse in this build; the update form is reached only from a browse"
-        exit 0
-      fi
-      fail "gave up waiting for the browse by sport"
-    fi
-    sleep 0.05
-  done
+  wait_until "the browse by sport (its title at row 2, column 32) after Enter on the menu" browse_shown
 }
 
 # Types a card into the add form, field by field, VALUE completing it.

@@ -17,6 +17,7 @@
 #include "support/card_walk.h"
 #include "support/program_end.h"
 #include "support/screen_fixture.h"
+#include "support/test_card.h"
 #include "support/temp_dir.h"
 
 namespace gs::form {
@@ -28,24 +29,10 @@ using data::CARD;
 using shared::ACTION_CODE;
 using shared::FORM_MESSAGE;
 
-struct Card {
-  std::string sport, name, team, position;
-  std::int64_t year, value;
-  std::string brand;
-};
-const Card MANTLE{"Baseball", "Mickey Mantle", "Yankees", "CF", 1952, 12550, "Topps"};
+using gs::testing::TestCard;
 
-data::CardRecord record_of(const Card& c) {
-  data::CardRecord r;
-  r.set_text(data::CAR_SPORT, c.sport);
-  r.set_text(data::CAR_NAME, c.name);
-  r.set_text(data::CAR_TEAM, c.team);
-  r.set_text(data::CAR_POSITION, c.position);
-  r.set_units(data::CAR_YEAR, c.year);
-  r.set_text(data::CAR_BRAND, c.brand);
-  r.set_units(data::CAR_VALUE, c.value);
-  return r;
-}
+const TestCard MANTLE{.sport = "Baseball", .name = "Mickey Mantle", .team = "Yankees", .position = "CF", .year = 1952,
+                      .brand = "Topps", .value = 12550};
 
 std::vector<int> chars(std::string_view s) {
   std::vector<int> keys;
@@ -95,8 +82,8 @@ class UpdateForm : public gs::testing::CardDirectoryTest {
     return cards;
   }
 
-  std::int64_t add_card(const Card& c) {
-    CAR = record_of(c);
+  std::int64_t add_card(const TestCard& c) {
+    CAR = c.record();
     data::ADD(CARD);
     return data::POINTER(CARD);
   }
@@ -226,12 +213,12 @@ TEST_F(UpdateForm, AddThroughValueWritesOneCardThatIsOnTheDiskWhenTheFormCloses)
                                 ENTER;
   call(1, 0, keys);
   EXPECT_EQ(ACTION_CODE, 0);
-  EXPECT_EQ(CAR, record_of(MANTLE));
+  EXPECT_EQ(CAR, MANTLE.record());
   EXPECT_GT(data::POINTER(CARD), 0) << "the new card is current";
   EXPECT_EQ(RT().display(), before) << "the window is gone";
   const auto disk = on_disk();
   ASSERT_EQ(disk.size(), 1u);
-  EXPECT_EQ(disk[0], record_of(MANTLE));
+  EXPECT_EQ(disk[0], MANTLE.record());
   EXPECT_EQ(console.beeps, 0);
   // The add form showed blanks, YEAR 0 and VALUE 0.00 with its message.
   ASSERT_FALSE(waits.empty());
@@ -265,7 +252,7 @@ TEST_F(UpdateForm, ChangeAndEscInSportClosesWithoutWriting) {
   call(2, recno, {KEY_ESC});
   EXPECT_EQ(ACTION_CODE, 2);
   ASSERT_EQ(on_disk().size(), 1u);
-  EXPECT_EQ(on_disk()[0], record_of(MANTLE));
+  EXPECT_EQ(on_disk()[0], MANTLE.record());
   EXPECT_EQ(console.beeps, 0);
 }
 
@@ -273,7 +260,7 @@ TEST_F(UpdateForm, ChangeWithAnEditedFieldThenEscTwice) {
   const std::int64_t recno = add_card(MANTLE);
   call(2, recno, ENTER + chars("X") + std::vector<int>{KEY_ESC, KEY_ESC, KEY_ESC});
   EXPECT_EQ(ACTION_CODE, 2);
-  EXPECT_EQ(on_disk()[0], record_of(MANTLE));
+  EXPECT_EQ(on_disk()[0], MANTLE.record());
   ASSERT_EQ(waits.size(), 5u);
   // At NAME after X; after the first Esc the name is back, cursor at its
   // start; the second Esc went back to SPORT.
@@ -286,7 +273,8 @@ TEST_F(UpdateForm, ChangeWithAnEditedFieldThenEscTwice) {
 
 TEST_F(UpdateForm, ChangeThatMovesTheCardInTheOrderIsRewritten) {
   const std::int64_t recno = add_card(MANTLE);
-  add_card({"Baseball", "Nolan Ryan", "Rangers", "P", 1990, 500, "Fleer"});
+  add_card({.sport = "Baseball", .name = "Nolan Ryan", .team = "Rangers", .position = "P", .year = 1990, .brand = "Fleer",
+            .value = 500});
   call(2, recno, ENTER + std::vector<int>{KEY_CTRL_HOME} + chars("Roger Maris") + std::vector<int>{KEY_CTRL_ENTER});
   EXPECT_EQ(ACTION_CODE, 0);
   const auto disk = on_disk();
@@ -305,10 +293,10 @@ TEST_F(UpdateForm, CtrlEnterAfterANegativeYearWritesTheYearAsEntered) {
   ASSERT_FALSE(waits.empty());
   const Wait& at_brand = waits.back();
   EXPECT_EQ(text(at_brand.frame, at_brand.top + 8, at_brand.left + 12, 4), "****");
-  Card written = MANTLE;
+  TestCard written = MANTLE;
   written.year = -1888;
   ASSERT_EQ(on_disk().size(), 1u);
-  EXPECT_EQ(on_disk()[0], record_of(written));
+  EXPECT_EQ(on_disk()[0], written.record());
 }
 
 struct DeleteCase {
@@ -366,13 +354,13 @@ TEST_F(UpdateForm, PutWithoutACurrentCardShowsTheStopBoxAndEnterGoesOn) {
   const std::int64_t recno = add_card(MANTLE);
   data::GET(CARD, recno);
   data::GET(CARD, 0);  // no current card
-  CAR = record_of(MANTLE);
+  CAR = MANTLE.record();
   ACTION_CODE = 2;
   RT().set_last_position({6, 5, 72});
   console.type({KEY_CTRL_ENTER, KEY_ENTER});
   UPD_CARD();
   EXPECT_EQ(ACTION_CODE, 0) << "continuing goes on as after a write";
-  EXPECT_EQ(on_disk()[0], record_of(MANTLE));
+  EXPECT_EQ(on_disk()[0], MANTLE.record());
   ASSERT_EQ(waits.size(), 2u);
   EXPECT_EQ(text(waits[1].frame, 13, 18, 46), CENTER("'RECORD NOT AVAILABLE'", 46));
 }

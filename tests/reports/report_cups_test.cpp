@@ -21,9 +21,6 @@
 namespace gs::reports::test {
 namespace {
 
-const std::vector<CardRow> AAB = {
-    {"A", "One", "T1", "P", 2000, 100}, {"A", "Two", "T2", "P", 2001, 250}, {"B", "Three", "T3", "P", 2002, 1000}};
-
 class Cups : public ReportTest {
  protected:
   void SetUp() override {

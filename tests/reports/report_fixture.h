@@ -13,17 +13,17 @@
 #include "support/card_directory.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_card.h"
 
 namespace gs::reports::test {
 
-// One card, as the update form would store it (value in hundredths).
-struct CardRow {
-  const char* sport;
-  const char* name;
-  const char* team;
-  const char* position;
-  int year;
-  int value;
+using gs::testing::TestCard;
+
+// Three cards of brand Topps in two sport groups: A (One, Two) and B (Three).
+inline const std::vector<TestCard> AAB = {
+    {.sport = "A", .name = "One", .team = "T1", .position = "P", .year = 2000, .brand = "Topps", .value = 100},
+    {.sport = "A", .name = "Two", .team = "T2", .position = "P", .year = 2001, .brand = "Topps", .value = 250},
+    {.sport = "B", .name = "Three", .team = "T3", .position = "P", .year = 2002, .brand = "Topps", .value = 1000},
 };
 
 class ReportTest : public gs::testing::CardDirectoryTest {
@@ -39,25 +39,17 @@ class ReportTest : public gs::testing::CardDirectoryTest {
     printer::set_destination({});
     CardDirectoryTest::TearDown();
   }
-  // Makes CARD.DAT with these cards (brand: `brands`[i % size]) and opens it
-  // as the program does.
-  void make_cards(const std::vector<CardRow>& rows, const std::vector<std::string>& brands = {"Topps"}) {
+  // Makes CARD.DAT with these cards, in this order, and opens it as the
+  // program does.
+  void make_cards(const std::vector<TestCard>& cards) {
     data::CARD.close();
     ::unlink("CARD.DAT");
     data::CardRecord buffer;
     {
       data::CardFile file(buffer, "CARD.DAT");
       file.CREATE();
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        const CardRow& r = rows[i];
-        buffer.clear();
-        buffer.set_text(data::CAR_SPORT, r.sport);
-        buffer.set_text(data::CAR_NAME, r.name);
-        buffer.set_text(data::CAR_TEAM, r.team);
-        buffer.set_text(data::CAR_POSITION, r.position);
-        buffer.set_units(data::CAR_YEAR, r.year);
-        buffer.set_text(data::CAR_BRAND, brands[i % brands.size()]);
-        buffer.set_units(data::CAR_VALUE, r.value);
+      for (const TestCard& card : cards) {
+        buffer = card.record();
         file.ADD();
         ASSERT_EQ(file.ERRORCODE(), 0);
       }

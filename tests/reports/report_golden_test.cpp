@@ -28,28 +28,24 @@ namespace {
 // subtotal of 1300.00, and a group that fills a page so that its subtotal
 // block moves whole to the next page in both page lengths), then Baseball
 // (the same key value, another group), blank and zero fields, a negative
-// value, a name group, equal values.
-std::vector<CardRow> collection() {
-  std::vector<CardRow> rows;
-  static std::vector<std::string> names;
-  names.clear();
-  for (int i = 0; i < 52; ++i) names.push_back("Player " + std::to_string(100 + i));
-  for (int i = 0; i < 52; ++i) rows.push_back({"BASEBALL", names[static_cast<std::size_t>(i)].c_str(), "Yankees", "P", 1990 + i % 7, 2500});
-  rows.push_back({"Baseball", "Ruth, Babe", "Yankees", "OF", 1933, 99999});
-  rows.push_back({"Baseball", "Mays, Willie", "", "CF", 1952, 250});
-  rows.push_back({"football", "Montana, Joe", "49ers", "QB", 0, 250});
-  rows.push_back({"Football", "montana, joe", "49ers", "QB", 1981, 250});
-  rows.push_back({"Hockey", "Gretzky, Wayne", "Oilers", "C", 1979, -125});
-  rows.push_back({"Hockey", "Orr, Bobby", "Bruins", "", 1966, 0});
-  rows.push_back({"", "Nobody, No", "Nowhere", "X", 2001, 100});
-  rows.push_back({"Golf", "Woods, Tiger", "", "G", 1997, 12345});
-  return rows;
-}
-
-std::vector<std::string> brands() {
-  std::vector<std::string> b(52, "Bowman");
-  for (const char* s : {"Goudey", "Topps", "Fleer", "Topps", "O-Pee-Chee", "topps", "Upper Deck", "Fleer"}) b.push_back(s);
-  return b;
+// value, a name group, equal values, and brands that differ in case only.
+std::vector<TestCard> collection() {
+  std::vector<TestCard> cards;
+  for (int i = 0; i < 52; ++i)
+    cards.push_back({.sport = "BASEBALL", .name = "Player " + std::to_string(100 + i), .team = "Yankees", .position = "P",
+                     .year = 1990 + i % 7, .brand = "Bowman", .value = 2500});
+  const std::vector<TestCard> others = {
+      {.sport = "Baseball", .name = "Ruth, Babe", .team = "Yankees", .position = "OF", .year = 1933, .brand = "Goudey", .value = 99999},
+      {.sport = "Baseball", .name = "Mays, Willie", .position = "CF", .year = 1952, .brand = "Topps", .value = 250},
+      {.sport = "football", .name = "Montana, Joe", .team = "49ers", .position = "QB", .brand = "Fleer", .value = 250},
+      {.sport = "Football", .name = "montana, joe", .team = "49ers", .position = "QB", .year = 1981, .brand = "Topps", .value = 250},
+      {.sport = "Hockey", .name = "Gretzky, Wayne", .team = "Oilers", .position = "C", .year = 1979, .brand = "O-Pee-Chee", .value = -125},
+      {.sport = "Hockey", .name = "Orr, Bobby", .team = "Bruins", .year = 1966, .brand = "topps"},
+      {.name = "Nobody, No", .team = "Nowhere", .position = "X", .year = 2001, .brand = "Upper Deck", .value = 100},
+      {.sport = "Golf", .name = "Woods, Tiger", .position = "G", .year = 1997, .brand = "Fleer", .value = 12345},
+  };
+  cards.insert(cards.end(), others.begin(), others.end());
+  return cards;
 }
 
 struct Variant {
@@ -66,7 +62,7 @@ const Variant VARIANTS[] = {
 class Reports : public ReportTest {};
 
 TEST_F(Reports, EveryVariantPrintsItsGoldenBytes) {
-  make_cards(collection(), brands());
+  make_cards(collection());
   for (const Variant& v : VARIANTS) {
     SCOPED_TRACE(v.golden);
     std::remove(output_path().c_str());
@@ -95,7 +91,7 @@ TEST_F(Reports, AnEmptyCollectionPrintsTheHeadingTheTotalsAndTheFooting) {
 }
 
 TEST_F(Reports, EachReportIsAppendedToTheFileAndTheCardFileIsNotWritten) {
-  make_cards(collection(), brands());
+  make_cards(collection());
   RPT_SPORT();
   const std::string one = printed();
   RPT_NAME();
@@ -116,7 +112,7 @@ TEST_F(Reports, EachReportIsAppendedToTheFileAndTheCardFileIsNotWritten) {
 
 struct SmallCase {
   const char* golden;
-  std::vector<CardRow> rows;
+  std::vector<TestCard> cards;
   void (*procedure)();
   int last_page;
   const char* last_name;  // the record buffer after the report: the last card of the key
@@ -124,19 +120,23 @@ struct SmallCase {
 
 TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
   const SmallCase cases[] = {
-      {"one-card.txt", {{"Golf", "Woods, Tiger", "None", "G", 1997, 12345}}, RPT_SPORT, 1, "Woods, Tiger"},
-      {"aab.txt",
-       {{"A", "One", "T1", "P", 2000, 100}, {"A", "Two", "T2", "P", 2001, 250}, {"B", "Three", "T3", "P", 2002, 1000}},
-       RPT_SPORT, 1, "Three"},
+      {"one-card.txt",
+       {{.sport = "Golf", .name = "Woods, Tiger", .team = "None", .position = "G", .year = 1997, .brand = "Topps", .value = 12345}},
+       RPT_SPORT, 1, "Woods, Tiger"},
+      {"aab.txt", AAB, RPT_SPORT, 1, "Three"},
       // Cards none of which the key holds print as the empty file does.
-      {"empty-sport.txt", {{"", "Blank, Sport", "T", "P", 2000, 500}}, RPT_SPORT, 1, nullptr},
+      {"empty-sport.txt",
+       {{.name = "Blank, Sport", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 500}}, RPT_SPORT, 1,
+       nullptr},
       {"equal-values.txt",
-       {{"A", "One", "T", "P", 2000, 250}, {"B", "Two", "T", "P", 2000, 250}, {"C", "Three", "T", "P", 2000, 250}},
+       {{.sport = "A", .name = "One", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 250},
+        {.sport = "B", .name = "Two", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 250},
+        {.sport = "C", .name = "Three", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 250}},
        RPT_VALUE, 1, "Three"},
   };
   for (const SmallCase& c : cases) {
     SCOPED_TRACE(c.golden);
-    make_cards(c.rows);
+    make_cards(c.cards);
     std::remove(output_path().c_str());
     c.procedure();
     const std::string bytes = printed();

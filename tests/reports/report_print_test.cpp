@@ -21,9 +21,6 @@ namespace {
 
 using namespace gs::screen;
 
-const std::vector<CardRow> AAB = {
-    {"A", "One", "T1", "P", 2000, 100}, {"A", "Two", "T2", "P", 2001, 250}, {"B", "Three", "T3", "P", 2002, 1000}};
-
 // A keyboard on which keys are typed while the report prints: `keys` become
 // waiting at the `at`-th look at the keyboard.
 class TypingConsole final : public Console {
@@ -52,8 +49,9 @@ class TypingConsole final : public Console {
 class Printing : public ReportTest {};
 
 TEST_F(Printing, CtrlEscEndsTheReportWithItsPageFootedAndNoTotals) {
-  make_cards({{"A", "One", "T1", "P", 2000, 100}, {"A", "Two", "T2", "P", 2001, 250},
-              {"B", "Three", "T3", "P", 2002, 1000}, {"C", "Four", "T4", "P", 2003, 500}});
+  std::vector<TestCard> cards = AAB;
+  cards.push_back({.sport = "C", .name = "Four", .team = "T4", .position = "P", .year = 2003, .brand = "Topps", .value = 500});
+  make_cards(cards);
   TypingConsole typing(4, {'x', KEY_CTRL_ESC, 'y'});
   reset_runtime(&typing);
   RPT_SPORT();
@@ -288,8 +286,11 @@ TEST_F(Printing, ThePdfHasOnePagePerSheetAndShowsTheTextAsItIs) {
   // Card text with PDF string delimiters, a backslash, a "%", code-page-437
   // letters and box characters, and a line-feed byte, which must print as
   // their glyphs and do nothing else.
-  make_cards({{"A", "Caf\x82 (x) \\ %", "T\x0A" "1", "P", 2000, 100}, {"A", "\xC9\xCD\xBB", "T2", "P", 2001, 250},
-              {"B", "Three", "T3", "P", 2002, 1000}});
+  std::vector<TestCard> cards = AAB;
+  cards[0].name = "Caf\x82 (x) \\ %";
+  cards[0].team = "T\x0A" "1";
+  cards[1].name = "\xC9\xCD\xBB";
+  make_cards(cards);
   const std::string pdf = dir_.file("r.pdf");
   print_to("pdf:" + pdf);
   RPT_SPORT();
@@ -306,8 +307,9 @@ TEST_F(Printing, ThePdfHasOnePagePerSheetAndShowsTheTextAsItIs) {
 }
 
 TEST_F(Printing, ThePdfOfALongerReportHasAPagePerSheet) {
-  std::vector<CardRow> rows;
-  for (int i = 0; i < 120; ++i) rows.push_back({"Golf", "Player", "Team", "P", 2000, 100});
+  std::vector<TestCard> rows;
+  for (int i = 0; i < 120; ++i)
+    rows.push_back({.sport = "Golf", .name = "Player", .team = "Team", .position = "P", .year = 2000, .brand = "Topps", .value = 100});
   make_cards(rows);
   const std::string pdf = dir_.file("r.pdf");
   print_to("pdf:" + pdf);

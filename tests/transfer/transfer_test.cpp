@@ -19,6 +19,7 @@
 #include "support/faulty_vfs.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
+#include "support/test_card.h"
 
 namespace gs::transfer {
 namespace {
@@ -26,27 +27,7 @@ namespace {
 using namespace gs::data;
 using gs::testing::TempDir;
 
-struct Card {
-  const char* sport;
-  const char* name;
-  const char* team;
-  const char* position;
-  std::int64_t year;
-  const char* brand;
-  std::int64_t value;  // in cents
-};
-
-CardRecord record_of(const Card& c) {
-  CardRecord r;
-  r.set_text(CAR_SPORT, c.sport);
-  r.set_text(CAR_NAME, c.name);
-  r.set_text(CAR_TEAM, c.team);
-  r.set_text(CAR_POSITION, c.position);
-  r.set_units(CAR_YEAR, c.year);
-  r.set_text(CAR_BRAND, c.brand);
-  r.set_units(CAR_VALUE, c.value);
-  return r;
-}
+using gs::testing::TestCard;
 
 // What a stream received, and the exit code.
 struct Outcome {
@@ -129,7 +110,8 @@ class Collection {
 // Every awkward value: commas, quotes, leading blanks, code-page-437
 // letters and symbols, negative and zero values, blank fields, equal keys
 // in different letter case, the widest texts and the largest numbers.
-const std::vector<Card> AWKWARD = {
+// Each row: sport, name, team, position, year, brand, value.
+const std::vector<TestCard> AWKWARD = {
     {"Baseball", "Ruth, Babe", "Yankees", "OF", 1933, "Goudey", 1250},
     {"golf", "He said \"hi\"", "", "", 0, "", 0},
     {"Hockey", "  Leading", "Bruins", "C", -5, "O-Pee-Chee", -125},
@@ -150,7 +132,7 @@ const char* AWKWARD_CSV =
 
 TEST(Transfer, RoundTripGivesTheSameBytesAndTheSameCards) {
   Collection original;
-  for (const Card& c : AWKWARD) original.add(record_of(c));
+  for (const TestCard& c : AWKWARD) original.add(c.record());
   original.file.GET(2);  // a gap in the record numbers
   original.file.DELETE();
   const std::string csv = original.export_csv();
@@ -167,11 +149,11 @@ TEST(Transfer, RoundTripGivesTheSameBytesAndTheSameCards) {
 
 TEST(Transfer, ExportByAFieldFollowsItsKeyThenTheCardsItLeavesOut) {
   Collection c;
-  for (const Card& card : AWKWARD) c.add(record_of(card));
+  for (const TestCard& card : AWKWARD) c.add(card.record());
   // The rows in the order of the given cards (1-based, as AWKWARD lists them).
   auto rows = [](std::initializer_list<int> order) {
     std::string csv = std::string(CSV_HEADER) + "\r\n";
-    for (int n : order) append_card_row(csv, record_of(AWKWARD[static_cast<std::size_t>(n - 1)]));
+    for (int n : order) append_card_row(csv, AWKWARD[static_cast<std::size_t>(n - 1)].record());
     return csv;
   };
   // By team: case folded (Yankees and yankees equal, by record number),
@@ -198,10 +180,12 @@ void add_many(Collection& c, int count) {
   };
   c.file.BEGIN_BATCH();
   for (int i = 0; i < count; ++i) {
-    const Card card{texts[pick(texts.size())], texts[pick(texts.size())], texts[pick(texts.size())],
-                    texts[pick(4)],            numbers[pick(numbers.size())], texts[pick(texts.size())],
-                    numbers[pick(numbers.size())]};
-    c.add(record_of(card));
+    // Drawn in record order: a braced list is evaluated left to right.
+    const TestCard card{.sport = texts[pick(texts.size())], .name = texts[pick(texts.size())],
+                        .team = texts[pick(texts.size())], .position = texts[pick(4)],
+                        .year = numbers[pick(numbers.size())], .brand = texts[pick(texts.size())],
+                        .value = numbers[pick(numbers.size())]};
+    c.add(card.record());
   }
   c.file.COMMIT_BATCH();
   for (int n = 7; n <= count; n += 7) {
@@ -365,9 +349,11 @@ TEST(Transfer, ASpreadsheetFileIsReadAsItIs) {
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out, "3 cards added\n");
   EXPECT_EQ(o.err, "grandstand: sheet.csv: column 4 \"Notes\" is not a card field; it is ignored\n");
-  EXPECT_EQ(c.cards(), (std::vector<CardRecord>{record_of({"Baseball", "Ruth, Babe", "Yankees", "", 1933, "", 1250}),
-                                                record_of({"baseball", "Gehrig", "", "", 1987, "", 300}),
-                                                record_of({"Golf", "", "", "", -12, "", -50})}));
+  EXPECT_EQ(c.cards(),
+            (std::vector<CardRecord>{
+                TestCard{.sport = "Baseball", .name = "Ruth, Babe", .team = "Yankees", .year = 1933, .value = 1250}.record(),
+                TestCard{.sport = "baseball", .name = "Gehrig", .year = 1987, .value = 300}.record(),
+                TestCard{.sport = "Golf", .year = -12, .value = -50}.record()}));
 }
 
 struct BadInput {
@@ -424,8 +410,8 @@ std::vector<BadInput> bad_inputs() {
 
 TEST(Transfer, EveryBadInputIsNamedAndLeavesTheCollectionUnchanged) {
   Collection c;
-  c.add(record_of(AWKWARD[0]));
-  c.add(record_of(AWKWARD[2]));
+  c.add(AWKWARD[0].record());
+  c.add(AWKWARD[2].record());
   const std::string before = c.export_csv();
   for (const BadInput& bad : bad_inputs()) {
     const Outcome o = c.import(bad.csv);
