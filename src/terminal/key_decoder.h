@@ -117,7 +117,7 @@ class KeyDecoder {
 
   // The longest sequence body (after ESC [ or ESC O) that is stored; a longer
   // one is swallowed up to its final byte.
-  static constexpr std::size_t kMaxSequence = 48;
+  static constexpr std::size_t MAX_SEQUENCE = 48;
 
  private:
   enum class State : std::uint8_t { ground, escape, csi, ss3, overlong, utf8 };
@@ -145,7 +145,7 @@ class KeyDecoder {
   bool alt_ = false;            // the sequence being read carries Alt
   bool bracket_ = false;        // CSI [ (the Linux console's F1-F5)
 
-  unsigned char seq_[kMaxSequence] = {};
+  unsigned char seq_[MAX_SEQUENCE] = {};
   std::size_t seq_len_ = 0;
 
   unsigned char utf8_bytes_[4] = {};
