@@ -24,10 +24,6 @@ inline constexpr std::uint8_t ATTR_DEFAULT = 0x07;
 constexpr int attr_foreground(std::uint8_t attr) { return attr & 0x0F; }
 constexpr int attr_background(std::uint8_t attr) { return (attr >> 4) & 0x07; }
 constexpr bool attr_blinks(std::uint8_t attr) { return (attr & ATTR_BLINK) != 0; }
-constexpr std::uint8_t make_attr(int foreground, int background, bool blink = false) {
-  return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
-                                   (blink ? ATTR_BLINK : 0));
-}
 
 struct Cell {
   std::uint8_t ch = ' ';
