@@ -88,6 +88,7 @@ struct KeyDecoderOptions {
 
 class KeyDecoder {
  public:
+  // A decoder holding nothing, with the default options or the given ones.
   KeyDecoder() = default;
   explicit KeyDecoder(KeyDecoderOptions options) : options_(options) {}
 
@@ -100,6 +101,7 @@ class KeyDecoder {
   std::optional<int> next_key();
   // The oldest decoded key without taking it.
   std::optional<int> peek_key() const;
+  // Whether a decoded key waits to be taken, and how many do.
   bool has_key() const { return head_ < keys_.size(); }
   std::size_t key_count() const { return keys_.size() - head_; }
 
@@ -113,6 +115,7 @@ class KeyDecoder {
   // Forget everything held and every key not taken.
   void reset();
 
+  // The options the decoder was made with.
   const KeyDecoderOptions& options() const { return options_; }
 
   // The longest sequence body (after ESC [ or ESC O) that is stored; a longer

@@ -188,7 +188,7 @@ TEST(TerminalTerminfo, TellsColoursAndCursorAddressing) {
       {"xterm", 8, true},
       {"vt100", 0, true},    // no colours: highlights in reverse video
       {"dumb", 0, false},    // cannot address the cursor
-      {"no-such-terminal", -1, true},  // unknown: as before, ANSI
+      {"no-such-terminal", -1, true},  // unknown: taken to be ANSI
       {"", -1, true},
       {nullptr, -1, true},
   };
