@@ -33,16 +33,28 @@ inline std::size_t number_length(int n) {
   return len;
 }
 
-// CUP "ESC [ row ; column H", or "ESC [ row H" for column 1 (the default):
-// the cursor to a terminal row and column.
-inline void append_position(std::string& out, int row, int column) {
+// How append_position writes column 1: left out (the default column of CUP),
+// or written as any other column.
+enum class PositionForm { shortest, full };
+
+// CUP "ESC [ row ; column H" (both 1-based terminal positions), the cursor
+// to a terminal row and column; in the shortest form, "ESC [ row H" for
+// column 1.
+inline void append_position(std::string& out, int row, int column,
+                            PositionForm form = PositionForm::shortest) {
   out += "\x1b[";  // CSI: starts the CUP sequence
   append_number(out, row);
-  if (column != 1) {
+  if (column != 1 || form == PositionForm::full) {
     out.push_back(';');
     append_number(out, column);
   }
   out.push_back('H');
+}
+
+// The number of bytes append_position writes for row and column >= 1 in the
+// shortest form.
+inline std::size_t position_length(int row, int column) {
+  return column == 1 ? 3 + number_length(row) : 4 + number_length(row) + number_length(column);
 }
 
 }  // namespace gs::terminal::ansi

@@ -24,17 +24,10 @@ constexpr int STYLE_OVERWRITE = 4;
 constexpr int STYLE_INSERT = 6;
 
 using ansi::append_number;
+using ansi::append_position;
 using ansi::number_length;
-
-// CUP "ESC [ row ; column H": move the cursor to a terminal row and column
-// (both 1-based).
-void append_cup(std::string& out, int terminal_row, int terminal_column) {
-  out += "\x1b[";  // CSI: starts the CUP sequence
-  append_number(out, terminal_row);
-  out.push_back(';');
-  append_number(out, terminal_column);
-  out.push_back('H');
-}
+using ansi::position_length;
+using ansi::PositionForm;
 
 // DECSCUSR "ESC [ n SP q": set the cursor style n.
 void append_cursor_style(std::string& out, int style) {
@@ -194,7 +187,7 @@ struct Move {
 // Contract: the bytes of the move.
 std::size_t move_length(const Move& m) {
   if (m.final == 0) return 0;
-  if (m.final == 'H') return m.column == 1 ? 3 + number_length(m.row) : 4 + number_length(m.row) + number_length(m.column);
+  if (m.final == 'H') return position_length(m.row, m.column);
   return m.n == 1 ? 3 : 3 + number_length(m.n);
 }
 
@@ -202,7 +195,7 @@ std::size_t move_length(const Move& m) {
 void append_move(std::string& out, const Move& m) {
   if (m.final == 0) return;
   if (m.final == 'H') {
-    ansi::append_position(out, m.row, m.column);
+    append_position(out, m.row, m.column);
     return;
   }
   out += "\x1b[";  // CSI: starts CUU, CUD, CUF or CUB
@@ -236,7 +229,7 @@ Move best_move(int from_row, int from_column, int row, int column, Origin origin
 
 std::string terminal_release(Origin origin) {
   std::string out(TERMINAL_END);
-  append_cup(out, origin.row_offset + DISPLAY_ROWS, origin.column_offset + 1);
+  append_position(out, origin.row_offset + DISPLAY_ROWS, origin.column_offset + 1, PositionForm::full);
   return out;
 }
 
@@ -294,7 +287,7 @@ std::string too_small_notice(int rows, int columns) {
   const int top = (rows - static_cast<int>(lines.size())) / 2 + 1;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int left = (columns - static_cast<int>(lines[i].size())) / 2 + 1;
-    append_cup(out, top + static_cast<int>(i), left);
+    append_position(out, top + static_cast<int>(i), left, PositionForm::full);
     out += lines[i];
   }
   return out;

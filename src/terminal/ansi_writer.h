@@ -56,6 +56,7 @@ struct CursorRequest {
   int column = 1;  // display column 1-80, when visible
   CursorShape shape = CursorShape::overwrite;
 
+  // No cursor; or the cursor at a display position in a shape.
   static constexpr CursorRequest hidden() { return {}; }
   static constexpr CursorRequest shown_at(int row, int column, CursorShape shape) {
     return {true, row, column, shape};
@@ -121,13 +122,16 @@ constexpr int pc_to_ansi_colour(int pc) {
 
 class AnsiWriter {
  public:
+  // A writer that knows nothing of what the terminal shows: its first
+  // update() draws everything.
   explicit AnsiWriter(TerminalCapabilities capabilities = {}, Origin origin = {});
 
   // Forget what the terminal shows: the next update() draws everything.
   // Call it at start, after a resize and after a resume from Ctrl-Z.
   void invalidate();
 
-  // Each invalidates when it changes anything.
+  // What the terminal can show and where the display stands on it; each
+  // setter invalidates when it changes anything.
   void set_capabilities(TerminalCapabilities capabilities);
   void set_origin(Origin origin);
   TerminalCapabilities capabilities() const { return capabilities_; }
@@ -162,6 +166,8 @@ class AnsiWriter {
   void move_to(std::string& out, int row, int column);
   // The bytes that move_to(row, column) would send now.
   std::size_t move_cost(int row, int column) const;
+  // The bytes that show a code-page-437 character in the terminal's
+  // character set (a view into a table that lives as long as the program).
   std::string_view glyph(std::uint8_t ch) const;
   // The bytes of the colour selection from `from_attr` to `to_attr`.
   std::size_t sgr_cost(int from_attr, std::uint8_t to_attr) const;

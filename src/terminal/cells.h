@@ -21,13 +21,11 @@ inline constexpr std::uint8_t ATTR_BLINK = 0x80;
 // Light grey on black: the colour of a display that nothing has drawn on.
 inline constexpr std::uint8_t ATTR_DEFAULT = 0x07;
 
+// The parts of an attribute byte: the foreground colour (0-15), the
+// background colour (0-7), and whether it blinks.
 constexpr int attr_foreground(std::uint8_t attr) { return attr & 0x0F; }
 constexpr int attr_background(std::uint8_t attr) { return (attr >> 4) & 0x07; }
 constexpr bool attr_blinks(std::uint8_t attr) { return (attr & ATTR_BLINK) != 0; }
-constexpr std::uint8_t make_attr(int foreground, int background, bool blink = false) {
-  return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
-                                   (blink ? ATTR_BLINK : 0));
-}
 
 struct Cell {
   std::uint8_t ch = ' ';
@@ -39,20 +37,24 @@ struct Cell {
 // One whole display: what the screen model hands to the terminal writer.
 class Frame {
  public:
+  // Every cell blank in ATTR_DEFAULT, or every cell `fill`.
   Frame() = default;
   explicit Frame(Cell fill) { cells_.fill(fill); }
 
+  // Whether the display has a cell at row, column (1-based).
   static constexpr bool contains(int row, int column) {
     return row >= 1 && row <= DISPLAY_ROWS && column >= 1 && column <= DISPLAY_COLUMNS;
   }
 
-  // 1-based, as the display numbers its rows and columns.
+  // The cell at row, column: 1-based, as the display numbers its rows and
+  // columns, and within the display (checked in debug builds).
   Cell& at(int row, int column) { return cells_[index(row, column)]; }
   const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
 
   // The 80 cells of one row, column 1 first.
   const Cell* row(int row) const { return &cells_[index(row, 1)]; }
 
+  // Every cell becomes `cell`.
   void fill(Cell cell) { cells_.fill(cell); }
 
   friend bool operator==(const Frame&, const Frame&) = default;

@@ -78,12 +78,16 @@ static_assert(CP437[0x1F].unicode == 0x25BC && CP437[0x20].unicode == 0x20 && CP
 static_assert(CP437[0x7F].unicode == 0x2302 && CP437[0x80].unicode == 0xC7 && CP437[0xFF].unicode == 0xA0);
 static_assert(CP437[0x7E].ascii == '~' && CP437[0xC9].ascii == '+' && CP437[0xFF].ascii == ' ');
 
+// The UTF-8 bytes of one code point (1 to 4), built in place: the one
+// encoder, for the glyph table and for append_utf8.  A surrogate or a value
+// above U+10FFFF is encoded as U+FFFD, the replacement character.
 struct Utf8Glyph {
   char bytes[4];
   std::uint8_t size;
 };
 
-constexpr Utf8Glyph encode_glyph(char32_t cp) {
+constexpr Utf8Glyph encode_utf8(char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
   Utf8Glyph g{{0, 0, 0, 0}, 0};
   if (cp < 0x80) {
     g.bytes[0] = static_cast<char>(cp);
@@ -92,19 +96,24 @@ constexpr Utf8Glyph encode_glyph(char32_t cp) {
     g.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
     g.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
     g.size = 2;
-  } else {
-    // Every glyph of the table lies in the Basic Multilingual Plane.
+  } else if (cp < 0x10000) {
     g.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
     g.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     g.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
     g.size = 3;
+  } else {
+    g.bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
+    g.bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    g.bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    g.bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    g.size = 4;
   }
   return g;
 }
 
 constexpr std::array<Utf8Glyph, 256> make_utf8_table() {
   std::array<Utf8Glyph, 256> table{};
-  for (std::size_t i = 0; i < 256; ++i) table[i] = encode_glyph(CP437[i].unicode);
+  for (std::size_t i = 0; i < 256; ++i) table[i] = encode_utf8(CP437[i].unicode);
   return table;
 }
 
@@ -159,29 +168,9 @@ std::string_view cp437_utf8(std::uint8_t byte) {
   return {g.bytes, g.size};
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-std::string utf8_encode(char32_t code_point) {
-  std::string out;
-  append_utf8(out, code_point);
-  return out;
+void append_utf8(std::string& out, char32_t code_point) {
+  const Utf8Glyph g = encode_utf8(code_point);
+  out.append(g.bytes, g.size);
 }
 
 const std::array<char32_t, 256>& cp437_table() {

@@ -38,9 +38,9 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
 // points into a table that lives as long as the program.
 std::string_view cp437_utf8(std::uint8_t byte);
 
-// UTF-8 of any code point; a surrogate or a value above U+10FFFF is written
-// as U+FFFD, the replacement character.
+// Appends the UTF-8 of any code point, by the encoder that built the glyph
+// table; a surrogate or a value above U+10FFFF is written as U+FFFD, the
+// replacement character.
 void append_utf8(std::string& out, char32_t code_point);
-std::string utf8_encode(char32_t code_point);
 
 }  // namespace gs::terminal

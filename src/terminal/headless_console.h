@@ -22,12 +22,16 @@ class HeadlessConsole final : public Console {
   // Appends keys (codes) to the script.
   void type(std::initializer_list<int> codes) { keys.insert(keys.end(), codes); }
 
+  // Keeps the display and the cursor (and the frame in `history` when
+  // keep_history), and counts the shows.
   void show(const Frame& display, const CursorState& cursor_state) override {
     shown = display;
     cursor = cursor_state;
     ++shows;
     if (keep_history) history.push_back(display);
   }
+  // Calls on_wait, then takes the script's next key; throws KeysExhausted
+  // when none is left.
   int read_key() override {
     if (on_wait) on_wait();
     if (keys.empty()) throw KeysExhausted();
@@ -35,7 +39,9 @@ class HeadlessConsole final : public Console {
     keys.pop_front();
     return k;
   }
+  // The script's next key, left in it; 0 when none is left.
   int peek_key() override { return keys.empty() ? 0 : keys.front(); }
+  // Counts the beep.
   void beep() override { ++beeps; }
 
   std::deque<int> keys;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "terminal/cp437.h"
 #include "terminal/key_codes.h"
@@ -15,11 +16,11 @@ namespace {
 
 // Modifier bits as xterm and kitty number them: a modifier parameter is 1 plus
 // the sum of these bits.
-constexpr unsigned kShift = 1;
-constexpr unsigned kAlt = 2;
-constexpr unsigned kCtrl = 4;
-constexpr unsigned kWithoutCode = 8 | 16 | 32;  // Super, Hyper, Meta
-constexpr unsigned kLocks = 64 | 128;           // Caps Lock, Num Lock (ignored)
+constexpr unsigned MOD_SHIFT = 1;
+constexpr unsigned MOD_ALT = 2;
+constexpr unsigned MOD_CTRL = 4;
+constexpr unsigned MOD_WITHOUT_CODE = 8 | 16 | 32;  // Super, Hyper, Meta
+constexpr unsigned MOD_LOCKS = 64 | 128;           // Caps Lock, Num Lock (ignored)
 
 // The keys a sequence can name before its modifiers are applied.
 enum class Key : std::uint8_t {
@@ -57,7 +58,7 @@ struct KeyRow {
 };
 
 // Shift with a cursor or editing key gives the plain code, as on the PC.
-constexpr KeyRow kKeyRows[] = {
+constexpr KeyRow KEY_ROWS[] = {
     {Key::esc, {KEY_ESC, KEY_SHIFT_ESC, KEY_CTRL_ESC, 0}},
     {Key::enter, {KEY_ENTER, KEY_SHIFT_ENTER, KEY_CTRL_ENTER, 0}},
     {Key::keypad_enter, {KEY_ENTER, KEY_SHIFT_ENTER, KEY_CTRL_ENTER, 0}},
@@ -93,9 +94,9 @@ constexpr KeyRow kKeyRows[] = {
     {Key::pause, {0, 0, KEY_CTRL_BREAK, 0}},  // Ctrl-Pause is the Break key
 };
 
-constexpr auto kKeyCodes = [] {
+constexpr auto CODES_BY_KEY = [] {
   std::array<Codes, static_cast<std::size_t>(Key::count)> t{};
-  for (const KeyRow& row : kKeyRows) t[static_cast<std::size_t>(row.key)] = row.codes;
+  for (const KeyRow& row : KEY_ROWS) t[static_cast<std::size_t>(row.key)] = row.codes;
   return t;
 }();
 
@@ -131,8 +132,8 @@ Codes character_codes(char32_t c) {
 // The PC code of a key with modifiers. As on the PC keyboard Alt decides over
 // Ctrl and Ctrl over Shift; Super, Hyper and Meta have no codes at all.
 int resolve(const Base& base, unsigned mods) {
-  mods = (mods | base.mods) & ~kLocks;
-  if (mods & kWithoutCode) return 0;
+  mods = (mods | base.mods) & ~MOD_LOCKS;
+  if (mods & MOD_WITHOUT_CODE) return 0;
   Codes codes{};
   switch (base.key) {
     case Key::character:
@@ -144,19 +145,19 @@ int resolve(const Base& base, unsigned mods) {
       break;
     }
     default:
-      codes = kKeyCodes[static_cast<std::size_t>(base.key)];
+      codes = CODES_BY_KEY[static_cast<std::size_t>(base.key)];
       break;
   }
-  if (mods & kAlt) return codes.alt;
-  if (mods & kCtrl) return codes.ctrl;
-  if (mods & kShift) return codes.shift;
+  if (mods & MOD_ALT) return codes.alt;
+  if (mods & MOD_CTRL) return codes.ctrl;
+  if (mods & MOD_SHIFT) return codes.shift;
   return codes.plain;
 }
 
 // A modifier parameter (1 + bits; 0 or 1: none) as bits.
 unsigned modifier_bits(std::uint32_t param) {
   if (param <= 1) return 0;
-  if (param > 256) return kWithoutCode;
+  if (param > 256) return MOD_WITHOUT_CODE;
   return param - 1;
 }
 
@@ -178,51 +179,51 @@ constexpr std::array<Base, 128> by_byte(const ByteEntry (&entries)[N]) {
 
 // Control bytes 0x00-0x1F. ESC never gets here (the state machine takes it);
 // 0x08 is Ctrl-Backspace unless the options make it Backspace.
-constexpr Base kControlBytes[32] = {
-    key(Key::space, kCtrl),      // 00 Ctrl-Space
-    chr('a', kCtrl), chr('b', kCtrl), chr('c', kCtrl),  // 01-03 (03: Ctrl-Break)
-    chr('d', kCtrl), chr('e', kCtrl), chr('f', kCtrl), chr('g', kCtrl),  // 04-07
-    key(Key::backspace, kCtrl),  // 08 Ctrl-Backspace
+constexpr Base CONTROL_BYTES[32] = {
+    key(Key::space, MOD_CTRL),      // 00 Ctrl-Space
+    chr('a', MOD_CTRL), chr('b', MOD_CTRL), chr('c', MOD_CTRL),  // 01-03 (03: Ctrl-Break)
+    chr('d', MOD_CTRL), chr('e', MOD_CTRL), chr('f', MOD_CTRL), chr('g', MOD_CTRL),  // 04-07
+    key(Key::backspace, MOD_CTRL),  // 08 Ctrl-Backspace
     key(Key::tab),               // 09 Tab
-    chr('j', kCtrl),             // 0A Ctrl-J: the Ctrl-Enter fallback
-    chr('k', kCtrl), chr('l', kCtrl),  // 0B-0C
+    chr('j', MOD_CTRL),             // 0A Ctrl-J: the Ctrl-Enter fallback
+    chr('k', MOD_CTRL), chr('l', MOD_CTRL),  // 0B-0C
     key(Key::enter),             // 0D Enter
-    chr('n', kCtrl), chr('o', kCtrl), chr('p', kCtrl), chr('q', kCtrl),  // 0E-11
-    chr('r', kCtrl), chr('s', kCtrl), chr('t', kCtrl), chr('u', kCtrl),  // 12-15
-    chr('v', kCtrl), chr('w', kCtrl), chr('x', kCtrl), chr('y', kCtrl),  // 16-19
-    chr('z', kCtrl),             // 1A
+    chr('n', MOD_CTRL), chr('o', MOD_CTRL), chr('p', MOD_CTRL), chr('q', MOD_CTRL),  // 0E-11
+    chr('r', MOD_CTRL), chr('s', MOD_CTRL), chr('t', MOD_CTRL), chr('u', MOD_CTRL),  // 12-15
+    chr('v', MOD_CTRL), chr('w', MOD_CTRL), chr('x', MOD_CTRL), chr('y', MOD_CTRL),  // 16-19
+    chr('z', MOD_CTRL),             // 1A
     key(Key::esc),               // 1B
-    chr('\\', kCtrl),            // 1C Ctrl-backslash
-    chr(']', kCtrl),             // 1D Ctrl-]: the Ctrl-Esc fallback
-    chr('6', kCtrl),             // 1E Ctrl-6 (Ctrl-^)
-    chr('-', kCtrl),             // 1F Ctrl-minus (Ctrl-_)
+    chr('\\', MOD_CTRL),            // 1C Ctrl-backslash
+    chr(']', MOD_CTRL),             // 1D Ctrl-]: the Ctrl-Esc fallback
+    chr('6', MOD_CTRL),             // 1E Ctrl-6 (Ctrl-^)
+    chr('-', MOD_CTRL),             // 1F Ctrl-minus (Ctrl-_)
 };
 
 // CSI finals without a number or with 1;mod: xterm, VTE, Konsole, kitty;
 // rxvt's lower-case Shift-arrows.
-constexpr ByteEntry kCsiFinalList[] = {
+constexpr ByteEntry CSI_FINAL_LIST[] = {
     {'A', key(Key::up)},    {'B', key(Key::down)},  {'C', key(Key::right)},
     {'D', key(Key::left)},  {'F', key(Key::end)},   {'H', key(Key::home)},
     {'P', key(Key::f1)},    {'Q', key(Key::f2)},    {'R', key(Key::f3)},
-    {'S', key(Key::f4)},    {'Z', key(Key::tab, kShift)},
-    {'a', key(Key::up, kShift)},    {'b', key(Key::down, kShift)},
-    {'c', key(Key::right, kShift)}, {'d', key(Key::left, kShift)},
+    {'S', key(Key::f4)},    {'Z', key(Key::tab, MOD_SHIFT)},
+    {'a', key(Key::up, MOD_SHIFT)},    {'b', key(Key::down, MOD_SHIFT)},
+    {'c', key(Key::right, MOD_SHIFT)}, {'d', key(Key::left, MOD_SHIFT)},
 };
-constexpr auto kCsiFinal = by_byte(kCsiFinalList);
+constexpr auto CSI_FINAL = by_byte(CSI_FINAL_LIST);
 
 // The Linux console: CSI P (without parameters) is its Pause key.
-constexpr ByteEntry kCsiFinalLinuxList[] = {{'P', key(Key::pause)}};
-constexpr auto kCsiFinalLinux = by_byte(kCsiFinalLinuxList);
+constexpr ByteEntry CSI_FINAL_LINUX_LIST[] = {{'P', key(Key::pause)}};
+constexpr auto CSI_FINAL_LINUX = by_byte(CSI_FINAL_LINUX_LIST);
 
 // SS3 finals: cursor keys in application cursor mode, F1-F4, rxvt's
 // Ctrl-arrows, and the application keypad.
-constexpr ByteEntry kSs3FinalList[] = {
+constexpr ByteEntry SS3_FINAL_LIST[] = {
     {'A', key(Key::up)},    {'B', key(Key::down)},  {'C', key(Key::right)},
     {'D', key(Key::left)},  {'F', key(Key::end)},   {'H', key(Key::home)},
     {'P', key(Key::f1)},    {'Q', key(Key::f2)},    {'R', key(Key::f3)},
     {'S', key(Key::f4)},
-    {'a', key(Key::up, kCtrl)},    {'b', key(Key::down, kCtrl)},
-    {'c', key(Key::right, kCtrl)}, {'d', key(Key::left, kCtrl)},
+    {'a', key(Key::up, MOD_CTRL)},    {'b', key(Key::down, MOD_CTRL)},
+    {'c', key(Key::right, MOD_CTRL)}, {'d', key(Key::left, MOD_CTRL)},
     {'I', key(Key::tab)},          {'M', key(Key::keypad_enter)},
     {'j', key(Key::pad_star)},     {'k', key(Key::pad_plus)},
     {'m', key(Key::pad_minus)},    {'l', pad(',')},
@@ -231,22 +232,22 @@ constexpr ByteEntry kSs3FinalList[] = {
     {'t', pad('4')},  {'u', pad('5')},  {'v', pad('6')},  {'w', pad('7')},
     {'x', pad('8')},  {'y', pad('9')},
 };
-constexpr auto kSs3Final = by_byte(kSs3FinalList);
+constexpr auto SS3_FINAL = by_byte(SS3_FINAL_LIST);
 
 // The Linux console's application keypad uses the VT100 PF1-PF4 layout:
 // NumLock, slash, asterisk and minus send SS3 P Q R S, plus sends SS3 l.
-constexpr ByteEntry kSs3FinalLinuxList[] = {
+constexpr ByteEntry SS3_FINAL_LINUX_LIST[] = {
     {'P', key(Key::none)}, {'Q', pad('/')}, {'R', key(Key::pad_star)},
     {'S', key(Key::pad_minus)}, {'l', key(Key::pad_plus)},
 };
-constexpr auto kSs3FinalLinux = by_byte(kSs3FinalLinuxList);
+constexpr auto SS3_FINAL_LINUX = by_byte(SS3_FINAL_LINUX_LIST);
 
 // The Linux console's F1-F5: CSI [ A ... CSI [ E.
-constexpr ByteEntry kLinuxBracketList[] = {
+constexpr ByteEntry LINUX_BRACKET_LIST[] = {
     {'A', key(Key::f1)}, {'B', key(Key::f2)}, {'C', key(Key::f3)},
     {'D', key(Key::f4)}, {'E', key(Key::f5)},
 };
-constexpr auto kLinuxBracket = by_byte(kLinuxBracketList);
+constexpr auto LINUX_BRACKET = by_byte(LINUX_BRACKET_LIST);
 
 // CSI number ~ (and rxvt's number $ ^ @). 25-34 are F13-F20, which rxvt and
 // the Linux console send for Shift-F3 - Shift-F10.
@@ -254,7 +255,7 @@ struct NumberEntry {
   std::uint32_t number;
   Base base;
 };
-constexpr NumberEntry kTildeList[] = {
+constexpr NumberEntry TILDE_LIST[] = {
     {1, key(Key::home)},  {2, key(Key::ins)},   {3, key(Key::del)},
     {4, key(Key::end)},   {5, key(Key::pgup)},  {6, key(Key::pgdn)},
     {7, key(Key::home)},  {8, key(Key::end)},
@@ -262,28 +263,33 @@ constexpr NumberEntry kTildeList[] = {
     {14, key(Key::f4)},   {15, key(Key::f5)},   {17, key(Key::f6)},
     {18, key(Key::f7)},   {19, key(Key::f8)},   {20, key(Key::f9)},
     {21, key(Key::f10)},  {23, key(Key::f11)},  {24, key(Key::f12)},
-    {25, key(Key::f3, kShift)},  {26, key(Key::f4, kShift)},
-    {28, key(Key::f5, kShift)},  {29, key(Key::f6, kShift)},
-    {31, key(Key::f7, kShift)},  {32, key(Key::f8, kShift)},
-    {33, key(Key::f9, kShift)},  {34, key(Key::f10, kShift)},
+    {25, key(Key::f3, MOD_SHIFT)},  {26, key(Key::f4, MOD_SHIFT)},
+    {28, key(Key::f5, MOD_SHIFT)},  {29, key(Key::f6, MOD_SHIFT)},
+    {31, key(Key::f7, MOD_SHIFT)},  {32, key(Key::f8, MOD_SHIFT)},
+    {33, key(Key::f9, MOD_SHIFT)},  {34, key(Key::f10, MOD_SHIFT)},
 };
-constexpr std::uint32_t kTildeMax = 35;
-constexpr auto kTilde = [] {
-  std::array<Base, kTildeMax> t{};
-  for (const NumberEntry& e : kTildeList) t[e.number] = e.base;
+// One past the largest number of TILDE_LIST: the size of TILDE.
+constexpr std::uint32_t TILDE_END =
+    std::max_element(std::begin(TILDE_LIST), std::end(TILDE_LIST),
+                     [](const NumberEntry& a, const NumberEntry& b) { return a.number < b.number; })
+        ->number +
+    1;
+constexpr auto TILDE = [] {
+  std::array<Base, TILDE_END> t{};
+  for (const NumberEntry& e : TILDE_LIST) t[e.number] = e.base;
   return t;
 }();
 
 // rxvt and the Linux console number Shift-F1 and Shift-F2 as F11 and F12.
-constexpr NumberEntry kTildeShiftedList[] = {
-    {23, key(Key::f1, kShift)},
-    {24, key(Key::f2, kShift)},
+constexpr NumberEntry TILDE_SHIFTED_LIST[] = {
+    {23, key(Key::f1, MOD_SHIFT)},
+    {24, key(Key::f2, MOD_SHIFT)},
 };
 
 // kitty's codes for keys that have no character (57358-57427).
-constexpr std::uint32_t kKittyFirst = 57358;
-constexpr std::uint32_t kKittyLast = 57427;
-constexpr NumberEntry kKittyList[] = {
+constexpr std::uint32_t KITTY_FIRST = 57358;
+constexpr std::uint32_t KITTY_LAST = 57427;
+constexpr NumberEntry KITTY_LIST[] = {
     {57361, key(Key::prtsc)},   {57362, key(Key::pause)},
     {57399, pad('0')}, {57400, pad('1')}, {57401, pad('2')}, {57402, pad('3')},
     {57403, pad('4')}, {57404, pad('5')}, {57405, pad('6')}, {57406, pad('7')},
@@ -298,9 +304,9 @@ constexpr NumberEntry kKittyList[] = {
     {57426, key(Key::del)},
     // Caps/Scroll/Num Lock, Menu, F13-F35 and keypad Begin have no codes.
 };
-constexpr auto kKitty = [] {
-  std::array<Base, kKittyLast - kKittyFirst + 1> t{};
-  for (const NumberEntry& e : kKittyList) t[e.number - kKittyFirst] = e.base;
+constexpr auto KITTY = [] {
+  std::array<Base, KITTY_LAST - KITTY_FIRST + 1> t{};
+  for (const NumberEntry& e : KITTY_LIST) t[e.number - KITTY_FIRST] = e.base;
   return t;
 }();
 
@@ -316,7 +322,7 @@ Base codepoint_base(std::uint32_t cp) {
     case 32: return key(Key::space);
     default: break;
   }
-  if (cp >= kKittyFirst && cp <= kKittyLast) return kKitty[cp - kKittyFirst];
+  if (cp >= KITTY_FIRST && cp <= KITTY_LAST) return KITTY[cp - KITTY_FIRST];
   if (cp < 32 || (cp >= 0x7F && cp < 0xA0) || (cp >= 0xD800 && cp <= 0xDFFF) ||
       (cp >= 0xE000 && cp <= 0xF8FF) || cp > 0x10FFFF)
     return {};
@@ -327,10 +333,10 @@ Base codepoint_base(std::uint32_t cp) {
 // first and second colon-separated field (kitty's key:alternate and
 // modifiers:event-type).
 struct Params {
-  static constexpr int kMax = 4;
+  static constexpr int MAX_PARAMS = 4;
   int count = 0;
-  std::uint32_t first[kMax] = {};
-  std::uint32_t second[kMax] = {};
+  std::uint32_t first[MAX_PARAMS] = {};
+  std::uint32_t second[MAX_PARAMS] = {};
   unsigned char prefix = 0;   // a private marker < = > ?
   bool intermediate = false;  // a byte 0x20-0x2F
   bool bad = false;
@@ -347,7 +353,7 @@ Params parse_params(const unsigned char* s, std::size_t n) {
     const unsigned char b = s[i];
     if (b >= '0' && b <= '9') {
       any = true;
-      if (index < Params::kMax && field < 2) {
+      if (index < Params::MAX_PARAMS && field < 2) {
         std::uint32_t& v = field == 0 ? p.first[index] : p.second[index];
         if (v > 10'000'000) {
           p.bad = true;
@@ -368,7 +374,7 @@ Params parse_params(const unsigned char* s, std::size_t n) {
       p.bad = true;  // a private marker after the start
     }
   }
-  p.count = any ? std::min(index + 1, Params::kMax) : 0;
+  p.count = any ? std::min(index + 1, Params::MAX_PARAMS) : 0;
   return p;
 }
 
@@ -463,9 +469,9 @@ namespace {
 Base control_base(unsigned char b, const KeyDecoderOptions& options) {
   if (b == 0x08 || b == 0x7F) {
     const unsigned char backspace = options.backspace_byte == 0x08 ? 0x08 : 0x7F;
-    return key(Key::backspace, b == backspace ? 0 : kCtrl);
+    return key(Key::backspace, b == backspace ? 0 : MOD_CTRL);
   }
-  return kControlBytes[b];
+  return CONTROL_BYTES[b];
 }
 }  // namespace
 
@@ -504,16 +510,16 @@ void KeyDecoder::on_escape(unsigned char b) {
   double_escape_ = false;
   state_ = State::ground;
   if (b < 0x20 || b == 0x7F) {
-    emit(resolve(control_base(b, options_), kAlt));
+    emit(resolve(control_base(b, options_), MOD_ALT));
   } else if (b < 0x80) {
-    emit(resolve(chr(b), kAlt));
+    emit(resolve(chr(b), MOD_ALT));
   } else {
     start_utf8(b, true);
   }
 }
 
 bool KeyDecoder::append(unsigned char b) {
-  if (seq_len_ == kMaxSequence) {
+  if (seq_len_ == MAX_SEQUENCE) {
     state_ = State::overlong;
     return false;
   }
@@ -525,7 +531,7 @@ void KeyDecoder::abandon_introducer() {
   // ESC [ or ESC O with no sequence after it: Alt-[ (no code) or Alt-O,
   // after a lone Esc when it came as ESC ESC.
   if (alt_) emit(KEY_ESC);
-  emit(resolve(chr(state_ == State::csi ? '[' : 'O'), kAlt));
+  emit(resolve(chr(state_ == State::csi ? '[' : 'O'), MOD_ALT));
   state_ = State::ground;
 }
 
@@ -583,9 +589,9 @@ void KeyDecoder::on_overlong(unsigned char b) {
 
 void KeyDecoder::finish_csi(unsigned char final_byte) {
   state_ = State::ground;
-  const unsigned alt = alt_ ? kAlt : 0;
+  const unsigned alt = alt_ ? MOD_ALT : 0;
   if (bracket_) {
-    if (seq_len_ == 0 && final_byte < 0x80) emit(resolve(kLinuxBracket[final_byte], alt));
+    if (seq_len_ == 0 && final_byte < 0x80) emit(resolve(LINUX_BRACKET[final_byte], alt));
     return;
   }
   const Params p = parse_params(seq_, seq_len_);
@@ -607,25 +613,25 @@ void KeyDecoder::finish_csi(unsigned char final_byte) {
     case '^':
     case '@': {
       const std::uint32_t n = p.first[0];
-      if (n >= kTildeMax) return;
-      Base base = kTilde[n];
+      if (n >= TILDE_END) return;
+      Base base = TILDE[n];
       if (options_.flavour != TerminalFlavour::standard) {
-        for (const NumberEntry& e : kTildeShiftedList)
+        for (const NumberEntry& e : TILDE_SHIFTED_LIST)
           if (e.number == n) base = e.base;
       }
       if (base.key == Key::none) return;
       unsigned suffix = 0;
-      if (final_byte == '$') suffix = kShift;
-      if (final_byte == '^') suffix = kCtrl;
-      if (final_byte == '@') suffix = kCtrl | kShift;
+      if (final_byte == '$') suffix = MOD_SHIFT;
+      if (final_byte == '^') suffix = MOD_CTRL;
+      if (final_byte == '@') suffix = MOD_CTRL | MOD_SHIFT;
       emit(resolve(base, mods | suffix));
       return;
     }
     default: {
-      Base base = kCsiFinal[final_byte];
+      Base base = CSI_FINAL[final_byte];
       if (options_.flavour == TerminalFlavour::linux_console && p.count == 0 &&
-          kCsiFinalLinux[final_byte].key != Key::none)
-        base = kCsiFinalLinux[final_byte];
+          CSI_FINAL_LINUX[final_byte].key != Key::none)
+        base = CSI_FINAL_LINUX[final_byte];
       if (base.key == Key::none) return;
       // Old xterm put the modifier alone: CSI 5 D.
       const unsigned legacy = p.count == 1 ? modifier_bits(p.first[0]) : 0;
@@ -639,14 +645,14 @@ void KeyDecoder::finish_ss3(unsigned char final_byte) {
   state_ = State::ground;
   const Params p = parse_params(seq_, seq_len_);
   if (p.bad) return;
-  Base base = kSs3Final[final_byte];
+  Base base = SS3_FINAL[final_byte];
   if (options_.flavour == TerminalFlavour::linux_console) {
-    for (const ByteEntry& e : kSs3FinalLinuxList)
+    for (const ByteEntry& e : SS3_FINAL_LINUX_LIST)
       if (e.byte == final_byte) base = e.base;
   }
   if (base.key == Key::none) return;
   // SS3 mod P (Konsole) and SS3 1 ; mod P (older VTE).
-  unsigned mods = alt_ ? kAlt : 0;
+  unsigned mods = alt_ ? MOD_ALT : 0;
   if (p.count >= 2) {
     mods |= modifier_bits(p.first[1]);
   } else if (p.count == 1) {
@@ -694,7 +700,7 @@ void KeyDecoder::on_utf8(unsigned char b) {
   utf8_hi_ = 0xBF;
   if (utf8_len_ == utf8_need_ + 1) {
     state_ = State::ground;
-    emit(resolve(chr(utf8_cp_), alt_ ? kAlt : 0));
+    emit(resolve(chr(utf8_cp_), alt_ ? MOD_ALT : 0));
   }
 }
 

@@ -88,6 +88,7 @@ struct KeyDecoderOptions {
 
 class KeyDecoder {
  public:
+  // A decoder holding nothing, with the default options or the given ones.
   KeyDecoder() = default;
   explicit KeyDecoder(KeyDecoderOptions options) : options_(options) {}
 
@@ -100,6 +101,7 @@ class KeyDecoder {
   std::optional<int> next_key();
   // The oldest decoded key without taking it.
   std::optional<int> peek_key() const;
+  // Whether a decoded key waits to be taken, and how many do.
   bool has_key() const { return head_ < keys_.size(); }
   std::size_t key_count() const { return keys_.size() - head_; }
 
@@ -113,11 +115,12 @@ class KeyDecoder {
   // Forget everything held and every key not taken.
   void reset();
 
+  // The options the decoder was made with.
   const KeyDecoderOptions& options() const { return options_; }
 
   // The longest sequence body (after ESC [ or ESC O) that is stored; a longer
   // one is swallowed up to its final byte.
-  static constexpr std::size_t kMaxSequence = 48;
+  static constexpr std::size_t MAX_SEQUENCE = 48;
 
  private:
   enum class State : std::uint8_t { ground, escape, csi, ss3, overlong, utf8 };
@@ -145,7 +148,7 @@ class KeyDecoder {
   bool alt_ = false;            // the sequence being read carries Alt
   bool bracket_ = false;        // CSI [ (the Linux console's F1-F5)
 
-  unsigned char seq_[kMaxSequence] = {};
+  unsigned char seq_[MAX_SEQUENCE] = {};
   std::size_t seq_len_ = 0;
 
   unsigned char utf8_bytes_[4] = {};

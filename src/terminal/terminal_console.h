@@ -60,13 +60,23 @@ class TerminalConsole final : public Console {
   static std::unique_ptr<TerminalConsole> open(std::string& error);
   static std::unique_ptr<TerminalConsole> open(const Options& options, std::string& error);
 
+  // Gives the terminal back (release()).
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
+  // Sends what changed on the display and the cursor (after a resize or a
+  // stop everything), first waiting with the notice while the terminal is
+  // too small.
   void show(const Frame& display, const CursorState& cursor) override;
+  // Waits for the next key the decoder reads (a lone Esc once the Esc wait
+  // passes), dealing with resizes and stops meanwhile; Ctrl-Z never comes
+  // back as a key.
   int read_key() override;
+  // The next key, if the terminal has already sent it, left waiting; 0 when
+  // none has come.
   int peek_key() override;
+  // Sends the terminal's bell (BEL).
   void beep() override;
 
   // Shows the last display of the run, without waiting: on a terminal too
@@ -78,7 +88,10 @@ class TerminalConsole final : public Console {
   // throws std::runtime_error (there is no keyboard left to wait on).
   void release();
 
+  // The colours the display is drawn in, as terminfo and the environment
+  // told at open.
   ColourDepth colours() const { return writer_.capabilities().colours; }
+  // The terminal's file descriptor.
   int fd() const { return fd_; }
 
   // How long the decoder may hold the start of a sequence for more bytes,
@@ -88,7 +101,9 @@ class TerminalConsole final : public Console {
   // up to ESC_WAIT_MAX; ESC_WAIT when it is missing or not such a number.
   static std::chrono::milliseconds esc_wait_from(const char* escdelay);
   static constexpr std::chrono::milliseconds ESC_WAIT_MAX{10000};
+  // The Esc wait in force, from ESCDELAY at open.
   std::chrono::milliseconds esc_wait() const { return esc_wait_; }
+  // The character set the glyphs are sent in.
   Charset charset() const { return writer_.capabilities().charset; }
   // How long a terminal asked to grow is given before the notice shows.
   static constexpr std::chrono::milliseconds RESIZE_WAIT{300};
@@ -111,8 +126,13 @@ class TerminalConsole final : public Console {
   // Draws the last frame shown (what changed, or all after invalidate()),
   // first waiting, keys left unread, while the terminal is too small.
   void draw();
+  // Keeps the display and the cursor as the next draw() is to show them.
   void remember(const Frame& display, const CursorState& cursor);
+  // Writes the writer's bytes for the kept display and cursor.
   void send_frame();
+  // Returns at once when the terminal is large enough (or its size cannot
+  // be told); otherwise asks it once to grow, then shows the notice and
+  // answers the keys typed at it until it is large enough.
   void wait_for_room();
   // Waits for the terminal's bytes (when `keys`) or a signal, at most
   // `timeout` (negative: no limit).  True when the terminal has bytes.
@@ -129,6 +149,7 @@ class TerminalConsole final : public Console {
   // The keys typed while the notice shows: Esc and Ctrl-C end the program,
   // Ctrl-Z stops it, the others are dropped with a beep.
   void answer_notice_keys();
+  // The terminal has hung up: gives it back and ends the program.
   [[noreturn]] void terminal_gone();
 
   int fd_;

@@ -99,6 +99,13 @@ TEST(Cp437, FindsTheByteOfAGlyph) {
   EXPECT_EQ(unicode_to_cp437(U'\u03BC'), std::optional<std::uint8_t>(0xE6));  // mu: micro
 }
 
+// The bytes append_utf8 writes for one code point.
+std::string utf8_of(char32_t code_point) {
+  std::string out;
+  append_utf8(out, code_point);
+  return out;
+}
+
 struct Utf8Case {
   char32_t code_point;
   std::string bytes;
@@ -120,7 +127,7 @@ TEST(Cp437, EncodesUtf8) {
       {0x110000, "\xEF\xBF\xBD"},  // beyond Unicode: replacement character
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(utf8_encode(c.code_point), c.bytes) << std::hex << std::uint32_t{c.code_point};
+    EXPECT_EQ(utf8_of(c.code_point), c.bytes) << std::hex << std::uint32_t{c.code_point};
   }
 }
 
@@ -137,7 +144,7 @@ TEST(Cp437, GlyphBytesAreTheUtf8OfTheTable) {
   for (const auto& [byte, bytes] : spot) EXPECT_EQ(cp437_utf8(byte), bytes) << int{byte};
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
-    EXPECT_EQ(cp437_utf8(byte), utf8_encode(cp437_to_unicode(byte))) << b;
+    EXPECT_EQ(cp437_utf8(byte), utf8_of(cp437_to_unicode(byte))) << b;
   }
 }
 

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -187,7 +188,7 @@ TEST(TerminalTerminfo, TellsColoursAndCursorAddressing) {
       {"xterm", 8, true},
       {"vt100", 0, true},    // no colours: highlights in reverse video
       {"dumb", 0, false},    // cannot address the cursor
-      {"no-such-terminal", -1, true},  // unknown: as before, ANSI
+      {"no-such-terminal", -1, true},  // unknown: taken to be ANSI
       {"", -1, true},
       {nullptr, -1, true},
   };
@@ -572,11 +573,89 @@ TEST(TerminalConsole, AResizeDrawsEverythingAgain) {
 
 // ---- Ways out that end the process: in a child. ----------------------------
 
+// A forked child starts as the program does from a plain shell: every signal
+// at its default action and none blocked.  The runner of the tests may
+// ignore some (nohup ignores SIGHUP, a shell's background job SIGINT and
+// SIGQUIT) or block some, and a signal ignored at the program's start stays
+// ignored (terminal_signals.h): inherited, it would keep the child from
+// ending by the signal under test.
+void child_signals_as_at_a_plain_start() {
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int s = 1; s < NSIG; ++s) {
+    if (s == SIGKILL || s == SIGSTOP) continue;
+    ::sigaction(s, &dfl, nullptr);  // fails harmlessly for the signals the C library keeps
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// How long the parent waits for its child to get going or to end.
+constexpr auto CHILD_DEADLINE = 5s;
+
+// A forked child of a test, never waited on without a deadline: past
+// CHILD_DEADLINE it is killed (SIGKILL) and reaped, and so it is when the
+// test leaves early (a failed ASSERT) with the child still running.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  ~Child() {
+    if (pid_ > 0) kill_and_reap();
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // The child's wait status once it has ended within CHILD_DEADLINE;
+  // nullopt when it had not, and was killed.
+  std::optional<int> wait() {
+    const auto give_up = std::chrono::steady_clock::now() + CHILD_DEADLINE;
+    while (pid_ > 0) {
+      int status = 0;
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      if (done < 0 && errno != EINTR) break;
+      if (std::chrono::steady_clock::now() >= give_up) break;
+      std::this_thread::sleep_for(5ms);
+    }
+    if (pid_ > 0) kill_and_reap();
+    return std::nullopt;
+  }
+
+ private:
+  void kill_and_reap() {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+  pid_t pid_;
+};
+
+// Whether `fd` has a byte (or its end) to read within CHILD_DEADLINE.
+bool readable_in_time(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(CHILD_DEADLINE).count());
+  int n;
+  while ((n = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {
+  }
+  return n == 1;
+}
+
 TEST(TerminalConsoleEnd, StdExitGivesTheTerminalBack) {
   Pty pty(25, 80, Pty::Start::later);
   const termios before = pty.settings();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    child_signals_as_at_a_plain_start();
     std::string error;
     // Held, as the program holds its console, past std::exit.
     static std::unique_ptr<TerminalConsole> console;
@@ -585,11 +664,13 @@ TEST(TerminalConsoleEnd, StdExitGivesTheTerminalBack) {
     console->show(sample_frame(), {});
     std::exit(0);
   }
+  ASSERT_GT(pid, 0);
+  Child child(pid);
   pty.start_collecting();
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::optional<int> status = child.wait();
+  ASSERT_TRUE(status) << "the child did not end within " << CHILD_DEADLINE.count() << " s of std::exit: killed";
+  ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status;
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
   ASSERT_TRUE(pty.wait_output_end(release_bytes()));
   EXPECT_EQ(pty.output(), start_bytes() + sixteen_colour_draw(sample_frame()) + release_bytes());
   EXPECT_TRUE(same_settings(pty.settings(), before));
@@ -606,6 +687,7 @@ pid_t child_waiting(Pty& pty, int& ready_fd) {
   if (::pipe(ready) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
+    child_signals_as_at_a_plain_start();
     no_core_dumps();
     ::close(ready[0]);
     std::string error;
@@ -615,40 +697,47 @@ pid_t child_waiting(Pty& pty, int& ready_fd) {
     if (::write(ready[1], "r", 1) != 1) ::_exit(4);
     for (;;) ::pause();
   }
-  pty.start_collecting();
   ::close(ready[1]);
+  if (pid < 0) {
+    ::close(ready[0]);
+    return -1;
+  }
+  pty.start_collecting();
   ready_fd = ready[0];
   return pid;
 }
 
-class SignalEnd : public ::testing::TestWithParam<int> {};
+class TerminalConsoleSignalEnd : public ::testing::TestWithParam<int> {};
 
-TEST_P(SignalEnd, GivesTheTerminalBackAndEndsByTheSignal) {
+TEST_P(TerminalConsoleSignalEnd, GivesTheTerminalBackAndEndsByTheSignal) {
   const int signal_number = GetParam();
   Pty pty(25, 80, Pty::Start::later);
   const termios before = pty.settings();
   int ready = -1;
   const pid_t pid = child_waiting(pty, ready);
   ASSERT_GT(pid, 0);
+  Child child(pid);
   char note = 0;
-  ASSERT_EQ(::read(ready, &note, 1), 1) << "the child did not get going";
+  const bool going = readable_in_time(ready) && ::read(ready, &note, 1) == 1;
   ::close(ready);
+  ASSERT_TRUE(going) << "the child did not get going within " << CHILD_DEADLINE.count() << " s";
   ::kill(pid, signal_number);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const std::optional<int> status = child.wait();
+  ASSERT_TRUE(status) << "the child did not end within " << CHILD_DEADLINE.count() << " s of SIG"
+                      << sigabbrev_np(signal_number) << ": killed";
   ASSERT_TRUE(pty.wait_output_end(release_bytes()));
   EXPECT_EQ(pty.output(), start_bytes() + sixteen_colour_draw(sample_frame()) + release_bytes());
   EXPECT_TRUE(same_settings(pty.settings(), before));
   if (signal_number == SIGSEGV || signal_number == SIGABRT) {
     // A sanitizer's handler, when there is one, ends the program its own way.
-    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   } else {
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), signal_number);
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "status " << *status;
+    EXPECT_EQ(WTERMSIG(*status), signal_number);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd,
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalConsoleSignalEnd,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(sigabbrev_np(info.param));
