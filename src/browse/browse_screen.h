@@ -87,7 +87,7 @@ consteval auto browse_items(const BrowseVariant& v, BrowseState& s) {
 }
 
 template <std::size_t V>
-inline constexpr auto BROWSE_ITEMS = browse_items(VARIANTS[V], STATES[V]);
+inline constexpr auto BROWSE_ITEMS = browse_items(VARIANTS[V], std::get<V>(STATES));
 
 template <std::size_t V>
 inline constexpr screen::ScreenDef BROWSE_SCREEN{25, WINDOW_COLUMNS, 0x1F, VARIANTS[V].help_topic, BROWSE_ITEMS<V>};
