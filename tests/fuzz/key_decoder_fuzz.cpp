@@ -10,12 +10,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  gs::screen::KeyDecoderOptions options;
+  gs::terminal::KeyDecoderOptions options;
   options.backspace_byte = data[0] & 1 ? 0x08 : 0x7F;
-  options.flavour = static_cast<gs::screen::TerminalFlavour>((data[0] >> 1) % 3);
-  options.stray_bytes = data[0] & 8 ? gs::screen::StrayByte::latin1 : gs::screen::StrayByte::cp437;
+  options.flavour = static_cast<gs::terminal::TerminalFlavour>((data[0] >> 1) % 3);
+  options.stray_bytes = data[0] & 8 ? gs::terminal::StrayByte::latin1 : gs::terminal::StrayByte::cp437;
   const std::size_t chunk = 1 + data[1] % 16;
-  gs::screen::KeyDecoder decoder(options);
+  gs::terminal::KeyDecoder decoder(options);
   std::size_t at = 2, reads = 0;
   while (at < size) {
     const std::size_t n = std::min(chunk, size - at);
