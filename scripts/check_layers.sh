@@ -17,8 +17,10 @@
 #
 # The includes are those the compiler resolves, not what the text looks like:
 # every .cpp and every .h of src/ (a header alone, as C++) is run through the
-# preprocessor ($CXX, else c++) with the program's include directories, and
-# each header it names in the dependency list (-M) is taken at its real path.
+# preprocessor ($CXX, else c++) with the program's include directories (src/
+# and the generated headers' folder) and $CPPFLAGS (the build's other include
+# directories and definitions: -I and -D words, split at blanks), and each
+# header it names in the dependency list (-M) is taken at its real path.
 # A header under src/<folder>/ belongs to that folder's floor; a generated
 # header, <generated>/<folder>/<name>.h, to the floor of its folder; any other
 # file of the tree outside src/ to none.  Headers outside the tree (the
@@ -93,11 +95,17 @@ while read -r file; do
     *) echo "layers: $file has no place among the floors (neither .h nor .cpp)"; status=1 ;;
   esac
 done < "$work/all" > "$work/report"
+for dir in src/*/; do
+  [ -d "$dir" ] || continue
+  folder=$(basename "$dir")
+  is_floor "$folder" || echo "layers: src/$folder has no place among the floors" >> "$work/report"
+done
 
 # The dependency list of every file, as the compiler resolves it.
 if [ -s "$work/files" ]; then
   # shellcheck disable=SC2046  # the paths of src/ hold no blanks
-  if ! "$cxx" -std=c++20 -M -I"$tree/src" -I"$generated" -x c++ $(cat "$work/files") \
+  # shellcheck disable=SC2086  # CPPFLAGS is words
+  if ! "$cxx" -std=c++20 $CPPFLAGS -M -I"$tree/src" -I"$generated" -x c++ $(cat "$work/files") \
       > "$work/deps" 2> "$work/compiler"; then
     cat "$work/compiler" >&2
     echo "layers: the compiler could not resolve every include (above)" >> "$work/report"

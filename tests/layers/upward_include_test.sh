@@ -74,6 +74,15 @@ src/loose.cpp|int x;|src/loose.cpp has no place among the floors
 src/extra/x.cpp|int x;|src/extra/x.cpp has no place among the floors
 EOF
 
+# Refused: a folder that is no floor, even with nothing in it.
+fresh
+mkdir "$TREE/src/extra"
+if out=$(sh "$SCRIPT" "$TREE" 2>&1); then
+  fail "the folder src/extra passed"
+else
+  echo "$out" | grep -qF "src/extra has no place among the floors" || fail "folder src/extra: got: $out"
+fi
+
 # Refused: a generated header of a higher floor, made from its template.
 fresh
 mkdir -p "$TREE/config/app"
@@ -96,6 +105,18 @@ if out=$(sh "$SCRIPT" "$TREE" "$WORK/generated" 2>&1); then
 else
   echo "$out" | grep -qF "src/data/keys.cpp: src/data may not include src/screen/runtime.h" ||
     fail "include chosen by a setting: got: $out"
+fi
+
+# Refused: an upward include that a definition of the build's flags opens;
+# the same tree without the definition passes.
+fresh
+printf '#ifdef GS_PROBE\n#include "screen/runtime.h"\n#endif\n' >> "$TREE/src/data/keys.cpp"
+out=$(sh "$SCRIPT" "$TREE" 2>&1) || fail "an include behind an undefined name was refused: $out"
+if out=$(CPPFLAGS=-DGS_PROBE sh "$SCRIPT" "$TREE" 2>&1); then
+  fail "an include opened by CPPFLAGS passed"
+else
+  echo "$out" | grep -qF "src/data/keys.cpp: src/data may not include src/screen/runtime.h" ||
+    fail "include opened by CPPFLAGS: got: $out"
 fi
 
 # Passed: what the compiler never reads as an include.
