@@ -15,53 +15,164 @@
 #                        character set
 #   app                  the program body, start-up and subcommands: all
 #
+# The includes are those the compiler resolves, not what the text looks like:
+# every .cpp and every .h of src/ (a header alone, as C++) is run through the
+# preprocessor ($CXX, else c++) with the program's include directories (src/
+# and the generated headers' folder) and $CPPFLAGS (the build's other include
+# directories and definitions: -I and -D words, split at blanks), and each
+# header it names in the dependency list (-M) is taken at its real path.
+# A header under src/<folder>/ belongs to that folder's floor; a generated
+# header, <generated>/<folder>/<name>.h, to the floor of its folder; any other
+# file of the tree outside src/ to none.  Headers outside the tree (the
+# system's and the libraries') are free to all.  A file of src/ that is
+# neither .h nor .cpp, a file directly in src/ and a folder that is not in
+# the table below have no place among the floors.
+#
+# Usage: check_layers.sh [TREE [GENERATED]]
+#   TREE       the tree to check, else the repository this script is in
+#   GENERATED  the build's folder of generated headers (CMake writes them to
+#              <build>/generated); without it the headers are made here from
+#              their templates, TREE/config/<folder>/<name>.h.in, with every
+#              @NAME@ written as NAME and every #cmakedefine01 NAME as 1.
+#
 # Prints every include that breaks the rule and exits 1 when there is one.
-# The tree to check is the argument, else the repository this script is in.
-cd "${1:-$(dirname "$0")/..}" || exit 1
 
-allowed() {
-  case $1 in
-    base) echo "base" ;;
-    terminal) echo "base terminal" ;;
-    data) echo "base data" ;;
-    screen) echo "base terminal screen" ;;
-    printer) echo "base printer" ;;
-    shared) echo "base terminal data screen shared" ;;
-    form) echo "base terminal data screen shared form" ;;
-    reports) echo "base terminal data screen printer shared reports" ;;
-    browse) echo "base terminal data screen shared form browse" ;;
-    menus) echo "base terminal data screen printer shared form browse reports menus" ;;
-    transfer) echo "base terminal data transfer" ;;
-    app) echo "base terminal data screen printer shared form browse reports menus transfer app" ;;
-    *) echo "" ;;
-  esac
-}
+# Each floor and the floors its files may include.
+FLOORS='base: base
+terminal: base terminal
+data: base data
+screen: base terminal screen
+printer: base printer
+shared: base terminal data screen shared
+form: base terminal data screen shared form
+reports: base terminal data screen printer shared reports
+browse: base terminal data screen shared form browse
+menus: base terminal data screen printer shared form browse reports menus
+transfer: base terminal data transfer
+app: base terminal data screen printer shared form browse reports menus transfer app'
+
+cd "${1:-$(dirname "$0")/..}" || exit 1
+tree=$(pwd -P)
+cxx=${CXX:-c++}
+work=$(mktemp -d "${TMPDIR:-/tmp}/check_layers.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
+trap 'exit 2' INT TERM HUP
+
+if [ -n "$2" ]; then
+  generated=$(cd "$2" && pwd -P) || exit 1
+else
+  generated=$work/generated
+  mkdir "$generated" || exit 1
+  for template in config/*/*.h.in; do
+    [ -f "$template" ] || continue
+    folder=$(basename "$(dirname "$template")")
+    mkdir -p "$generated/$folder"
+    sed -e 's/^#cmakedefine01[[:space:]][[:space:]]*\([A-Za-z0-9_]*\).*/#define \1 1/' \
+        -e 's/@\([A-Za-z0-9_]*\)@/\1/g' "$template" > "$generated/$folder/$(basename "$template" .in)"
+  done
+fi
+
+is_floor() { echo "$FLOORS" | grep -q "^$1:"; }
 
 status=0
-for dir in src/*/; do
-  floor=$(basename "$dir")
-  ok=$(allowed "$floor")
-  if [ -z "$ok" ]; then
-    echo "layers: src/$floor has no place among the floors" >&2
+
+# What has no place: a file of another kind, a file directly in src/, a
+# folder outside the table.  The .h and .cpp files of the floors are checked.
+: > "$work/files"
+find src ! -type d | LC_ALL=C sort > "$work/all"
+while read -r file; do
+  case $file in
+    src/*/*) folder=${file#src/}; folder=${folder%%/*} ;;
+    *) echo "layers: $file has no place among the floors"; status=1; continue ;;
+  esac
+  if ! is_floor "$folder"; then
+    echo "layers: $file has no place among the floors (src/$folder is no floor)"
     status=1
     continue
   fi
-  # Every quoted include of a program header: "folder/file.h".
-  for file in $(find "$dir" -name '*.h' -o -name '*.cpp' | sort); do
-    grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]*/' "$file" |
-      sed 's/^\([0-9]*\):.*"\([^"/]*\)\/[^"]*".*/\1 \2/' |
-      while read -r line target; do
-        case " $ok " in
-          *" $target "*) ;;
-          *) echo "$file:$line: src/$floor may not include $target/" ;;
-        esac
-      done
-  done
-done > /tmp/check_layers.$$
-if [ -s /tmp/check_layers.$$ ]; then
-  cat /tmp/check_layers.$$ >&2
+  case $file in
+    *.h | *.cpp) echo "$file" >> "$work/files" ;;
+    *) echo "layers: $file has no place among the floors (neither .h nor .cpp)"; status=1 ;;
+  esac
+done < "$work/all" > "$work/report"
+for dir in src/*/; do
+  [ -d "$dir" ] || continue
+  folder=$(basename "$dir")
+  is_floor "$folder" || echo "layers: src/$folder has no place among the floors" >> "$work/report"
+done
+
+# The dependency list of every file, as the compiler resolves it.
+if [ -s "$work/files" ]; then
+  # shellcheck disable=SC2046  # the paths of src/ hold no blanks
+  # shellcheck disable=SC2086  # CPPFLAGS is words
+  if ! "$cxx" -std=c++20 $CPPFLAGS -M -I"$tree/src" -I"$generated" -x c++ $(cat "$work/files") \
+      > "$work/deps" 2> "$work/compiler"; then
+    cat "$work/compiler" >&2
+    echo "layers: the compiler could not resolve every include (above)" >> "$work/report"
+    status=1
+  fi
+else
+  : > "$work/deps"
+fi
+
+# One line per file and header it depends on: "file header".
+awk '
+  { line = line $0 }
+  /\\$/ { sub(/\\$/, "", line); next }
+  {
+    n = split(line, word, /[ \t]+/)
+    first = 0
+    for (i = 1; i <= n; ++i) {
+      if (word[i] == "") continue
+      if (!first) { if (word[i] ~ /:$/) first = -1; continue }
+      if (first < 0) { source = word[i]; first = 1; continue }
+      print source, word[i]
+    }
+    line = ""
+  }' "$work/deps" > "$work/pairs"
+
+# Every header at its real path (.., symbolic links, angle brackets and the
+# include directories all resolved).
+cut -d' ' -f2 "$work/pairs" | LC_ALL=C sort -u > "$work/headers"
+if [ -s "$work/headers" ]; then
+  tr '\n' '\0' < "$work/headers" | xargs -0 realpath -m -- > "$work/real"
+else
+  : > "$work/real"
+fi
+paste -d' ' "$work/headers" "$work/real" > "$work/resolved"
+
+# Every file that depends on a header its floor may not include.
+echo "$FLOORS" > "$work/floors"
+awk -v tree="$tree/" -v generated="$generated/" '
+  FILENAME ~ /floors$/ { sub(/:$/, "", $1); for (i = 1; i <= NF; ++i) may[$1, $i] = 1; next }
+  FILENAME ~ /resolved$/ { real[$1] = $2; next }
+  {
+    file = $1; header = real[$2]
+    split(file, part, "/"); floor = part[2]
+    if (index(header, generated) == 1) {
+      rest = substr(header, length(generated) + 1)
+      shown = "the generated header " rest
+    } else if (index(header, tree) == 1) {
+      rest = substr(header, length(tree) + 1)
+      shown = rest
+      if (rest == file) next
+      if (rest !~ /^src\/[^\/]+\//) {
+        print file ": src/" floor " may not include " rest ", which is outside the floors of src/"
+        next
+      }
+      rest = substr(rest, 5)
+    } else {
+      next  # a header of the system or of a library
+    }
+    target = rest; sub(/\/.*/, "", target)
+    if (rest !~ /\//) target = ""
+    if (!((floor, target) in may))
+      print file ": src/" floor " may not include " shown
+  }' "$work/floors" "$work/resolved" "$work/pairs" | LC_ALL=C sort -u >> "$work/report"
+
+if [ -s "$work/report" ]; then
+  cat "$work/report" >&2
   status=1
 fi
-rm -f /tmp/check_layers.$$
 [ $status -eq 0 ] && echo "layers: every include runs down the floors"
 exit $status

@@ -8,15 +8,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/build_settings.h"
 #include "base/program_end.h"
 #include "app/maintenance.h"
 #include "app/printer_setting.h"
 #include "transfer/transfer.h"
 #include "data/card_globals.h"
-
-#ifndef GS_VERSION
-#define GS_VERSION "1.0"
-#endif
 
 namespace gs::app {
 

@@ -20,11 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/build_settings.h"
 #include "printer/byte_sink.h"
-
-#ifndef GS_PDF_FONT
-#define GS_PDF_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
-#endif
 
 namespace gs::printer {
 

@@ -1,21 +1,11 @@
-// Settings fixed when the program is built (CMake cache variables of the
-// same names); nothing is read at run time.
+// The procedures' build settings as typed constants, made from the generated
+// header's literals (base/build_settings.h), with the widths their screens
+// and reports give them checked.
 #pragma once
 
 #include <string_view>
 
-#ifndef GS_HELP_DIR
-#define GS_HELP_DIR "/usr/local/share/grandstand"
-#endif
-#ifndef GS_MAIN_BYLINE
-#define GS_MAIN_BYLINE "Grandstand (2026)"
-#endif
-#ifndef GS_REPORT_BYLINE
-#define GS_REPORT_BYLINE "Grandstand 26"
-#endif
-#ifndef GS_REPORT_NOTICE
-#define GS_REPORT_NOTICE "Copyright 2026"
-#endif
+#include "base/build_settings.h"
 
 namespace gs::shared {
 

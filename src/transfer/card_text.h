@@ -1,0 +1,33 @@
+// A card as the rows of a transfer write it, and a field's text back into a
+// card.
+//
+// A card's row: each text without its trailing blanks, its code-page-437
+// characters written as their Unicode equivalents in UTF-8; YEAR as a whole
+// number, VALUE with two decimals (12.50, -1.25); blank text and zero
+// numbers as empty fields.  Rows end with CRLF.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "data/card_record.h"
+
+namespace gs::transfer {
+
+// The header row, without its line end: the card's fields in their order.
+inline constexpr std::string_view CSV_HEADER = "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE";
+
+// Appends the card's row, with its CRLF.
+void append_card_row(std::string& out, const data::CardRecord& card);
+
+// Converts one field's text as a row gives it (UTF-8, blanks around it already
+// dropped unless it was quoted) into the record.  Returns "" when the value
+// fits the field, else the reason it does not ("21 characters, NAME holds 20").
+// A text must be valid UTF-8 without control characters, every character in
+// code page 437, and at most the field's width once its trailing blanks are
+// dropped; a number, blanks around it allowed, a sign, digits and at most
+// the field's decimals (trailing zeros beyond them lose nothing), within the
+// field's range; an empty number is zero.
+std::string set_field_from_csv(data::CardRecord& card, const data::Field& field, std::string_view text);
+
+}  // namespace gs::transfer

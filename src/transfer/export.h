@@ -1,0 +1,41 @@
+// The card file out as CSV: a header row (CSV_HEADER), then every card one
+// row (card_text.h), in record-number order or in a key's order.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "data/card_file.h"
+#include "data/card_record.h"
+#include "data/keys.h"
+#include "transfer/external_sort.h"
+
+namespace gs::transfer {
+
+// Writes every card of the open card file `file`, whose record buffer is
+// `buffer`, to `out`: in record-number order, or, with `by`, in that key's
+// order (the key's value as KeyValue orders it, then the record number)
+// followed by the cards the key leaves out, in record-number order, sorted
+// as `sort` says (external_sort.h).  Returns false when a card could not be
+// written; a temporary file that cannot be made, written or read is also
+// told on `err` ("grandstand: temporary file in /tmp: No space left on
+// device").
+bool export_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* out, const data::Key* by,
+                  std::FILE* err, const ExportSort& sort = {});
+
+// The same rows as export_cards with `by`, made by walking the key through
+// the card file and then reading the cards it leaves out: one read of the
+// table for each card, in the key's order.  The tests compare the sorted
+// export with it.  Returns false when writing failed.
+bool export_by_walk(data::CardFile& file, data::CardRecord& buffer, std::FILE* out, const data::Key& by);
+
+// The export to the file at `path` (standard output `out` when `path` is
+// ""), as `grandstand export` does it: the file is created or emptied, and
+// when any card cannot be written the message goes to `err`, the file is
+// removed (a file cut short must not pass for the whole collection) and the
+// exit code is 1; else 0.  A fatal stop during the export (a read that the
+// storage layer refuses) removes the file too, through a clean-up.
+int export_to(data::CardFile& file, data::CardRecord& buffer, const std::string& path, const data::Key* by,
+              std::FILE* out, std::FILE* err, const ExportSort& sort = {});
+
+}  // namespace gs::transfer

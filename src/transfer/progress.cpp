@@ -1,0 +1,38 @@
+#include "transfer/progress.h"
+
+#include <string_view>
+
+namespace gs::transfer {
+
+namespace {
+
+// The bar's line: "importing [" BAR "] " and the percent in three columns.
+constexpr std::string_view BAR_LEAD = "importing [";
+constexpr int BAR_WIDTH = 40;
+constexpr std::string_view BAR_TAIL = "] 100%";
+// The columns blanked when the import ends: the whole of the bar's line.
+constexpr int CLEARED_COLUMNS = 60;
+static_assert(BAR_LEAD.size() + BAR_WIDTH + BAR_TAIL.size() <= CLEARED_COLUMNS,
+              "the blanks at the end cover the bar's whole line");
+
+}  // namespace
+
+void ProgressBar::update(std::uint64_t bytes_read, bool done) {
+  if (total_ == 0 || !out_) return;
+  if (done) {
+    if (shown_ >= 0) std::fprintf(out_, "\r%*s\r", CLEARED_COLUMNS, "");
+    std::fflush(out_);
+    shown_ = -1;
+    return;
+  }
+  const int percent = static_cast<int>(bytes_read >= total_ ? 100 : bytes_read * 100 / total_);
+  if (percent == shown_) return;
+  shown_ = percent;
+  char bar[BAR_WIDTH + 1];
+  for (int i = 0; i < BAR_WIDTH; ++i) bar[i] = i < percent * BAR_WIDTH / 100 ? '#' : '-';
+  bar[BAR_WIDTH] = '\0';
+  std::fprintf(out_, "\r%.*s%s] %3d%%", static_cast<int>(BAR_LEAD.size()), BAR_LEAD.data(), bar, percent);
+  std::fflush(out_);
+}
+
+}  // namespace gs::transfer
