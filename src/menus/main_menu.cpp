@@ -50,10 +50,18 @@ constexpr MenuFields MAIN_FIELDS = menu_fields(MAIN_ITEMS);
 constexpr ScreenDef MAIN_SCREEN{25, 29, 0x3F, "A", MAIN_ITEMS};
 
 // What each item calls, by CHOICE; nullptr leaves the menu (Quit).
-constexpr std::array<void (*)(), 9> MAIN_CALLS{
-    browse::SHO_SPORT, browse::SHO_NAME,  browse::SHO_TEAM, browse::SHO_POSITION, browse::SHO_YEAR,
-    browse::SHO_BRAND, browse::SHO_VALUE, REPORTS,          nullptr,
-};
+constexpr std::array<MenuCall, 9> MAIN_CALLS{{
+    {"Show Card By Sport", browse::SHO_SPORT},
+    {"Show Card By Name", browse::SHO_NAME},
+    {"Show Card By Team", browse::SHO_TEAM},
+    {"Show Card By Position", browse::SHO_POSITION},
+    {"Show Card By Year", browse::SHO_YEAR},
+    {"Show Card By Brand", browse::SHO_BRAND},
+    {"Show Card By Value", browse::SHO_VALUE},
+    {"Print Reports", REPORTS},
+    {"Quit", nullptr},
+}};
+static_assert(calls_match_choices(MAIN_ITEMS, MAIN_CALLS));
 
 void refresh_date() {
   TODAY_SHOWN = TODAY();

@@ -30,7 +30,7 @@ class MenuReactions final : public shared::ProcedureReactions {
     if (field != menu_.fields.menu) return false;
     const int choice = CHOICE();
     if (choice < 1 || choice > static_cast<int>(menu_.calls.size())) return false;  // 0: nothing chosen
-    void (*const call)() = menu_.calls[static_cast<std::size_t>(choice - 1)];
+    void (*const call)() = menu_.calls[static_cast<std::size_t>(choice - 1)].procedure;
     if (!call) return true;  // Quit
     call();
     return false;

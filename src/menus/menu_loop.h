@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "screen/screen_def.h"
 
@@ -34,13 +35,33 @@ consteval MenuFields menu_fields(std::span<const screen::Item> items) {
   return fields;
 }
 
+// What one menu choice calls: the choice's text, as the screen shows it, and
+// its procedure (nullptr leaves the menu).
+struct MenuCall {
+  std::string_view choice;
+  void (*procedure)();
+};
+
+// Whether `calls` names the menu choices of `items`, one for one and in
+// their order, so that CHOICE k calls the procedure beside the text of the
+// k-th choice.  For a static_assert beside each menu's table.
+consteval bool calls_match_choices(std::span<const screen::Item> items, std::span<const MenuCall> calls) {
+  std::size_t k = 0;
+  for (const screen::Item& item : items) {
+    if (item.kind != screen::ItemKind::MenuItem) continue;
+    if (k == calls.size() || calls[k].choice != item.text) return false;
+    ++k;
+  }
+  return k == calls.size();
+}
+
 struct MenuProcedure {
   const screen::ScreenDef* screen;
   MenuFields fields;        // the screen's fields, as menu_fields finds them
   std::string* menu_value;  // the menu field's MENU_VALUE
   void (*each_pass)();      // at the top of every pass (the main menu's date), or nullptr
-  // The procedure each item calls, by CHOICE 1 ... n; nullptr leaves the menu.
-  std::span<void (*const)()> calls;
+  // What each item calls, by CHOICE 1 ... n (checked by calls_match_choices).
+  std::span<const MenuCall> calls;
 };
 
 // Runs the menu until Ctrl-Esc, Esc, or a choice that leaves it.

@@ -41,10 +41,17 @@ constexpr MenuFields REPORTS_FIELDS = menu_fields(REPORTS_ITEMS);
 constexpr ScreenDef REPORTS_SCREEN{20, 30, 0x3F, "", REPORTS_ITEMS};
 
 // What each item calls, by CHOICE; nullptr leaves the menu (Quit).
-constexpr std::array<void (*)(), 8> REPORT_CALLS{
-    reports::RPT_SPORT, reports::RPT_NAME,  reports::RPT_TEAM,  reports::RPT_POSITION,
-    reports::RPT_YEAR,  reports::RPT_BRAND, reports::RPT_VALUE, nullptr,
-};
+constexpr std::array<MenuCall, 8> REPORT_CALLS{{
+    {"Print Card By Sport", reports::RPT_SPORT},
+    {"Print Card By Name", reports::RPT_NAME},
+    {"Print Card By Team", reports::RPT_TEAM},
+    {"Print Card By Position", reports::RPT_POSITION},
+    {"Print Card By Year", reports::RPT_YEAR},
+    {"Print Card By Brand", reports::RPT_BRAND},
+    {"Print Card By Value", reports::RPT_VALUE},
+    {"Quit", nullptr},
+}};
+static_assert(calls_match_choices(REPORTS_ITEMS, REPORT_CALLS));
 
 }  // namespace
 
