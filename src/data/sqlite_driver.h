@@ -106,35 +106,64 @@ class SqliteDriver final : public StorageDriver {
   };
 
   // Opening (sqlite_open.cpp).
+  // Opens the connection to `path` (for writing or only reading), sets it up
+  // and takes the file's lock; 0, or OPEN's code with `detail` and the
+  // connection closed again.
   int open_connection(const std::string& path, bool writable, std::string& detail);
+  // The connection's settings (open_connection); the first failure.
+  Status configure_connection();
+  // The file's lock, exclusive when `writable`, shared otherwise.
+  Status take_lock(bool writable);
+  // open() once the file is judged openable: the connection, the checks of
+  // check_file() and, after a journal was finished (`hot`), of the header.
   int checked_open(const std::string& path, OpenMode mode, bool writable, bool hot, std::string& detail);
+  // The header of the open file judged as before opening, read through the
+  // engine; `write_refused` when the file may only be read.
   int header_after_recovery(bool& write_refused);
 
   // The card file's schema (sqlite_schema.cpp).
+  // Whether the open file is a card file of this declaration: 0 or OPEN's code.
   int check_file(OpenMode mode, std::string& detail);
+  // Makes the tables, the indexes and the layout row in a new, empty file.
   Status make_tables();
 
   // The engine (sqlite_driver.cpp).
+  // Runs SQL text of one or more statements without rows.
   Status exec(const char* sql);
+  // Prepares `statement` from `sql` unless it is prepared already.
   Status prepare(Statement& statement, const std::string& sql);
+  // The engine's result `rc` of the step `what` as a Status (engine_status).
   Status status_of(int rc, const char* what);
+  // The transaction of one write (none of its own inside a batch), ending
+  // the walk cursor; its commit; its rollback, which inside a batch undoes
+  // the whole batch.
   Status begin();
   Status commit();
   void rollback();
+  // Counts an insert of the batch, dropping the key indexes at BULK_INSERTS.
   Status count_batch_insert();
 
   // Rows (sqlite_rows.cpp).
+  // The number for a new record: the most recently freed one that is fit
+  // for use (0 when none is), or one past the highest in use.
   Status take_freed_number(std::int64_t& recno);
   Status next_new_number(std::int64_t& recno);
+  // Binds :recno and :rec (the record's bytes, in place) to a use.
   Status bind_record(Statement::Use& use, std::int64_t recno, const CardRecord& record);
 
   // Walks (sqlite_walks.cpp).
+  // The statement of `table` for a walk of `key` in `dir` from `from`.
   static Statement& walk_statement(WalkStatements& table, const Key& key, Direction dir, From from);
+  // Binds an entry to :value and :recno, in place from `held`.
   Status bind_entry(Statement::Use& use, Entry& held, const Entry& entry);
+  // Damage when the entry just read does not lie where the walk goes.
   Status check_walk_order(const Entry& e) const;
+  // Checks the first row a seek found by a seek back from it; the seek back
+  // itself; whether the two agree.
   Status verify_seek(const Entry& first);
   Status probe_back(const Entry& first, Entry& probe, bool& found);
   bool seek_consistent(const Entry& first, const Entry& probe, bool found) const;
+  // The entries walks read last, known to be in their index until a write.
   void remember(const Entry& e);
   bool remembered(const Entry& e) const;
   void forget_recent();

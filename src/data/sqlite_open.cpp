@@ -215,14 +215,23 @@ int SqliteDriver::open_connection(const std::string& path, bool writable, std::s
   // One thread uses the connection, so the engine's per-call locking of it
   // (taken on every column read) is left out.
   const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, vfs_);
-  if (rc != SQLITE_OK) {
-    const Status st = status_of(rc, "open");
+  Status st = status_of(sqlite3_open_v2(path.c_str(), &db_, flags, vfs_), "open");
+  if (st.ok()) {
+    read_only_ = !writable;
+    st = configure_connection();
+  }
+  if (st.ok()) st = take_lock(writable);
+  if (!st.ok()) {
     detail = st.detail;
     close();
     return st.code;
   }
-  read_only_ = !writable;
+  return NO_ERROR;
+}
+
+// Sets the newly opened connection up: the engine's full error codes, its
+// defences, the gs_key function and the settings of locking and durability.
+Status SqliteDriver::configure_connection() {
   sqlite3_extended_result_codes(db_, 1);
   // Nothing stored in a file may run: no schema-borne SQL functions, no
   // triggers or views, and the schema itself cannot be written through SQL.
@@ -245,21 +254,17 @@ int SqliteDriver::open_connection(const std::string& path, bool writable, std::s
                              "PRAGMA journal_size_limit=0", "PRAGMA cache_size=-16384",
                              "PRAGMA cell_size_check=ON"}) {
     const Status st = exec(pragma);
-    if (!st.ok()) {
-      detail = st.detail;
-      close();
-      return st.code;
-    }
+    if (!st.ok()) return st;
   }
-  // Take the lock now: exclusive for a writable file, shared for a read-only one.
+  return {};
+}
+
+// Takes the lock now: exclusive for a writable file, shared for a read-only
+// one.
+Status SqliteDriver::take_lock(bool writable) {
   const Status st = writable ? exec("BEGIN EXCLUSIVE; COMMIT") : exec("SELECT count(*) FROM sqlite_schema");
-  if (!st.ok()) {
-    detail = st.detail;
-    if (writable) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    close();
-    return st.code;
-  }
-  return NO_ERROR;
+  if (!st.ok() && writable) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return st;
 }
 
 int SqliteDriver::open(const std::string& path, OpenMode mode, std::string& detail) {
