@@ -89,9 +89,11 @@ class SqliteDriver final : public StorageDriver {
 
  private:
   static constexpr std::size_t KEY_COUNT = CARD_KEYS.size();
-  static constexpr std::size_t DIRECTIONS = 2;  // Direction::Forward, Direction::Backward
-  static constexpr std::size_t FROMS = static_cast<std::size_t>(From::Beyond) + 1;  // From::End .. From::Beyond
-  static constexpr std::size_t CHANGED_KEY_SETS = std::size_t{1} << KEY_COUNT;   // by mask of changed keys
+  // Statements by direction and by starting point are indexed by the
+  // enumerations' own values, from 0 to the last one.
+  static constexpr std::size_t DIRECTIONS = static_cast<std::size_t>(Direction::Backward) + 1;
+  static constexpr std::size_t FROMS = static_cast<std::size_t>(From::Beyond) + 1;
+  static constexpr std::size_t CHANGED_KEY_SETS = std::size_t{1} << KEY_COUNT;  // by mask of changed keys
   // A statement for each key, direction and starting point of a walk.
   using WalkStatements = std::array<std::array<std::array<Statement, FROMS>, DIRECTIONS>, KEY_COUNT>;
 

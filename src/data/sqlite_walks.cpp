@@ -38,8 +38,7 @@ int entry_order(const Entry& a, const Entry& b) {
 }  // namespace
 
 Statement& SqliteDriver::walk_statement(WalkStatements& table, const Key& key, Direction dir, From from) {
-  return table[static_cast<std::size_t>(key.number - 1)][dir == Direction::Forward ? 0 : 1]
-              [static_cast<std::size_t>(from)];
+  return table[static_cast<std::size_t>(key.number - 1)][static_cast<std::size_t>(dir)][static_cast<std::size_t>(from)];
 }
 
 // Binds `entry` to the parameters :value and :recno.  The text is bound in
@@ -48,8 +47,9 @@ Statement& SqliteDriver::walk_statement(WalkStatements& table, const Key& key, D
 // to the heap.
 Status SqliteDriver::bind_entry(Statement::Use& use, Entry& held, const Entry& entry) {
   held = entry;
-  int rc = held.value.numeric ? use.bind(":value", held.value.number)
-                              : use.bind_bytes(":value", held.value.text.data(), static_cast<int>(held.value.text.size()));
+  const KeyValue& v = held.value;
+  int rc = v.numeric ? use.bind(":value", v.number)
+                     : use.bind_bytes(":value", v.text.data(), static_cast<int>(v.text.size()));
   if (rc == SQLITE_OK) rc = use.bind(":recno", held.recno);
   return status_of(rc, "bind");
 }
@@ -196,7 +196,8 @@ Status SqliteDriver::probe_back(const Entry& first, Entry& probe, bool& found) {
   found = false;
   const bool forward = cursor_dir_ == Direction::Forward;
   const Direction back = forward ? Direction::Backward : Direction::Forward;
-  Statement& seek = statements_.probe[static_cast<std::size_t>(cursor_key_->number - 1)][forward ? 1 : 0];
+  const auto key = static_cast<std::size_t>(cursor_key_->number - 1);
+  Statement& seek = statements_.probe[key][static_cast<std::size_t>(back)];
   if (!seek.prepared()) {
     // Only the index's own entry (its value and record number) is selected,
     // so the probe is answered by the index alone: it asks where the entry
@@ -220,7 +221,8 @@ Status SqliteDriver::probe_back(const Entry& first, Entry& probe, bool& found) {
   if (f.type == FieldType::Decimal) {
     probe.value.numeric = true;
     probe.value.number = use.int64(0);
-    if (type != SQLITE_INTEGER) st = damaged(probe.recno, std::string("stored ") + cursor_key_->name + " is not a number");
+    if (type != SQLITE_INTEGER)
+      st = damaged(probe.recno, std::string("stored ") + cursor_key_->name + " is not a number");
   } else if (type != SQLITE_BLOB || use.bytes(0) != f.width) {
     st = damaged(probe.recno, std::string("stored ") + cursor_key_->name + " is not a key text");
   } else {
