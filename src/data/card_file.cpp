@@ -1,5 +1,8 @@
 #include "data/card_file.h"
 
+#include <array>
+#include <cstddef>
+
 #include "base/program_end.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
@@ -37,8 +40,50 @@ void CardFile::close() {
   ahead_ = Ahead::None;
 }
 
-void CardFile::fatal(const char* words, const Status& st) {
-  base::ORDERLY_STOP({words, st.code, error_text(st.code), st.detail});
+namespace {
+
+// Each operation's name in the words of its orderly stop: "ERROR IN ADD",
+// and "ERROR FROM GET" for the reads by record number.
+struct OperationName {
+  const char* name;
+  const char* preposition = "IN";
+};
+
+}  // namespace
+
+std::string CardFile::words(Operation op) {
+  static constexpr std::array<std::pair<Operation, OperationName>, static_cast<std::size_t>(Operation::COUNT)> NAMES{{
+      {Operation::OPEN, {"OPEN"}},
+      {Operation::CREATE, {"CREATE"}},
+      {Operation::BUILD, {"BUILD"}},
+      {Operation::SET, {"SET"}},
+      {Operation::NEXT, {"NEXT"}},
+      {Operation::PREVIOUS, {"PREVIOUS"}},
+      {Operation::SKIP, {"SKIP"}},
+      {Operation::GET, {"GET", "FROM"}},
+      {Operation::ADD, {"ADD"}},
+      {Operation::PUT, {"PUT"}},
+      {Operation::DELETE, {"DELETE"}},
+      {Operation::EOF_, {"EOF"}},
+      {Operation::BOF, {"BOF"}},
+      {Operation::CACHE, {"CACHE"}},
+      {Operation::BEGIN_BATCH, {"BEGIN BATCH"}},
+      {Operation::COMMIT_BATCH, {"COMMIT BATCH"}},
+      {Operation::ROLLBACK_BATCH, {"ROLLBACK BATCH"}},
+  }};
+  static_assert(
+      [] {
+        for (std::size_t i = 0; i < NAMES.size(); ++i)
+          if (NAMES[i].first != static_cast<Operation>(i)) return false;
+        return true;
+      }(),
+      "NAMES lists every operation in the order of Operation");
+  const OperationName& named = NAMES[static_cast<std::size_t>(op)].second;
+  return std::string("ERROR ") + named.preposition + " " + named.name;
+}
+
+void CardFile::fatal(Operation op, const Status& st) {
+  base::ORDERLY_STOP({words(op), st.code, error_text(st.code), st.detail});
 }
 
 std::string CardFile::ERROR() const { return error_text(code_); }
@@ -49,20 +94,20 @@ void CardFile::forget_cursor() const {
   driver_->cursor_end();
 }
 
-void CardFile::refresh_empty(const char* words) {
+void CardFile::refresh_empty(Operation op) {
   bool any = false;
-  check(words, driver_->has_records(any));
+  check(op, driver_->has_records(any));
   empty_ = !any;
 }
 
 // Opens a closed file on behalf of SET, GET, ADD, BUILD and CACHE: any
 // failure to open is fatal there.
-void CardFile::ensure_open(const char* words) {
+void CardFile::ensure_open(Operation op) {
   if (driver_->is_open()) return;
   std::string detail;
   const int code = driver_->open(path_, OpenMode::Normal, detail);
-  if (code != 0 && code != FILE_OPENED_READ_ONLY) fatal(words, {code, detail});
-  refresh_empty(words);
+  if (code != 0 && code != FILE_OPENED_READ_ONLY) fatal(op, {code, detail});
+  refresh_empty(op);
 }
 
 void CardFile::OPEN() {
@@ -72,7 +117,7 @@ void CardFile::OPEN() {
   }
   std::string detail;
   const int code = driver_->open(path_, OpenMode::Normal, detail);
-  if (code == INVALID_KEY_DECLARATION) fatal("ERROR IN OPEN", {code, detail});
+  if (code == INVALID_KEY_DECLARATION) fatal(Operation::OPEN, {code, detail});
   current_ = 0;
   if (code == 0 || code == FILE_OPENED_READ_ONLY) {
     // The first look at the records: damage met there is OPEN's to report,
@@ -86,7 +131,7 @@ void CardFile::OPEN() {
       code_ = INVALID_DATA_FILE;
       return;
     }
-    check("ERROR IN OPEN", st);
+    check(Operation::OPEN, st);
     empty_ = !any;
   }
   far_lazy_ = false;
@@ -100,8 +145,8 @@ void CardFile::CREATE() {
     return;
   }
   const Status st = driver_->create(path_);
-  if (st.code == INVALID_KEY_DECLARATION) fatal("ERROR IN CREATE", st);
-  if (driver_->is_open()) refresh_empty("ERROR IN CREATE");
+  if (st.code == INVALID_KEY_DECLARATION) fatal(Operation::CREATE, st);
+  if (driver_->is_open()) refresh_empty(Operation::CREATE);
   current_ = 0;
   code_ = st.code;
 }
@@ -116,21 +161,21 @@ void CardFile::forget_before_write() {
 }
 
 void CardFile::BUILD() {
-  if (driver_->is_open()) settle("ERROR IN BUILD");
+  if (driver_->is_open()) settle(Operation::BUILD);
   if (!driver_->is_open()) {
     std::string detail;
     const int code = driver_->open(path_, OpenMode::ForBuild, detail);
-    if (code != 0) fatal("ERROR IN BUILD", {code, detail});
+    if (code != 0) fatal(Operation::BUILD, {code, detail});
   }
-  if (driver_->read_only()) fatal("ERROR IN BUILD", {EXCLUSIVE_ACCESS_REQUIRED, "the file is open for reading only"});
+  if (driver_->read_only()) fatal(Operation::BUILD, {EXCLUSIVE_ACCESS_REQUIRED, "the file is open for reading only"});
   forget_before_write();
-  check("ERROR IN BUILD", driver_->build());
-  refresh_empty("ERROR IN BUILD");
+  check(Operation::BUILD, driver_->build());
+  refresh_empty(Operation::BUILD);
   code_ = 0;
 }
 
 void CardFile::SET(const Key& key) {
-  ensure_open("ERROR IN SET");
+  ensure_open(Operation::SET);
   forget_cursor();
   key_ = &key;
   place_ = Place::Outside;
@@ -143,7 +188,7 @@ void CardFile::SET(const Key& key) {
 void CardFile::SET(const Key& key, const Key& value_key) { SET(key, value_key, 0); }
 
 void CardFile::SET(const Key& key, const Key& value_key, std::int64_t recno) {
-  ensure_open("ERROR IN SET");
+  ensure_open(Operation::SET);
   forget_cursor();
   key_ = &key;
   place_ = Place::Seek;
@@ -155,8 +200,8 @@ void CardFile::SET(const Key& key, const Key& value_key, std::int64_t recno) {
   // left running with it.
   bool found = false;
   if (!empty_) {
-    check("ERROR IN SET", driver_->cursor_start(key, Direction::Forward, From::AtOrBeyond, entry_));
-    found = following_row("ERROR IN SET", pending_, pending_entry_);
+    check(Operation::SET, driver_->cursor_start(key, Direction::Forward, From::AtOrBeyond, entry_));
+    found = following_row(Operation::SET, pending_, pending_entry_);
   }
   ahead_ = found ? Ahead::Row : Ahead::End;
   ahead_dir_ = Direction::Forward;
@@ -170,7 +215,7 @@ void CardFile::SET(const Key& key, const Key& value_key, std::int64_t recno) {
 // the first row it meets, with its entry; the cursor then goes on with the
 // rows beyond it.  `far_side` tells what is known of an entry on the other
 // side of that row.  Not for a Behind position (settled first).
-bool CardFile::first_row(const char* words, Direction dir, Row& row, Entry& entry, Known& far_side) const {
+bool CardFile::first_row(Operation op, Direction dir, Row& row, Entry& entry, Known& far_side) const {
   const bool forward = dir == Direction::Forward;
   far_side = Known::Unknown;
   switch (place_) {
@@ -178,25 +223,25 @@ bool CardFile::first_row(const char* words, Direction dir, Row& row, Entry& entr
     case Place::Behind: return false;
     case Place::Outside:
       far_side = Known::Nothing;
-      check(words, driver_->cursor_start(*key_, dir, From::End, entry_));
+      check(op, driver_->cursor_start(*key_, dir, From::End, entry_));
       break;
     case Place::BeforeStart:
     case Place::AfterEnd:
       if ((place_ == Place::BeforeStart) != forward) return false;  // nothing lies that way
       far_side = Known::Nothing;
-      check(words, driver_->cursor_start(*key_, dir, From::End, entry_));
+      check(op, driver_->cursor_start(*key_, dir, From::End, entry_));
       break;
     case Place::At:
       if (!entry_exists_) {
-        check(words, driver_->cursor_start(*key_, dir, From::Beyond, entry_));
+        check(op, driver_->cursor_start(*key_, dir, From::Beyond, entry_));
         break;
       }
       far_side = Known::Something;
-      start_past(words, dir, entry_);
+      start_past(op, dir, entry_);
       break;
     case Place::Seek: {
       if (forward) {
-        check(words, driver_->cursor_start(*key_, dir, From::AtOrBeyond, entry_));
+        check(op, driver_->cursor_start(*key_, dir, From::AtOrBeyond, entry_));
         break;
       }
       // Backwards from a seek: the first entry not less than the seek point
@@ -213,20 +258,20 @@ bool CardFile::first_row(const char* words, Direction dir, Row& row, Entry& entr
           at_entry = pending_entry_;
         }
       } else {
-        check(words, driver_->cursor_start(*key_, Direction::Forward, From::AtOrBeyond, entry_));
-        found = following_row(words, at, at_entry);
+        check(op, driver_->cursor_start(*key_, Direction::Forward, From::AtOrBeyond, entry_));
+        found = following_row(op, at, at_entry);
       }
       if (found && at_entry.value == entry_.value) {
-        start_past(words, dir, at_entry);
+        start_past(op, dir, at_entry);
         row = at;
         entry = at_entry;
         return true;
       }
-      check(words, driver_->cursor_start(*key_, dir, From::Beyond, entry_));
+      check(op, driver_->cursor_start(*key_, dir, From::Beyond, entry_));
       break;
     }
   }
-  return following_row(words, row, entry);
+  return following_row(op, row, entry);
 }
 
 // Starts the cursor in direction `dir` just past `known`, an entry the walk
@@ -234,28 +279,28 @@ bool CardFile::first_row(const char* words, Direction dir, Row& row, Entry& entr
 // starts at the entry itself and steps over it.  A seek that lands on the
 // entry it was asked for has skipped nothing, so it needs no check by a seek
 // the other way; landing anywhere else is damage.
-void CardFile::start_past(const char* words, Direction dir, const Entry& known) const {
+void CardFile::start_past(Operation op, Direction dir, const Entry& known) const {
   const Entry at = known;  // `known` may be a member that the step overwrites
-  check(words, driver_->cursor_start(*key_, dir, From::AtOrBeyond, at));
+  check(op, driver_->cursor_start(*key_, dir, From::AtOrBeyond, at));
   Row row;
   Entry entry;
-  if (!following_row(words, row, entry) || entry.recno != at.recno || entry.value != at.value)
-    fatal(words, {INVALID_DATA_FILE, "record " + std::to_string(at.recno) + ": the index of " +
+  if (!following_row(op, row, entry) || entry.recno != at.recno || entry.value != at.value)
+    fatal(op, {INVALID_DATA_FILE, "record " + std::to_string(at.recno) + ": the index of " +
                                          std::string(key_->name) + " no longer holds the entry just read"});
 }
 
 // The next row of the running cursor, with its entry; false at its end.
-bool CardFile::following_row(const char* words, Row& row, Entry& entry) const {
+bool CardFile::following_row(Operation op, Row& row, Entry& entry) const {
   bool has = false;
-  check(words, driver_->cursor_step(has, row, entry));
+  check(op, driver_->cursor_step(has, row, entry));
   return has;
 }
 
 // Reads the row that follows the walk's new position in direction `dir`
 // into pending_, for the next read that way (or learns that there is none).
-void CardFile::read_ahead(const char* words, Direction dir) const {
+void CardFile::read_ahead(Operation op, Direction dir) const {
   ahead_dir_ = dir;
-  if (following_row(words, pending_, pending_entry_)) {
+  if (following_row(op, pending_, pending_entry_)) {
     ahead_ = Ahead::Row;
     ahead_far_ = Known::Something;
   } else {
@@ -271,7 +316,7 @@ void CardFile::read_ahead(const char* words, Direction dir) const {
 // nothing; when it moved some but not all, the cursor has ended and the
 // caller places the walk past the end.  The row read ahead is taken first,
 // so a walk along its cursor costs one step per entry.
-std::int64_t CardFile::advance(const char* words, Direction dir, std::int64_t steps, Known& far_side) const {
+std::int64_t CardFile::advance(Operation op, Direction dir, std::int64_t steps, Known& far_side) const {
   std::int64_t moved = 0;
   before_ = last_;
   before_held_ = last_held_;
@@ -287,7 +332,7 @@ std::int64_t CardFile::advance(const char* words, Direction dir, std::int64_t st
     // both ways out of here set the read-ahead anew.
     Row row;
     Entry entry;
-    if (!first_row(words, dir, row, entry, far_side)) {
+    if (!first_row(op, dir, row, entry, far_side)) {
       driver_->cursor_end();
       ahead_ = Ahead::End;
       ahead_dir_ = dir;
@@ -299,7 +344,7 @@ std::int64_t CardFile::advance(const char* words, Direction dir, std::int64_t st
   }
   ahead_ = Ahead::None;
   while (moved < steps) {
-    if (!following_row(words, pending_, pending_entry_)) return moved;
+    if (!following_row(op, pending_, pending_entry_)) return moved;
     last_ = pending_;
     entry_ = pending_entry_;
     far_side = Known::Something;
@@ -310,12 +355,12 @@ std::int64_t CardFile::advance(const char* words, Direction dir, std::int64_t st
   last_dir_ = dir;
   last_far_ = far_side;
   behind_lazy_ = false;
-  read_ahead(words, dir);
+  read_ahead(op, dir);
   return moved;
 }
 
 // NEXT and PREVIOUS: read the row that follows in direction `dir`.
-void CardFile::read_row(const char* words, Direction dir) {
+void CardFile::read_row(Operation op, Direction dir) {
   const bool forward = dir == Direction::Forward;
   // A read that finds nothing sets its own indicator and leaves the other;
   // one that finds a row sets both.
@@ -330,13 +375,13 @@ void CardFile::read_row(const char* words, Direction dir) {
   }
   if (place_ == Place::Behind) {
     if (dir == last_dir_) {
-      read_again(words);
+      read_again(op);
       return;
     }
-    settle_behind(words);
+    settle_behind(op);
   }
   Known far_side = Known::Unknown;
-  if (advance(words, dir, 1, far_side) == 0) {
+  if (advance(op, dir, 1, far_side) == 0) {
     nothing_left();
     return;
   }
@@ -352,7 +397,7 @@ void CardFile::read_row(const char* words, Direction dir) {
 // A read from a Behind position the way the walk came: the entry the walk
 // stood on before the SKIP, read again from the row kept of it (nothing has
 // been written since), with what was read ahead of it still in force.
-void CardFile::read_again(const char* words) {
+void CardFile::read_again(Operation op) {
   const Direction dir = last_dir_;
   const bool forward = dir == Direction::Forward;
   buffer_ = last_.record;
@@ -361,8 +406,8 @@ void CardFile::read_again(const char* words) {
   behind_lazy_ = false;
   if (ahead_ == Ahead::None || ahead_dir_ != dir) {
     forget_cursor();
-    start_past(words, dir, entry_);
-    read_ahead(words, dir);
+    start_past(op, dir, entry_);
+    read_ahead(op, dir);
   }
   (forward ? eof_ : bof_) = ahead_ != Ahead::Row;
   (forward ? bof_ : eof_) = last_far_ != Known::Something;
@@ -371,13 +416,13 @@ void CardFile::read_again(const char* words) {
   code_ = 0;
 }
 
-void CardFile::NEXT() { read_row("ERROR IN NEXT", Direction::Forward); }
+void CardFile::NEXT() { read_row(Operation::NEXT, Direction::Forward); }
 
-void CardFile::PREVIOUS() { read_row("ERROR IN PREVIOUS", Direction::Backward); }
+void CardFile::PREVIOUS() { read_row(Operation::PREVIOUS, Direction::Backward); }
 
 void CardFile::SKIP(std::int64_t count) {
   if (!driver_->is_open() || place_ == Place::None || count == 0) return;
-  const char* words = "ERROR IN SKIP";
+  const Operation op = Operation::SKIP;
   far_lazy_ = false;  // both indicators are given anew below
   const Direction dir = count > 0 ? Direction::Forward : Direction::Backward;
   const bool forward = dir == Direction::Forward;
@@ -393,9 +438,9 @@ void CardFile::SKIP(std::int64_t count) {
     code_ = 0;
     return;
   }
-  settle_behind(words);
+  settle_behind(op);
   Known far = Known::Unknown;
-  const std::int64_t moved = advance(words, dir, steps, far);
+  const std::int64_t moved = advance(op, dir, steps, far);
   if (moved == steps) {
     (forward ? eof_ : bof_) = ahead_ != Ahead::Row;
     (forward ? bof_ : eof_) = far != Known::Something;
@@ -410,7 +455,7 @@ void CardFile::SKIP(std::int64_t count) {
     // was passed on the way if the walk moved at all.
     bool any = moved > 0;
     if (!any)
-      check(words, driver_->entry_exists(*key_, forward ? Direction::Backward : Direction::Forward, From::End,
+      check(op, driver_->entry_exists(*key_, forward ? Direction::Backward : Direction::Forward, From::End,
                                          entry_, any));
     (forward ? bof_ : eof_) = !any;
   }
@@ -418,7 +463,7 @@ void CardFile::SKIP(std::int64_t count) {
 }
 
 void CardFile::GET(std::int64_t recno) {
-  ensure_open("ERROR FROM GET");
+  ensure_open(Operation::GET);
   // One of the last two rows the walk read, nothing written since: the file
   // holds it as it was read and checked, so it is taken as it is.  The
   // reports read the card before the walk's position again at every group.
@@ -433,7 +478,7 @@ void CardFile::GET(std::int64_t recno) {
   }
   Row row;
   bool found = false;
-  if (recno > 0) check("ERROR FROM GET", driver_->read(recno, row, found));
+  if (recno > 0) check(Operation::GET, driver_->read(recno, row, found));
   if (!found) {
     current_ = 0;
     code_ = RECORD_NOT_FOUND;
@@ -445,14 +490,14 @@ void CardFile::GET(std::int64_t recno) {
 }
 
 void CardFile::GET_AFTER(std::int64_t recno) {
-  ensure_open("ERROR FROM GET");
+  ensure_open(Operation::GET);
   // The record-number walk takes the driver's cursor from the walk, which
   // starts afresh from its position at its next read; what the walk knows
   // without the cursor (that nothing follows) stays true.
   if (ahead_ == Ahead::Row) ahead_ = Ahead::None;
   Row row;
   bool found = false;
-  check("ERROR FROM GET", driver_->read_after(recno < 0 ? 0 : recno, row, found));
+  check(Operation::GET, driver_->read_after(recno < 0 ? 0 : recno, row, found));
   if (!found) {
     code_ = RECORD_NOT_AVAILABLE;
     return;
@@ -463,82 +508,79 @@ void CardFile::GET_AFTER(std::int64_t recno) {
 }
 
 void CardFile::BEGIN_BATCH() {
-  if (driver_->is_open()) settle("ERROR IN BEGIN BATCH");
-  ensure_open("ERROR IN BEGIN BATCH");
+  if (driver_->is_open()) settle(Operation::BEGIN_BATCH);
+  ensure_open(Operation::BEGIN_BATCH);
   forget_cursor();
   if (driver_->read_only()) {
     code_ = ACCESS_DENIED;
     return;
   }
-  check("ERROR IN BEGIN BATCH", driver_->begin_batch());
+  check(Operation::BEGIN_BATCH, driver_->begin_batch());
   code_ = 0;
 }
 
 void CardFile::COMMIT_BATCH() {
-  if (driver_->is_open()) settle("ERROR IN COMMIT BATCH");
+  if (driver_->is_open()) settle(Operation::COMMIT_BATCH);
   forget_before_write();
-  check("ERROR IN COMMIT BATCH", driver_->commit_batch());
+  check(Operation::COMMIT_BATCH, driver_->commit_batch());
   code_ = 0;
 }
 
 void CardFile::ROLLBACK_BATCH() {
-  if (driver_->is_open()) settle("ERROR IN ROLLBACK BATCH");
+  if (driver_->is_open()) settle(Operation::ROLLBACK_BATCH);
   forget_before_write();
   driver_->rollback_batch();
   current_ = 0;
-  refresh_empty("ERROR IN ROLLBACK BATCH");
+  refresh_empty(Operation::ROLLBACK_BATCH);
   code_ = 0;
 }
 
 bool CardFile::in_batch() const { return driver_->in_batch(); }
 
-void CardFile::ADD() {
-  if (driver_->is_open()) settle("ERROR IN ADD");
-  ensure_open("ERROR IN ADD");
+// What every write (ADD, PUT, DELETE) does first: works out what the walk
+// left to be worked out, opens a closed file for a new record or finds the
+// current record for a change (33 without one), forgets what was read before
+// the write, and refuses a file open for reading only (5).  False, with the
+// code set, when the write is not to be made.
+bool CardFile::begin_write(Operation op, Writes writes) {
+  if (driver_->is_open()) settle(op);
+  if (writes == Writes::NewRecord) {
+    ensure_open(op);
+  } else if (!driver_->is_open() || current_ == 0) {
+    code_ = RECORD_NOT_AVAILABLE;
+    return false;
+  }
   forget_before_write();
   if (driver_->read_only()) {
     code_ = ACCESS_DENIED;
-    return;
+    return false;
   }
+  return true;
+}
+
+void CardFile::ADD() {
+  if (!begin_write(Operation::ADD, Writes::NewRecord)) return;
   std::int64_t recno = 0;
-  check("ERROR IN ADD", driver_->insert(buffer_, recno));
+  check(Operation::ADD, driver_->insert(buffer_, recno));
   current_ = recno;
   empty_ = false;
   code_ = 0;
 }
 
 void CardFile::PUT() {
-  if (driver_->is_open()) settle("ERROR IN PUT");
-  if (!driver_->is_open() || current_ == 0) {
-    code_ = RECORD_NOT_AVAILABLE;
-    return;
-  }
-  forget_before_write();
-  if (driver_->read_only()) {
-    code_ = ACCESS_DENIED;
-    return;
-  }
+  if (!begin_write(Operation::PUT, Writes::CurrentRecord)) return;
   bool found = false;
-  check("ERROR IN PUT", driver_->update(current_, buffer_, found));
+  check(Operation::PUT, driver_->update(current_, buffer_, found));
   code_ = found ? 0 : RECORD_NOT_AVAILABLE;
   if (!found) current_ = 0;
 }
 
 void CardFile::DELETE() {
-  if (driver_->is_open()) settle("ERROR IN DELETE");
-  if (!driver_->is_open() || current_ == 0) {
-    code_ = RECORD_NOT_AVAILABLE;
-    return;
-  }
-  forget_before_write();
-  if (driver_->read_only()) {
-    code_ = ACCESS_DENIED;
-    return;
-  }
+  if (!begin_write(Operation::DELETE, Writes::CurrentRecord)) return;
   bool found = false;
-  check("ERROR IN DELETE", driver_->remove(current_, found));
+  check(Operation::DELETE, driver_->remove(current_, found));
   current_ = 0;
-  refresh_empty("ERROR IN DELETE");
+  refresh_empty(Operation::DELETE);
   code_ = found ? 0 : RECORD_NOT_AVAILABLE;
 }
 
@@ -551,7 +593,7 @@ void CardFile::settle_far() const {
   bool exists = false;
   const Status st = driver_->entry_exists(*key_, forward ? Direction::Backward : Direction::Forward, From::Beyond,
                                           entry_, exists);
-  if (!st.ok()) base::ORDERLY_STOP({forward ? "ERROR IN BOF" : "ERROR IN EOF", st.code, error_text(st.code), st.detail});
+  if (!st.ok()) fatal(forward ? Operation::BOF : Operation::EOF_, st);
   (forward ? bof_ : eof_) = !exists;
 }
 
@@ -560,16 +602,16 @@ void CardFile::settle_far() const {
 // indicator on that side); or, when there is none, the place past that end.
 // Done before anything that needs it, and before any write, so the answer is
 // the one the SKIP would have given at once.
-void CardFile::settle_behind(const char* words) const {
+void CardFile::settle_behind(Operation op) const {
   if (place_ != Place::Behind) return;
   const Direction dir = last_dir_ == Direction::Forward ? Direction::Backward : Direction::Forward;
   const bool forward = dir == Direction::Forward;
   behind_lazy_ = false;
   forget_cursor();
-  start_past(words, dir, entry_);
+  start_past(op, dir, entry_);
   Row row;
   Entry entry;
-  if (following_row(words, row, entry)) {
+  if (following_row(op, row, entry)) {
     before_ = last_;
     before_held_ = last_held_;
     last_ = row;
@@ -578,7 +620,7 @@ void CardFile::settle_behind(const char* words) const {
     entry_exists_ = last_held_ = true;
     last_dir_ = dir;
     last_far_ = Known::Something;  // the entry the walk left
-    read_ahead(words, dir);
+    read_ahead(op, dir);
     (forward ? eof_ : bof_) = ahead_ != Ahead::Row;
   } else {
     place_ = forward ? Place::AfterEnd : Place::BeforeStart;
@@ -589,21 +631,21 @@ void CardFile::settle_behind(const char* words) const {
 }
 
 // Everything left to be worked out, before a write changes what it depends on.
-void CardFile::settle(const char* words) const {
-  settle_behind(words);
+void CardFile::settle(Operation op) const {
+  settle_behind(op);
   settle_far();
 }
 
 int CardFile::EOF_() const {
   if (!driver_->is_open()) return 1;
-  if (place_ == Place::Behind && behind_lazy_ && last_dir_ == Direction::Backward) settle_behind("ERROR IN EOF");
+  if (place_ == Place::Behind && behind_lazy_ && last_dir_ == Direction::Backward) settle_behind(Operation::EOF_);
   settle_far();
   return empty_ || eof_ ? 1 : 0;
 }
 
 int CardFile::BOF() const {
   if (!driver_->is_open()) return 1;
-  if (place_ == Place::Behind && behind_lazy_ && last_dir_ == Direction::Forward) settle_behind("ERROR IN BOF");
+  if (place_ == Place::Behind && behind_lazy_ && last_dir_ == Direction::Forward) settle_behind(Operation::BOF);
   settle_far();
   return empty_ || bof_ ? 1 : 0;
 }
@@ -615,7 +657,7 @@ void CardFile::CLEAR(ClearTo to) { buffer_.clear(to); }
 void CardFile::CACHE(const Key&, double) {
   // The engine's page cache already keeps the pages of the index in use;
   // the request only opens a closed file.
-  ensure_open("ERROR IN CACHE");
+  ensure_open(Operation::CACHE);
   code_ = 0;
 }
 

@@ -113,25 +113,38 @@ class CardFile {
   // nothing known; the following row (the driver's cursor runs on beyond
   // it); or that no entry follows.  Known only until the next write.
   enum class Ahead { None, Row, End };
+  // The operations, as the words of a fatal failure name them ("ERROR IN
+  // ADD"; words() gives them).
+  enum class Operation {
+    OPEN, CREATE, BUILD, SET, NEXT, PREVIOUS, SKIP, GET, ADD, PUT, DELETE, EOF_, BOF, CACHE,
+    BEGIN_BATCH, COMMIT_BATCH, ROLLBACK_BATCH,
+    COUNT  // how many there are
+  };
+  // What a write stores: a new record, or the current record changed.
+  enum class Writes { NewRecord, CurrentRecord };
 
-  [[noreturn]] static void fatal(const char* words, const Status& st);
-  static void check(const char* words, const Status& st) {
-    if (!st.ok()) fatal(words, st);
+  // The words of the orderly stop for a failure of `op`: "ERROR IN ADD".
+  static std::string words(Operation op);
+  // Ends the program through the orderly stop, in `op`'s words.
+  [[noreturn]] static void fatal(Operation op, const Status& st);
+  static void check(Operation op, const Status& st) {
+    if (!st.ok()) fatal(op, st);
   }
-  void ensure_open(const char* words);
+  void ensure_open(Operation op);
   void forget_cursor() const;
   void forget_before_write();
-  void refresh_empty(const char* words);
-  bool first_row(const char* words, Direction dir, Row& row, Entry& entry, Known& far_side) const;
-  bool following_row(const char* words, Row& row, Entry& entry) const;
-  void start_past(const char* words, Direction dir, const Entry& known) const;
-  std::int64_t advance(const char* words, Direction dir, std::int64_t steps, Known& far_side) const;
-  void read_ahead(const char* words, Direction dir) const;
-  void read_row(const char* words, Direction dir);
-  void read_again(const char* words);
-  void settle_behind(const char* words) const;
+  bool begin_write(Operation op, Writes writes);
+  void refresh_empty(Operation op);
+  bool first_row(Operation op, Direction dir, Row& row, Entry& entry, Known& far_side) const;
+  bool following_row(Operation op, Row& row, Entry& entry) const;
+  void start_past(Operation op, Direction dir, const Entry& known) const;
+  std::int64_t advance(Operation op, Direction dir, std::int64_t steps, Known& far_side) const;
+  void read_ahead(Operation op, Direction dir) const;
+  void read_row(Operation op, Direction dir);
+  void read_again(Operation op);
+  void settle_behind(Operation op) const;
   void settle_far() const;
-  void settle(const char* words) const;
+  void settle(Operation op) const;
 
   CardRecord& buffer_;
   std::string path_;

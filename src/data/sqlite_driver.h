@@ -13,18 +13,24 @@
 //                                                  declaration the file was made for.
 // The file is opened with an exclusive lock held from OPEN to the end, and
 // every write is one durable transaction.
+//
+// The driver's work lies in one file for each job: sqlite_open.cpp opens and
+// closes the file, sqlite_schema.cpp makes, checks and verifies the tables and
+// indexes, sqlite_rows.cpp reads and writes records and the freed numbers,
+// sqlite_walks.cpp walks the keys and checks the walks, and sqlite_driver.cpp
+// holds the engine's results, the transactions and the batches.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "data/sqlite_statement.h"
 #include "data/storage_driver.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace gs::data {
 
@@ -82,45 +88,97 @@ class SqliteDriver final : public StorageDriver {
   static constexpr int FORMAT_VERSION = 1;
 
  private:
+  static constexpr std::size_t KEY_COUNT = CARD_KEYS.size();
+  // Statements by direction and by starting point are indexed by the
+  // enumerations' own values, from 0 to the last one.
+  static constexpr std::size_t DIRECTIONS = static_cast<std::size_t>(Direction::Backward) + 1;
+  static constexpr std::size_t FROMS = static_cast<std::size_t>(From::Beyond) + 1;
+  static constexpr std::size_t CHANGED_KEY_SETS = std::size_t{1} << KEY_COUNT;  // by mask of changed keys
+  // A statement for each key, direction and starting point of a walk.
+  using WalkStatements = std::array<std::array<std::array<Statement, FROMS>, DIRECTIONS>, KEY_COUNT>;
+
+  // The statements prepared on the connection, each when first needed, and
+  // finalized all together before the connection closes.
+  struct Statements {
+    Statement read, any, insert, remove, max_recno, take_freed, drop_freed, add_freed, in_use;
+    Statement after;                                     // the record-number walk
+    std::array<Statement, CHANGED_KEY_SETS> update;      // by mask of the keys whose values change
+    WalkStatements cursor, exists;
+    std::array<std::array<Statement, DIRECTIONS>, KEY_COUNT> probe;  // the seek that checks a seek
+  };
+
+  // Opening (sqlite_open.cpp).
+  // Opens the connection to `path` (for writing or only reading), sets it up
+  // and takes the file's lock; 0, or OPEN's code with `detail` and the
+  // connection closed again.
   int open_connection(const std::string& path, bool writable, std::string& detail);
-  int check_file(OpenMode mode, std::string& detail);
+  // The connection's settings (open_connection); the first failure.
+  Status configure_connection();
+  // The file's lock, exclusive when `writable`, shared otherwise.
+  Status take_lock(bool writable);
+  // open() once the file is judged openable: the connection, the checks of
+  // check_file() and, after a journal was finished (`hot`), of the header.
+  int checked_open(const std::string& path, OpenMode mode, bool writable, bool hot, std::string& detail);
+  // The header of the open file judged as before opening, read through the
+  // engine; `write_refused` when the file may only be read.
   int header_after_recovery(bool& write_refused);
+
+  // The card file's schema (sqlite_schema.cpp).
+  // Whether the open file is a card file of this declaration: 0 or OPEN's code.
+  int check_file(OpenMode mode, std::string& detail);
+  // Makes the tables, the indexes and the layout row in a new, empty file.
+  Status make_tables();
+
+  // The engine (sqlite_driver.cpp).
+  // Runs SQL text of one or more statements without rows.
   Status exec(const char* sql);
-  Status prepare(sqlite3_stmt*& slot, const std::string& sql);
+  // Prepares `statement` from `sql` unless it is prepared already.
+  Status prepare(Statement& statement, const std::string& sql);
+  // The engine's result `rc` of the step `what` as a Status (engine_status).
   Status status_of(int rc, const char* what);
+  // The transaction of one write (none of its own inside a batch), ending
+  // the walk cursor; its commit; its rollback, which inside a batch undoes
+  // the whole batch.
   Status begin();
   Status commit();
   void rollback();
-  void finalize_all();
-  Status bind_entry(sqlite3_stmt* stmt, Entry& held, const Entry& entry);
+  // Counts an insert of the batch, dropping the key indexes at BULK_INSERTS.
+  Status count_batch_insert();
+
+  // Rows (sqlite_rows.cpp).
+  // The number for a new record: the most recently freed one that is fit
+  // for use (0 when none is), or one past the highest in use.
+  Status take_freed_number(std::int64_t& recno);
+  Status next_new_number(std::int64_t& recno);
+  // Binds :recno and :rec (the record's bytes, in place) to a use.
+  Status bind_record(Statement::Use& use, std::int64_t recno, const CardRecord& record);
+
+  // Walks (sqlite_walks.cpp).
+  // The statement of `table` for a walk of `key` in `dir` from `from`.
+  static Statement& walk_statement(WalkStatements& table, const Key& key, Direction dir, From from);
+  // Binds an entry to :value and :recno, in place from `held`.
+  Status bind_entry(Statement::Use& use, Entry& held, const Entry& entry);
+  // Damage when the entry just read does not lie where the walk goes.
+  Status check_walk_order(const Entry& e) const;
+  // Checks the first row a seek found by a seek back from it; the seek back
+  // itself; whether the two agree.
   Status verify_seek(const Entry& first);
+  Status probe_back(const Entry& first, Entry& probe, bool& found);
+  bool seek_consistent(const Entry& first, const Entry& probe, bool found) const;
+  // The entries walks read last, known to be in their index until a write.
   void remember(const Entry& e);
   bool remembered(const Entry& e) const;
   void forget_recent();
-  Status checked_row(sqlite3_stmt* stmt, std::int64_t& recno, std::uint8_t* rec);
-  Status row_of(sqlite3_stmt* stmt, Row& row);
-  Status count_batch_insert();
 
   const char* vfs_;
   sqlite3* db_ = nullptr;
   bool read_only_ = false;
 
-  sqlite3_stmt* read_ = nullptr;
-  sqlite3_stmt* any_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;
-  sqlite3_stmt* delete_ = nullptr;
-  sqlite3_stmt* max_recno_ = nullptr;
-  sqlite3_stmt* take_freed_ = nullptr;
-  sqlite3_stmt* drop_freed_ = nullptr;
-  sqlite3_stmt* add_freed_ = nullptr;
-  sqlite3_stmt* in_use_ = nullptr;
-  sqlite3_stmt* read_keys_ = nullptr;
-  std::array<sqlite3_stmt*, 128> update_{};          // by mask of changed keys
-  std::array<std::array<std::array<sqlite3_stmt*, 3>, 2>, 7> cursor_sql_{};
-  std::array<std::array<std::array<sqlite3_stmt*, 3>, 2>, 7> exists_sql_{};
-  sqlite3_stmt* cursor_ = nullptr;                   // the live walk cursor
-  sqlite3_stmt* after_ = nullptr;                    // the record-number walk
-  std::int64_t after_last_ = 0;                      // the number it read last
+  Statements statements_;
+  // The live walk cursor: a use of one of the cursor statements, or of the
+  // record-number walk; resetting it ends the walk.
+  std::optional<Statement::Use> cursor_;
+  std::int64_t after_last_ = 0;  // the number the record-number walk read last
 
   bool batch_ = false;                 // a batch transaction is open
   bool indexes_deferred_ = false;      // the batch dropped the key indexes
@@ -134,8 +192,6 @@ class SqliteDriver final : public StorageDriver {
   From cursor_from_ = From::End;
   Entry cursor_bound_;
   bool cursor_seeked_ = false;  // the cursor started from an entry and has not read its first row yet
-  // The seek that checks a seek, per key and direction.
-  std::array<std::array<sqlite3_stmt*, 2>, 7> probe_sql_{};
   // The last entries that walks read (key number, entry; key 0 none), so
   // known to be in their index until the next write: a walk standing on one
   // reads the walk cursor's look-ahead too, hence two.

@@ -1,0 +1,66 @@
+// What the files of the SQLite driver share: the SQL of the card file's
+// tables, the names of its indexes and columns, and the engine's results as
+// the driver reports them.  Only the driver's own files include it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "data/error_codes.h"
+#include "data/keys.h"
+#include "data/sqlite_statement.h"
+#include "data/storage_driver.h"
+
+namespace gs::data::sqlite {
+
+inline constexpr const char* TABLE_SQL =
+    "CREATE TABLE card(recno INTEGER PRIMARY KEY, rec BLOB NOT NULL CHECK(length(rec) = 60), "
+    "k1 BLOB, k2 BLOB, k3 BLOB, k4 BLOB, k5 INTEGER, k6 BLOB, k7 INTEGER, "
+    "rn INTEGER GENERATED ALWAYS AS (recno) VIRTUAL)";
+inline constexpr const char* FREED_SQL = "CREATE TABLE freed(seq INTEGER PRIMARY KEY, recno INTEGER NOT NULL UNIQUE)";
+inline constexpr const char* LAYOUT_SQL = "CREATE TABLE layout(signature TEXT NOT NULL)";
+
+// The highest record number: record numbers are positive 32-bit numbers.
+inline constexpr std::int64_t HIGHEST_RECNO = 2147483647;
+
+// The name of a key's index: card_by_sport for BY_SPORT.
+std::string index_name(const Key& key);
+
+// The column that holds a key's stored values: k1 .. k7.
+std::string key_column(const Key& key);
+
+// The columns that every read of rows selects, in this order: the record
+// number twice (the row's own, and the copy that the key indexes hold), the
+// record, and the seven stored key values from FIRST_KEY_COLUMN on.
+std::string row_columns();
+inline constexpr int FIRST_KEY_COLUMN = 3;
+
+// The condition of a walk of the key column `k` in direction `dir` from an
+// entry bound as :value and :recno (none for From::End).
+std::string walk_condition(const std::string& k, Direction dir, From from);
+
+// Checks the row that `row` stands on (row_columns()): a record number in
+// range, the same in the row and in the index, a record of the right length,
+// and the seven stored key values equal to those derived from the record.  On
+// success gives the record number and copies the record's bytes to `rec`;
+// damage is INVALID_DATA_FILE, and `rec` may then hold anything.
+Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec);
+
+// Takes the row that `row` stands on after checking it (checked_row).
+// Damage is INVALID_DATA_FILE; `out` is then untouched.
+Status row_of(const Statement::Use& row, Row& out);
+
+// Damage found in record `recno`: INVALID_DATA_FILE with what was wrong.
+Status damaged(std::int64_t recno, const std::string& what);
+
+// Error code for an operating-system errno met while opening.
+int code_of_errno(int err);
+
+// The engine's result `rc` of the step `what` on the connection `db` (which
+// may be null) as a Status: none for SQLITE_OK, SQLITE_ROW and SQLITE_DONE,
+// else the error code of error_codes.h it stands for, with the engine's words
+// and the connection's message.  Must be called at once after the failing
+// call, while the connection's message is still that call's.
+Status engine_status(sqlite3* db, int rc, const char* what);
+
+}  // namespace gs::data::sqlite

@@ -1,0 +1,271 @@
+// The SQLite driver: reading and writing records, and the freed record
+// numbers that new records take first.
+#include "data/sqlite_driver.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <span>
+
+#include "data/error_codes.h"
+#include "data/packed_decimal.h"
+#include "data/sqlite_common.h"
+
+namespace gs::data {
+
+using namespace sqlite;
+
+namespace {
+
+// Whether the key value stored in column `col` is the one that `key` derives
+// from the record `rec` (its 60 bytes): NULL for a record the key leaves out
+// (a text field of spaces, a number of zero), else the folded bytes of a text
+// field or the number of a decimal one.  Works on the bytes in place, so that
+// a walk needs no heap and no copy for it.
+bool stored_key_matches(const Statement::Use& s, int col, const Key& key, const std::uint8_t* rec) {
+  const int type = s.type(col);
+  const Field& f = *key.component;
+  const std::uint8_t* field = rec + f.offset;
+  const bool keeps_empty = key.attributes & KEY_INCLUDE_EMPTY;
+  if (f.type == FieldType::Decimal) {
+    const std::int64_t units =
+        unpack_decimal(std::span<const std::uint8_t>(field, static_cast<std::size_t>(f.width)));
+    if (units == 0 && !keeps_empty) return type == SQLITE_NULL;
+    return type == SQLITE_INTEGER && s.int64(col) == units;
+  }
+  if (type != SQLITE_BLOB) {
+    if (type != SQLITE_NULL || keeps_empty) return false;
+    for (int i = 0; i < f.width; ++i)  // NULL: right only for a field of spaces
+      if (field[i] != ' ') return false;
+    return true;
+  }
+  // A stored value of the field's width: a field of spaces is left out, so
+  // it has none; otherwise the bytes, folded, must be the stored ones.
+  if (s.bytes(col) != f.width) return false;
+  const auto* stored = static_cast<const unsigned char*>(s.blob(col));
+  const bool fold = key.attributes & KEY_CASE_FOLDED;
+  bool blank = true;
+  for (int i = 0; i < f.width; ++i) {
+    unsigned char c = field[i];
+    blank = blank && c == ' ';
+    if (fold && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    if (stored[i] != c) return false;
+  }
+  return !blank || keeps_empty;
+}
+
+// The keys whose values differ between the two records, as a mask (bit 0
+// for key 1): only those are rewritten.
+unsigned changed_keys(const CardRecord& old, const CardRecord& record) {
+  unsigned mask = 0;
+  for (const Key* key : CARD_KEYS) {
+    const bool was_out = key_excludes(*key, old), is_out = key_excludes(*key, record);
+    if (was_out != is_out || (!is_out && !(key_value(*key, old) == key_value(*key, record))))
+      mask |= 1u << (key->number - 1);
+  }
+  return mask;
+}
+
+// The update that rewrites the record and the keys in `mask`.
+std::string update_sql(unsigned mask) {
+  std::string sql = "UPDATE card SET rec = :rec";
+  for (const Key* key : CARD_KEYS)
+    if (mask & (1u << (key->number - 1)))
+      sql += ", " + key_column(*key) + " = gs_key(:rec, " + std::to_string(key->number) + ")";
+  return sql + " WHERE recno = :recno";
+}
+
+// The insert of a record with its seven key values.
+std::string insert_sql() {
+  std::string sql = "INSERT INTO card(recno, rec";
+  for (const Key* key : CARD_KEYS) sql += ", " + key_column(*key);
+  sql += ") VALUES (:recno, :rec";
+  for (const Key* key : CARD_KEYS) sql += ", gs_key(:rec, " + std::to_string(key->number) + ")";
+  return sql + ")";
+}
+
+}  // namespace
+
+namespace sqlite {
+
+Status damaged(std::int64_t recno, const std::string& what) {
+  return {INVALID_DATA_FILE, "record " + std::to_string(recno) + ": " + what};
+}
+
+Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) {
+  recno = row.int64(0);
+  if (row.type(0) != SQLITE_INTEGER || row.type(1) != SQLITE_INTEGER || row.int64(1) != recno)
+    return damaged(recno, "the index holds another record number");
+  if (recno < 1 || recno > HIGHEST_RECNO) return damaged(recno, "record number out of range");
+  if (row.type(2) != SQLITE_BLOB || row.bytes(2) != RECORD_LENGTH) return damaged(recno, "record of the wrong length");
+  std::memcpy(rec, row.blob(2), RECORD_LENGTH);
+  for (const Key* key : CARD_KEYS)
+    if (!stored_key_matches(row, FIRST_KEY_COLUMN + key->number - 1, *key, rec))
+      return damaged(recno, std::string("stored ") + key->name + " differs from the record");
+  return {};
+}
+
+Status row_of(const Statement::Use& row, Row& out) {
+  std::int64_t recno = 0;
+  std::uint8_t rec[RECORD_LENGTH];
+  const Status st = checked_row(row, recno, rec);
+  if (!st.ok()) return st;
+  out.recno = recno;
+  std::memcpy(out.record.bytes.data(), rec, RECORD_LENGTH);
+  return {};
+}
+
+}  // namespace sqlite
+
+Status SqliteDriver::has_records(bool& any) {
+  any = false;
+  const Status st = prepare(statements_.any, "SELECT EXISTS(SELECT 1 FROM card)");
+  if (!st.ok()) return st;
+  auto exists = statements_.any.use();
+  const int rc = exists.step();
+  any = rc == SQLITE_ROW && exists.int64(0) != 0;
+  return status_of(rc, "has_records");
+}
+
+Status SqliteDriver::read(std::int64_t recno, Row& row, bool& found) {
+  found = false;
+  Statement& read = statements_.read;
+  Status st = read.prepared() ? Status{} : prepare(read, "SELECT " + row_columns() + " FROM card WHERE recno = :recno");
+  if (!st.ok()) return st;
+  auto use = read.use();
+  st = status_of(use.bind(":recno", recno), "bind");
+  if (!st.ok()) return st;
+  const int rc = use.step();
+  st = status_of(rc, "read");
+  if (rc == SQLITE_ROW) {
+    st = row_of(use, row);
+    if (st.ok() && row.recno != recno) st = damaged(recno, "another record in its place");
+    found = st.ok();
+  }
+  return st;
+}
+
+// Binds the record number and the record's bytes (not copied: `record` must
+// stay as it is while the use runs) to :recno and :rec.
+Status SqliteDriver::bind_record(Statement::Use& use, std::int64_t recno, const CardRecord& record) {
+  int rc = use.bind(":recno", recno);
+  if (rc == SQLITE_OK) rc = use.bind_bytes(":rec", record.bytes.data(), RECORD_LENGTH);
+  return status_of(rc, "bind");
+}
+
+// The most recently freed number, for a new record; 0 when none is left.  A
+// freed entry is checked before it is used: one that is not a record number,
+// or that a record holds, is damage in a list that only says which numbers
+// to reuse; it is dropped and the next one is taken.
+Status SqliteDriver::take_freed_number(std::int64_t& recno) {
+  recno = 0;
+  for (;;) {
+    std::int64_t seq = 0, candidate = 0;
+    bool number = false;
+    {
+      auto freed = statements_.take_freed.use();
+      const int rc = freed.step();
+      if (rc != SQLITE_ROW) return status_of(rc, "freed");
+      seq = freed.int64(0);
+      number = freed.type(1) == SQLITE_INTEGER;
+      candidate = freed.int64(1);
+    }
+    {
+      auto drop = statements_.drop_freed.use();
+      Status st = status_of(drop.bind(":seq", seq), "bind");
+      if (st.ok()) st = status_of(drop.step(), "freed");
+      if (!st.ok()) return st;
+    }
+    if (!number || candidate < 1 || candidate > HIGHEST_RECNO) continue;
+    auto in_use = statements_.in_use.use();
+    Status st = status_of(in_use.bind(":recno", candidate), "bind");
+    if (!st.ok()) return st;
+    const int rc = in_use.step();
+    st = status_of(rc, "freed");
+    if (!st.ok()) return st;
+    if (rc == SQLITE_DONE) {
+      recno = candidate;
+      return {};
+    }
+  }
+}
+
+// One past the highest record number in use, for a new record.
+Status SqliteDriver::next_new_number(std::int64_t& recno) {
+  auto max = statements_.max_recno.use();
+  const int rc = max.step();
+  Status st = status_of(rc, "max");
+  if (rc == SQLITE_ROW) recno = max.int64(0) + 1;
+  if (st.ok() && recno > HIGHEST_RECNO) st = {RECORD_NUMBERS_EXHAUSTED, "no record number left"};
+  return st;
+}
+
+Status SqliteDriver::insert(const CardRecord& record, std::int64_t& recno) {
+  if (read_only_) return {ACCESS_DENIED, "read-only"};
+  Status st = statements_.insert.prepared() ? Status{} : prepare(statements_.insert, insert_sql());
+  if (st.ok()) st = prepare(statements_.take_freed, "SELECT seq, recno FROM freed ORDER BY seq DESC LIMIT 1");
+  if (st.ok()) st = prepare(statements_.drop_freed, "DELETE FROM freed WHERE seq = :seq");
+  if (st.ok()) st = prepare(statements_.max_recno, "SELECT max(recno) FROM card");
+  if (st.ok()) st = prepare(statements_.in_use, "SELECT 1 FROM card WHERE recno = :recno");
+  if (st.ok()) st = begin();
+  if (!st.ok()) return st;
+  // The most recently freed number first; else one past the highest in use.
+  st = take_freed_number(recno);
+  if (st.ok() && recno == 0) st = next_new_number(recno);
+  if (st.ok()) {
+    auto use = statements_.insert.use();
+    st = bind_record(use, recno, record);
+    if (st.ok()) st = status_of(use.step(), "insert");
+  }
+  if (st.ok() && batch_) st = count_batch_insert();
+  if (st.ok()) st = commit();
+  if (!st.ok()) rollback();
+  return st;
+}
+
+Status SqliteDriver::update(std::int64_t recno, const CardRecord& record, bool& found) {
+  found = false;
+  if (read_only_) return {ACCESS_DENIED, "read-only"};
+  Status st = begin();
+  if (!st.ok()) return st;
+  Row old;
+  st = read(recno, old, found);
+  if (st.ok() && found) {
+    const unsigned mask = changed_keys(old.record, record);
+    Statement& update = statements_.update[mask];
+    if (!update.prepared()) st = prepare(update, update_sql(mask));
+    if (st.ok()) {
+      auto use = update.use();
+      st = bind_record(use, recno, record);
+      if (st.ok()) st = status_of(use.step(), "update");
+    }
+  }
+  if (st.ok() && found) st = commit();
+  if (!st.ok() || (!found && !batch_)) rollback();
+  return st;
+}
+
+Status SqliteDriver::remove(std::int64_t recno, bool& found) {
+  found = false;
+  if (read_only_) return {ACCESS_DENIED, "read-only"};
+  Status st = prepare(statements_.remove, "DELETE FROM card WHERE recno = :recno");
+  if (st.ok()) st = prepare(statements_.add_freed, "INSERT OR REPLACE INTO freed(recno) VALUES (:recno)");
+  if (st.ok()) st = begin();
+  if (!st.ok()) return st;
+  {
+    auto del = statements_.remove.use();
+    st = status_of(del.bind(":recno", recno), "bind");
+    if (st.ok()) st = status_of(del.step(), "delete");
+  }
+  found = st.ok() && sqlite3_changes(db_) == 1;
+  if (found) {
+    auto add = statements_.add_freed.use();
+    st = status_of(add.bind(":recno", recno), "bind");
+    if (st.ok()) st = status_of(add.step(), "free");
+  }
+  if (st.ok() && found) st = commit();
+  if (!st.ok() || (!found && !batch_)) rollback();
+  return st;
+}
+
+}  // namespace gs::data

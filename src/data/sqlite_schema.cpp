@@ -1,0 +1,433 @@
+// The SQLite driver: the card file's tables and indexes, made, checked at
+// OPEN, made anew by BUILD, and verified whole.
+#include "data/sqlite_driver.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+
+#include "data/error_codes.h"
+#include "data/sqlite_common.h"
+
+namespace gs::data {
+
+namespace sqlite {
+
+std::string index_name(const Key& key) {
+  std::string name = "card_";
+  for (const char* c = key.name; *c; ++c) name += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+  return name;  // card_by_sport
+}
+
+std::string key_column(const Key& key) { return "k" + std::to_string(key.number); }
+
+std::string row_columns() {
+  std::string sql = "recno, rn, rec";
+  for (const Key* key : CARD_KEYS) sql += ", " + key_column(*key);
+  return sql;
+}
+
+}  // namespace sqlite
+
+using namespace sqlite;
+
+namespace {
+
+// Runs the statement `sql` once and gives each of its rows to `each`, until
+// `each` returns false.  Returns the engine's result of the last step (or of
+// preparing), as the step `what`.
+template <class Each>
+Status each_row(sqlite3* db, const std::string& sql, const char* what, const Each& each) {
+  Statement statement;
+  const int prepared = statement.prepare(db, sql, Statement::Life::OneUse);
+  if (prepared != SQLITE_OK) return engine_status(db, prepared, what);
+  auto rows = statement.use();
+  int rc = SQLITE_OK;
+  while ((rc = rows.step()) == SQLITE_ROW)
+    if (!each(rows)) break;
+  return engine_status(db, rc, what);
+}
+
+// The number in the first column of the first row of `sql` (a PRAGMA).
+Status single_int(sqlite3* db, const char* sql, std::int64_t& out) {
+  return each_row(db, sql, sql, [&](const Statement::Use& row) {
+    out = row.int64(0);
+    return false;
+  });
+}
+
+// Strips what distinguishes the key attributes in an index definition (the
+// UNIQUE of a key without duplicates, the WHERE of a key that leaves empty
+// values out), so that two definitions that differ only there compare equal.
+std::string without_attributes(std::string sql) {
+  const auto unique = sql.find("UNIQUE ");
+  if (unique != std::string::npos) sql.erase(unique, 7);
+  const auto where = sql.find(" WHERE ");
+  if (where != std::string::npos) sql.erase(where);
+  return sql;
+}
+
+// An object of the schema: its type, its table and its SQL text.
+struct SchemaObject {
+  std::string type, table, sql;
+  bool has_sql = false;
+};
+using Schema = std::map<std::string, SchemaObject>;  // by name
+
+// What CREATE makes besides the key indexes.
+struct Made {
+  const char* name;
+  const char* type;
+  const char* table;
+  const char* sql;  // nullptr: an index the engine makes for a constraint
+};
+constexpr Made MADE[] = {
+    {"card", "table", "card", TABLE_SQL},
+    {"freed", "table", "freed", FREED_SQL},
+    {"sqlite_autoindex_freed_1", "index", "freed", nullptr},
+    {"layout", "table", "layout", LAYOUT_SQL},
+};
+
+// The file's size and identity: FILE_NOT_FOUND for a file without pages (an
+// empty file holds no card file yet), FILE_LOCKED or INVALID_DATA_FILE when
+// the engine cannot tell, INVALID_DATA_FILE for another application's file.
+// `version` receives the file's format version.
+int check_identity(sqlite3* db, std::int64_t& version, std::string& detail) {
+  std::int64_t pages = 0, app = 0;
+  Status st = single_int(db, "PRAGMA page_count", pages);
+  if (st.ok() && pages == 0) return FILE_NOT_FOUND;
+  if (st.ok()) st = single_int(db, "PRAGMA application_id", app);
+  if (st.ok()) st = single_int(db, "PRAGMA user_version", version);
+  if (!st.ok()) {
+    detail = st.detail;
+    return st.code == FILE_LOCKED ? FILE_LOCKED : INVALID_DATA_FILE;
+  }
+  if (app != SqliteDriver::APPLICATION_ID) {
+    detail = "application_id " + std::to_string(app);
+    return INVALID_DATA_FILE;
+  }
+  return NO_ERROR;
+}
+
+// Reads every object of the schema into `schema`.  Returns 0, or
+// INVALID_DATA_FILE when the engine cannot read it or an entry is not texts.
+int read_schema(sqlite3* db, Schema& schema, std::string& detail) {
+  bool well_formed = true;
+  const Status st = each_row(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", "schema",
+                             [&](const Statement::Use& row) {
+                               for (int i = 0; i < 3; ++i) well_formed = well_formed && row.type(i) == SQLITE_TEXT;
+                               const int sql_type = row.type(3);
+                               well_formed = well_formed && (sql_type == SQLITE_TEXT || sql_type == SQLITE_NULL);
+                               if (!well_formed) return false;
+                               SchemaObject& o = schema[row.text(1)];
+                               o.type = row.text(0);
+                               o.table = row.text(2);
+                               o.has_sql = sql_type == SQLITE_TEXT;
+                               o.sql = row.text(3);
+                               return true;
+                             });
+  if (!st.ok() || !well_formed) {
+    detail = st.ok() ? "a schema entry of the wrong type" : st.detail;
+    return INVALID_DATA_FILE;
+  }
+  return NO_ERROR;
+}
+
+// What CREATE makes, and nothing else: no other table, index, view or
+// trigger.  Returns 0 or INVALID_DATA_FILE.
+int check_objects(const Schema& schema, std::string& detail) {
+  for (const auto& [name, o] : schema) {
+    bool ours = false;
+    for (const Made& m : MADE) ours = ours || name == m.name;
+    for (const Key* key : CARD_KEYS) ours = ours || (name == index_name(*key) && o.type == "index" && o.table == "card");
+    if (!ours) {
+      detail = o.type + " " + name + " is not part of a card file";
+      return INVALID_DATA_FILE;
+    }
+  }
+  for (const Made& m : MADE) {
+    const auto it = schema.find(m.name);
+    if (it == schema.end() || it->second.type != m.type || it->second.table != m.table ||
+        it->second.has_sql != (m.sql != nullptr)) {
+      detail = std::string(m.name) + " is not as a card file has it";
+      return INVALID_DATA_FILE;
+    }
+    if (m.sql && it->second.sql != m.sql && std::string(m.name) != "card") {
+      detail = "table " + it->first + ": " + it->second.sql;
+      return INVALID_DATA_FILE;
+    }
+  }
+  return NO_ERROR;
+}
+
+// The layout: one row, a text without stray bytes (else INVALID_DATA_FILE),
+// that names this declaration, with the card table as this declaration
+// makes it (else INVALID_DATA_FILE_MATCH).
+int check_layout(sqlite3* db, const Schema& schema, std::string& detail) {
+  std::string signature;
+  int rows = 0;
+  bool text = false;
+  const Status st = each_row(db, "SELECT signature FROM layout LIMIT 2", "layout", [&](const Statement::Use& row) {
+    if (++rows == 1) {
+      text = row.type(0) == SQLITE_TEXT;
+      signature = row.text(0);
+    }
+    return true;
+  });
+  if (!st.ok()) {
+    detail = st.detail;
+    return INVALID_DATA_FILE;
+  }
+  if (rows != 1 || !text || signature.find('\0') != std::string::npos) {
+    detail = "layout: " + std::to_string(rows) + " rows" + (text ? "" : ", not a text");
+    return INVALID_DATA_FILE;
+  }
+  if (signature != SqliteDriver::layout_signature() || schema.at("card").sql != TABLE_SQL) {
+    detail = "declared for: " + signature;
+    return INVALID_DATA_FILE_MATCH;
+  }
+  return NO_ERROR;
+}
+
+// Every key index present and as declared: 46 when one is missing (it comes
+// first: rebuilding makes every index anew, the differing ones too), 42 for
+// one that differs only in the key's attributes, 38 for one that differs
+// otherwise.
+int check_indexes(const Schema& schema, std::string& detail) {
+  bool missing = false;
+  int differs = NO_ERROR;
+  for (const Key* key : CARD_KEYS) {
+    const auto it = schema.find(index_name(*key));
+    if (it == schema.end()) {
+      missing = true;
+      continue;
+    }
+    const std::string expected = SqliteDriver::index_sql(*key);
+    if (it->second.sql == expected) continue;
+    detail = "index " + it->first + ": " + it->second.sql;
+    if (without_attributes(it->second.sql) == without_attributes(expected))
+      differs = INVALID_KEY_DECLARATION;
+    else if (differs == NO_ERROR)
+      differs = INVALID_KEY_FILE;
+  }
+  if (missing) {
+    detail = "an index is missing";
+    return KEY_FILE_MUST_BE_REBUILT;
+  }
+  return differs;
+}
+
+// A verification step's outcome: damage (INVALID_DATA_FILE) becomes a line
+// of `problems` under `what`; any other failure is returned, to end the
+// verification.
+Status noted(const Status& st, const std::string& what, std::vector<std::string>& problems) {
+  if (st.ok()) return {};
+  if (st.code != INVALID_DATA_FILE) return st;
+  problems.push_back(what + st.detail);
+  return {};
+}
+
+// The engine's own integrity check.
+Status verify_engine(sqlite3* db, std::vector<std::string>& problems) {
+  const Status st = each_row(db, "PRAGMA integrity_check(100)", "verify", [&](const Statement::Use& row) {
+    const std::string line = row.text(0);
+    if (line != "ok") problems.push_back("engine: " + line);
+    return true;
+  });
+  return noted(st, "engine: ", problems);
+}
+
+// Every key index present and as declared.
+Status verify_indexes(sqlite3* db, std::vector<std::string>& problems) {
+  std::map<std::string, std::string> indexes;
+  const Status st = each_row(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'card'",
+                             "verify", [&](const Statement::Use& row) {
+                               indexes[row.text(0)] = row.text(1);
+                               return true;
+                             });
+  if (!st.ok()) return st;
+  for (const Key* key : CARD_KEYS) {
+    const auto it = indexes.find(index_name(*key));
+    if (it == indexes.end())
+      problems.push_back("index " + index_name(*key) + " is missing");
+    else if (it->second != SqliteDriver::index_sql(*key))
+      problems.push_back("index " + index_name(*key) + " is not as declared: " + it->second);
+  }
+  return {};
+}
+
+// What the records say the keys and the freed list should be: the numbers of
+// the whole records, in order, and how many entries each key should hold.
+struct Census {
+  std::vector<std::int64_t> numbers;
+  std::array<std::int64_t, CARD_KEYS.size()> entries{};
+};
+
+// Every record, whole and with its stored key values.
+Status verify_records(sqlite3* db, std::vector<std::string>& problems, Census& census) {
+  const Status st =
+      each_row(db, "SELECT " + row_columns() + " FROM card ORDER BY recno", "verify", [&](const Statement::Use& s) {
+        Row row;
+        const Status damage = row_of(s, row);
+        if (!damage.ok()) {
+          problems.push_back(damage.detail);
+          return true;
+        }
+        census.numbers.push_back(row.recno);
+        for (const Key* key : CARD_KEYS)
+          if (!key_excludes(*key, row.record)) ++census.entries[static_cast<std::size_t>(key->number - 1)];
+        return true;
+      });
+  return noted(st, "records: ", problems);
+}
+
+// Every key walked as the program walks it, against the records' count.
+Status verify_walks(StorageDriver& driver, std::vector<std::string>& problems, const Census& census) {
+  for (const Key* key : CARD_KEYS) {
+    std::int64_t walked = 0;
+    Status st = driver.cursor_start(*key, Direction::Forward, From::End, Entry{});
+    bool has = st.ok();
+    Row row;
+    while (has) {
+      Entry entry;
+      st = driver.cursor_step(has, row, entry);
+      if (has) ++walked;
+    }
+    driver.cursor_end();
+    const std::int64_t expected = census.entries[static_cast<std::size_t>(key->number - 1)];
+    if (!st.ok()) {
+      st = noted(st, std::string(key->name) + ": ", problems);
+      if (!st.ok()) return st;
+    } else if (walked != expected) {
+      problems.push_back(std::string(key->name) + " holds " + std::to_string(walked) + " entries, the records " +
+                         std::to_string(expected));
+    }
+  }
+  return {};
+}
+
+// The freed list: record numbers that no record holds.
+Status verify_freed(sqlite3* db, std::vector<std::string>& problems, const Census& census) {
+  const Status st = each_row(db, "SELECT seq, recno FROM freed ORDER BY seq", "verify", [&](const Statement::Use& row) {
+    const std::string entry = "freed entry " + std::to_string(row.int64(0)) + ": ";
+    const std::int64_t n = row.int64(1);
+    if (row.type(1) != SQLITE_INTEGER)
+      problems.push_back(entry + "not a record number");
+    else if (n < 1 || n > HIGHEST_RECNO)
+      problems.push_back(entry + std::to_string(n) + " is out of range");
+    else if (std::binary_search(census.numbers.begin(), census.numbers.end(), n))
+      problems.push_back(entry + std::to_string(n) + " is held by a record");
+    return true;
+  });
+  return noted(st, "freed: ", problems);
+}
+
+}  // namespace
+
+std::string SqliteDriver::index_sql(const Key& key) {
+  const std::string k = key_column(key);
+  std::string sql = "CREATE ";
+  if (!(key.attributes & KEY_DUPLICATES)) sql += "UNIQUE ";
+  sql += "INDEX " + index_name(key) + " ON card(" + k + ", rn)";
+  if (!(key.attributes & KEY_INCLUDE_EMPTY)) sql += " WHERE " + k + " IS NOT NULL";
+  return sql;
+}
+
+std::string SqliteDriver::layout_signature() {
+  std::string s = "CARD " + std::to_string(RECORD_LENGTH);
+  for (const Field* f : CARD_FIELDS) {
+    s += ";" + std::string(f->name) + (f->type == FieldType::String ? " STRING " : " DECIMAL ") +
+         std::to_string(f->offset) + " " + std::to_string(f->width);
+    if (f->type == FieldType::Decimal) s += " " + std::to_string(f->integer_digits) + "." + std::to_string(f->decimals);
+  }
+  for (const Key* k : CARD_KEYS)
+    s += ";" + std::to_string(k->number) + " " + k->name + " " + k->component->name + " " +
+         std::to_string(k->attributes);
+  return s;
+}
+
+// Makes the tables, the key indexes and the layout row in the newly opened,
+// empty file, in one transaction; undone if any of it fails.
+Status SqliteDriver::make_tables() {
+  std::string script = "BEGIN EXCLUSIVE;";
+  script += TABLE_SQL;
+  script += std::string(";") + FREED_SQL;
+  script += std::string(";") + LAYOUT_SQL;
+  for (const Key* key : CARD_KEYS) script += ";" + index_sql(*key);
+  script += ";INSERT INTO layout VALUES('" + layout_signature() + "')";
+  script += ";PRAGMA application_id=" + std::to_string(APPLICATION_ID);
+  script += ";PRAGMA user_version=" + std::to_string(FORMAT_VERSION);
+  script += ";COMMIT";
+  const Status made = exec(script.c_str());
+  if (!made.ok()) rollback();
+  return made;
+}
+
+Status SqliteDriver::build() {
+  if (!db_) return {FILE_NOT_OPEN, "not open"};
+  if (read_only_) return {ACCESS_DENIED, "read-only"};
+  cursor_end();
+  forget_recent();
+  std::string script = "BEGIN IMMEDIATE;";
+  for (const Key* key : CARD_KEYS) script += "DROP INDEX IF EXISTS " + index_name(*key) + ";";
+  // Key values are derived from the records: put right any that disagree.
+  std::string set, where;
+  for (const Key* key : CARD_KEYS) {
+    const std::string k = key_column(*key), v = "gs_key(rec, " + std::to_string(key->number) + ")";
+    set += (set.empty() ? "" : ", ") + k + " = " + v;
+    where += (where.empty() ? "" : " OR ") + k + " IS NOT " + v;
+  }
+  script += "UPDATE card SET " + set + " WHERE " + where + ";";
+  // A freed entry that no ADD could use (not a record number, or one that a
+  // record holds) is dropped, as ADD itself would drop it.
+  script += "DELETE FROM freed WHERE typeof(recno) != 'integer' OR recno < 1 OR recno > " +
+            std::to_string(HIGHEST_RECNO) + " OR recno IN (SELECT recno FROM card);";
+  for (const Key* key : CARD_KEYS) script += index_sql(*key) + ";";
+  script += "COMMIT";
+  const Status st = exec(script.c_str());
+  if (!st.ok()) rollback();
+  return st;
+}
+
+// Tells whether the open database is a card file made for this declaration,
+// and nothing more: exactly the tables, columns and indexes that CREATE makes
+// (the schema is small, so this costs the same for any number of cards), and
+// one well-formed layout row.  Returns 0 or an OPEN code: 36 for anything
+// this layer did not make, 27 for a card file of another format or
+// declaration, and, unless `mode` is ForBuild, 46 / 38 / 42 for the key
+// indexes.  `detail` tells what was found.
+int SqliteDriver::check_file(OpenMode mode, std::string& detail) {
+  std::int64_t version = 0;
+  int code = check_identity(db_, version, detail);
+  if (code != NO_ERROR) return code;
+  Schema schema;
+  code = read_schema(db_, schema, detail);
+  if (code != NO_ERROR) return code;
+  if (!schema.count("card") || !schema.count("freed") || !schema.count("layout")) {
+    detail = "tables missing";
+    return INVALID_DATA_FILE;
+  }
+  if (version != FORMAT_VERSION) {
+    detail = "format version " + std::to_string(version);
+    return INVALID_DATA_FILE_MATCH;
+  }
+  code = check_objects(schema, detail);
+  if (code == NO_ERROR) code = check_layout(db_, schema, detail);
+  if (code != NO_ERROR || mode == OpenMode::ForBuild) return code;
+  return check_indexes(schema, detail);
+}
+
+Status SqliteDriver::verify(std::vector<std::string>& problems) {
+  if (!db_) return {FILE_NOT_OPEN, "not open"};
+  cursor_end();
+  Census census;
+  Status st = verify_engine(db_, problems);
+  if (st.ok()) st = verify_indexes(db_, problems);
+  if (st.ok()) st = verify_records(db_, problems, census);
+  if (st.ok()) st = verify_walks(*this, problems, census);
+  if (st.ok()) st = verify_freed(db_, problems, census);
+  return st;
+}
+
+}  // namespace gs::data

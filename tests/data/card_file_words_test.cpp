@@ -1,0 +1,174 @@
+// The words of the orderly stop: every operation whose engine fails ends the
+// program naming itself, "ERROR IN <operation>" ("ERROR FROM GET" for the
+// reads by record number), byte for byte, in the report and in the log.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "base/program_end.h"
+#include "data/card_file.h"
+#include "data/error_codes.h"
+#include "support/program_end.h"
+#include "support/temp_dir.h"
+
+namespace gs::data {
+namespace {
+
+using gs::testing::TempDir;
+
+// A storage engine of one record (number 1) that fails every verb once told
+// to, except opening and making the file; opening fails too when told so.
+class FailingEngine final : public StorageDriver {
+ public:
+  bool failing = false;
+  bool open_fails = false;
+  CardRecord record;
+
+  int open(const std::string&, OpenMode, std::string& detail) override {
+    if (open_fails) {
+      detail = "the engine fails";
+      return ENGINE_FAILURE;
+    }
+    open_ = true;
+    return NO_ERROR;
+  }
+  Status create(const std::string&) override {
+    open_ = true;
+    return {};
+  }
+  Status build() override { return result(); }
+  void close() override { open_ = false; }
+  bool is_open() const override { return open_; }
+  bool read_only() const override { return false; }
+  Status has_records(bool& any) override {
+    any = true;
+    return result();
+  }
+  Status read(std::int64_t recno, Row& row, bool& found) override {
+    found = recno == 1;
+    row = {1, record};
+    return result();
+  }
+  Status insert(const CardRecord&, std::int64_t& recno) override {
+    recno = 2;
+    return result();
+  }
+  Status update(std::int64_t, const CardRecord&, bool& found) override {
+    found = true;
+    return result();
+  }
+  Status remove(std::int64_t, bool& found) override {
+    found = true;
+    return result();
+  }
+  // A walk meets the one record.
+  Status cursor_start(const Key& key, Direction, From, const Entry&) override {
+    key_ = &key;
+    left_ = 1;
+    return result();
+  }
+  Status cursor_step(bool& has, Row& row, Entry& entry) override {
+    has = false;
+    if (failing) return result();
+    has = left_-- > 0;
+    if (has) {
+      row = {1, record};
+      entry = {key_value(*key_, record), 1};
+    }
+    return {};
+  }
+  void cursor_end() override { left_ = 0; }
+  Status entry_exists(const Key&, Direction, From, const Entry&, bool& exists) override {
+    exists = false;
+    return result();
+  }
+  Status read_after(std::int64_t after, Row& row, bool& found) override {
+    found = after < 1;
+    row = {1, record};
+    return result();
+  }
+  Status begin_batch() override {
+    batch_ = !failing;
+    return result();
+  }
+  Status commit_batch() override {
+    batch_ = false;
+    return result();
+  }
+  void rollback_batch() override { batch_ = false; }
+  bool in_batch() const override { return batch_; }
+
+ private:
+  Status result() const { return failing ? Status{ENGINE_FAILURE, "the engine fails"} : Status{}; }
+
+  bool open_ = false;
+  bool batch_ = false;
+  const Key* key_ = &CAR_BY_NAME;
+  int left_ = 0;
+};
+
+std::string g_shown;  // the words of the report the stop showed
+
+TEST(CardFileWords, EveryOperationNamesItselfWhenItsEngineFails) {
+  struct Case {
+    const char* words;
+    void (*before)(CardFile&);  // with the engine working
+    void (*failing)(CardFile&);
+    bool open_fails;
+  };
+  const Case cases[] = {
+      {"ERROR IN OPEN", [](CardFile&) {}, [](CardFile& f) { f.OPEN(); }, false},
+      {"ERROR IN CREATE", [](CardFile&) {}, [](CardFile& f) { f.CREATE(); }, false},
+      {"ERROR IN BUILD", [](CardFile& f) { f.OPEN(); }, [](CardFile& f) { f.BUILD(); }, false},
+      {"ERROR IN SET", [](CardFile& f) { f.OPEN(); }, [](CardFile& f) { f.SET(CAR_BY_NAME, CAR_BY_NAME, 0); }, false},
+      {"ERROR IN SET", [](CardFile&) {}, [](CardFile& f) { f.SET(CAR_BY_NAME); }, true},
+      {"ERROR IN NEXT", [](CardFile& f) { f.OPEN(), f.SET(CAR_BY_NAME); }, [](CardFile& f) { f.NEXT(); }, false},
+      {"ERROR IN PREVIOUS", [](CardFile& f) { f.OPEN(), f.SET(CAR_BY_NAME); }, [](CardFile& f) { f.PREVIOUS(); },
+       false},
+      {"ERROR IN SKIP", [](CardFile& f) { f.OPEN(), f.SET(CAR_BY_NAME); }, [](CardFile& f) { f.SKIP(2); }, false},
+      {"ERROR FROM GET", [](CardFile& f) { f.OPEN(); }, [](CardFile& f) { f.GET(1); }, false},
+      {"ERROR FROM GET", [](CardFile& f) { f.OPEN(); }, [](CardFile& f) { f.GET_AFTER(0); }, false},
+      {"ERROR IN ADD", [](CardFile& f) { f.OPEN(); }, [](CardFile& f) { f.ADD(); }, false},
+      {"ERROR IN ADD", [](CardFile&) {}, [](CardFile& f) { f.ADD(); }, true},
+      {"ERROR IN PUT", [](CardFile& f) { f.OPEN(), f.GET(1); }, [](CardFile& f) { f.PUT(); }, false},
+      {"ERROR IN DELETE", [](CardFile& f) { f.OPEN(), f.GET(1); }, [](CardFile& f) { f.DELETE(); }, false},
+      // After a NEXT from a seek, the indicator behind the row is worked out
+      // when first asked for; after a PREVIOUS, the one ahead of it.
+      {"ERROR IN BOF", [](CardFile& f) { f.OPEN(), f.SET(CAR_BY_NAME, CAR_BY_NAME, 0), f.NEXT(); },
+       [](CardFile& f) { f.BOF(); }, false},
+      {"ERROR IN EOF", [](CardFile& f) { f.OPEN(), f.SET(CAR_BY_NAME, CAR_BY_NAME, 0), f.PREVIOUS(); },
+       [](CardFile& f) { f.EOF_(); }, false},
+      {"ERROR IN CACHE", [](CardFile&) {}, [](CardFile& f) { f.CACHE(CAR_BY_NAME, 1.0); }, true},
+      {"ERROR IN BEGIN BATCH", [](CardFile& f) { f.OPEN(); }, [](CardFile& f) { f.BEGIN_BATCH(); }, false},
+      {"ERROR IN COMMIT BATCH", [](CardFile& f) { f.OPEN(), f.BEGIN_BATCH(); }, [](CardFile& f) { f.COMMIT_BATCH(); },
+       false},
+      {"ERROR IN ROLLBACK BATCH", [](CardFile& f) { f.OPEN(), f.BEGIN_BATCH(); },
+       [](CardFile& f) { f.ROLLBACK_BATCH(); }, false},
+  };
+  TempDir dir;
+  base::set_error_log_path(dir.file("CARD.ERR"));
+  base::set_halt_presenter([](const base::FatalReport& report) { g_shown = report.words; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    CardRecord buffer;
+    buffer.set_text(CAR_NAME, "Ruth");
+    auto engine = std::make_unique<FailingEngine>();
+    engine->record = buffer;
+    FailingEngine& e = *engine;
+    CardFile file(buffer, dir.file("CARD.DAT"), std::move(engine));
+    ASSERT_EQ(gs::testing::program_end_code([&] { c.before(file); }), -1);
+    e.failing = true;
+    e.open_fails = c.open_fails;
+    g_shown.clear();
+    gs::testing::write_file(dir.file("CARD.ERR"), "");
+    EXPECT_EQ(gs::testing::program_end_code([&] { c.failing(file); }), 255);
+    EXPECT_EQ(g_shown, c.words);
+    const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
+    EXPECT_NE(log.find(std::string(c.words) + ": 99 "), std::string::npos) << log;
+  }
+  base::set_halt_presenter(nullptr);
+}
+
+}  // namespace
+}  // namespace gs::data
