@@ -123,7 +123,18 @@ const std::array<FormField, 7> FORM_FIELDS{{
     {&data::CAR_VALUE, 11, Picture::number("zz9.99")},
 }};
 constexpr int FORM_FIELD_COLUMN = 13;
-constexpr int FORM_DELETE_PROMPT = 10;
+
+// The field number of the form's delete prompt: its one pause field, found
+// in the form's own screen rather than counted by hand.
+int form_delete_prompt() {
+  int number = 0;
+  for (const screen::Item& item : form::update_screen().items) {
+    if (!screen::is_field(item.kind)) continue;
+    ++number;
+    if (item.kind == screen::ItemKind::Pause) return number;
+  }
+  throw std::logic_error("the update form has no pause field");
+}
 
 // Words typed into the form and the start of the collection: duplicates and
 // letter case on purpose.
@@ -591,7 +602,7 @@ struct ProgramDriver::Impl {
   void keys_for_form() {
     const int field = RT().top()->current;
     const int r = rng.below(1000);
-    if (field == FORM_DELETE_PROMPT) {
+    if (field == form_delete_prompt()) {
       if (r < 550) return push(KEY_ENTER);
       if (r < 700) return push(KEY_ESC);
       if (r < 740) return push(KEY_CTRL_ESC);
