@@ -50,7 +50,7 @@ int CARD1() {
   HELP(shared::HELP_FILE_PATH);
   base::set_error_log_path(error_log_beside(CARD.path()));
   G_OPENFILES();
-  FORCE_COLOURS();
+  END_FORCED_COLOURS();
   menus::MAIN();
   return 0;
 }

@@ -134,7 +134,7 @@ class Browse final : public shared::ProcedureReactions {
 void Browse::run() {
   SAVED_ACTION = ACTION_CODE;
   ScreenGuard screen = OPEN(screen_);
-  SETCURSOR();
+  HIDE_CURSOR();
   BAR_ROW = 1;
   const FieldPosition list = FIELD_POSITION(LIST_FIELD);
   LIST_TOP = static_cast<std::uint8_t>(list.row);
@@ -152,7 +152,7 @@ void Browse::run() {
   shared::run_procedure_loop(*this);
   PAGE_TABLE.clear();
   // The cursor that the locator showed goes with the browse.
-  SETCURSOR();
+  HIDE_CURSOR();
 }
 
 // START_FIELD leaves the browse on Esc, or once an empty file stayed empty;
@@ -172,7 +172,7 @@ void Browse::gate_pass(int key) {
     SELECT(START_FIELD);
     LOCATOR.clear();
     show_locator();
-    SETCURSOR();
+    HIDE_CURSOR();
     return;
   }
   SELECT(LIST_FIELD);

@@ -155,7 +155,7 @@ class FormReactions final : public shared::ProcedureReactions {
 // unchanged otherwise.  FORM_MESSAGE keeps the last message for the next call.
 void UPD_CARD() {
   const ScreenGuard screen = OPEN(UPDATE_SCREEN);
-  SETCURSOR();
+  HIDE_CURSOR();
   DISPLAY();
   FormReactions reactions;
   shared::run_procedure_loop(reactions);

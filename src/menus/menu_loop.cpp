@@ -44,7 +44,7 @@ class MenuReactions final : public shared::ProcedureReactions {
 
 void run_menu(const MenuProcedure& menu) {
   auto screen = OPEN(*menu.screen);
-  SETCURSOR();
+  HIDE_CURSOR();
   menu.menu_value->clear();
   MenuReactions reactions(menu);
   shared::run_procedure_loop(reactions);

@@ -47,7 +47,7 @@ void present() {
   if (RT().console()) RT().console()->show(RT().display(), RT().cursor());
 }
 
-void SETCURSOR() { RT().cursor().visible = false; }
+void HIDE_CURSOR() { RT().cursor().visible = false; }
 
 void SETCURSOR(int row, int column, bool insert) { RT().cursor() = {true, row, column, insert}; }
 
@@ -55,7 +55,7 @@ void FORCE_COLOURS(int foreground, int background) {
   RT().force(static_cast<std::uint8_t>((foreground & 15) | ((foreground & 16) << 3) | ((background & 7) << 4)));
 }
 
-void FORCE_COLOURS() { RT().unforce(); }
+void END_FORCED_COLOURS() { RT().unforce(); }
 
 void BLANK() { BLANK(1, 1, DISPLAY_ROWS, DISPLAY_COLUMNS); }
 

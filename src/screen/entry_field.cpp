@@ -152,7 +152,7 @@ class EntryEditor {
     std::string held = visit_.content().substr(0, static_cast<std::size_t>(width()));
     held.resize(static_cast<std::size_t>(width()), ' ');
     put_text(row_, column_, held, visit_.normal());
-    SETCURSOR();
+    HIDE_CURSOR();
     return result;
   }
 

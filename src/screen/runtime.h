@@ -102,13 +102,13 @@ void UPDATE();
 // Copies every field's variable into its content and shows it (point and pause fields skipped).
 void DISPLAY();
 // Hides the cursor.
-void SETCURSOR();
+void HIDE_CURSOR();
 // Shows the cursor at a display row and column, in the insert shape or not.
 void SETCURSOR(int row, int column, bool insert = false);
 // From now on every colour written is this pair (foreground 0-15, +16 blink; background 0-7).
 void FORCE_COLOURS(int foreground, int background);
 // Ends the forced colour.
-void FORCE_COLOURS();
+void END_FORCED_COLOURS();
 // Blanks the whole display, or a rectangle, in the colour each cell has (or the forced one).
 void BLANK();
 void BLANK(int row, int column, int rows, int columns);

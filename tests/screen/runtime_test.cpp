@@ -164,7 +164,7 @@ TEST_F(ScreenModel, ForcedColoursReplaceEveryColourAndHighlightsReverseIt) {
   EXPECT_TRUE(span_attr(s.top, s.left, 10, 0x70));
   EXPECT_EQ(s.normal[2], 0x70);
   EXPECT_EQ(s.highlight[2], 0x07);
-  FORCE_COLOURS();
+  END_FORCED_COLOURS();
   SHOW(25, 1, "ab");
   EXPECT_EQ(attr_at(25, 1), 0x07);  // SHOW keeps the cell's colour when nothing is forced
   EXPECT_EQ(RT().last_position().row, 25);
@@ -402,7 +402,7 @@ TEST_F(ScreenItems, CursorIsShownOnlyWhereAsked) {
   SETCURSOR(5, 7, true);
   present();
   EXPECT_EQ(console.cursor, (CursorState{true, 5, 7, true}));
-  SETCURSOR();
+  HIDE_CURSOR();
   present();
   EXPECT_FALSE(console.cursor.visible);
 }
