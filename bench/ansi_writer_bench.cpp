@@ -15,7 +15,7 @@
 #include "terminal/ansi_writer.h"
 #include "terminal/cells.h"
 
-namespace gs::screen {
+namespace gs::terminal {
 namespace {
 
 void put_text(Frame& f, int row, int column, std::string_view text, std::uint8_t attr) {
@@ -198,4 +198,4 @@ void BM_UnchangedFrame(benchmark::State& state) {
 BENCHMARK(BM_UnchangedFrame);
 
 }  // namespace
-}  // namespace gs::screen
+}  // namespace gs::terminal

@@ -42,7 +42,7 @@ void decode(benchmark::State& state) {
   const std::string stream = mixed_stream();
   const std::size_t chunk = static_cast<std::size_t>(state.range(0));
   const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
-  gs::screen::KeyDecoder decoder;
+  gs::terminal::KeyDecoder decoder;
   std::size_t keys = 0;
   for (auto _ : state) {
     for (std::size_t at = 0; at < stream.size(); at += chunk) {
