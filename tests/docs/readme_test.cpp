@@ -24,7 +24,8 @@ TEST(Readme, SaysWhatANewUserMeets) {
       {"-DGS_BUILD_TESTS=OFF", "an install build without GoogleTest"},
       {"empty (zero-byte) journal is normal", "the journal while running and after a kill"},
       {"type `reset`", "the terminal after kill -9"},
-      {"make the window one row taller", "an 80 x 24 terminal"},
+      {"80 × 25 or larger shows all of it", "the whole display at 80 x 25"},
+      {"line of a window's frame, is out of view", "an 80 x 24 terminal works, the frame's bottom line out of view"},
       {"`ESCDELAY`", "the Esc wait on a slow link"},
       {"`TERM=dumb`", "a terminal that cannot move its cursor"},
   };
@@ -32,6 +33,7 @@ TEST(Readme, SaysWhatANewUserMeets) {
   // What was wrong before is gone.
   EXPECT_EQ(readme.find("| letters | choose a menu item"), std::string::npos);
   EXPECT_EQ(readme.find("(Esc closes it)"), std::string::npos);
+  EXPECT_EQ(readme.find("make the window one row taller"), std::string::npos);
 }
 
 }  // namespace
