@@ -15,10 +15,9 @@
 // that stays so shows a view of 24 display rows (terminal_view.h), which
 // moves by a scroll of the terminal to keep the bottom row in view while it
 // holds something the user must see.  A smaller one shows a notice until it
-// is large enough.  While the notice shows, Esc and Ctrl-C
-// end the program (exit code 0), Ctrl-Z stops it, and any other key is
-// dropped with a beep: nothing typed at the notice reaches the screen
-// underneath.
+// is large enough.  While the notice shows, Esc and Ctrl-C end the program
+// (exit code 0), Ctrl-Z stops it, and any other key is dropped with a beep:
+// nothing typed at the notice reaches the screen underneath.
 //
 // The terminal is given back as it was (its settings, the keyboard modes, the
 // colours and the cursor, which stands at display row 25, column 1 so that
