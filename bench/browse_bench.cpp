@@ -1,7 +1,9 @@
 // The browses: the work of each key and of opening a browse, through the
 // headless screen and the real card file, at 10,000 and 1,000,000 cards;
 // and the bytes that the terminal writer sends for a one-card scroll, a
-// page and opening a browse, beside the physical floor of each.
+// page and opening a browse, beside the physical floor of each, and the
+// writer's time for each key's display, on a terminal of 25 rows and on one
+// of 24 (a view of display rows 1-24; "_24_rows" in the name).
 //
 // Names are "browse_<what>/<size>".  A key's figure is the time from the
 // key being handed to the browse to its next wait for a key: the list
@@ -31,6 +33,7 @@
 #include "terminal/cp437.h"
 #include "terminal/headless_console.h"
 #include "terminal/key_codes.h"
+#include "terminal/terminal_view.h"
 #include "screen/runtime.h"
 
 namespace {
@@ -147,14 +150,19 @@ struct Bytes {
   std::size_t sent = 0, floor = 0, floor_with_colours = 0;
 };
 
-Bytes bytes_between(const Frame& shown, const Frame& next, const CursorRequest& cursor) {
+// The terminal's rows: the whole display, or the view of rows 1-24.
+constexpr int TERMINAL_SIZES[] = {DISPLAY_ROWS, VIEW_ROWS_MIN};
+std::string rows_name(int rows) { return rows >= DISPLAY_ROWS ? "" : "_" + std::to_string(rows) + "_rows"; }
+
+Bytes bytes_between(const Frame& shown, const Frame& next, const CursorRequest& cursor, int rows = DISPLAY_ROWS) {
   AnsiWriter w;
+  w.set_view(1, view_rows_for(rows));
   (void)w.update(shown, cursor);
   Bytes b;
   b.sent = w.update(next, cursor).size();
   Frame base = shown;
   std::vector<bool> unknown(DISPLAY_ROWS + 1, false);
-  if (const auto plan = find_scroll(shown, next)) {
+  if (const auto plan = find_scroll(shown, next, 1, w.view_last())) {
     std::string command;
     append_scroll(command, *plan, {});
     command += SCROLL_REGION_END;
@@ -164,7 +172,7 @@ Bytes bytes_between(const Frame& shown, const Frame& next, const CursorRequest& 
     for (int i = 0; i < lines; ++i) unknown[static_cast<std::size_t>(plan->lines > 0 ? plan->bottom - i : plan->top + i)] = true;
   }
   int attr = -1;
-  for (int r = 1; r <= DISPLAY_ROWS; ++r)
+  for (int r = 1; r <= w.view_last(); ++r)
     for (int c = 1; c <= DISPLAY_COLUMNS; ++c) {
       const Cell want = next.at(r, c);
       if (!unknown[static_cast<std::size_t>(r)] && want == base.at(r, c)) continue;
@@ -239,22 +247,59 @@ void register_all() {
       s.counters["target_us"] = cards >= 1000000 ? 2000 : 3000;
     })->Unit(benchmark::kMicrosecond);
 
-    benchmark::RegisterBenchmark(("browse_bytes/" + size).c_str(), [cards](State& s) {
-      CursorRequest cursor;
-      // Frames: 0 before opening, 1 the first page, then one per key.
-      const auto frames = frames_of(cards, join(repeat(KEY_DOWN, 17), {KEY_PGDN}), cursor);
-      const Bytes open = bytes_between(frames[0], frames[1], CursorRequest::hidden());
-      const Bytes scroll = bytes_between(frames[17], frames[18], cursor);
-      const Bytes page = bytes_between(frames[18], frames[19], cursor);
-      for (auto _ : s) benchmark::DoNotOptimize(frames.size());
-      s.counters["open_bytes"] = static_cast<double>(open.sent);
-      s.counters["open_floor"] = static_cast<double>(open.floor);
-      s.counters["open_floor_colours"] = static_cast<double>(open.floor_with_colours);
-      s.counters["page_bytes"] = static_cast<double>(page.sent);
-      s.counters["page_floor"] = static_cast<double>(page.floor);
-      s.counters["page_floor_colours"] = static_cast<double>(page.floor_with_colours);
-      report_bytes(s, scroll);
-    });
+    for (const int rows : TERMINAL_SIZES) {
+      benchmark::RegisterBenchmark(("browse_bytes" + rows_name(rows) + "/" + size).c_str(), [cards, rows](State& s) {
+        CursorRequest cursor;
+        // Frames: 0 before opening, 1 the first page, then one per key.
+        const auto frames = frames_of(cards, join(repeat(KEY_DOWN, 17), {KEY_PGDN}), cursor);
+        const Bytes open = bytes_between(frames[0], frames[1], CursorRequest::hidden(), rows);
+        const Bytes scroll = bytes_between(frames[17], frames[18], cursor, rows);
+        const Bytes page = bytes_between(frames[18], frames[19], cursor, rows);
+        for (auto _ : s) benchmark::DoNotOptimize(frames.size());
+        s.counters["open_bytes"] = static_cast<double>(open.sent);
+        s.counters["open_floor"] = static_cast<double>(open.floor);
+        s.counters["open_floor_colours"] = static_cast<double>(open.floor_with_colours);
+        s.counters["page_bytes"] = static_cast<double>(page.sent);
+        s.counters["page_floor"] = static_cast<double>(page.floor);
+        s.counters["page_floor_colours"] = static_cast<double>(page.floor_with_colours);
+        report_bytes(s, scroll);
+        if (rows < DISPLAY_ROWS) {
+          // A move of the view and back over the same display: one scroll
+          // each way and the row that comes into view.
+          AnsiWriter w;
+          w.set_view(1, view_rows_for(rows));
+          (void)w.update(frames[18], cursor);
+          std::string move;
+          w.move_view(move, DISPLAY_ROWS - view_rows_for(rows) + 1);
+          w.update_into(move, frames[18], cursor);
+          const std::size_t down = move.size();
+          w.move_view(move, 1);
+          w.update_into(move, frames[18], cursor);
+          s.counters["view_down_bytes"] = static_cast<double>(down);
+          s.counters["view_up_bytes"] = static_cast<double>(move.size() - down);
+        }
+      });
+
+      // The writer's time for the display after each key of the browse
+      // (opening, 17 Downs, PgDn), one display per iteration, on and on.
+      benchmark::RegisterBenchmark(("browse_draw" + rows_name(rows) + "/" + size).c_str(), [cards, rows](State& s) {
+        CursorRequest cursor;
+        const auto frames = frames_of(cards, join(repeat(KEY_DOWN, 17), {KEY_PGDN}), cursor);
+        AnsiWriter w;
+        w.set_view(1, view_rows_for(rows));
+        std::string out;
+        std::size_t next = 1, bytes = 0;
+        (void)w.update(frames[0], CursorRequest::hidden());
+        for (auto _ : s) {
+          out.clear();
+          w.update_into(out, frames[next], cursor);
+          bytes += out.size();
+          benchmark::DoNotOptimize(out.data());
+          next = next + 1 < frames.size() ? next + 1 : 1;
+        }
+        s.counters["bytes_per_key"] = static_cast<double>(bytes) / static_cast<double>(s.iterations());
+      })->Unit(benchmark::kMicrosecond);
+    }
   }
 }
 

@@ -54,12 +54,12 @@ std::array<std::uint64_t, DISPLAY_ROWS + 1> fingerprints(const Frame& f) {
 
 }  // namespace
 
-std::optional<ScrollPlan> find_scroll(const Frame& shown, const Frame& next) {
+std::optional<ScrollPlan> find_scroll(const Frame& shown, const Frame& next, int first_row, int last_row) {
   // The rows that changed, first: with fewer than two there is nothing to
   // move, and the fingerprints are not needed.
   std::array<bool, DISPLAY_ROWS + 1> changed{};
   int changes = 0;
-  for (int r = 1; r <= DISPLAY_ROWS; ++r) {
+  for (int r = first_row; r <= last_row; ++r) {
     changed[static_cast<std::size_t>(r)] = !same_row(next, r, shown, r);
     if (changed[static_cast<std::size_t>(r)]) ++changes;
   }
@@ -71,11 +71,11 @@ std::optional<ScrollPlan> find_scroll(const Frame& shown, const Frame& next) {
 
   std::optional<ScrollPlan> best;
   int best_gain = 1;  // at least two rows brought into place
-  for (int d = 1; d < DISPLAY_ROWS; ++d) {
+  for (int d = 1; d <= last_row - first_row; ++d) {
     for (const int lines : {d, -d}) {
       // Row r of next would come from row r + lines of shown.
-      const int first = lines > 0 ? 1 : 1 - lines;
-      const int last = lines > 0 ? DISPLAY_ROWS - lines : DISPLAY_ROWS;
+      const int first = lines > 0 ? first_row : first_row - lines;
+      const int last = lines > 0 ? last_row - lines : last_row;
       int run_start = 0, gain = 0;
       for (int r = first; r <= last + 1; ++r) {
         const bool match = r <= last && new_print(r) == old_print(r + lines) && same_row(next, r, shown, r + lines);
@@ -123,14 +123,14 @@ void scroll_frame(Frame& frame, const ScrollPlan& plan) {
 // (the cursor already stands on the row it left behind), then the region is
 // reset; the cursor's place is unknown afterwards (DECSTBM homes it).
 void AnsiWriter::draw_changes(std::string& out, const Frame& next) {
-  const std::optional<ScrollPlan> plan = find_scroll(shown_, next);
+  const std::optional<ScrollPlan> plan = find_scroll(shown_, next, view_first_, view_last());
   if (!plan) {
-    for (int row = 1; row <= DISPLAY_ROWS; ++row) draw_row(out, next, row);
+    for (int row = view_first_; row <= view_last(); ++row) draw_row(out, next, row);
     return;
   }
   AnsiWriter scrolled = *this;
   std::string scrolled_bytes;
-  append_scroll(scrolled_bytes, *plan, origin_);
+  append_scroll(scrolled_bytes, *plan, view_origin());
   scroll_frame(scrolled.shown_, *plan);
   const int lines = plan->lines > 0 ? plan->lines : -plan->lines;
   for (int i = 0; i < lines; ++i)
@@ -138,7 +138,7 @@ void AnsiWriter::draw_changes(std::string& out, const Frame& next) {
   scrolled.cursor_row_ = scroll_cursor_row(*plan);
   scrolled.cursor_column_ = 1;
   scrolled.region_set_ = true;
-  for (int row = 1; row <= DISPLAY_ROWS; ++row) scrolled.draw_row(scrolled_bytes, next, row);
+  for (int row = view_first_; row <= view_last(); ++row) scrolled.draw_row(scrolled_bytes, next, row);
   scrolled_bytes += SCROLL_REGION_END;
   scrolled.region_set_ = false;
   scrolled.cursor_row_ = scrolled.cursor_column_ = 0;
@@ -146,12 +146,60 @@ void AnsiWriter::draw_changes(std::string& out, const Frame& next) {
   // The plain way is given up as soon as it is no shorter.
   AnsiWriter plain = *this;
   std::string plain_bytes;
-  int row = 1;
-  for (; row <= DISPLAY_ROWS && plain_bytes.size() < scrolled_bytes.size(); ++row) plain.draw_row(plain_bytes, next, row);
+  int row = view_first_;
+  for (; row <= view_last() && plain_bytes.size() < scrolled_bytes.size(); ++row) plain.draw_row(plain_bytes, next, row);
 
-  const bool scroll = row <= DISPLAY_ROWS || scrolled_bytes.size() < plain_bytes.size();
+  const bool scroll = row <= view_last() || scrolled_bytes.size() < plain_bytes.size();
   *this = scroll ? scrolled : plain;
   out += scroll ? scrolled_bytes : plain_bytes;
+}
+
+// The view of a terminal one row short of the display.  A move scrolls the
+// terminal's rows of the view by the rows the view moves (IND at its bottom
+// to move down the display, RI at its top to move up) with the same scroll
+// as draw_changes, so that the rows still in view stay on the terminal, and
+// marks the row that comes into view as one to draw whole.
+void AnsiWriter::set_view(int first, int rows) {
+  rows = std::clamp(rows, 1, DISPLAY_ROWS);
+  first = std::clamp(first, 1, DISPLAY_ROWS - rows + 1);
+  if (first == view_first_ && rows == view_rows_) return;
+  view_first_ = first;
+  view_rows_ = rows;
+  invalidate();
+}
+
+void AnsiWriter::move_view(std::string& out, int first) {
+  first = std::clamp(first, 1, DISPLAY_ROWS - view_rows_ + 1);
+  const int lines = first - view_first_;
+  if (lines == 0) return;
+  if (!shown_known_) {
+    view_first_ = first;
+    return;
+  }
+  const int distance = lines > 0 ? lines : -lines;
+  if (distance >= view_rows_) {
+    // Nothing stays in view: everything is drawn anew at the new place.
+    view_first_ = first;
+    invalidate();
+    return;
+  }
+  if (visibility_ != Visibility::hidden) {
+    out += "\x1b[?25l";  // DECTCEM off: the cursor would be seen jumping to the scroll's edge
+    visibility_ = Visibility::hidden;
+  }
+  // The scroll is planned in the rows the view has now, at its place now.
+  append_scroll(out, ScrollPlan{view_first_, view_last(), lines}, view_origin());
+  out += SCROLL_REGION_END;  // DECSTBM homes the cursor
+  cursor_row_ = cursor_column_ = 0;
+  view_first_ = first;
+  for (int i = 0; i < distance; ++i)
+    row_unknown_[static_cast<std::size_t>((lines > 0 ? view_last() - i : view_first_ + i) - 1)] = true;
+}
+
+bool AnsiWriter::view_row_unknown() const {
+  for (int row = view_first_; row <= view_last(); ++row)
+    if (row_unknown_[static_cast<std::size_t>(row - 1)]) return true;
+  return false;
 }
 
 }  // namespace gs::terminal

@@ -338,8 +338,8 @@ void AnsiWriter::update_into(std::string& out, const Frame& next, const CursorRe
     sgr_attr_ = -1;  // SGR 0 gives the terminal's defaults, which are no attribute
     cursor_row_ = cursor_column_ = 0;
     out.reserve(out.size() + 8 * 1024);
-    for (int row = 1; row <= DISPLAY_ROWS; ++row) draw_row(out, next, row);
-  } else if (!(next == shown_)) {
+    for (int row = view_first_; row <= view_last(); ++row) draw_row(out, next, row);
+  } else if (!(next == shown_) || view_row_unknown()) {
     // Drawing with a visible cursor would show it jumping about.
     if (visibility_ != Visibility::hidden) {
       out += CURSOR_HIDE;
@@ -351,7 +351,7 @@ void AnsiWriter::update_into(std::string& out, const Frame& next, const CursorRe
   shown_known_ = true;
 
   if (cursor.visible) {
-    const int row = std::clamp(cursor.row, 1, DISPLAY_ROWS);
+    const int row = std::clamp(cursor.row, view_first_, view_last());
     const int column = std::clamp(cursor.column, 1, DISPLAY_COLUMNS);
     if (cursor_row_ != row || cursor_column_ != column) move_to(out, row, column);
     const int style = cursor.shape == CursorShape::insert ? STYLE_INSERT : STYLE_OVERWRITE;
@@ -380,11 +380,11 @@ std::size_t AnsiWriter::sgr_cost(int from_attr, std::uint8_t to_attr) const {
 }
 
 std::size_t AnsiWriter::move_cost(int row, int column) const {
-  return move_length(best_move(cursor_row_, cursor_column_, row, column, origin_, !region_set_));
+  return move_length(best_move(cursor_row_, cursor_column_, row, column, view_origin(), !region_set_));
 }
 
 void AnsiWriter::move_to(std::string& out, int row, int column) {
-  append_move(out, best_move(cursor_row_, cursor_column_, row, column, origin_, !region_set_));
+  append_move(out, best_move(cursor_row_, cursor_column_, row, column, view_origin(), !region_set_));
   cursor_row_ = row;
   cursor_column_ = column;
 }

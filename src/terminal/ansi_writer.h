@@ -8,6 +8,11 @@
 // The display is drawn at one fixed place on the terminal: its row 1,
 // column 1 at terminal row 1 + row_offset, column 1 + column_offset.  The
 // program uses the top-left (both offsets 0), on a larger terminal as well.
+//
+// A terminal one row short of the display shows a view of it: display rows
+// first..first + rows - 1 at terminal rows 1 + row_offset on (set_view).
+// The writer keeps the whole display in mind and draws only the rows in
+// view; move_view() moves the view by a scroll of the terminal.
 #pragma once
 
 #include <array>
@@ -137,6 +142,22 @@ class AnsiWriter {
   TerminalCapabilities capabilities() const { return capabilities_; }
   Origin origin() const { return origin_; }
 
+  // The display rows the terminal shows: `rows` of them (1 to DISPLAY_ROWS)
+  // from display row `first` (kept so that the view ends by row
+  // DISPLAY_ROWS).  Invalidates when it changes anything.  At first the
+  // whole display.
+  void set_view(int first, int rows);
+  // Moves the view, the same number of rows, to start at display row
+  // `first` (kept as set_view keeps it), appending to `out` the scroll of
+  // the terminal that moves the rows still in view into their new places;
+  // the row that comes into view is drawn by the next update(), even when
+  // the frame is unchanged.  With nothing known shown, only the place
+  // changes (the next update draws everything there).
+  void move_view(std::string& out, int first);
+  int view_first() const { return view_first_; }
+  int view_rows() const { return view_rows_; }
+  int view_last() const { return view_first_ + view_rows_ - 1; }
+
   // The bytes that bring the terminal from what it shows now to `next` with
   // the cursor as requested.  Only changed cells are sent; an unchanged
   // frame with an unchanged cursor request gives no bytes at all.
@@ -171,6 +192,11 @@ class AnsiWriter {
   std::string_view glyph(std::uint8_t ch) const;
   // The bytes of the colour selection from `from_attr` to `to_attr`.
   std::size_t sgr_cost(int from_attr, std::uint8_t to_attr) const;
+  // Where display row 1, column 1 would stand on the terminal with the view
+  // as it is: the origin moved up by the rows above the view.
+  Origin view_origin() const { return {origin_.row_offset - (view_first_ - 1), origin_.column_offset}; }
+  // A row in view that must be drawn whole (row_unknown_).
+  bool view_row_unknown() const;
 
   TerminalCapabilities capabilities_;
   Origin origin_;
@@ -189,6 +215,9 @@ class AnsiWriter {
   // Rows that a scroll left blank in a colour the writer cannot know: drawn
   // whole by the next draw_row.
   std::array<bool, DISPLAY_ROWS> row_unknown_{};
+  // The view: display rows view_first_ .. view_last() are on the terminal.
+  int view_first_ = 1;
+  int view_rows_ = DISPLAY_ROWS;
 };
 
 }  // namespace gs::terminal

@@ -13,6 +13,7 @@
 #include "terminal/key_codes.h"
 #include "terminal/keyboard_modes.h"
 #include "terminal/terminal_signals.h"
+#include "terminal/terminal_view.h"
 #include "terminal/tty.h"
 
 namespace gs::terminal {
@@ -202,11 +203,16 @@ bool TerminalConsole::handle_events() {
 void TerminalConsole::draw() {
   if (!have_frame_ || !taken_) return;
   wait_for_room();
-  if (taken_) send_frame();
+  if (taken_) send_frame(last_cursor_.visible ? last_cursor_.row : 0);
 }
 
-void TerminalConsole::send_frame() {
-  const std::string out = writer_.update(last_frame_, last_cursor_);
+void TerminalConsole::send_frame(int cursor_row) {
+  // On a terminal one row short the view follows the bottom row: a move is
+  // one scroll, sent with the update in the same bytes.
+  std::string out;
+  writer_.set_view(writer_.view_first(), view_rows_for(terminal_rows_));
+  writer_.move_view(out, view_first_row(last_frame_, cursor_row, terminal_rows_));
+  writer_.update_into(out, last_frame_, last_cursor_);
   // A failed write means the terminal is gone; SIGHUP or the next read ends
   // the program.
   if (!out.empty()) tty::write_all(fd_, out);
@@ -215,11 +221,16 @@ void TerminalConsole::send_frame() {
 void TerminalConsole::wait_for_room() {
   for (;;) {
     int rows = 0, columns = 0;
-    if (!tty::window_size(fd_, rows, columns) || (rows >= DISPLAY_ROWS && columns >= DISPLAY_COLUMNS)) {
+    const bool known = tty::window_size(fd_, rows, columns);
+    // One row short is room enough (a view), once the terminal was asked to
+    // grow and did not.
+    if (!known || (rows >= DISPLAY_ROWS && columns >= DISPLAY_COLUMNS) ||
+        (resize_asked_ && room_for_view(rows, columns))) {
       if (notice_shown_) {
         notice_shown_ = false;
         writer_.invalidate();
       }
+      terminal_rows_ = known ? rows : DISPLAY_ROWS;
       return;
     }
     if (!resize_asked_) {
@@ -346,9 +357,12 @@ void TerminalConsole::finish(const Frame& display, const CursorState& cursor) {
   remember(display, cursor);
   if (sig::take_events().resized) writer_.invalidate();
   int rows = 0, columns = 0;
-  if (tty::window_size(fd_, rows, columns) && (rows < DISPLAY_ROWS || columns < DISPLAY_COLUMNS)) return;
+  const bool known = tty::window_size(fd_, rows, columns);
+  if (known && !room_for_view(rows, columns)) return;
   if (notice_shown_) writer_.invalidate();
-  send_frame();
+  terminal_rows_ = known ? rows : DISPLAY_ROWS;
+  // The view as it is with the cursor where the release leaves it.
+  send_frame(END_CURSOR_ROW);
 }
 
 int TerminalConsole::read_key() {

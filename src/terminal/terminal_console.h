@@ -11,15 +11,19 @@
 // without another byte, as in curses programs.  Ctrl-Z never reaches the
 // program: it stops it, giving the terminal back, and the display is drawn
 // again in full when it goes on.  A resize draws the display again in full;
-// a terminal smaller than 80 x 25 is first asked to grow, then shows a
-// notice until it is large enough.  While the notice shows, Esc and Ctrl-C
-// end the program (exit code 0), Ctrl-Z stops it, and any other key is
-// dropped with a beep: nothing typed at the notice reaches the screen
-// underneath.
+// a terminal smaller than 80 x 25 is first asked to grow.  One of 80 x 24
+// that stays so shows a view of 24 display rows (terminal_view.h), which
+// moves by a scroll of the terminal to keep the bottom row in view while it
+// holds something the user must see.  A smaller one shows a notice until it
+// is large enough.  While the notice shows, Esc and Ctrl-C end the program
+// (exit code 0), Ctrl-Z stops it, and any other key is dropped with a beep:
+// nothing typed at the notice reaches the screen underneath.
 //
 // The terminal is given back as it was (its settings, the keyboard modes, the
 // colours and the cursor, which stands at display row 25, column 1 so that
-// the shell's prompt follows on the bottom line under the last screen) on
+// the shell's prompt follows on the bottom line under the last screen; on
+// a terminal of 24 rows the last screen is drawn with the view on rows
+// 2-25, so that the bottom line is display row 25 there as well) on
 // every way out: release(), the destructor, the end of the program (a clean-up
 // of the ground floor), the signals that end the program and the crash signals.
 //
@@ -80,7 +84,9 @@ class TerminalConsole final : public Console {
   void beep() override;
 
   // Shows the last display of the run, without waiting: on a terminal too
-  // small for it the notice stays.  For the way out, where nothing may hang.
+  // small for it the notice stays; on one of 24 rows the view shows the
+  // bottom row, where the cursor is left.  For the way out, where nothing
+  // may hang.
   void finish(const Frame& display, const CursorState& cursor);
 
   // Gives the terminal back now.  Later calls do nothing; afterwards show(),
@@ -128,8 +134,9 @@ class TerminalConsole final : public Console {
   void draw();
   // Keeps the display and the cursor as the next draw() is to show them.
   void remember(const Frame& display, const CursorState& cursor);
-  // Writes the writer's bytes for the kept display and cursor.
-  void send_frame();
+  // Sends the last frame shown, the view (on a terminal one row short)
+  // placed for the cursor on `cursor_row` (0: hidden).
+  void send_frame(int cursor_row);
   // Returns at once when the terminal is large enough (or its size cannot
   // be told); otherwise asks it once to grow, then shows the notice and
   // answers the keys typed at it until it is large enough.
@@ -170,6 +177,7 @@ class TerminalConsole final : public Console {
   bool resize_asked_ = false;
   bool notice_shown_ = false;
   int notice_rows_ = 0, notice_columns_ = 0;
+  int terminal_rows_ = DISPLAY_ROWS;  // the terminal's rows at the last look
 };
 
 }  // namespace gs::terminal

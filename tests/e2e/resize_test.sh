@@ -1,7 +1,8 @@
-# Size: on a terminal smaller than 80 x 25 the program shows a notice naming
-# the size it needs and the way out; once the terminal is large enough it
-# draws the whole display again.  Keys typed at the notice are answered
-# there: Esc and Ctrl-C end the program, Ctrl-Z stops it, others are dropped.
+# Size: on a terminal of fewer than 80 columns or 24 rows the program shows
+# a notice naming the size it needs and the way out; once the terminal is
+# large enough it draws the whole display again.  Keys typed at the notice
+# are answered there: Esc and Ctrl-C end the program, Ctrl-Z stops it,
+# others are dropped.
 . "$(dirname "$0")/lib.sh"
 
 notice_shown() { shows "GRANDSTAND FILER needs a terminal of 80 x 25."; }
@@ -56,16 +57,17 @@ wait_exit 0
 expect_terminal_given_back
 pass "started too small: the notice, then the menu once the terminal is large enough"
 
-# ---- An 80 x 24 terminal, the most common default, one row short.  tmux
-# does not grow on request, so the notice stays; it names the way out.
-notice_24() { shows "This one is 80 x 24: please make it larger." && shows "Esc or Ctrl-C ends the program."; }
+# ---- An 80 x 23 terminal, two rows short (one short is room enough: see
+# small_terminal_test.sh).  tmux does not grow on request, so the notice
+# stays; it names the way out.
+notice_23() { shows "This one is 80 x 23: please make it larger." && shows "Esc or Ctrl-C ends the program."; }
 
 # Esc and Ctrl-C (03) end the program cleanly.
 for key in Escape 03; do
-  PANE_ROWS=24
+  PANE_ROWS=23
   start_program
   unset PANE_ROWS
-  wait_until "the notice for 80 x 24" notice_24
+  wait_until "the notice for 80 x 23" notice_23
   if [ "$key" = Escape ]; then keys Escape; else send_bytes 03; fi
   wait_exit 0
   expect_terminal_given_back
@@ -74,10 +76,10 @@ done
 
 # Any other key is dropped with a beep (BEL), not kept for the menu: after
 # the resize the menu starts at its first item, and Esc then q are not Alt-Q.
-PANE_ROWS=24
+PANE_ROWS=23
 start_program
 unset PANE_ROWS
-wait_until "the notice for 80 x 24" notice_24
+wait_until "the notice for 80 x 23" notice_23
 record_output
 keys Down
 wait_until "the beep for the dropped key" grep -q "$(printf '\a')" "$WORK/output"
@@ -89,22 +91,22 @@ keys Escape
 wait_exit 0
 pass "at the notice another key is dropped with a beep; after the resize the menu reads only new keys"
 
-prompt_on_24() { [ "$(row 24)" = '$' ] || [ "$(row 24)" = '$ ' ]; }
+prompt_on_23() { [ "$(row 23)" = '$' ] || [ "$(row 23)" = '$ ' ]; }
 
 # Ctrl-Z (1a) at the notice stops the program, run from a shell; fg brings
 # the notice back.
-PANE_ROWS=24
+PANE_ROWS=23
 start_shell
 unset PANE_ROWS
 wait_until "the shell's prompt" eval '[ "$(row 1)" = "\$" ]'
 keys "'$PROGRAM' 2> stderr" Enter
-wait_until "the notice for 80 x 24" notice_24
+wait_until "the notice for 80 x 23" notice_23
 send_bytes 1a
 wait_until "the job to stop" shows "Stopped"
 keys "clear; fg" Enter
-wait_until "the notice again" notice_24
+wait_until "the notice again" notice_23
 send_bytes 03
-wait_until "the prompt after the program" prompt_on_24
+wait_until "the prompt after the program" prompt_on_23
 keys "echo \$? > rc" Enter
 wait_exit 0
 pass "at the notice Ctrl-Z stops the program and fg shows the notice again"

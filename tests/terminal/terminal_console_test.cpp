@@ -529,11 +529,11 @@ TEST(TerminalConsole, AtTheNoticeEscAndCtrlCEndTheProgram) {
   };
   const Case cases[] = {{"\x1b", "Esc"}, {"\x03", "Ctrl-C"}};
   for (const Case& c : cases) {
-    Pty pty(24, 80);
+    Pty pty(23, 80);
     const termios before = pty.settings();
     auto console = open_on(pty);
     ASSERT_TRUE(console);
-    const std::string notice = too_small_notice(24, 80);
+    const std::string notice = too_small_notice(23, 80);
     std::thread user([&] {
       ASSERT_TRUE(pty.wait_output(notice));
       pty.type("x");  // dropped
