@@ -135,7 +135,7 @@ wait_until() {
   i=0
   while ! "$@"; do
     i=$((i + 1))
-    [ "$i" -ge 200 ] && fail "gave up waiting for $desc"
+    [ "$i" -ge "${WAIT_TRIES:-200}" ] && fail "gave up waiting for $desc"
     sleep 0.05
   done
 }

@@ -136,7 +136,11 @@ PANE_ROWS=24
 start_program
 unset PANE_ROWS
 wait_until "the rebuilding line on row 24" rebuilding_at_bottom
+# Making 300,000 keys anew takes a while, most of all in a sanitizer build:
+# up to a minute for the menu.
+WAIT_TRIES=1200
 wait_main_menu
+unset WAIT_TRIES
 expect_at 1 26 "#############################"
 expect_at 24 32 "PRESS F1 FOR HELP"
 shows "REBUILDING" && fail "the rebuilding line was left on the pane"
