@@ -349,6 +349,57 @@ TEST_F(Browse, TheLocatorSeeksAsItIsTyped) {
   }
 }
 
+// What the list's help says of LOCATE:: moving the bar among the cards on
+// the screen, F1 aside, and keys the list does not take leave the typed
+// text, so the next character adds to it; every key that completes the list
+// empties it, and Left or Shift-Tab on the top row start it anew.
+struct LocatorKeep {
+  const char* what;
+  std::vector<int> between;  // keys between the S typed and the 0 typed
+  const char* locator;       // LOCATE: after the 0
+};
+
+TEST_F(Browse, MovingWithinThePageKeepsTheLocatorAndOtherKeysEmptyIt) {
+  add_numbered(1, 20);
+  const std::vector<LocatorKeep> cases = {
+      {"Down within the page", {KEY_DOWN}, "S0"},
+      {"Up within the page", {KEY_DOWN, KEY_UP}, "S0"},
+      {"Tab", {KEY_TAB}, "S0"},
+      {"Right", {KEY_RIGHT}, "S0"},
+      {"Left within the page", {KEY_DOWN, KEY_LEFT}, "S0"},
+      {"Shift-Tab within the page", {KEY_DOWN, KEY_SHIFT_TAB}, "S0"},
+      {"End", {KEY_END}, "S0"},
+      {"Home", {KEY_DOWN, KEY_HOME}, "S0"},
+      {"a key the list does not take", {KEY_F2}, "S0"},
+      {"Enter", {KEY_ENTER}, "0"},
+      {"Ctrl-Enter", {KEY_CTRL_ENTER}, "0"},
+      {"Ins", {KEY_INS}, "0"},
+      {"Del", {KEY_DEL}, "0"},
+      {"PgUp", {KEY_PGUP}, "0"},
+      {"PgDn", {KEY_PGDN}, "0"},
+      {"Ctrl-PgUp", {KEY_CTRL_PGUP}, "0"},
+      {"Ctrl-PgDn", {KEY_CTRL_PGDN}, "0"},
+      {"Up on the top row", {KEY_UP}, "0"},
+      {"Down on the bottom row", {KEY_END, KEY_DOWN}, "0"},
+      {"Tab on the bottom row", {KEY_END, KEY_TAB}, "0"},
+      {"Left on the top row", {KEY_LEFT}, "0"},
+      {"Shift-Tab on the top row", {KEY_SHIFT_TAB}, "0"},
+  };
+  for (const LocatorKeep& c : cases) {
+    SCOPED_TRACE(c.what);
+    frames.clear();
+    std::vector<int> keys = {'S'};
+    keys.insert(keys.end(), c.between.begin(), c.between.end());
+    keys.push_back('0');
+    run(SHO_SPORT, keys);
+    // The last wait is for the Ctrl-Esc after the 0.
+    std::string want = c.locator;
+    want.resize(10, ' ');
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(text_in(-1, 4, 39, 10), want);
+  }
+}
+
 TEST_F(Browse, ABurstOfTypingSeeksOnceAfterItsLastKey) {
   for (const auto& [sport, name] : {std::pair{"ALPHA", "Name A1"}, std::pair{"BAKER", "Name B2"}, std::pair{"BETA", "Name B3"}})
     add({.sport = sport, .name = name, .team = "T", .position = "P", .year = 1990, .brand = "B", .value = 100});
