@@ -259,6 +259,37 @@ TEST_F(DeviceErrors, IgnoreCountsTheBandAndFailDoesNot) {
   }
 }
 
+// Fail leaves out the one band that failed and goes on; the next band that
+// fails asks again.  The paper runs out at the first detail line and is put
+// in only at the second prompt: both detail lines are left out, the rest
+// prints.
+TEST_F(DeviceErrors, FailLeavesOutOneBandAndTheNextFailureAsksAgain) {
+  make_cards(AAB);
+  const std::string full = golden_file("aab.txt");
+  const std::size_t at = full.find("\rA          One");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t end = full.find("\rA          Two");
+  ASSERT_NE(end, std::string::npos);
+  const std::size_t two_end = full.find('\r', end + 1) + 3;  // the second line, CR, LF
+  printer::MemoryPaper paper;
+  paper.capacity = at + 1;  // up to the BREAK_HEAD's CR
+  printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
+  int prompts = 0;
+  console.on_wait = [&] {
+    if (++prompts == 2) paper.capacity = SIZE_MAX;
+    console.type({'f'});
+  };
+  RPT_SPORT();
+  EXPECT_EQ(prompts, 2);
+  std::string expected = full;
+  expected.erase(at + 1, two_end - at - 1);
+  const std::string foot = "\n\r" + std::string(36, ' ') + "PAGE";
+  const std::size_t f = expected.rfind(foot);
+  expected.replace(expected.rfind('\r', f), f - expected.rfind('\r', f), "\r" + std::string(45, '\n'));
+  EXPECT_EQ(paper.bytes, expected);
+  EXPECT_EQ(paper.jobs_finished, 1);
+}
+
 TEST_F(DeviceErrors, AbortEndsTheProgramThroughTheOrderlyStopAndCancelsTheJob) {
   make_cards(AAB);
   printer::MemoryPaper paper;
