@@ -130,7 +130,7 @@ class Browse final : public shared::ProcedureReactions {
 // hidden, the list's place read from LIST_FIELD, part of the key's index
 // asked to stay in memory, the first page.  Then the loop, one completed
 // field a pass, until Ctrl-Esc, or Esc through GATE_FIELD and START_FIELD,
-// or an empty file that stayed empty.  PAGE_TABLE is left empty.
+// or an empty list that stayed empty.  PAGE_TABLE is left empty.
 void Browse::run() {
   SAVED_ACTION = ACTION_CODE;
   ScreenGuard screen = OPEN(screen_);
@@ -155,7 +155,7 @@ void Browse::run() {
   HIDE_CURSOR();
 }
 
-// START_FIELD leaves the browse on Esc, or once an empty file stayed empty;
+// START_FIELD leaves the browse on Esc, or once an empty list stayed empty;
 // GATE_FIELD and LIST_FIELD have passes of their own.
 bool Browse::field_completed(int field, int key) {
   if (field == START_FIELD && (key == KEY_ESC || LIST_OPEN == 0)) return true;
@@ -180,7 +180,7 @@ void Browse::gate_pass(int key) {
   SETCURSOR(locator_row_, locator_column_);
 }
 
-// The list pass: the empty file's add; else the key into the locator, the
+// The list pass: the empty list's add; else the key into the locator, the
 // cursor after the typed text and the text into the key field; then, unless
 // more typing is waiting, the search and the key's own action.
 void Browse::list_pass(int key) {
@@ -221,9 +221,10 @@ void Browse::list_pass(int key) {
   }
 }
 
-// The file holds no card, so the list field was completed at once: the add
-// form, and whatever it did, the first page again.  Still empty: the next
-// pass closes the browse.
+// The list holds no card (the file holds none, or none has a value in this
+// key), so the list field was completed at once: the add form, and whatever
+// it did, the first page again.  Still empty: the next pass closes the
+// browse.
 void Browse::empty_file_add() {
   CLEAR(CARD);
   ACTION_CODE = shared::ADD_ACTION;
@@ -453,22 +454,28 @@ void Browse::POSITION_BEFORE_PAGE() {
 }
 
 // NEXT_ROW: the next card appended to the page, the first row dropped when
-// the page was full; FOUND tells whether a card came.
+// the page was full; FOUND tells whether a card came.  A NEXT that reads no
+// card adds nothing: in a file that holds cards but none in this key (every
+// team blank, every value 0), EOF is not yet known after SET, and the
+// record buffer it leaves is no card of the list.
 void Browse::NEXT_ROW() {
   FOUND = 0;
   if (EOF_(CARD)) return;
   NEXT(CARD);
+  if (ERRORCODE() != NO_ERROR) return;
   FOUND = 1;
   LOAD_ROW();
   PAGE_TABLE.append(ROW);
   if (PAGE_TABLE.size() > PAGE_ROWS) PAGE_TABLE.remove(PAGE_TABLE.size() - PAGE_ROWS);
 }
 
-// PREVIOUS_ROW: the card before inserted as row 1, row 18 dropped.
+// PREVIOUS_ROW: the card before inserted as row 1, row 18 dropped; as in
+// NEXT_ROW, a PREVIOUS that reads no card adds nothing.
 void Browse::PREVIOUS_ROW() {
   FOUND = 0;
   if (BOF(CARD)) return;
   PREVIOUS(CARD);
+  if (ERRORCODE() != NO_ERROR) return;
   FOUND = 1;
   LOAD_ROW();
   PAGE_TABLE.insert_first(ROW);

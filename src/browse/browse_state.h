@@ -23,7 +23,7 @@ struct BrowseState {
   std::uint8_t FOUND = 0;      // NEXT_ROW / PREVIOUS_ROW added a card
   std::int32_t TARGET_POINTER = 0;  // the card SHOW_PAGE puts the bar on; 0 none
   std::int32_t SAVED_ACTION = 0;    // ACTION_CODE as found on entry
-  std::int32_t LIST_OPEN = 0;       // 0 once an empty file stayed empty after the add
+  std::int32_t LIST_OPEN = 0;       // 0 once an empty list stayed empty after the add
 };
 
 // The state of SHO_SPORT ... SHO_VALUE, in the order of VARIANTS.

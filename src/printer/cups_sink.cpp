@@ -3,6 +3,7 @@
 // document streamed to the spooler as it is written.
 #include <cups/cups.h>
 
+#include <string>
 #include <utility>
 
 #include "printer/byte_sink.h"
@@ -12,8 +13,36 @@ namespace gs::printer {
 namespace {
 
 constexpr std::size_t BUFFER_BYTES = 64 * 1024;
+// How long the check that the print service answers waits for it.
+constexpr int PROBE_MSEC = 5000;
 
-std::string last_cups_error(const std::string& what) {
+// The server libcups talks to, as a user names it: a local socket's path,
+// or host:port.
+std::string server_text() {
+  const std::string server = cupsServer();
+  if (!server.empty() && server[0] == '/') return server;
+  return server + ":" + std::to_string(ippPort());
+}
+
+// The fault when the print service itself cannot be reached (no cupsd
+// running, a CUPS_SERVER where nothing listens), whatever the destination.
+std::string unreachable(const std::string& queue) {
+  return "PRINT SERVICE CANNOT BE REACHED" + (queue.empty() ? std::string() : " (printer " + queue + ")") +
+         ": no answer from CUPS at " + server_text();
+}
+
+// True when the print service answers at all: a connection to it opens.
+bool service_answers() {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, PROBE_MSEC, nullptr);
+  if (!http) return false;
+  httpClose(http);
+  return true;
+}
+
+// The last CUPS call's fault, after `what`; a fault of the connection to the
+// print service says that the service cannot be reached.
+std::string last_cups_error(const std::string& what, const std::string& queue) {
+  if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return unreachable(queue);
   const char* text = cupsLastErrorString();
   return what + (text && *text ? std::string(": ") + text : std::string());
 }
@@ -35,7 +64,7 @@ class CupsSink final : public ByteSink {
     if (!document_open_) return true;
     if (!flush(error)) return false;
     if (cupsFinishDocument(http_, name_.c_str()) != IPP_STATUS_OK) {
-      error = last_cups_error("printer " + name_);
+      error = last_cups_error("printer " + name_, name_);
       return false;
     }
     close_connection();
@@ -63,25 +92,29 @@ class CupsSink final : public ByteSink {
   bool start(std::string& error) {
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue_.empty() ? nullptr : queue_.c_str(), nullptr);
     if (!dest) {
-      error = queue_.empty() ? last_cups_error("NO DEFAULT PRINTER") : last_cups_error("printer " + queue_);
+      // libcups says "not found" both when the printer is not there and
+      // when no server answered the question: a connection tells them apart.
+      // Its words are taken before the connection is tried.
+      error = queue_.empty() ? last_cups_error("NO DEFAULT PRINTER", queue_) : last_cups_error("printer " + queue_, queue_);
+      if (!service_answers()) error = unreachable(queue_);
       return false;
     }
     name_ = dest->name;
     http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
     if (!http_) {
       cupsFreeDests(1, dest);
-      error = last_cups_error("NO PRINT SERVER");
+      error = unreachable(name_);
       return false;
     }
     job_ = cupsCreateJob(http_, name_.c_str(), title_.c_str(), dest->num_options, dest->options);
     cupsFreeDests(1, dest);
     if (job_ == 0) {
-      error = last_cups_error("printer " + name_);
+      error = last_cups_error("printer " + name_, name_);
       close_connection();
       return false;
     }
     if (cupsStartDocument(http_, name_.c_str(), job_, title_.c_str(), format_.c_str(), 1) != HTTP_STATUS_CONTINUE) {
-      error = last_cups_error("printer " + name_);
+      error = last_cups_error("printer " + name_, name_);
       cancel();
       return false;
     }
@@ -92,7 +125,7 @@ class CupsSink final : public ByteSink {
   bool flush(std::string& error) {
     if (buffer_.empty()) return true;
     if (cupsWriteRequestData(http_, buffer_.data(), buffer_.size()) != HTTP_STATUS_CONTINUE) {
-      error = last_cups_error("printer " + name_);
+      error = last_cups_error("printer " + name_, name_);
       return false;
     }
     buffer_.clear();

@@ -1,6 +1,8 @@
 #include "reports/device_error_prompt.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "screen/box.h"
 #include "terminal/key_codes.h"
@@ -14,6 +16,34 @@ namespace {
 
 constexpr int TOP = 9, LEFT = 16, ROWS = 8, COLUMNS = 50;
 constexpr std::uint8_t COLOUR = 0x4F;  // white on red, as the stop box
+constexpr std::size_t TEXT_ROWS = 3;   // the error's rows, between the title and the question
+constexpr std::size_t TEXT_WIDTH = COLUMNS - 4;
+
+// The error's text on up to TEXT_ROWS rows of TEXT_WIDTH, broken at blanks:
+// each row takes as many whole words as fit, the blanks where it breaks
+// are dropped, and only a word longer than a whole row is cut within it.
+// Text beyond the last row is not shown.
+std::vector<std::string_view> error_rows(std::string_view error) {
+  std::vector<std::string_view> rows;
+  std::size_t at = 0;
+  while (rows.size() < TEXT_ROWS) {
+    while (at < error.size() && error[at] == ' ') ++at;
+    if (at == error.size()) break;
+    std::size_t end = at + TEXT_WIDTH;
+    if (end >= error.size()) {
+      end = error.size();
+    } else if (error[end] != ' ') {
+      // The row would end within a word: back to the blank before it.
+      const std::size_t blank = error.rfind(' ', end);
+      if (blank != std::string_view::npos && blank > at) end = blank;
+    }
+    std::string_view row = error.substr(at, end - at);
+    while (!row.empty() && row.back() == ' ') row.remove_suffix(1);
+    rows.push_back(row);
+    at = end;
+  }
+  return rows;
+}
 
 }  // namespace
 
@@ -25,10 +55,10 @@ DeviceAnswer device_error_prompt(std::string_view error) {
   rt.cursor().visible = false;
   draw_frame(DOUBLE_LINES, TOP, LEFT, ROWS, COLUMNS, COLOUR);
   put_text(TOP + 1, LEFT + 1, CENTER("Printer Error", COLUMNS - 2), COLOUR);
-  // The error on up to three rows, cut at the window's width.
-  constexpr std::size_t WIDTH = COLUMNS - 4;
-  for (std::size_t row = 0; row < 3 && row * WIDTH < error.size(); ++row)
-    put_text(TOP + 2 + static_cast<int>(row), LEFT + 2, error.substr(row * WIDTH, WIDTH), COLOUR);
+  // The error on up to three rows, broken at blanks.
+  const std::vector<std::string_view> rows = error_rows(error);
+  for (std::size_t row = 0; row < rows.size(); ++row)
+    put_text(TOP + 2 + static_cast<int>(row), LEFT + 2, rows[row], COLOUR);
   put_text(TOP + 5, LEFT + 2, CENTER("Abort, Retry, Ignore, Fail?", COLUMNS - 4), COLOUR);
   put_text(TOP + 6, LEFT + 2, CENTER("Esc: stop printing this report", COLUMNS - 4), COLOUR);
   DeviceAnswer answer = DeviceAnswer::EndReport;

@@ -138,22 +138,28 @@ class ReportRun {
     if (ERRORCODE() != NO_ERROR) DONE = true;
   }
 
-  // A new group when the grouping field differs from BREAK_VALUE: strings
-  // byte for byte over their width (letter case counts), decimals as numbers.
+  // The grouping field of the record buffer as the report's key compares
+  // it: text case-folded when the key folds case (BASEBALL, Baseball and
+  // baseball are one sport, as they stand together in the sport order),
+  // numbers as numbers.
+  KeyValue group_value() const {
+    const Key group_key{variant_.key->number, variant_.key->name, variant_.group, variant_.key->attributes};
+    return key_value(group_key, CAR);
+  }
+
+  // A new group when the grouping field's value differs from BREAK_VALUE.
   void CHECK_BREAK() {
-    const bool same = variant_.group->type == FieldType::String ? field_text(*variant_.group) == BREAK_TEXT
-                                                          : CAR.units(*variant_.group) == BREAK_NUMBER;
-    if (same) return;
+    if (group_value() == BREAK_VALUE) return;
     GROUP_FOOTER();
     GROUP_HEADER();
   }
 
+  // A group starts with its first card: BREAK_VALUE is taken from it.
   void GROUP_HEADER() {
     SUBTOTAL = 0;
     CARD_REPORT.print(layout_.BREAK_HEAD);
     CHECK_ABORT();
-    if (variant_.group->type == FieldType::String) BREAK_TEXT.assign(field_text(*variant_.group));
-    else BREAK_NUMBER = CAR.units(*variant_.group);
+    BREAK_VALUE = group_value();
   }
 
   // The subtotal of the finished group, printed with its last card in the
@@ -196,8 +202,7 @@ class ReportRun {
   ReportDefinition TITLE_REPORT, CARD_REPORT;
   bool DONE = false;
   std::int64_t SUBTOTAL = 0, TOTAL = 0;  // in hundredths
-  std::string BREAK_TEXT;
-  std::int64_t BREAK_NUMBER = 0;
+  KeyValue BREAK_VALUE;  // the group's value, as the key compares it
   std::int64_t LAST_CARD = 0;
   std::string year_, value_;
 };

@@ -13,7 +13,7 @@ namespace gs::reports {
 struct ReportVariant {
   const char* title;            // the menu entry's text, the page heading's title
   const data::Key* key;         // the order of the cards
-  const data::Field* group;     // a change of this field starts a new group
+  const data::Field* group;     // a change of this field's value, compared as the key compares it, starts a new group
   int page_length;              // band lines per page of CARD_REPORT
   bool numbered;                // the heading starts with a blank line and the footing shows the page number
   int title_column;             // where the title starts in the heading
@@ -26,7 +26,10 @@ struct ReportVariant {
 
 // Prints the report of the variant to the destination of the run-time
 // setting: the title block, the cards of the key in order with a subtotal
-// after every group and the grand total, page headings and footings.
+// after every group and the grand total, page headings and footings.  A
+// group is the cards that follow one another with one value of the
+// grouping field as the key compares it: text without regard to letter
+// case when the key folds case, numbers as numbers.
 // Ctrl-Esc between bands ends it with its page footed.  Reads the card file
 // and changes nothing in it; leaves PAGE_NUMBER at the last page and the
 // record buffer with the last card read.

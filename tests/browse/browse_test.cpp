@@ -349,6 +349,57 @@ TEST_F(Browse, TheLocatorSeeksAsItIsTyped) {
   }
 }
 
+// What the list's help says of LOCATE:: moving the bar among the cards on
+// the screen, F1 aside, and keys the list does not take leave the typed
+// text, so the next character adds to it; every key that completes the list
+// empties it, and Left or Shift-Tab on the top row start it anew.
+struct LocatorKeep {
+  const char* what;
+  std::vector<int> between;  // keys between the S typed and the 0 typed
+  const char* locator;       // LOCATE: after the 0
+};
+
+TEST_F(Browse, MovingWithinThePageKeepsTheLocatorAndOtherKeysEmptyIt) {
+  add_numbered(1, 20);
+  const std::vector<LocatorKeep> cases = {
+      {"Down within the page", {KEY_DOWN}, "S0"},
+      {"Up within the page", {KEY_DOWN, KEY_UP}, "S0"},
+      {"Tab", {KEY_TAB}, "S0"},
+      {"Right", {KEY_RIGHT}, "S0"},
+      {"Left within the page", {KEY_DOWN, KEY_LEFT}, "S0"},
+      {"Shift-Tab within the page", {KEY_DOWN, KEY_SHIFT_TAB}, "S0"},
+      {"End", {KEY_END}, "S0"},
+      {"Home", {KEY_DOWN, KEY_HOME}, "S0"},
+      {"a key the list does not take", {KEY_F2}, "S0"},
+      {"Enter", {KEY_ENTER}, "0"},
+      {"Ctrl-Enter", {KEY_CTRL_ENTER}, "0"},
+      {"Ins", {KEY_INS}, "0"},
+      {"Del", {KEY_DEL}, "0"},
+      {"PgUp", {KEY_PGUP}, "0"},
+      {"PgDn", {KEY_PGDN}, "0"},
+      {"Ctrl-PgUp", {KEY_CTRL_PGUP}, "0"},
+      {"Ctrl-PgDn", {KEY_CTRL_PGDN}, "0"},
+      {"Up on the top row", {KEY_UP}, "0"},
+      {"Down on the bottom row", {KEY_END, KEY_DOWN}, "0"},
+      {"Tab on the bottom row", {KEY_END, KEY_TAB}, "0"},
+      {"Left on the top row", {KEY_LEFT}, "0"},
+      {"Shift-Tab on the top row", {KEY_SHIFT_TAB}, "0"},
+  };
+  for (const LocatorKeep& c : cases) {
+    SCOPED_TRACE(c.what);
+    frames.clear();
+    std::vector<int> keys = {'S'};
+    keys.insert(keys.end(), c.between.begin(), c.between.end());
+    keys.push_back('0');
+    run(SHO_SPORT, keys);
+    // The last wait is for the Ctrl-Esc after the 0.
+    std::string want = c.locator;
+    want.resize(10, ' ');
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(text_in(-1, 4, 39, 10), want);
+  }
+}
+
 TEST_F(Browse, ABurstOfTypingSeeksOnceAfterItsLastKey) {
   for (const auto& [sport, name] : {std::pair{"ALPHA", "Name A1"}, std::pair{"BAKER", "Name B2"}, std::pair{"BETA", "Name B3"}})
     add({.sport = sport, .name = name, .team = "T", .position = "P", .year = 1990, .brand = "B", .value = 100});
@@ -464,6 +515,80 @@ TEST_F(Browse, DeletingTheLastCardOffersTheAddAgain) {
   ASSERT_EQ(FormStandIn::calls().size(), 2u);
   EXPECT_EQ(FormStandIn::calls()[1].action, 1);
   EXPECT_EQ(RT().depth(), 0);
+}
+
+// A list none of whose cards the file holds in its key, in a file that holds
+// cards, is an empty list: the add form at once, over a blank buffer and
+// whatever card an earlier form left in it, and the browse closed when the
+// form is left; no row is ever shown.
+struct NoCardInTheKey {
+  const char* what;
+  Procedure procedure;
+  std::vector<TestCard> cards;
+  std::vector<int> keys;          // typed before the add is offered
+  std::vector<FormStep> script;   // the form's steps: the last one, the add, abandoned
+};
+
+// The display as each call of the form found it, and the stand-in it calls.
+std::vector<Frame> displays_at_form;
+browse::FormProcedure form_after_look = nullptr;
+void look_then_form() {
+  displays_at_form.push_back(RT().display());
+  form_after_look();
+}
+
+TEST_F(Browse, AListWithNoCardInItsKeyOffersTheAddAndCloses) {
+  auto no_team = [](int n) {
+    TestCard c = numbered(n);
+    c.team = "";
+    return c;
+  };
+  auto no_value = [](int n) {
+    TestCard c = numbered(n);
+    c.value = 0;
+    return c;
+  };
+  const std::vector<NoCardInTheKey> cases = {
+      {"every team blank", SHO_TEAM, {no_team(1), no_team(2), no_team(3)}, {}, {{false, {}}}},
+      {"the only card with a team deleted", SHO_TEAM, {no_team(1), numbered(2), no_team(3)}, {KEY_DEL},
+       {{true, {}}, {false, {}}}},
+      {"every value 0", SHO_VALUE, {no_value(1), no_value(2), no_value(3)}, {}, {{false, {}}}},
+  };
+  form_after_look = browse::set_form_procedure(look_then_form);
+  // Each case on its own, so that a failed assertion ends only its case.
+  auto check = [&](const NoCardInTheKey& c) {
+    data::CARD.close();
+    ASSERT_EQ(::unlink("CARD.DAT"), 0);
+    data::CREATE(data::CARD);
+    for (const TestCard& card : c.cards) add(card);
+    // The record buffer as an earlier form may leave it: a card of the file.
+    data::CAR = numbered(2).record();
+    displays_at_form.clear();
+    FormStandIn::script().assign(c.script.begin(), c.script.end());
+    FormStandIn::calls().clear();
+    paced.assign(c.keys.begin(), c.keys.end());
+    EXPECT_FALSE(run_until_keys_run_out(c.procedure)) << "the browse did not close";
+    EXPECT_EQ(RT().depth(), 0);
+    EXPECT_TRUE(paced.empty());  // every key typed was read
+    const auto& calls = FormStandIn::calls();
+    ASSERT_EQ(calls.size(), c.script.size());
+    EXPECT_EQ(calls.back().action, 1);
+    EXPECT_EQ(calls.back().buffer, data::CardRecord{});
+    EXPECT_EQ(calls.back().pointer, 0);
+    // When the add is offered, the list shows no row.
+    ASSERT_EQ(displays_at_form.size(), calls.size());
+    const Frame& shown = displays_at_form.back();
+    for (int k = 1; k <= 17; ++k) {
+      std::string row;
+      for (int col = 5; col < 5 + 72; ++col) row += static_cast<char>(shown.at(5 + k, col).ch);
+      EXPECT_EQ(row, std::string(72, ' ')) << "list row " << k;
+    }
+  };
+  for (const NoCardInTheKey& c : cases) {
+    SCOPED_TRACE(c.what);
+    check(c);
+  }
+  browse::set_form_procedure(form_after_look);
 }
 
 TEST_F(Browse, ACardGoneUnderThePage) {

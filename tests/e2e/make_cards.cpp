@@ -1,24 +1,68 @@
-// Makes a card file for the end-to-end tests: DIR/CARD.DAT with N cards,
-// card n holding sport "S" and n in three digits, name "Player n", team
-// "Team n", position n, year 1700 + n, brand "Brand n" and value n.05, so
-// that every key orders the cards by n.
+// Makes a card file for the end-to-end tests, DIR/CARD.DAT.
+//
+//   make_cards DIR N        N cards, card n holding sport "S" and n in three
+//                           digits, name "Player n", team "Team n", position
+//                           n, year 1700 + n, brand "Brand n" and value n.05,
+//                           so that every key orders the cards by n
+//   make_cards DIR FIXTURE  the named collection of FIXTURES below
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "data/card_file.h"
 #include "data/card_record.h"
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s DIR N\n", argv[0]);
-    return 2;
-  }
-  using namespace gs::data;
-  CardRecord buffer;
-  CardFile file(buffer, std::string(argv[1]) + "/CARD.DAT");
-  file.CREATE();
-  const int n = std::atoi(argv[2]);
+namespace {
+
+using namespace gs::data;
+
+struct FixtureCard {
+  const char* sport;
+  const char* name;
+  const char* team;
+  const char* position;
+  int year;
+  const char* brand;
+  int value;  // in hundredths
+};
+
+struct Fixture {
+  const char* name;
+  FixtureCard cards[4];
+  int count;
+};
+
+// Collections that a browse or a report meets in a way of its own.
+constexpr Fixture FIXTURES[] = {
+    // No card in the team order: every team blank.
+    {"blank-teams",
+     {{"Baseball", "Aaron, Hank", "", "RF", 1954, "Topps", 5000},
+      {"Hockey", "Orr, Bobby", "", "D", 1966, "Topps", 2500},
+      {"Golf", "Woods, Tiger", "", "G", 1997, "Fleer", 1250}},
+     3},
+    // One card in the team order, the Cubs' (the second in every other order).
+    {"one-team",
+     {{"Baseball", "Aaron, Hank", "", "RF", 1954, "Topps", 5000},
+      {"Baseball", "Banks, Ernie", "Cubs", "SS", 1954, "Topps", 4000},
+      {"Golf", "Woods, Tiger", "", "G", 1997, "Fleer", 1250}},
+     3},
+    // No card in the value order: every value 0.
+    {"zero-values",
+     {{"Baseball", "Aaron, Hank", "Braves", "RF", 1954, "Topps", 0},
+      {"Hockey", "Orr, Bobby", "Bruins", "D", 1966, "Topps", 0},
+      {"Golf", "Woods, Tiger", "None", "G", 1997, "Fleer", 0}},
+     3},
+    // One sport written four ways: the sport order keeps them together.
+    {"sport-cases",
+     {{"BASEBALL", "Aaron, Hank", "Braves", "RF", 1954, "Topps", 5000},
+      {"Baseball", "Banks, Ernie", "Cubs", "SS", 1954, "Topps", 4000},
+      {"BASEBALL", "Clemente, R.", "Pirates", "RF", 1955, "Topps", 3000},
+      {"baseball", "Dean, Dizzy", "Cardinals", "P", 1934, "Goudey", 2000}},
+     4},
+};
+
+int make_numbered(CardFile& file, CardRecord& buffer, int n) {
   for (int i = 1; i <= n; ++i) {
     char d[8];
     std::snprintf(d, sizeof d, "%03d", i % 1000);
@@ -34,4 +78,43 @@ int main(int argc, char** argv) {
     if (file.ERRORCODE() != 0) return 1;
   }
   return 0;
+}
+
+int make_fixture(CardFile& file, CardRecord& buffer, const Fixture& fixture) {
+  for (int i = 0; i < fixture.count; ++i) {
+    const FixtureCard& c = fixture.cards[i];
+    buffer.clear();
+    buffer.set_text(CAR_SPORT, c.sport);
+    buffer.set_text(CAR_NAME, c.name);
+    buffer.set_text(CAR_TEAM, c.team);
+    buffer.set_text(CAR_POSITION, c.position);
+    buffer.set_units(CAR_YEAR, c.year);
+    buffer.set_text(CAR_BRAND, c.brand);
+    buffer.set_units(CAR_VALUE, c.value);
+    file.ADD();
+    if (file.ERRORCODE() != 0) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s DIR N\n       %s DIR FIXTURE\n", argv[0], argv[0]);
+    return 2;
+  }
+  const Fixture* fixture = nullptr;
+  for (const Fixture& f : FIXTURES)
+    if (std::strcmp(f.name, argv[2]) == 0) fixture = &f;
+  char* end = nullptr;
+  const long n = std::strtol(argv[2], &end, 10);
+  if (!fixture && (end == argv[2] || *end != '\0' || n < 0)) {
+    std::fprintf(stderr, "%s: no fixture %s\n", argv[0], argv[2]);
+    return 2;
+  }
+  CardRecord buffer;
+  CardFile file(buffer, std::string(argv[1]) + "/CARD.DAT");
+  file.CREATE();
+  return fixture ? make_fixture(file, buffer, *fixture) : make_numbered(file, buffer, static_cast<int>(n));
 }

@@ -21,6 +21,32 @@
 namespace gs::reports::test {
 namespace {
 
+// The error text of the last Printer Error prompt in the console's
+// history, its rows read as one line (they break at blanks); empty when
+// none showed.
+std::string last_prompt_error(const screen::HeadlessConsole& console) {
+  std::string error;
+  for (const auto& f : console.history) {
+    std::string title;
+    for (int c = 17; c < 65; ++c) title += static_cast<char>(f.at(10, c).ch);
+    if (title.find("Printer Error") == std::string::npos) continue;
+    error.clear();
+    for (int r = 11; r <= 13; ++r) {
+      std::string row;
+      for (int c = 18; c < 64; ++c) row += static_cast<char>(f.at(r, c).ch);
+      row.erase(row.find_last_not_of(' ') + 1);
+      if (!row.empty()) error += (error.empty() ? "" : " ") + row;
+    }
+  }
+  return error;
+}
+
+// What the prompt says for each destination; the report is given up with Esc.
+struct PromptCase {
+  const char* destination;
+  std::string error;
+};
+
 class Cups : public ReportTest {
  protected:
   void SetUp() override {
@@ -131,6 +157,64 @@ TEST_F(Cups, AQueueThatRefusesJobsShowsTheDeviceErrorPrompt) {
   }
   EXPECT_NE(prompt.find("printer q"), std::string::npos) << prompt;
   EXPECT_TRUE(spooled().empty());
+}
+
+// With the print service there, a printer that is not there is named as
+// such, and so is a missing default.
+TEST_F(Cups, APrinterThatIsNotThereIsNamedSo) {
+  make_cards(AAB);
+  const PromptCase cases[] = {
+      {"", "NO DEFAULT PRINTER: No default destination."},
+      {"raw:nosuch", "printer nosuch: The printer or class does not exist."},
+  };
+  for (const PromptCase& c : cases) {
+    SCOPED_TRACE(c.destination);
+    print_to(c.destination);
+    console.keep_history = true;
+    console.history.clear();
+    console.type({screen::KEY_ESC});
+    RPT_SPORT();
+    EXPECT_EQ(last_prompt_error(console), c.error);
+  }
+}
+
+// No print service at all (no cupsd, or CUPS_SERVER where nothing listens):
+// every CUPS destination says that the print service cannot be reached, and
+// where it was looked for.
+class NoPrintService : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    server_ = dir_.file("none.sock");  // a socket nothing listens on
+    ::setenv("CUPS_SERVER", server_.c_str(), 1);
+    ::unsetenv("LPDEST");
+    ::unsetenv("PRINTER");
+    cupsSetServer(nullptr);
+  }
+  void TearDown() override {
+    ::unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
+    ReportTest::TearDown();
+  }
+  std::string server_;
+};
+
+TEST_F(NoPrintService, EveryCupsDestinationSaysThePrintServiceCannotBeReached) {
+  make_cards(AAB);
+  const PromptCase cases[] = {
+      {"", "PRINT SERVICE CANNOT BE REACHED: no answer from CUPS at " + server_},
+      {"raw:q", "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at " + server_},
+      {"q", "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at " + server_},
+  };
+  for (const PromptCase& c : cases) {
+    SCOPED_TRACE(c.destination);
+    print_to(c.destination);
+    console.keep_history = true;
+    console.history.clear();
+    console.type({screen::KEY_ESC});
+    RPT_SPORT();
+    EXPECT_EQ(last_prompt_error(console), c.error);
+  }
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ namespace {
 // The collection: 52 cards of BASEBALL of brand Bowman at 25.00 each (a
 // subtotal of 1300.00, and a group that fills a page so that its subtotal
 // block moves whole to the next page in both page lengths), then Baseball
-// (the same key value, another group), blank and zero fields, a negative
-// value, a name group, equal values, and brands that differ in case only.
+// (the same key value, so the same group), blank and zero fields, a negative
+// value, a name group, equal values, and sports, names and brands that
+// differ in case only (one group each).
 std::vector<TestCard> collection() {
   std::vector<TestCard> cards;
   for (int i = 0; i < 52; ++i)
@@ -117,6 +118,31 @@ struct SmallCase {
   int last_page;
   const char* last_name;  // the record buffer after the report: the last card of the key
 };
+
+// One sport written four ways stands together in the sport order, since
+// the key folds case: one group, one subtotal of the four values, and the
+// cards in the order they were added, each printed as it was typed.
+TEST_F(Reports, OneSportInFourCasesIsOneGroup) {
+  make_cards({
+      {.sport = "BASEBALL", .name = "Aaron, Hank", .team = "Braves", .position = "RF", .year = 1954, .brand = "Topps", .value = 5000},
+      {.sport = "Baseball", .name = "Banks, Ernie", .team = "Cubs", .position = "SS", .year = 1954, .brand = "Topps", .value = 4000},
+      {.sport = "BASEBALL", .name = "Clemente, R.", .team = "Pirates", .position = "RF", .year = 1955, .brand = "Topps", .value = 3000},
+      {.sport = "baseball", .name = "Dean, Dizzy", .team = "Cardinals", .position = "P", .year = 1934, .brand = "Goudey", .value = 2000},
+  });
+  RPT_SPORT();
+  const std::string bytes = printed();
+  EXPECT_EQ(bytes, golden("sport-cases.txt", bytes));
+  // Two total blocks: the one group's subtotal and the grand total, both 140.00.
+  std::size_t blocks = 0;
+  for (std::size_t at = bytes.find("======"); at != std::string::npos; at = bytes.find("======", at + 1)) ++blocks;
+  EXPECT_EQ(blocks, 2u);
+  const std::string total = std::string(74, ' ') + "140.00\r";
+  const std::size_t first = bytes.find(total);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(bytes.find(total, first + 1), std::string::npos);
+  for (const char* sport : {"BASEBALL   Aaron", "Baseball   Banks", "BASEBALL   Clemente", "baseball   Dean"})
+    EXPECT_NE(bytes.find(sport), std::string::npos) << sport;
+}
 
 TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
   const SmallCase cases[] = {

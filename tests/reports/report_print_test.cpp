@@ -98,17 +98,66 @@ TEST(ReportModel, APageNumberPastItsPictureShowsAsterisks) {
 
 class DeviceErrors : public ReportTest {
  protected:
+  // The error's three rows inside the window of frame f, each without its
+  // trailing blanks.
+  static std::vector<std::string> error_rows(const Frame& f) {
+    std::vector<std::string> rows;
+    for (int r = 11; r <= 13; ++r) {
+      std::string row;
+      for (int c = 18; c < 64; ++c) row += static_cast<char>(f.at(r, c).ch);
+      row.erase(row.find_last_not_of(' ') + 1);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  // Whether a prompt showed `text`, read across its rows as one line (the
+  // rows break at blanks).
   bool prompt_showed(const std::string& text) {
     for (const Frame& f : console.history) {
-      std::string rows;  // the error's three rows inside the window
-      for (int r = 11; r <= 13; ++r)
-        for (int c = 18; c < 64; ++c) rows += static_cast<char>(f.at(r, c).ch);
+      std::string rows;
+      for (const std::string& row : error_rows(f))
+        if (!row.empty()) rows += (rows.empty() ? "" : " ") + row;
       if (rows.find(text) != std::string::npos) return true;
     }
     return false;
   }
   std::string menu_text() { return text_at(13, 1, 80); }
 };
+
+// The error's text breaks at blanks, a row taking every whole word that
+// fits; only a word longer than a row is cut.
+struct Wrap {
+  std::string path;
+  std::vector<std::string> rows;
+};
+
+TEST_F(DeviceErrors, TheErrorIsWrappedAtBlanks) {
+  make_cards(AAB);
+  const std::string long_word = "/nonexistent/" + std::string(40, 'x') + "/r.txt";
+  const Wrap cases[] = {
+      {"/nonexistent/the printed jobs of the collection/report.txt",
+       {"/nonexistent/the printed jobs of the", "collection/report.txt: NO SUCH FILE OR", "DIRECTORY"}},
+      {long_word,
+       {"/nonexistent/" + std::string(33, 'x'), std::string(7, 'x') + "/r.txt: NO SUCH FILE OR DIRECTORY", ""}},
+  };
+  for (const Wrap& c : cases) {
+    SCOPED_TRACE(c.path);
+    console.history.clear();
+    console.keep_history = true;
+    print_to("file:" + c.path);
+    console.type({KEY_ESC});
+    RPT_SPORT();
+    // The prompt as it waited for the answer.
+    const Frame* prompt = nullptr;
+    for (const Frame& f : console.history) {
+      std::string title;
+      for (int col = 17; col < 65; ++col) title += static_cast<char>(f.at(10, col).ch);
+      if (title.find("Printer Error") != std::string::npos) prompt = &f;
+    }
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(error_rows(*prompt), c.rows);
+  }
+}
 
 TEST_F(DeviceErrors, RetryAfterTheDirectoryAppearsPrintsTheWholeReport) {
   make_cards(AAB);
@@ -208,6 +257,37 @@ TEST_F(DeviceErrors, IgnoreCountsTheBandAndFailDoesNot) {
     EXPECT_EQ(paper.bytes, expected);
     EXPECT_EQ(paper.jobs_finished, 1);
   }
+}
+
+// Fail leaves out the one band that failed and goes on; the next band that
+// fails asks again.  The paper runs out at the first detail line and is put
+// in only at the second prompt: both detail lines are left out, the rest
+// prints.
+TEST_F(DeviceErrors, FailLeavesOutOneBandAndTheNextFailureAsksAgain) {
+  make_cards(AAB);
+  const std::string full = golden_file("aab.txt");
+  const std::size_t at = full.find("\rA          One");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t end = full.find("\rA          Two");
+  ASSERT_NE(end, std::string::npos);
+  const std::size_t two_end = full.find('\r', end + 1) + 3;  // the second line, CR, LF
+  printer::MemoryPaper paper;
+  paper.capacity = at + 1;  // up to the BREAK_HEAD's CR
+  printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
+  int prompts = 0;
+  console.on_wait = [&] {
+    if (++prompts == 2) paper.capacity = SIZE_MAX;
+    console.type({'f'});
+  };
+  RPT_SPORT();
+  EXPECT_EQ(prompts, 2);
+  std::string expected = full;
+  expected.erase(at + 1, two_end - at - 1);
+  const std::string foot = "\n\r" + std::string(36, ' ') + "PAGE";
+  const std::size_t f = expected.rfind(foot);
+  expected.replace(expected.rfind('\r', f), f - expected.rfind('\r', f), "\r" + std::string(45, '\n'));
+  EXPECT_EQ(paper.bytes, expected);
+  EXPECT_EQ(paper.jobs_finished, 1);
 }
 
 TEST_F(DeviceErrors, AbortEndsTheProgramThroughTheOrderlyStopAndCancelsTheJob) {
