@@ -148,6 +148,18 @@ TEST(Transfer, RoundTripGivesTheSameBytesAndTheSameCards) {
   EXPECT_EQ(copy.cards(), original.cards());
 }
 
+// Without a key the export follows the card numbers, not the order the
+// cards were added in: a card added after a delete takes the number freed.
+TEST(Transfer, ExportWithoutAKeyIsInCardNumberOrderAndAFreedNumberIsReused) {
+  Collection c;
+  for (const char* name : {"First", "Second", "Third"}) c.add(TestCard{.sport = "Golf", .name = name}.record());
+  c.file.GET(2);
+  c.file.DELETE();
+  c.add(TestCard{.sport = "Golf", .name = "Fourth"}.record());
+  EXPECT_EQ(c.file.POINTER(), 2);
+  EXPECT_EQ(c.export_csv(), std::string(CSV_HEADER) + "\r\nGolf,First,,,,,\r\nGolf,Fourth,,,,,\r\nGolf,Third,,,,,\r\n");
+}
+
 TEST(Transfer, ExportByAFieldFollowsItsKeyThenTheCardsItLeavesOut) {
   Collection c;
   for (const TestCard& card : AWKWARD) c.add(card.record());
