@@ -37,9 +37,50 @@ int run_version(const std::vector<std::string>& arguments, std::FILE* out, std::
   return 0;
 }
 
+// Says on `err` what is wrong with a subcommand's arguments, one line that
+// the usage follows; returns USAGE_ERROR.
+int wrong_arguments(std::FILE* err, const char* subcommand, const std::string& what) {
+  std::fprintf(err, "grandstand %s: %s\n", subcommand, what.c_str());
+  return USAGE_ERROR;
+}
+
+// "one of SPORT, NAME, TEAM, POSITION, YEAR, BRAND, VALUE": the fields an
+// export can be ordered by, those of the card file's keys.
+std::string key_fields() {
+  std::string list = "one of ";
+  for (const data::Key* key : data::CARD_KEYS) {
+    if (key != data::CARD_KEYS.front()) list += ", ";
+    list += key->component->name;
+  }
+  return list;
+}
+
 int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
-  if (arguments.size() != 1 || looks_like_option(arguments[0])) return USAGE_ERROR;
-  const std::string& path = arguments[0];
+  std::string path;
+  IgnoredColumns ignored;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--ignore-column") {
+      if (i + 1 == arguments.size())
+        return wrong_arguments(err, "import", "--ignore-column needs the NAME of a column");
+      const std::string& column = arguments[++i];
+      for (const data::Field* f : data::CARD_FIELDS)
+        if (data::fold_case(column) == f->name)
+          return wrong_arguments(err, "import", "--ignore-column " + column + ": " + f->name +
+                                                    " is a card field; only a column that is none can be ignored");
+      ignored.names.push_back(column);
+    } else if (a == "--ignore-unknown-columns") {
+      ignored.all_unknown = true;
+    } else if (looks_like_option(a)) {
+      return wrong_arguments(err, "import",
+                             a + ": no such option; import takes --ignore-column NAME and --ignore-unknown-columns");
+    } else if (!path.empty()) {
+      return wrong_arguments(err, "import", "two files named, " + path + " and " + a + "; import reads one");
+    } else {
+      path = a;
+    }
+  }
+  if (path.empty()) return wrong_arguments(err, "import", "no FILE.csv named");
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     std::fprintf(err, "grandstand: %s: %s\n", path.c_str(), std::strerror(errno));
@@ -52,7 +93,7 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
   if (open_for_transfer(CARD, /*create=*/true, /*for_writing=*/true, err)) {
     // The bar only where someone watches: standard error on a terminal.
     ProgressBar bar(err, ::isatty(::fileno(err)) ? size : 0);
-    code = import_cards(CARD, CAR, in, path, out, err, &bar);
+    code = import_cards(CARD, CAR, in, path, out, err, &bar, ignored);
     CARD.close();
   }
   std::fclose(in);
@@ -72,13 +113,19 @@ int run_export(const std::vector<std::string>& arguments, std::FILE* out, std::F
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--by") {
-      if (by || i + 1 == arguments.size()) return USAGE_ERROR;
-      const std::string field = data::fold_case(arguments[++i]);
+      if (by) return wrong_arguments(err, "export", "--by is given twice");
+      if (i + 1 == arguments.size())
+        return wrong_arguments(err, "export", "--by needs a FIELD, " + key_fields());
+      const std::string& given = arguments[++i];
+      const std::string field = data::fold_case(given);
       for (const data::Key* key : data::CARD_KEYS)
         if (field == key->component->name) by = key;
-      if (!by) return USAGE_ERROR;
-    } else if (looks_like_option(a) || !path.empty()) {
-      return USAGE_ERROR;
+      if (!by)
+        return wrong_arguments(err, "export", "--by " + given + ": no such field; FIELD is " + key_fields());
+    } else if (looks_like_option(a)) {
+      return wrong_arguments(err, "export", a + ": no such option; export takes --by FIELD");
+    } else if (!path.empty()) {
+      return wrong_arguments(err, "export", "two files named, " + path + " and " + a + "; export writes one");
     } else {
       path = a;
     }
@@ -114,7 +161,10 @@ int run_rebuild(const std::vector<std::string>& arguments, std::FILE* out, std::
 }
 
 constexpr std::array<Subcommand, 6> SUBCOMMANDS{{
-    {"import", "FILE.csv", "add every row of FILE.csv as a card to CARD.DAT", run_import},
+    {"import", "FILE.csv [--ignore-column NAME]... [--ignore-unknown-columns]",
+     "add every row of FILE.csv as a card to CARD.DAT; a column that is no card field stops it, unless "
+     "--ignore-column NAME names it or --ignore-unknown-columns is given",
+     run_import},
     {"export", "[FILE.csv] [--by FIELD]",
      "write every card of CARD.DAT to FILE.csv (standard output without it), in the order of FIELD's browse",
      run_export},

@@ -4,7 +4,8 @@
 // program when no subcommand is named); a subcommand does one job without
 // the screen and ends the program with its exit code.  Both are tables, so
 // that an option or a subcommand is one more row and one function.
-// A wrong argument prints the usage on standard error and gives exit code 2.
+// A wrong argument prints the usage on standard error (after a line naming
+// what is wrong, where the subcommand tells it) and gives exit code 2.
 #pragma once
 
 #include <cstdio>
@@ -32,7 +33,8 @@ struct Subcommand {
   const char* arguments;  // "FILE.csv", shown in the usage
   const char* summary;    // one line for the usage
   // Runs with the arguments after the name; returns the exit code, and
-  // USAGE_ERROR (without printing anything) when the arguments are wrong.
+  // USAGE_ERROR when the arguments are wrong, having written on `err` at most
+  // one line that says what is wrong (the usage follows it).
   int (*run)(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
 };
 

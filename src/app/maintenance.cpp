@@ -23,11 +23,14 @@ bool file_argument(int argc, char** argv, const char* usage, std::FILE* err, std
   return true;
 }
 
-// "grandstand check: CARD.DAT: INVALID DATA FILE (a trigger t ...)".
+// "grandstand check: CARD.DAT: INVALID DATA FILE (a trigger t ...)".  A
+// locked file is told in the program's words alone: what the engine says
+// about the lock it met adds nothing for the user, who is to end the program
+// that holds the file.
 void report_failure(std::FILE* err, const char* command, const std::string& path, int code,
                     const std::string& detail) {
   std::fprintf(err, "grandstand %s: %s: %s", command, path.c_str(), data::error_text(code).c_str());
-  if (!detail.empty()) std::fprintf(err, " (%s)", detail.c_str());
+  if (!detail.empty() && code != data::FILE_LOCKED) std::fprintf(err, " (%s)", detail.c_str());
   std::fputc('\n', err);
 }
 

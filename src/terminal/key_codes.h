@@ -33,6 +33,14 @@
 //                     where their client can send it. Ctrl-] reaches the
 //                     program as Ctrl-Esc in every keyboard protocol, so the
 //                     code 512 + ']' (605) is never produced.
+//   Ins (271)         Ctrl-N (byte 0x0E). Laptop and Mac keyboards have no
+//                     Insert key, and Ins is the only way to add a card to a
+//                     list that holds cards. Ctrl-N is used by the program for
+//                     nothing else, terminals do not bind it and raw mode
+//                     passes it through (it is no signal, flow-control or
+//                     line-editing key); GNU screen's Ctrl-A is avoided. It
+//                     reaches the program as Ins in every keyboard protocol,
+//                     so the code 512 + 'N' (590) is never produced.
 //   Ctrl-Break        Ctrl-C (byte 0x03). The PC numbering gives Ctrl-Break no
 //                     key code (the PC handles it out of band), so it gets
 //                     KEY_CTRL_BREAK, a number outside every range above.
@@ -110,8 +118,8 @@ inline constexpr int KEY_ALT_F1 = key_alt_f(1);
 inline constexpr int KEY_ALT_F10 = key_alt_f(10);
 
 // Ctrl with a character key: 512 + the unshifted character, capital for
-// letters. key_ctrl('q') == key_ctrl('Q') == 593. Ctrl-C and Ctrl-] never
-// arrive as these codes (see the fallbacks above).
+// letters. key_ctrl('q') == key_ctrl('Q') == 593. Ctrl-C, Ctrl-J, Ctrl-N and
+// Ctrl-] never arrive as these codes (see the fallbacks above).
 constexpr int key_ctrl(char c) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return 512 + static_cast<unsigned char>(c);
@@ -143,9 +151,11 @@ inline constexpr int KEY_NO_GLYPH = 0x7FFE;
 // The fallback bytes and the names the help pages and the README use for them.
 inline constexpr unsigned char CTRL_ENTER_FALLBACK_BYTE = 0x0A;  // Ctrl-J
 inline constexpr unsigned char CTRL_ESC_FALLBACK_BYTE = 0x1D;    // Ctrl-]
+inline constexpr unsigned char INS_FALLBACK_BYTE = 0x0E;         // Ctrl-N
 inline constexpr unsigned char CTRL_BREAK_BYTE = 0x03;           // Ctrl-C
 inline constexpr std::string_view CTRL_ENTER_FALLBACK_NAME = "Ctrl-J";
 inline constexpr std::string_view CTRL_ESC_FALLBACK_NAME = "Ctrl-]";
+inline constexpr std::string_view INS_FALLBACK_NAME = "Ctrl-N";
 inline constexpr std::string_view CTRL_BREAK_KEY_NAME = "Ctrl-C";
 
 // A character key: its code is the code-page-437 character.

@@ -108,8 +108,9 @@ int cp437_from_unicode(char32_t u) {
 }
 
 // The codes of a character key. Ctrl gives 512 + the character and Alt
-// 1024 + it where the PC has such a key (key_codes.h); Ctrl-C, Ctrl-J and
-// Ctrl-] are the Ctrl-Break, Ctrl-Enter and Ctrl-Esc fallbacks.  A
+// 1024 + it where the PC has such a key (key_codes.h); Ctrl-C, Ctrl-J,
+// Ctrl-N and Ctrl-] are the Ctrl-Break, Ctrl-Enter, Ins and Ctrl-Esc
+// fallbacks.  A
 // character that code page 437 lacks (C1 controls aside) is KEY_NO_GLYPH,
 // so that the field it was typed into can refuse it; with Ctrl or Alt it
 // has no code.
@@ -124,6 +125,7 @@ Codes character_codes(char32_t c) {
     codes.alt = key_alt(ascii);
     if (ascii == 'c' || ascii == 'C') codes.ctrl = KEY_CTRL_BREAK;
     if (ascii == 'j' || ascii == 'J') codes.ctrl = KEY_CTRL_ENTER;
+    if (ascii == 'n' || ascii == 'N') codes.ctrl = KEY_INS;
     if (ascii == ']') codes.ctrl = KEY_CTRL_ESC;
   }
   return codes;
@@ -188,7 +190,8 @@ constexpr Base CONTROL_BYTES[32] = {
     chr('j', MOD_CTRL),             // 0A Ctrl-J: the Ctrl-Enter fallback
     chr('k', MOD_CTRL), chr('l', MOD_CTRL),  // 0B-0C
     key(Key::enter),             // 0D Enter
-    chr('n', MOD_CTRL), chr('o', MOD_CTRL), chr('p', MOD_CTRL), chr('q', MOD_CTRL),  // 0E-11
+    chr('n', MOD_CTRL),             // 0E Ctrl-N: the Ins fallback
+    chr('o', MOD_CTRL), chr('p', MOD_CTRL), chr('q', MOD_CTRL),  // 0F-11
     chr('r', MOD_CTRL), chr('s', MOD_CTRL), chr('t', MOD_CTRL), chr('u', MOD_CTRL),  // 12-15
     chr('v', MOD_CTRL), chr('w', MOD_CTRL), chr('x', MOD_CTRL), chr('y', MOD_CTRL),  // 16-19
     chr('z', MOD_CTRL),             // 1A
@@ -198,6 +201,12 @@ constexpr Base CONTROL_BYTES[32] = {
     chr('6', MOD_CTRL),             // 1E Ctrl-6 (Ctrl-^)
     chr('-', MOD_CTRL),             // 1F Ctrl-minus (Ctrl-_)
 };
+// The fallback bytes of key_codes.h are the Ctrl keys that character_codes
+// turns into their keys.
+static_assert(CONTROL_BYTES[CTRL_ENTER_FALLBACK_BYTE].ch == 'j');
+static_assert(CONTROL_BYTES[CTRL_ESC_FALLBACK_BYTE].ch == ']');
+static_assert(CONTROL_BYTES[INS_FALLBACK_BYTE].ch == 'n');
+static_assert(CONTROL_BYTES[CTRL_BREAK_BYTE].ch == 'c');
 
 // CSI finals without a number or with 1;mod: xterm, VTE, Konsole, kitty;
 // rxvt's lower-case Shift-arrows.

@@ -35,9 +35,9 @@
 //          the terminal layer can take from the tty's erase character.
 //   0x00   Ctrl-Space (290): the key people press for it; Ctrl-2 (562) still
 //          arrives through modifyOtherKeys and kitty.
-//   0x0A   Ctrl-Enter (280), 0x1D Ctrl-Esc (279), 0x03 Ctrl-Break: the
-//          fallbacks of key_codes.h; Ctrl-J, Ctrl-] and Ctrl-C mean the same in
-//          every protocol.
+//   0x0A   Ctrl-Enter (280), 0x1D Ctrl-Esc (279), 0x0E Ins (271), 0x03
+//          Ctrl-Break: the fallbacks of key_codes.h; Ctrl-J, Ctrl-], Ctrl-N
+//          and Ctrl-C mean the same in every protocol.
 //   0x1C-0x1F  Ctrl-\ (604), Ctrl-] (the Ctrl-Esc fallback), Ctrl-6 (566),
 //          Ctrl-minus (557): the PC keys that produce these bytes.
 //   Shift with a cursor or editing key (Shift-Up, Shift-Del ...) gives the

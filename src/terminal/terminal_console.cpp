@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -92,8 +93,11 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const Options& options, s
   keys.backspace_byte = cooked.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
   keys.flavour = flavour_for_term(term ? term : "");
 
+  std::string esc_notice;
   const std::chrono::milliseconds esc_wait =
-      esc_wait_from(options.escdelay ? options.escdelay : std::getenv("ESCDELAY"));
+      esc_wait_from(options.escdelay ? options.escdelay : std::getenv("ESCDELAY"), &esc_notice);
+  // Said while the terminal is still the shell's, so that it stays readable.
+  if (!esc_notice.empty()) std::fprintf(stderr, "grandstand: %s\n", esc_notice.c_str());
 
   std::unique_ptr<TerminalConsole> console(new TerminalConsole(fd, owns, cooked, caps, keys, esc_wait));
   g_active = console.get();
@@ -112,14 +116,18 @@ TerminalConsole::TerminalConsole(int fd, bool owns_fd, const termios& cooked, Te
       decoder_(decoder_options),
       esc_wait_(esc_wait) {}
 
-std::chrono::milliseconds TerminalConsole::esc_wait_from(const char* escdelay) {
+std::chrono::milliseconds TerminalConsole::esc_wait_from(const char* escdelay, std::string* notice) {
   if (!escdelay || !*escdelay) return ESC_WAIT;
   long long ms = 0;
+  bool too_long = false;
   for (const char* p = escdelay; *p; ++p) {
     if (*p < '0' || *p > '9') return ESC_WAIT;
     ms = ms * 10 + (*p - '0');
-    if (ms > ESC_WAIT_MAX.count()) return ESC_WAIT;
+    if (ms > ESC_WAIT_MAX.count()) too_long = true, ms = ESC_WAIT_MAX.count();
   }
+  if (too_long && notice)
+    *notice = std::string("ESCDELAY=") + escdelay + " is more than " + std::to_string(ESC_WAIT_MAX.count()) +
+              " milliseconds; " + std::to_string(ESC_WAIT_MAX.count()) + " is used";
   return std::chrono::milliseconds(ms);
 }
 

@@ -104,8 +104,11 @@ class TerminalConsole final : public Console {
   // unless ESCDELAY says otherwise.
   static constexpr std::chrono::milliseconds ESC_WAIT{50};
   // The wait that an ESCDELAY value asks for: a whole number of milliseconds
-  // up to ESC_WAIT_MAX; ESC_WAIT when it is missing or not such a number.
-  static std::chrono::milliseconds esc_wait_from(const char* escdelay);
+  // up to ESC_WAIT_MAX, and ESC_WAIT_MAX for a larger one; ESC_WAIT when it is
+  // missing or not such a number.  A larger one also sets `notice`, when
+  // given, to the line that says so ("ESCDELAY=99999 is more than ..."); open()
+  // writes that line on standard error before it takes the terminal.
+  static std::chrono::milliseconds esc_wait_from(const char* escdelay, std::string* notice = nullptr);
   static constexpr std::chrono::milliseconds ESC_WAIT_MAX{10000};
   // The Esc wait in force, from ESCDELAY at open.
   std::chrono::milliseconds esc_wait() const { return esc_wait_; }

@@ -112,8 +112,7 @@ std::string set_text(CardRecord& card, const Field& f, std::string_view text) {
   }
   // Trailing blanks are the field's own padding.
   while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
-  if (bytes.size() > static_cast<std::size_t>(f.width))
-    return std::to_string(bytes.size()) + " characters, " + f.name + " holds " + std::to_string(f.width);
+  if (bytes.size() > static_cast<std::size_t>(f.width)) return too_long_for(f, bytes.size());
   card.set_text(f, bytes);
   return "";
 }
@@ -179,6 +178,10 @@ void append_card_row(std::string& out, const CardRecord& card) {
     append_value(out, card, *f);
   }
   out += "\r\n";
+}
+
+std::string too_long_for(const Field& field, std::size_t characters) {
+  return std::to_string(characters) + " characters, " + field.name + " holds " + std::to_string(field.width);
 }
 
 std::string set_field_from_csv(CardRecord& card, const Field& field, std::string_view text) {

@@ -62,7 +62,13 @@ void CsvReader::skip_rest_of_line() {
 }
 
 void CsvReader::put(std::string& field, char c) {
-  if (field.size() < MAX_FIELD) field += c;
+  if (field.size() < MAX_FIELD)
+    field += c;
+  else
+    cut_ = true;
+  // Counted in full: a byte that is no UTF-8 continuation begins a character.
+  if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters_;
+  if (c != ' ') characters_kept_ = characters_;
 }
 
 CsvReader::Result CsvReader::fail(int column, const char* reason) {
@@ -97,9 +103,11 @@ CsvReader::Result CsvReader::next() {
     const int column = static_cast<int>(count_);
     std::string scratch;
     if (count_ <= MAX_FIELDS) {
-      if (fields_.size() < count_) fields_.emplace_back();
+      if (fields_.size() < count_) fields_.emplace_back(), lengths_.emplace_back();
       fields_[count_ - 1].clear();
     }
+    characters_ = characters_kept_ = 0;
+    cut_ = false;
     std::string& field = count_ <= MAX_FIELDS ? fields_[count_ - 1] : scratch;
     int c = get();
     while (c == ' ') c = get();
@@ -136,6 +144,7 @@ CsvReader::Result CsvReader::next() {
       }
       field.resize(kept);
     }
+    if (count_ <= MAX_FIELDS) lengths_[count_ - 1] = {characters_kept_, cut_};
     if (c == ',') continue;
     if (c >= 0) end_of_line(c);
     break;

@@ -48,6 +48,12 @@ class CsvReader {
   Result next();
 
   const std::vector<std::string>& fields() const { return fields_; }
+  // Whether field `i` of the record (below MAX_FIELDS) was longer than
+  // MAX_FIELD bytes and so is cut in fields().
+  bool field_cut(std::size_t i) const { return lengths_[i].cut; }
+  // The length of field `i` as read in full, in UTF-8 characters up to its
+  // last non-blank one, the part beyond MAX_FIELD included.
+  std::size_t field_characters(std::size_t i) const { return lengths_[i].characters; }
   // The number of fields in the record, those beyond MAX_FIELDS included.
   std::size_t field_count() const { return count_; }
   // The physical line on which the record (or the faulty one) begins.
@@ -74,8 +80,17 @@ class CsvReader {
   std::uint64_t consumed_ = 0;
   long line_ = 1;         // the line being read
   long record_line_ = 1;
+  // A field's length as read in full.
+  struct Length {
+    std::size_t characters = 0;  // up to the last non-blank one
+    bool cut = false;
+  };
   std::vector<std::string> fields_;
+  std::vector<Length> lengths_;  // of fields_, one each
   std::size_t count_ = 0;
+  // The field being read: its characters so far, and up to its last non-blank.
+  std::size_t characters_ = 0, characters_kept_ = 0;
+  bool cut_ = false;
   CsvFault fault_;
 };
 

@@ -1,5 +1,6 @@
 #include "transfer/import.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -61,12 +62,29 @@ void tell_unreadable(const std::string& name, std::FILE* err) {
   std::fprintf(err, "grandstand: %s: the file cannot be read\n", name.c_str());
 }
 
+// Whether the column named `column` (folded) may be passed over.
+bool may_ignore(const IgnoredColumns& ignored, const std::string& column) {
+  if (ignored.all_unknown) return true;
+  for (const std::string& n : ignored.names)
+    if (folded(n) == column) return true;
+  return false;
+}
+
+// A column that names no field and is not to be ignored: the reason told.
+std::string unknown_column(const std::string& text) {
+  const Field* nearest = nearest_field(text);
+  if (!nearest) return "the column has no name";
+  return "\"" + text + "\" is not a card field; the nearest is " + nearest->name;
+}
+
 // Reads the header row into `columns`, each column's field by its name in
-// any letter case; a column that names no field is told on `err` and
-// ignored.  False when the import stops here, told on `err` or `report`: the
-// input is empty or cannot be read, the row's quoting is at fault, it names
-// no field at all, or it names a field twice.
-bool read_columns(CsvReader& reader, Reporter& report, const std::string& name, std::FILE* err, Columns& columns) {
+// any letter case; a column that names no field is an error unless
+// `ignored` lets it be passed over, when it is told on `err`.  False when
+// the import stops here, told on `err` or `report`: the input is empty or
+// cannot be read, the row's quoting is at fault, it names a column not to be
+// ignored, no field at all, or a field twice.
+bool read_columns(CsvReader& reader, Reporter& report, const std::string& name, std::FILE* err,
+                  const IgnoredColumns& ignored, Columns& columns) {
   const CsvReader::Result r = reader.next();
   if (r == CsvReader::Result::End) {
     if (reader.failed())
@@ -80,11 +98,16 @@ bool read_columns(CsvReader& reader, Reporter& report, const std::string& name, 
     return false;
   }
   columns.assign(reader.field_count(), nullptr);
-  bool any_known = false, header_bad = false;
+  bool any_known = false, header_bad = false, any_unknown = false;
   for (std::size_t i = 0; i < reader.field_count() && i < reader.fields().size(); ++i) {
     const std::string column = folded(reader.fields()[i]);
     for (const Field* f : CARD_FIELDS)
       if (column == f->name) columns[i] = f;
+    if (!columns[i] && !may_ignore(ignored, column)) {
+      report.error(reader.line(), static_cast<int>(i + 1), nullptr, unknown_column(reader.fields()[i]));
+      any_unknown = header_bad = true;
+      continue;
+    }
     if (!columns[i]) {
       std::fprintf(err, "grandstand: %s: column %zu \"%s\" is not a card field; it is ignored\n", name.c_str(), i + 1,
                    reader.fields()[i].c_str());
@@ -99,7 +122,14 @@ bool read_columns(CsvReader& reader, Reporter& report, const std::string& name, 
   }
   if (!any_known) {
     report.error(reader.line(), 0, nullptr, "the first row names none of the fields " + std::string(CSV_HEADER));
-    return false;
+    header_bad = true;
+  }
+  if (any_unknown) {
+    report.finish();
+    std::fprintf(err,
+                 "grandstand: %s: no card added; to import without such a column give --ignore-column NAME, "
+                 "or --ignore-unknown-columns for all of them\n",
+                 name.c_str());
   }
   return !header_bad;
 }
@@ -134,7 +164,11 @@ bool read_card(const CsvReader& reader, const Columns& columns, Reporter& report
   bool row_bad = false;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (!columns[i]) continue;
-    const std::string reason = set_field_from_csv(card, *columns[i], reader.fields()[i]);
+    // A text cut short by the reader is too long for any field: its length
+    // is told as it was read, not as it was kept.
+    const bool cut_text = reader.field_cut(i) && columns[i]->type == FieldType::String;
+    const std::string reason = cut_text ? too_long_for(*columns[i], reader.field_characters(i))
+                                        : set_field_from_csv(card, *columns[i], reader.fields()[i]);
     if (reason.empty()) continue;
     report.error(reader.line(), static_cast<int>(i + 1), columns[i], reason);
     row_bad = true;
@@ -176,12 +210,39 @@ int end_batch(CardFile& file, const CsvReader& reader, Reporter& report, const s
 
 }  // namespace
 
+const Field* nearest_field(const std::string& column) {
+  const std::string a = folded(column);
+  if (a.empty()) return nullptr;
+  const Field* nearest = nullptr;
+  std::size_t best = 0;
+  for (const Field* f : CARD_FIELDS) {
+    const std::string_view b = f->name;
+    // A shortened or lengthened name (POS, SPORTS) resembles its field more
+    // than any number of slips do.
+    if (b.starts_with(a) || std::string_view(a).starts_with(b)) return f;
+    // The edit distance, a row of the table at a time.
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      std::size_t diagonal = row[0];
+      row[0] = i;
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t above = row[j];
+        row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        diagonal = above;
+      }
+    }
+    if (!nearest || row[b.size()] < best) nearest = f, best = row[b.size()];
+  }
+  return nearest;
+}
+
 int import_cards(CardFile& file, CardRecord& buffer, std::FILE* in, const std::string& name, std::FILE* out,
-                 std::FILE* err, ImportProgress* progress) {
+                 std::FILE* err, ImportProgress* progress, const IgnoredColumns& ignored) {
   CsvReader reader(in);
   Reporter report(err, name);
   Columns columns;
-  if (!read_columns(reader, report, name, err, columns) || !begin_batch(file, err)) return 1;
+  if (!read_columns(reader, report, name, err, ignored, columns) || !begin_batch(file, err)) return 1;
   std::int64_t added = 0, bad_rows = 0, rows = 0;
   CardRecord card;
   for (CsvReader::Result r; (r = reader.next()) != CsvReader::Result::End;) {

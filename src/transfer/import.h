@@ -1,8 +1,10 @@
 // The card file in from CSV, every row one card.
 //
-// Import takes the header's names in any letter case and order, ignores
-// columns that name no field (telling so once) and leaves a missing field
-// blank.  A row must give each field a value that the field holds exactly
+// Import takes the header's names in any letter case and order and leaves a
+// missing field blank.  A column that names no field is an error (naming the
+// field it most resembles, for a typing slip such as SPORTS), unless the
+// caller lets it be ignored, by its name or with every such column: then it
+// is passed over, told once.  A row must give each field a value that the field holds exactly
 // (card_text.h); anything else is an error naming the line, the column and
 // the reason, and then no card at all is added: the rows go in as one batch
 // of the card file.
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "data/card_file.h"
 #include "data/card_record.h"
@@ -20,13 +23,29 @@ namespace gs::transfer {
 // The most errors an import lists; the rest are counted.
 inline constexpr int MAX_LISTED_ERRORS = 50;
 
+// The columns naming no card field that an import may pass over.
+struct IgnoredColumns {
+  std::vector<std::string> names;  // these, in any letter case
+  bool all_unknown = false;        // every one
+};
+
+// The card field whose name is nearest to `column` (in any letter case):
+// the first in record order that begins with the column's name or with
+// which that begins (POS, SPORTS), else the one the fewest letters put in,
+// taken out or changed make of it, the first in record order among equals.
+// nullptr for an empty name.
+const data::Field* nearest_field(const std::string& column);
+
 // Adds every row read from `in` (`name` is how messages call the input) to
 // the open card file `file`, whose record buffer is `buffer`, as one batch.
 // Messages go to `err`, the count of cards added to `out` ("2 cards
-// added"); `progress`, when given, is told how far the reading has got.
+// added"); `progress`, when given, is told how far the reading has got;
+// `ignored` names the columns without a field that are passed over.
 // Returns the exit code: 0 when every row was added, 1 when none was (any
-// row bad, the header unusable, or the input unreadable).
+// row bad, the header unusable or naming a column not to be ignored, or the
+// input unreadable).
 int import_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* in, const std::string& name,
-                 std::FILE* out, std::FILE* err, ImportProgress* progress = nullptr);
+                 std::FILE* out, std::FILE* err, ImportProgress* progress = nullptr,
+                 const IgnoredColumns& ignored = {});
 
 }  // namespace gs::transfer

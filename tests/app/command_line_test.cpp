@@ -116,23 +116,74 @@ Ran run_program(const std::string& dir, const std::vector<std::string>& args) {
 
 const std::string HEADER = "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\r\n";
 
-TEST(Program, WrongArgumentsGiveTheUsageAndExitCode2) {
+TEST(Program, WrongArgumentsAreNamedBeforeTheUsageAndExitCode2) {
   TempDir dir;
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"bogus"}, {"import"}, {"import", "a.csv", "b.csv"}, {"export", "--by"}, {"export", "--by", "COLOUR"},
-           {"export", "a.csv", "b.csv"}, {"export", "--sort"}, {"--help", "x"}}) {
-    const Ran r = run_program(dir.path(), args);
-    EXPECT_EQ(r.code, 2) << args[0];
-    EXPECT_EQ(r.err.rfind("usage: grandstand", 0), 0u) << args[0] << ": " << r.err;
-    EXPECT_EQ(r.out, "");
-  }
-  EXPECT_FALSE(gs::testing::file_exists(dir.file("CARD.DAT")));
   const Ran help = run_program(dir.path(), {"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("grandstand export [FILE.csv] [--by FIELD]"), std::string::npos);
+  EXPECT_NE(help.out.find("grandstand import FILE.csv [--ignore-column NAME]... [--ignore-unknown-columns]"),
+            std::string::npos);
+  ASSERT_EQ(help.out.rfind("usage: grandstand", 0), 0u);
+  const std::string fields = "one of SPORT, NAME, TEAM, POSITION, YEAR, BRAND, VALUE";
+  struct Wrong {
+    std::vector<std::string> args;
+    std::string said;  // the line before the usage; "" for none
+  };
+  const Wrong cases[] = {
+      {{"bogus"}, ""},
+      {{"--help", "x"}, ""},
+      {{"import"}, "grandstand import: no FILE.csv named"},
+      {{"import", "a.csv", "b.csv"}, "grandstand import: two files named, a.csv and b.csv; import reads one"},
+      {{"import", "a.csv", "--ignore-column"}, "grandstand import: --ignore-column needs the NAME of a column"},
+      {{"import", "a.csv", "--ignore-column", "team"},
+       "grandstand import: --ignore-column team: TEAM is a card field; only a column that is none can be ignored"},
+      {{"import", "--skip", "a.csv"},
+       "grandstand import: --skip: no such option; import takes --ignore-column NAME and --ignore-unknown-columns"},
+      {{"export", "--by"}, "grandstand export: --by needs a FIELD, " + fields},
+      {{"export", "--by", "sports"}, "grandstand export: --by sports: no such field; FIELD is " + fields},
+      {{"export", "--by", "COLOUR"}, "grandstand export: --by COLOUR: no such field; FIELD is " + fields},
+      {{"export", "--by", "team", "--by", "name"}, "grandstand export: --by is given twice"},
+      {{"export", "a.csv", "b.csv"}, "grandstand export: two files named, a.csv and b.csv; export writes one"},
+      {{"export", "--sort"}, "grandstand export: --sort: no such option; export takes --by FIELD"},
+  };
+  for (const Wrong& w : cases) {
+    const Ran r = run_program(dir.path(), w.args);
+    EXPECT_EQ(r.code, 2) << w.args[0];
+    EXPECT_EQ(r.err, (w.said.empty() ? "" : w.said + "\n") + help.out) << "the line, then the whole usage";
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(gs::testing::file_exists(dir.file("CARD.DAT")));
   const Ran version = run_program(dir.path(), {"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("grandstand (GRANDSTAND FILER) ", 0), 0u);
+}
+
+TEST(Program, AColumnThatIsNoFieldAddsNothingUnlessItIsToBeIgnored) {
+  TempDir dir;
+  write_file(dir.file("in.csv"), "SPORTS,NAME,Notes\r\nGolf,Amy,x\r\n");
+  const std::string typo = "grandstand: in.csv, line 1, column 1: \"SPORTS\" is not a card field; the nearest is SPORT\n";
+  const std::string notes = "grandstand: in.csv, line 1, column 3: \"Notes\" is not a card field; the nearest is NAME\n";
+  const std::string how =
+      "grandstand: in.csv: no card added; to import without such a column give --ignore-column NAME, or "
+      "--ignore-unknown-columns for all of them\n";
+  const std::string ignored_sports = "grandstand: in.csv: column 1 \"SPORTS\" is not a card field; it is ignored\n";
+  const std::string ignored_notes = "grandstand: in.csv: column 3 \"Notes\" is not a card field; it is ignored\n";
+  const Ran refused = run_program(dir.path(), {"import", "in.csv"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, typo + notes + how);
+  EXPECT_EQ(refused.out, "");
+  const Ran one = run_program(dir.path(), {"import", "--ignore-column", "Notes", "in.csv"});
+  EXPECT_EQ(one.code, 1);
+  EXPECT_EQ(one.err, typo + ignored_notes + how);
+  EXPECT_EQ(run_program(dir.path(), {"export"}).out, HEADER) << "no card added";
+  const Ran both = run_program(dir.path(), {"import", "in.csv", "--ignore-column", "notes", "--ignore-column", "sports"});
+  EXPECT_EQ(both.code, 0);
+  EXPECT_EQ(both.err, ignored_sports + ignored_notes);
+  EXPECT_EQ(both.out, "1 card added\n");
+  const Ran all = run_program(dir.path(), {"import", "in.csv", "--ignore-unknown-columns"});
+  EXPECT_EQ(all.code, 0);
+  EXPECT_EQ(all.err, ignored_sports + ignored_notes);
+  EXPECT_EQ(run_program(dir.path(), {"export"}).out, HEADER + ",Amy,,,,,\r\n,Amy,,,,,\r\n");
 }
 
 TEST(Program, ImportCreatesTheCardFileAndExportWritesItByAnyFieldName) {

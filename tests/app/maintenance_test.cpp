@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/card_file.h"
@@ -144,14 +145,20 @@ TEST(Maintenance, BothTakeTheLockAsTheProgramDoes) {
   data::CardFile program(buffer, path);
   program.OPEN();
   ASSERT_EQ(program.ERRORCODE(), 0);
-  // The commands run as another process would, while the program holds the file.
-  for (auto command : {check, rebuild}) {
+  // The commands run as another process would, while the program holds the
+  // file; each says so in the program's words, and no more.
+  const std::pair<Result (*)(const std::string&), const char*> commands[] = {{check, "check"}, {rebuild, "rebuild"}};
+  for (const auto& [command, name] : commands) {
     EXPECT_EXIT(
         {
           const Result r = command(path);
-          std::_Exit(r.code == 1 && r.err.find("FILE IS ALREADY LOCKED") != std::string::npos ? 0 : 1);
+          const std::string said = std::string("grandstand ") + name + ": " + path + ": FILE IS ALREADY LOCKED\n";
+          if (r.code == 1 && r.err == said) std::_Exit(0);
+          std::fprintf(stderr, "exit code %d, said: %s", r.code, r.err.c_str());
+          std::_Exit(1);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "")
+        << name;
   }
   program.close();
   EXPECT_EQ(check(path).code, 0);

@@ -265,6 +265,21 @@ TEST(Readme, TheFallbackKeysAreTheOnesTheKeyboardTakes) {
   EXPECT_NE(row_of("Ctrl-Enter").find("(fallback: **" + std::string(CTRL_ENTER_FALLBACK_NAME) + "**)"),
             std::string::npos);
   EXPECT_EQ(row_of(std::string(CTRL_BREAK_KEY_NAME)).rfind("Ctrl-Break:", 0), 0u);
+  EXPECT_NE(row_of("Ins, Del").find("(fallback for Ins: **" + std::string(INS_FALLBACK_NAME) + "**)"),
+            std::string::npos);
+  // The sentence that names them all, its lines joined.
+  std::string text = readme();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  EXPECT_NE(text.find(std::string(CTRL_ESC_FALLBACK_NAME) + ", " + std::string(CTRL_ENTER_FALLBACK_NAME) + " and " +
+                      std::string(INS_FALLBACK_NAME) + " always work in their place"),
+            std::string::npos);
+  // The help pages name Ins's fallback too: in each list and in the form.
+  const std::string help_file = read_file(std::string(GS_SOURCE_DIR) + "/help/CARD.HLP");
+  std::size_t times = 0;
+  for (std::size_t at = help_file.find(INS_FALLBACK_NAME); at != std::string::npos;
+       at = help_file.find(INS_FALLBACK_NAME, at + 1))
+    ++times;
+  EXPECT_EQ(times, 9u) << "seven lists, the form's add and its insert switch";
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ std::string csi(std::string_view body) { return cat({"\033[", body}); }
 int ctrl_code(char c) {
   if (c == 'c') return KEY_CTRL_BREAK;
   if (c == 'j') return KEY_CTRL_ENTER;
+  if (c == 'n') return KEY_INS;
   return key_ctrl(c);
 }
 
@@ -259,6 +260,8 @@ Family modify_other_keys_family() {
       {"\033[27;5;32~", {KEY_CTRL_SPACE}, "Ctrl-Space"},
       {"\033[27;6;65~", {key_ctrl('A')}, "Ctrl-Shift-A"},
       {"\033[27;5;93~", {KEY_CTRL_ESC}, "Ctrl-]: the Ctrl-Esc fallback"},
+      {"\033[27;5;110~", {KEY_INS}, "Ctrl-N: the Ins fallback"},
+      {"\033[27;6;78~", {KEY_INS}, "Ctrl-Shift-N: the Ins fallback"},
       {"\033[27;5;92~", {KEY_CTRL_BACKSLASH}, "Ctrl-backslash"},
       {"\033[27;5;50~", {key_ctrl('2')}, "Ctrl-2"},
       {"\033[27;5;54~", {key_ctrl('6')}, "Ctrl-6"},
@@ -300,6 +303,7 @@ Family kitty_family() {
       {"\033[32;2u", {KEY_SHIFT_SPACE}, "Shift-Space"},
       {"\033[32;5u", {KEY_CTRL_SPACE}, "Ctrl-Space"},
       {"\033[93;5u", {KEY_CTRL_ESC}, "Ctrl-]: the Ctrl-Esc fallback"},
+      {"\033[110;5u", {KEY_INS}, "Ctrl-N: the Ins fallback"},
       {"\033[92;5u", {KEY_CTRL_BACKSLASH}, "Ctrl-backslash"},
       {"\033[50;5u", {key_ctrl('2')}, "Ctrl-2"},
       {"\033[49;3u", {key_alt('1')}, "Alt-1"},
@@ -447,6 +451,8 @@ Family control_family() {
       {"\010", {KEY_CTRL_BACKSPACE}, "Ctrl-Backspace"},
       {"\n", {KEY_CTRL_ENTER}, "Ctrl-J: the Ctrl-Enter fallback"},
       {"\035", {KEY_CTRL_ESC}, "Ctrl-]: the Ctrl-Esc fallback"},
+      {"\016", {KEY_INS}, "Ctrl-N: the Ins fallback"},
+      {"\033\016", {key_alt('N')}, "Ctrl-Alt-N: Alt decides, as for every letter"},
       {"\003", {KEY_CTRL_BREAK}, "Ctrl-C: Ctrl-Break"},
       {"\000"s, {KEY_CTRL_SPACE}, "Ctrl-Space"},
       {"\034", {KEY_CTRL_BACKSLASH}, "Ctrl-backslash"},
@@ -456,7 +462,7 @@ Family control_family() {
   }};
   for (char c = 'a'; c <= 'z'; ++c) {
     if (c == 'c' || c == 'h' || c == 'i' || c == 'j' || c == 'm') continue;
-    f.cases.push_back({one(static_cast<char>(c - 'a' + 1)), {key_ctrl(c)}, cat({"Ctrl-", one(c)})});
+    f.cases.push_back({one(static_cast<char>(c - 'a' + 1)), {ctrl_code(c)}, cat({"Ctrl-", one(c)})});
   }
   for (int b = 32; b <= 126; ++b) {
     f.cases.push_back({one(static_cast<char>(b)), {b}, cat({"printable ", num(b)})});
@@ -688,7 +694,7 @@ TEST(KeyDecoderCoverage, TablesReachEveryCodeATerminalCanSend) {
   }
   for (char c = 'A'; c <= 'Z'; ++c) {
     wanted.push_back(key_alt(c));
-    if (c != 'C' && c != 'J') wanted.push_back(key_ctrl(c));  // those two are fallbacks
+    if (c != 'C' && c != 'J' && c != 'N') wanted.push_back(key_ctrl(c));  // those three are fallbacks
   }
   for (char c = '0'; c <= '9'; ++c) wanted.push_back(key_alt(c));
   for (char c : {'-', '='}) wanted.push_back(key_alt(c));

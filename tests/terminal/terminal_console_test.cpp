@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -252,17 +253,58 @@ TEST(TerminalLocale, TheCharacterSetComesFromTheLocaleTheEnvironmentNames) {
   }
 }
 
-TEST(TerminalEscDelay, EscdelayIsMillisecondsUpToTenSeconds) {
+TEST(TerminalEscDelay, EscdelayIsMillisecondsUpToTenSecondsAndALongerOneIsCutAndSaidSo) {
   struct Case {
     const char* value;
     int ms;
+    const char* notice;  // the line that says the value was cut; "" for none
   };
   const Case cases[] = {
-      {nullptr, 50}, {"", 50},     {"200", 200}, {"0", 0},      {"10000", 10000},
-      {"10001", 50}, {"20ms", 50}, {"-5", 50},   {" 200", 50},  {"99999999999999999999", 50},
+      {nullptr, 50, ""},
+      {"", 50, ""},
+      {"200", 200, ""},
+      {"0", 0, ""},
+      {"10000", 10000, ""},
+      {"10001", 10000, "ESCDELAY=10001 is more than 10000 milliseconds; 10000 is used"},
+      {"99999", 10000, "ESCDELAY=99999 is more than 10000 milliseconds; 10000 is used"},
+      {"99999999999999999999", 10000, "ESCDELAY=99999999999999999999 is more than 10000 milliseconds; 10000 is used"},
+      {"20ms", 50, ""},
+      {"99999ms", 50, ""},
+      {"-5", 50, ""},
+      {" 200", 50, ""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(TerminalConsole::esc_wait_from(c.value).count(), c.ms) << (c.value ? c.value : "(unset)");
+  for (const Case& c : cases) {
+    std::string notice;
+    EXPECT_EQ(TerminalConsole::esc_wait_from(c.value, &notice).count(), c.ms) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(notice, c.notice) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(TerminalConsole::esc_wait_from(c.value).count(), c.ms) << "without a notice asked for";
+  }
+}
+
+// Standard error on the same terminal, as when the program is started from a
+// shell: the line about a cut ESCDELAY comes before the terminal is taken.
+TEST(TerminalEscDelay, ALongerOneIsSaidOnStandardErrorBeforeTheTerminalIsTaken) {
+  Pty pty;
+  const std::string release = release_bytes();
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(::dup2(pty.slave(), 2), 2);
+  std::string error;
+  std::chrono::milliseconds wait{};
+  {
+    auto console = TerminalConsole::open(options_for(pty, "xterm-256color", "99999"), error);
+    if (console) wait = console->esc_wait();
+  }
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  ASSERT_TRUE(error.empty()) << error;
+  EXPECT_EQ(wait, TerminalConsole::ESC_WAIT_MAX);
+  ASSERT_TRUE(pty.wait_output_end(release));
+  // The line as the cooked terminal shows it (LF sent as CR LF), then the start requests.
+  EXPECT_EQ(pty.output(), "grandstand: ESCDELAY=99999 is more than 10000 milliseconds; 10000 is used\r\n" +
+                              start_bytes() + release);
 }
 
 TEST(TerminalRawMode, KeysArriveAsBytes) {

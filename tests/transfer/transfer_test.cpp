@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "transfer/transfer.h"
@@ -49,7 +50,7 @@ class Collection {
     file.ADD();
   }
 
-  Outcome import(const std::string& csv, const std::string& name = "cards.csv") {
+  Outcome import(const std::string& csv, const std::string& name = "cards.csv", const IgnoredColumns& ignored = {}) {
     const std::string path = dir.file(name);
     gs::testing::write_file(path, csv);
     std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -58,7 +59,7 @@ class Collection {
     std::size_t out_size = 0, err_size = 0;
     std::FILE* out_stream = open_memstream(&out, &out_size);
     std::FILE* err_stream = open_memstream(&err, &err_size);
-    o.code = import_cards(file, buffer, in, name, out_stream, err_stream);
+    o.code = import_cards(file, buffer, in, name, out_stream, err_stream, nullptr, ignored);
     std::fclose(in);
     std::fclose(out_stream);
     std::fclose(err_stream);
@@ -145,6 +146,18 @@ TEST(Transfer, RoundTripGivesTheSameBytesAndTheSameCards) {
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(copy.export_csv(), csv);
   EXPECT_EQ(copy.cards(), original.cards());
+}
+
+// Without a key the export follows the card numbers, not the order the
+// cards were added in: a card added after a delete takes the number freed.
+TEST(Transfer, ExportWithoutAKeyIsInCardNumberOrderAndAFreedNumberIsReused) {
+  Collection c;
+  for (const char* name : {"First", "Second", "Third"}) c.add(TestCard{.sport = "Golf", .name = name}.record());
+  c.file.GET(2);
+  c.file.DELETE();
+  c.add(TestCard{.sport = "Golf", .name = "Fourth"}.record());
+  EXPECT_EQ(c.file.POINTER(), 2);
+  EXPECT_EQ(c.export_csv(), std::string(CSV_HEADER) + "\r\nGolf,First,,,,,\r\nGolf,Fourth,,,,,\r\nGolf,Third,,,,,\r\n");
 }
 
 TEST(Transfer, ExportByAFieldFollowsItsKeyThenTheCardsItLeavesOut) {
@@ -345,7 +358,7 @@ TEST(Transfer, ASpreadsheetFileIsReadAsItIs) {
       "+3,Gehrig  ,baseball,,,\" 1987.0 \"\r\n"
       "\r\n"
       "-.5,,Golf,\"a \"\"note\"\"\",, -12\r\n",
-      "sheet.csv");
+      "sheet.csv", {.names = {"NOTES"}, .all_unknown = false});
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out, "3 cards added\n");
   EXPECT_EQ(o.err, "grandstand: sheet.csv: column 4 \"Notes\" is not a card field; it is ignored\n");
@@ -360,11 +373,22 @@ struct BadInput {
   const char* what;
   std::string csv;
   std::string err;  // everything that must come out on standard error
+  IgnoredColumns ignored = {};
 };
 
 const std::string H = "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n";
 const std::string P = "grandstand: cards.csv, ";
 const std::string ONE = "grandstand: cards.csv: 1 bad row; no card added\n";
+const std::string UNKNOWN =
+    "grandstand: cards.csv: no card added; to import without such a column give --ignore-column NAME, or "
+    "--ignore-unknown-columns for all of them\n";
+// A text longer than the reader keeps of a field, in UTF-8 characters of
+// two bytes each, its trailing blanks inside the quotes.
+const std::string LONG_TEXT = [] {
+  std::string t;
+  for (int i = 0; i < 3000; ++i) t += "\xC3\xBC";  // u-umlaut
+  return "\"" + t + "   \"";
+}();
 
 std::vector<BadInput> bad_inputs() {
   std::vector<BadInput> cases = {
@@ -390,10 +414,25 @@ std::vector<BadInput> bad_inputs() {
            "line 5, column 7 (VALUE): \"9999\" does not fit (-999.99 to 999.99)\n" +
            "grandstand: cards.csv: 2 bad rows; no card added\n"},
       {"a field named twice", "SPORT,Name,sport\nGolf,A,B\n", P + "line 1, column 3 (SPORT): the field is named twice\n"},
-      {"no field named", "a,b\nGolf,A\n",
+      {"text far too long", H + "Golf," + std::string(5000, 'x') + ",,,,,\n",
+       P + "line 2, column 2 (NAME): 5000 characters, NAME holds 20\n" + ONE},
+      {"text far too long, in characters of two bytes", H + "Golf," + LONG_TEXT + ",,,,,\n",
+       P + "line 2, column 2 (NAME): 3000 characters, NAME holds 20\n" + ONE},
+      {"no field named, every column ignored", "a,b\nGolf,A\n",
        "grandstand: cards.csv: column 1 \"a\" is not a card field; it is ignored\n"
        "grandstand: cards.csv: column 2 \"b\" is not a card field; it is ignored\n" +
-           P + "line 1: the first row names none of the fields SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n"},
+           P + "line 1: the first row names none of the fields SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n",
+       {.names = {}, .all_unknown = true}},
+      {"no field named", "a,b\nGolf,A\n",
+       P + "line 1, column 1: \"a\" is not a card field; the nearest is NAME\n" + P +
+           "line 1, column 2: \"b\" is not a card field; the nearest is BRAND\n" + P +
+           "line 1: the first row names none of the fields SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n" + UNKNOWN},
+      {"a header typo", "SPORTS,NAME,TEAM\nGolf,A,B\n",
+       P + "line 1, column 1: \"SPORTS\" is not a card field; the nearest is SPORT\n" + UNKNOWN},
+      {"a column without a name, and one ignored by name", "Sport,Notes,,Name\nGolf,x,,A\n",
+       "grandstand: cards.csv: column 2 \"Notes\" is not a card field; it is ignored\n" + P +
+           "line 1, column 3: the column has no name\n" + UNKNOWN,
+       {.names = {"notes"}, .all_unknown = false}},
       {"an empty file", "", "grandstand: cards.csv: the file is empty; its first row must name the columns\n"},
   };
   // More bad rows than are listed.
@@ -414,7 +453,7 @@ TEST(Transfer, EveryBadInputIsNamedAndLeavesTheCollectionUnchanged) {
   c.add(AWKWARD[2].record());
   const std::string before = c.export_csv();
   for (const BadInput& bad : bad_inputs()) {
-    const Outcome o = c.import(bad.csv);
+    const Outcome o = c.import(bad.csv, "cards.csv", bad.ignored);
     EXPECT_EQ(o.code, 1) << bad.what;
     EXPECT_EQ(o.err, bad.err) << bad.what;
     EXPECT_EQ(o.out, "") << bad.what;
@@ -425,6 +464,40 @@ TEST(Transfer, EveryBadInputIsNamedAndLeavesTheCollectionUnchanged) {
   c.file.OPEN();
   ASSERT_EQ(c.file.ERRORCODE(), 0);
   EXPECT_EQ(c.export_csv(), before);
+}
+
+TEST(Transfer, AnUnknownColumnIsTakenForTheFieldItMostResembles) {
+  const std::pair<const char*, const Field*> cases[] = {
+      {"SPORTS", &CAR_SPORT},  {"sprot", &CAR_SPORT}, {"Nmae", &CAR_NAME},       {"NAMES", &CAR_NAME},
+      {"teams", &CAR_TEAM},    {"POS", &CAR_POSITION}, {"Positon", &CAR_POSITION}, {"YR", &CAR_YEAR},
+      {"Years", &CAR_YEAR},    {"brnd", &CAR_BRAND},  {"VALEU", &CAR_VALUE},     {"Value$", &CAR_VALUE},
+      {"a", &CAR_NAME},  // three letters from NAME, TEAM or YEAR: the first of them
+      {"", nullptr},
+  };
+  for (const auto& [column, field] : cases) EXPECT_EQ(nearest_field(column), field) << column;
+}
+
+TEST(Transfer, AColumnIgnoredByNameOrAsUnknownIsPassedOverAndTheRestImported) {
+  const std::string csv = "SPORTS,Name,Notes\nGolf,Amy,x\n";
+  Collection refused;
+  const Outcome none = refused.import(csv, "cards.csv", {.names = {"sports"}, .all_unknown = false});
+  EXPECT_EQ(none.code, 1) << "Notes is not ignored";
+  EXPECT_EQ(none.err, "grandstand: cards.csv: column 1 \"SPORTS\" is not a card field; it is ignored\n" + P +
+                          "line 1, column 3: \"Notes\" is not a card field; the nearest is NAME\n" + UNKNOWN);
+  EXPECT_TRUE(refused.cards().empty());
+  const std::string told =
+      "grandstand: cards.csv: column 1 \"SPORTS\" is not a card field; it is ignored\n"
+      "grandstand: cards.csv: column 3 \"Notes\" is not a card field; it is ignored\n";
+  const IgnoredColumns ways[] = {{.names = {"sports", "NOTES"}, .all_unknown = false},
+                                 {.names = {}, .all_unknown = true}};
+  for (const IgnoredColumns& ignored : ways) {
+    Collection c;
+    const Outcome o = c.import(csv, "cards.csv", ignored);
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out, "1 card added\n");
+    EXPECT_EQ(o.err, told);
+    EXPECT_EQ(c.cards(), std::vector<CardRecord>{TestCard{.name = "Amy"}.record()});
+  }
 }
 
 }  // namespace
