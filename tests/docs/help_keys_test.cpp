@@ -53,6 +53,7 @@ const std::vector<KnownKey>& known_keys() {
       {"Ctrl-Enter", "\033[27;5;13~", KEY_CTRL_ENTER},
       {"Ctrl-]", "\x1d", KEY_CTRL_ESC},
       {"Ctrl-J", "\n", KEY_CTRL_ENTER},
+      {"Ctrl-N", "\x0e", KEY_INS},
       {"Ctrl-C", "\x03", KEY_CTRL_BREAK},
       {"Ctrl-Break", "\x03", KEY_CTRL_BREAK},
       {"Ctrl-Z", "\x1a", key_ctrl('Z')},
