@@ -21,6 +21,13 @@ class ByteSink {
   virtual bool finish(std::string& error) = 0;
   // Abandons the job (see Printer::cancel).
   virtual void cancel() = 0;
+  // Ends the job with what has been taken so far, when the user chose to go
+  // on without what could not be sent (see Printer::keep).  A sink that can
+  // keep nothing short of the whole finishes the job once, else cancels it.
+  virtual void keep() {
+    std::string error;
+    if (!finish(error)) cancel();
+  }
   virtual bool started() const = 0;
 };
 
