@@ -44,27 +44,37 @@ class FileSink final : public ByteSink {
   }
 
   bool finish(std::string& error) override {
-    if (fd_ < 0) return true;
-    if (::close(fd_) != 0) {
+    if (fd_ >= 0) {
+      const int fd = fd_;
       fd_ = -1;
-      error = describe(errno);
-      put_in_place(error);
-      return false;
+      unplaced_ = !writing_to_.empty();
+      if (::close(fd) != 0) {
+        error = describe(errno);
+        return false;
+      }
     }
-    fd_ = -1;
     return put_in_place(error);
   }
 
+  // A document that cannot be put in place stays under its own name: the
+  // report is not thrown away.
   void keep() override {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+      unplaced_ = !writing_to_.empty();
+    }
     std::string error;
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
     put_in_place(error);
+    unplaced_ = false;
   }
 
   void cancel() override {
-    if (fd_ < 0) return;
+    if (fd_ < 0) {
+      if (unplaced_) ::unlink(writing_to_.c_str());
+      unplaced_ = false;
+      return;
+    }
     if (!regular_) {
       // A device or a FIFO: what it took is gone; it stays where it is.
     } else if (!writing_to_.empty()) {
@@ -80,18 +90,22 @@ class FileSink final : public ByteSink {
     fd_ = -1;
   }
 
-  bool started() const override { return fd_ >= 0; }
+  bool started() const override { return fd_ >= 0 || unplaced_; }
 
  private:
   std::string describe(int error_number) const { return path_ + ": " + system_error_text(error_number); }
 
-  // A document made anew takes the place of the old one, whole.
+  // A document made anew takes the place of the old one, whole.  When it
+  // cannot, it stays under its own name until the job is finished again,
+  // kept or cancelled.
   bool put_in_place(std::string& error) {
-    if (writing_to_.empty()) return true;
-    if (::rename(writing_to_.c_str(), path_.c_str()) == 0) return true;
-    if (error.empty()) error = describe(errno);
-    ::unlink(writing_to_.c_str());
-    return false;
+    if (!unplaced_) return true;
+    if (::rename(writing_to_.c_str(), path_.c_str()) != 0) {
+      error = describe(errno);
+      return false;
+    }
+    unplaced_ = false;
+    return true;
   }
 
   // A job appended goes to the file itself.  A document made anew is written
@@ -157,6 +171,7 @@ class FileSink final : public ByteSink {
   bool existed_ = false;    // a file made by the job goes again when it is cancelled
   bool regular_ = true;     // false: a device or FIFO, written to directly
   std::string writing_to_;  // a document made anew: the name it is written under until it is finished
+  bool unplaced_ = false;   // the document is written whole and waits to be put in place
 };
 
 }  // namespace

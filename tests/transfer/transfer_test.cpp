@@ -326,6 +326,7 @@ TEST(Transfer, AFatalReadHalfWayRemovesThePartialOutputAndLeavesNoTemporaryFile)
   EXPECT_EQ(run(0, code), -1);
   EXPECT_EQ(code, 0);
   const long calls = gs::testing::io_calls();
+  const std::string whole = gs::testing::read_file(out);
   ASSERT_GT(calls, 10);
   code = -1;
   EXPECT_EQ(run(calls / 2, code), base::FATAL_EXIT_CODE);
@@ -333,7 +334,9 @@ TEST(Transfer, AFatalReadHalfWayRemovesThePartialOutputAndLeavesNoTemporaryFile)
   gs::testing::fail_call(0);
   base::set_error_log_path(log);
   EXPECT_EQ(code, -1) << "the export did not return";
-  EXPECT_FALSE(gs::testing::file_exists(out)) << "the partial output is removed";
+  EXPECT_EQ(gs::testing::read_file(out), whole) << "the file the export was to replace is as it was";
+  for (const std::string& name : entries(dir.path()))
+    EXPECT_FALSE(name.starts_with("out.csv.")) << name << ": the partial output is removed";
   EXPECT_TRUE(entries(temp).empty()) << "no temporary file is left";
 }
 
