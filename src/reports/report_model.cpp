@@ -66,6 +66,7 @@ void keys_while_a_write_waits() {
     screen::ASK();
     if (screen::KEYCODE() == screen::KEY_CTRL_ESC) throw ReportGivenUp{};
   }
+  screen::present();  // the display as it is again once a stop box has gone
 }
 
 }  // namespace

@@ -359,6 +359,34 @@ TEST(Transfer, ASpreadsheetFileIsReadAsItIs) {
                 TestCard{.sport = "Golf", .year = -12, .value = -50}.record()}));
 }
 
+// Text a spreadsheet would run as a formula goes out with an apostrophe
+// before it and comes back without it; a text that begins with apostrophes
+// before such a character gets one more; numbers are never marked.
+TEST(Transfer, FormulaLikeTextIsExportedAsTextAndComesBackExactly) {
+  struct Case {
+    std::string name;  // the card's NAME
+    std::string cell;  // NAME as the row writes it
+  };
+  const Case cases[] = {
+      {"=1+1", "'=1+1"},     {"+SUM(A1)", "'+SUM(A1)"}, {"-Smith", "'-Smith"}, {"@home", "'@home"},
+      {"'=kept", "''=kept"}, {"''+two", "'''+two"},     {"'plain", "'plain"},  {"Ruth", "Ruth"},
+      {"a=b", "a=b"},        {"'", "'"},
+  };
+  Collection c;
+  std::string expected = std::string(CSV_HEADER) + "\r\n";
+  for (const Case& k : cases) {
+    c.add(TestCard{.sport = "=cmd", .name = k.name, .team = "-", .year = -5, .value = -125}.record());
+    expected += "'=cmd," + k.cell + ",'-,,-5,,-1.25\r\n";
+  }
+  const std::string exported = c.export_csv();
+  EXPECT_EQ(exported, expected);
+  Collection again;
+  const Outcome o = again.import(exported);
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(again.cards(), c.cards());
+  EXPECT_EQ(again.export_csv(), exported);
+}
+
 struct BadInput {
   const char* what;
   std::string csv;
