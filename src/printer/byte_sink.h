@@ -1,6 +1,7 @@
-// Where a printer's finished bytes go: a file, a CUPS job, memory.  Each
-// sink keeps a small buffer of its own, so that a report's many short bands
-// become few writes; a write is all or nothing.
+// Where a printer's finished bytes go: a file, a CUPS job, memory.  A write
+// is all or nothing.  The file sink writes each write at once, so that a
+// failure is the failure of that write; the CUPS sink keeps a small buffer,
+// so that a report's many short bands become few requests.
 #pragma once
 
 #include <memory>

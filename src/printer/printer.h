@@ -5,7 +5,9 @@
 // `lp` picks it.  Through CUPS, and to a pdf: file, the bytes are rendered as
 // a PDF document (one sheet a page, a monospaced font); raw: and file: take
 // the exact bytes.  A file: destination appends each job to the file, as a
-// printer would receive it; a pdf: file holds the last job.
+// printer would receive it; a pdf: file holds the last job.  A file
+// destination that is a device or a FIFO is written to as it is, without
+// blocking, and is never truncated or removed.
 //
 // A job is streamed as it is written: nothing waits for its end, and no job
 // is ever held whole in memory.  A started job is finished or cancelled on
