@@ -1,7 +1,8 @@
 # The files around the collection, met as a user meets them: a print
 # destination or an export target that is one of the program's own files, a
 # FIFO or a device where a file is expected, an export on a full disk, the
-# device-error prompt on the final flush, a destination that does not read.
+# device-error prompt on the final flush, a destination that does not read,
+# text a spreadsheet would run.
 . "$(dirname "$0")/lib.sh"
 
 HEADER='SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE'
@@ -40,13 +41,15 @@ cp "$WORK/CARD.DAT" "$WORK/card.before"
 
 # ---- The program's own files are no print destination and no export target.
 ln -s CARD.DAT "$WORK/report.pdf"
+ln "$WORK/CARD.DAT" "$WORK/hard.pdf"
+ln -s CARD.ERR "$WORK/log.txt"
 PROGRAM_ENV="GRANDSTAND_PRINTER=pdf:CARD.DAT"
 start_program
 wait_until "the program to refuse pdf:CARD.DAT" program_ended
 wait_exit 1
 [ "$(cat "$WORK/stderr")" = "grandstand: GRANDSTAND_PRINTER: pdf:CARD.DAT is the card file CARD.DAT; no report prints there" ] ||
   fail "pdf:CARD.DAT said: $(cat "$WORK/stderr")"
-for given in "file:report.pdf" "pdf:$WORK/report.pdf" "file:CARD.ERR" "file:CARD.DAT-journal"; do
+for given in "file:report.pdf" "pdf:$WORK/report.pdf" "pdf:hard.pdf" "file:log.txt" "file:CARD.ERR" "file:CARD.DAT-journal"; do
   sub --printer "$given"
   [ "$rc" = 2 ] || fail "--printer $given: exit status $rc, expected 2"
   head -n 1 "$WORK/err" | grep -q "^grandstand: --printer: $given is the \(card file CARD.DAT\|error log CARD.ERR\|card file's journal CARD.DAT-journal\); no report prints there\$" ||
@@ -61,7 +64,7 @@ done
 cmp -s "$WORK/CARD.DAT" "$WORK/card.before" || fail "the card file changed"
 [ -L "$WORK/report.pdf" ] || fail "the link to the card file is gone"
 [ -e "$WORK/CARD.ERR" ] || [ -e "$WORK/CARD.DAT-journal" ] && fail "a refusal made a file"
-rm "$WORK/report.pdf"
+rm "$WORK/report.pdf" "$WORK/hard.pdf" "$WORK/log.txt"
 pass "pdf:CARD.DAT, a link to it, the error log and the journal are refused, the card file byte for byte as it was"
 
 # ---- A FIFO or a device where a file is read.
@@ -150,7 +153,16 @@ keys Escape
 wait_until "the prompt to go" prompt_gone
 [ -L "$WORK/full" ] || fail "the pdf: device was removed"
 end_program_from_reports_menu
-pass "a pdf: device given up at the prompt is not removed"
+mkfifo "$WORK/nobody.pdf"
+PROGRAM_ENV="GRANDSTAND_PRINTER=pdf:$WORK/nobody.pdf"
+print_first_report
+wait_for "Abort, Retry, Ignore, Fail?"
+shows "nobody.pdf:" && shows "ADDRESS" || fail "the prompt does not name the FIFO nobody reads"
+keys Escape
+wait_until "the prompt to go" prompt_gone
+[ -p "$WORK/nobody.pdf" ] || fail "the pdf: FIFO was removed"
+end_program_from_reports_menu
+pass "a pdf: device, or a FIFO nobody reads, is a fault at the prompt, given up there and not removed"
 
 # ---- The final flush of a PDF fails (the disk holds one byte less than
 # the document): Fail and Ignore keep what was written, Retry with room
@@ -183,7 +195,7 @@ for answer in f i r; do
   wait_reports_menu
   keys Enter
   wait_for "Abort, Retry, Ignore, Fail?"
-  shows "short.pdf: FILE TOO LARGE" || fail "the prompt does not name the fault"
+  shows "short.pdf:" && shows "FILE TOO LARGE" || fail "the prompt does not name the fault"
   [ "$answer" = r ] && { prlimit --pid "$(cat "$WORK/pid")" --fsize=unlimited:unlimited || fail "prlimit"; }
   keys "$answer"
   wait_until "the prompt to go" prompt_gone
