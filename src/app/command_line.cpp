@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,10 @@
 #include <string_view>
 
 #include "base/build_settings.h"
+#include "base/file_names.h"
 #include "base/program_end.h"
 #include "app/maintenance.h"
+#include "app/own_files.h"
 #include "app/printer_setting.h"
 #include "transfer/transfer.h"
 #include "data/card_globals.h"
@@ -24,6 +27,28 @@ using gs::data::CARD;
 using namespace gs::transfer;
 
 bool looks_like_option(const std::string& a) { return a.size() > 1 && a[0] == '-'; }
+
+// A file to read, opened without blocking and only when it is a regular
+// file once its links are followed; nullptr otherwise, with `kind` saying
+// what it is ("a FIFO") or, when it cannot be opened, empty and errno set.
+std::FILE* open_regular_file(const std::string& path, std::string& kind) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    kind = base::file_kind_text(st.st_mode);
+    return nullptr;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    kind = base::file_kind_text(st.st_mode);
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* in = ::fdopen(fd, "rb");
+  if (!in) ::close(fd);
+  return in;
+}
 
 int run_help(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*) {
   if (!arguments.empty()) return USAGE_ERROR;
@@ -81,9 +106,14 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
     }
   }
   if (path.empty()) return wrong_arguments(err, "import", "no FILE.csv named");
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  std::string not_regular;
+  std::FILE* in = open_regular_file(path, not_regular);
   if (!in) {
-    std::fprintf(err, "grandstand: %s: %s\n", path.c_str(), std::strerror(errno));
+    if (!not_regular.empty())
+      std::fprintf(err, "grandstand: %s is %s, not a regular file; nothing imported\n", path.c_str(),
+                   not_regular.c_str());
+    else
+      std::fprintf(err, "grandstand: %s: %s\n", path.c_str(), std::strerror(errno));
     return 1;
   }
   struct stat st{};
@@ -136,6 +166,11 @@ int run_export(const std::vector<std::string>& arguments, std::FILE* out, std::F
     CARD.close();
     return 1;
   }
+  if (const std::string own = path.empty() ? "" : own_file_at(path); !own.empty()) {
+    std::fprintf(err, "grandstand: %s is %s; nothing written\n", path.c_str(), own.c_str());
+    CARD.close();
+    return 1;
+  }
   const int code = export_to(CARD, CAR, path, by, out, err);
   CARD.close();
   return code;
@@ -179,7 +214,12 @@ std::optional<std::string> g_printer_option;
 
 bool apply_printer(const std::string& value) {
   std::string error;
-  if (!printer_destination(value, error)) return false;
+  if (!printer_destination(value, error)) {
+    // One of the program's own files is named before the usage, which
+    // cannot say what is wrong with a path.
+    if (error.ends_with(OWN_FILE_REFUSED)) std::fprintf(stderr, "grandstand: %s\n", error.c_str());
+    return false;
+  }
   g_printer_option = value;
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "app/own_files.h"
+
 namespace gs::app {
 
 std::optional<printer::Destination> printer_destination(const std::optional<std::string>& option,
@@ -21,7 +23,20 @@ std::optional<printer::Destination> printer_destination(const std::optional<std:
   }
   std::string why;
   auto d = printer::parse_destination(text, why);
-  if (!d) error = from + ": " + why;
+  if (!d) {
+    error = from + ": " + why;
+    return d;
+  }
+  // A file destination is never one of the program's own files: a report
+  // appended to the card file, or a PDF put in its place, would destroy
+  // the collection.
+  if (d->kind == printer::Destination::Kind::File || d->kind == printer::Destination::Kind::Pdf) {
+    const std::string own = own_file_at(d->name);
+    if (!own.empty()) {
+      error = from + ": " + d->text() + " is " + own + std::string(OWN_FILE_REFUSED);
+      return std::nullopt;
+    }
+  }
   return d;
 }
 

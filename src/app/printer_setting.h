@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "printer/printer.h"
 
@@ -16,9 +17,15 @@ inline constexpr const char* PRINTER_VARIABLE = "GRANDSTAND_PRINTER";
 // nullopt when the option was not given) or, without it, by
 // GRANDSTAND_PRINTER (unset or empty: the default printer).  nullopt, with
 // `error` saying what is wrong and where it came from, for a value that
-// names no destination.
+// names no destination, and for a file: or pdf: destination that is one of
+// the program's own files (own_files.h): "GRANDSTAND_PRINTER: pdf:CARD.DAT
+// is the card file CARD.DAT; no report prints there".
 std::optional<printer::Destination> printer_destination(const std::optional<std::string>& option,
                                                         std::string& error);
+
+// The end of the error for a destination that is one of the program's own
+// files.
+inline constexpr std::string_view OWN_FILE_REFUSED = "; no report prints there";
 
 // The destinations, for --help and error messages.
 inline constexpr const char* PRINTER_DESTINATIONS =

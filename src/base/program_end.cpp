@@ -1,8 +1,16 @@
 #include "base/program_end.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+
+#include "base/file_names.h"
 
 namespace gs::base {
 
@@ -37,9 +45,45 @@ void set_error_log_path(std::string path) { log_path() = std::move(path); }
 const std::string& error_log_path() { return log_path(); }
 bool stopping() { return g_stopping; }
 
-bool append_error_log(const FatalReport& report) {
-  std::FILE* log = std::fopen(log_path().c_str(), "a");
-  if (!log) return false;
+namespace {
+
+// The error log opened for appending: only a regular file (or a name not
+// there yet), opened without blocking, so that a FIFO or a device named
+// CARD.ERR can neither hold the stop up nor take the report.  nullptr, with
+// `why`, otherwise.
+std::FILE* open_error_log(std::string& why) {
+  struct stat st{};
+  if (::stat(log_path().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    why = std::string(file_kind_text(st.st_mode));
+    return nullptr;
+  }
+  const int fd = ::open(log_path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return nullptr;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = S_ISREG(st.st_mode) ? std::strerror(errno) : std::string(file_kind_text(st.st_mode));
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* log = ::fdopen(fd, "a");
+  if (!log) {
+    why = std::strerror(errno);
+    ::close(fd);
+  }
+  return log;
+}
+
+}  // namespace
+
+bool append_error_log(const FatalReport& report, std::string* why) {
+  std::string reason;
+  std::FILE* log = open_error_log(reason);
+  if (!log) {
+    if (why) *why = reason;
+    return false;
+  }
   char stamp[32] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -47,8 +91,11 @@ bool append_error_log(const FatalReport& report) {
   std::fprintf(log, "%s %s: %d %s", stamp, report.words.c_str(), report.code, report.text.c_str());
   if (!report.detail.empty()) std::fprintf(log, " (%s)", report.detail.c_str());
   std::fputc('\n', log);
-  const bool ok = std::fflush(log) == 0;
-  return std::fclose(log) == 0 && ok;
+  bool ok = std::fflush(log) == 0;
+  if (!ok && why) *why = std::strerror(errno);
+  ok = std::fclose(log) == 0 && ok;
+  if (!ok && why && why->empty()) *why = std::strerror(errno);
+  return ok;
 }
 
 int add_clean_up(CleanUpFn run, void* context) {
@@ -87,7 +134,8 @@ void END_PROGRAM(int code) {
 }
 
 void ORDERLY_STOP(const FatalReport& report) {
-  append_error_log(report);
+  std::string why;
+  const bool logged = append_error_log(report, &why);
   // A second fatal error (the window itself, or a clean-up, failing) is only
   // logged: nothing more is shown.
   if (!g_stopping) {
@@ -95,6 +143,14 @@ void ORDERLY_STOP(const FatalReport& report) {
     if (g_presenter) g_presenter(report);
   }
   run_clean_ups();
+  // A report the log did not take goes to standard error as well, once the
+  // terminal has been given back, so that it is not lost.
+  if (!logged) {
+    std::fprintf(stderr, "grandstand: %s: %d %s", report.words.c_str(), report.code, report.text.c_str());
+    if (!report.detail.empty()) std::fprintf(stderr, " (%s)", report.detail.c_str());
+    std::fprintf(stderr, " [not in the error log %s: %s]\n", log_path().c_str(), why.c_str());
+    std::fflush(stderr);
+  }
   throw ProgramEnd{FATAL_EXIT_CODE};
 }
 

@@ -44,9 +44,14 @@ void set_halt_presenter(HaltPresenter presenter);
 void set_error_log_path(std::string path);
 const std::string& error_log_path();
 
-// Appends the report, one line with a time stamp, to the error log.  Returns
-// false when the log cannot be written (the stop goes on regardless).
-bool append_error_log(const FatalReport& report);
+// Appends the report, one line with a time stamp, to the error log.  The
+// log is written only when it is a regular file (or not there yet, then
+// made); it is opened without blocking, so that a FIFO or a device by its
+// name never holds the program up.  Returns false when the log cannot be
+// written, with `why` (when given) saying why: "a FIFO", "a directory", the
+// system's error text.  The stop goes on regardless, and the orderly stop
+// then writes the report to standard error as well.
+bool append_error_log(const FatalReport& report, std::string* why = nullptr);
 
 // A clean-up: `run(context)` when the program ends.  add_clean_up returns a
 // handle for remove_clean_up (0 when the table of clean-ups is full).  A
@@ -64,7 +69,9 @@ void run_clean_ups();
 [[noreturn]] void END_PROGRAM(int code);
 
 // The orderly stop: logs the report, shows it, runs the clean-ups and ends
-// the program with exit code 255.  A second fatal error while the first is
+// the program with exit code 255; a report the log could not take is
+// written to standard error after the clean-ups ("grandstand: ERROR IN
+// PRINT: 0 ... [not in the error log CARD.ERR: a FIFO]").  A second fatal error while the first is
 // being shown or cleaned up is logged and ends the program at once, the
 // clean-ups that are left still run.  Never returns.
 [[noreturn]] void ORDERLY_STOP(const FatalReport& report);

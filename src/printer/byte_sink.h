@@ -1,6 +1,7 @@
-// Where a printer's finished bytes go: a file, a CUPS job, memory.  Each
-// sink keeps a small buffer of its own, so that a report's many short bands
-// become few writes; a write is all or nothing.
+// Where a printer's finished bytes go: a file, a CUPS job, memory.  A write
+// is all or nothing.  The file sink writes each write at once, so that a
+// failure is the failure of that write; the CUPS sink keeps a small buffer,
+// so that a report's many short bands become few requests.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,13 @@ class ByteSink {
   virtual bool finish(std::string& error) = 0;
   // Abandons the job (see Printer::cancel).
   virtual void cancel() = 0;
+  // Ends the job with what has been taken so far, when the user chose to go
+  // on without what could not be sent (see Printer::keep).  A sink that can
+  // keep nothing short of the whole finishes the job once, else cancels it.
+  virtual void keep() {
+    std::string error;
+    if (!finish(error)) cancel();
+  }
   virtual bool started() const = 0;
 };
 

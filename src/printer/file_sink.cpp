@@ -1,6 +1,12 @@
 // The file sink: a file: destination (the job appended) or a pdf: file (the
-// file made anew, put in place when the job is finished).
+// file made anew, put in place when the job is finished).  Each write goes
+// to the file at once, so that a failing write is the write of the band
+// that failed; on a regular file a write cut short is taken back, so that
+// a write is still all or nothing.  A destination that is not a regular
+// file (a device, a FIFO) is written to directly, without blocking, and is
+// never truncated or removed.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +27,11 @@ std::string system_error_text(int error_number) {
 
 namespace {
 
-constexpr std::size_t BUFFER_BYTES = 64 * 1024;
+WriteWait g_write_wait = nullptr;
+
+// How long a write waits for a destination that takes no bytes before it
+// lets the program look at the keyboard, in milliseconds.
+constexpr int WAIT_SLICE_MS = 100;
 
 class FileSink final : public ByteSink {
  public:
@@ -30,85 +40,127 @@ class FileSink final : public ByteSink {
 
   bool write(std::string_view bytes, std::string& error) override {
     if (fd_ < 0 && !open_file(error)) return false;
-    if (buffer_.size() + bytes.size() > BUFFER_BYTES && !flush(error)) return false;
-    buffer_.append(bytes);
-    return true;
+    return write_all(bytes, error);
   }
 
   bool finish(std::string& error) override {
-    if (fd_ < 0) return true;
-    if (!flush(error)) return false;
-    if (::close(fd_) != 0) {
+    if (fd_ >= 0) {
+      const int fd = fd_;
       fd_ = -1;
-      error = describe(errno);
-      return false;
+      unplaced_ = !writing_to_.empty();
+      if (::close(fd) != 0) {
+        error = describe(errno);
+        return false;
+      }
     }
-    fd_ = -1;
-    // A document made anew takes the place of the old one only now, whole.
-    if (!writing_to_.empty() && ::rename(writing_to_.c_str(), path_.c_str()) != 0) {
-      error = describe(errno);
-      ::unlink(writing_to_.c_str());
-      return false;
+    return put_in_place(error);
+  }
+
+  // A document that cannot be put in place stays under its own name: the
+  // report is not thrown away.
+  void keep() override {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+      unplaced_ = !writing_to_.empty();
     }
-    return true;
+    std::string error;
+    put_in_place(error);
+    unplaced_ = false;
   }
 
   void cancel() override {
-    if (fd_ < 0) return;
-    buffer_.clear();
-    if (append_ && existed_) {
+    if (fd_ < 0) {
+      if (unplaced_) ::unlink(writing_to_.c_str());
+      unplaced_ = false;
+      return;
+    }
+    if (!regular_) {
+      // A device or a FIFO: what it took is gone; it stays where it is.
+    } else if (!writing_to_.empty()) {
+      ::unlink(writing_to_.c_str());
+    } else if (existed_) {
       if (::ftruncate(fd_, start_) != 0) {
         // The file stays longer than it was; nothing more can be done here.
       }
-      ::close(fd_);
     } else {
-      ::close(fd_);
-      ::unlink((writing_to_.empty() ? path_ : writing_to_).c_str());
+      ::unlink(path_.c_str());
     }
+    ::close(fd_);
     fd_ = -1;
   }
 
-  bool started() const override { return fd_ >= 0; }
+  bool started() const override { return fd_ >= 0 || unplaced_; }
 
  private:
   std::string describe(int error_number) const { return path_ + ": " + system_error_text(error_number); }
 
+  // A document made anew takes the place of the old one, whole.  When it
+  // cannot, it stays under its own name until the job is finished again,
+  // kept or cancelled.
+  bool put_in_place(std::string& error) {
+    if (!unplaced_) return true;
+    if (::rename(writing_to_.c_str(), path_.c_str()) != 0) {
+      error = describe(errno);
+      return false;
+    }
+    unplaced_ = false;
+    return true;
+  }
+
   // A job appended goes to the file itself.  A document made anew is written
   // beside a regular file (or a name not there yet) under a name of its own,
-  // so that a job cancelled leaves the old document as it was; a device is
-  // written to directly.
+  // so that a job cancelled leaves the old document as it was.  Anything
+  // else is written to directly; it is opened without blocking, so that a
+  // FIFO nobody reads is an error to answer, not a wait.
   bool open_file(std::string& error) {
     struct stat before {};
     existed_ = ::stat(path_.c_str(), &before) == 0;
+    regular_ = !existed_ || S_ISREG(before.st_mode);
     writing_to_.clear();
-    if (!append_ && (!existed_ || S_ISREG(before.st_mode))) writing_to_ = path_ + ".partial";
-    const std::string& target = writing_to_.empty() ? path_ : writing_to_;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append_ ? O_APPEND : O_TRUNC);
-    fd_ = ::open(target.c_str(), flags, 0666);
+    int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (regular_) flags |= O_CREAT | (append_ ? O_APPEND : O_TRUNC);
+    if (regular_ && !append_) writing_to_ = path_ + ".partial";
+    fd_ = ::open((writing_to_.empty() ? path_ : writing_to_).c_str(), flags, 0666);
     if (fd_ < 0) {
       error = describe(errno);
       return false;
     }
     struct stat st {};
-    start_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+    if (::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
+      // Put there since it was looked at: written to as it is, never removed.
+      regular_ = false;
+      writing_to_.clear();
+    }
+    start_ = regular_ ? st.st_size : 0;
     return true;
   }
 
-  // Writes the buffer out; on a failure what was not written stays in it.
-  bool flush(std::string& error) {
+  // Writes all of `bytes`.  A destination that takes no bytes for now is
+  // waited for, the program looking at the keyboard meanwhile (the wait may
+  // end by an exception from there).  On a failure a regular file is cut
+  // back to its length before the write.
+  bool write_all(std::string_view bytes, std::string& error) {
+    const off_t before = regular_ ? ::lseek(fd_, 0, SEEK_END) : 0;
     std::size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd p{fd_, POLLOUT, 0};
+        if (::poll(&p, 1, WAIT_SLICE_MS) == 0 && g_write_wait) g_write_wait();
+        continue;
+      }
       if (n <= 0) {
         const int e = n < 0 ? errno : ENOSPC;
-        buffer_.erase(0, done);
+        if (regular_ && before >= 0 && ::ftruncate(fd_, before) != 0) {
+          // The file keeps the part of the band that was written.
+        }
         error = describe(e);
         return false;
       }
       done += static_cast<std::size_t>(n);
     }
-    buffer_.clear();
     return true;
   }
 
@@ -117,11 +169,14 @@ class FileSink final : public ByteSink {
   int fd_ = -1;
   off_t start_ = 0;
   bool existed_ = false;    // a file made by the job goes again when it is cancelled
+  bool regular_ = true;     // false: a device or FIFO, written to directly
   std::string writing_to_;  // a document made anew: the name it is written under until it is finished
-  std::string buffer_;
+  bool unplaced_ = false;   // the document is written whole and waits to be put in place
 };
 
 }  // namespace
+
+void set_write_wait(WriteWait wait) { g_write_wait = wait; }
 
 std::unique_ptr<ByteSink> file_sink(std::string path, bool append) {
   return std::make_unique<FileSink>(std::move(path), append);

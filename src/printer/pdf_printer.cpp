@@ -98,6 +98,15 @@ class PdfPrinter final : public Printer {
     begun_ = false;
   }
 
+  // The document as far as it reached the sink: what is still pending (the
+  // last page, the document's end) is dropped.
+  void keep() override {
+    if (!begun_) return;
+    pending_.clear();
+    sink_->keep();
+    begun_ = false;
+  }
+
   bool started() const override { return begun_; }
 
  private:

@@ -89,6 +89,7 @@ class RawPrinter final : public Printer {
   }
   bool finish(std::string& error) override { return sink_->finish(error); }
   void cancel() override { sink_->cancel(); }
+  void keep() override { sink_->keep(); }
   bool started() const override { return sink_->started(); }
 
  private:
@@ -118,6 +119,10 @@ class MemorySink final : public ByteSink {
     paper_.bytes.resize(start_);
     ++paper_.jobs_cancelled;
     started_ = false;
+  }
+  void keep() override {
+    std::string error;
+    finish(error);
   }
   bool started() const override { return started_; }
 
@@ -170,6 +175,11 @@ bool PrintJob::finish(std::string& error) {
 
 void PrintJob::cancel() {
   printer_->cancel();
+  unguard();
+}
+
+void PrintJob::keep() {
+  printer_->keep();
   unguard();
 }
 

@@ -5,7 +5,9 @@
 // `lp` picks it.  Through CUPS, and to a pdf: file, the bytes are rendered as
 // a PDF document (one sheet a page, a monospaced font); raw: and file: take
 // the exact bytes.  A file: destination appends each job to the file, as a
-// printer would receive it; a pdf: file holds the last job.
+// printer would receive it; a pdf: file holds the last job.  A file
+// destination that is a device or a FIFO is written to as it is, without
+// blocking, and is never truncated or removed.
 //
 // A job is streamed as it is written: nothing waits for its end, and no job
 // is ever held whole in memory.  A started job is finished or cancelled on
@@ -72,11 +74,24 @@ class Printer {
   // cannot; finish may then be called again, or cancel.
   virtual bool finish(std::string& error) = 0;
   // Abandons the job: the spooler's job is cancelled, a file is given back
-  // as it was before the job.  Never fails, never waits for the user.
+  // as it was before the job (a device or FIFO is only closed, never
+  // removed).  Never fails, never waits for the user.
   virtual void cancel() = 0;
+  // Ends the job with what has been taken so far, dropping what could not
+  // be sent: the file keeps what was written (a pdf: file is put in place).
+  // For a finish that failed and that the user answered Fail or Ignore.
+  // Never fails, never waits for the user.
+  virtual void keep() = 0;
   // True once the job has started (something was taken) and not yet ended.
   virtual bool started() const = 0;
 };
+
+// Called about every tenth of a second while a write to a file destination
+// waits for it to take bytes (a FIFO whose reader does not read), so that
+// the program can look at the keyboard; it may end the wait by throwing.
+using WriteWait = void (*)();
+// The wait of every write from now on; nullptr: none (the write waits on).
+void set_write_wait(WriteWait wait);
 
 // The device of a destination for one job titled `title`; `charset` gives
 // the glyphs of the bytes where the device draws them (PDF).
@@ -95,6 +110,7 @@ class PrintJob {
   bool write(std::string_view bytes, std::string_view controls, std::string& error);
   bool finish(std::string& error);
   void cancel();
+  void keep();
 
  private:
   static void clean_up(void* job);

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "base/program_end.h"
+#include "screen/runtime.h"
+#include "terminal/key_codes.h"
 
 namespace gs::reports {
 
@@ -54,8 +56,27 @@ void Band::fill(const std::string_view* values, std::size_t count) {
 
 // ---- The print job ---------------------------------------------------------
 
+namespace {
+
+// While a write waits for its destination (a FIFO nobody reads), the keys
+// still act: Ctrl-Break shows its stop box, Ctrl-Esc gives the report up;
+// other keys are taken, as between bands.
+void keys_while_a_write_waits() {
+  while (screen::PEEK_KEY() != 0) {
+    screen::ASK();
+    if (screen::KEYCODE() == screen::KEY_CTRL_ESC) throw ReportGivenUp{};
+  }
+  screen::present();  // the display as it is again once a stop box has gone
+}
+
+}  // namespace
+
 ReportOutput::ReportOutput(std::unique_ptr<printer::Printer> printer, DeviceErrorPrompt prompt)
-    : job_(std::move(printer)), prompt_(prompt) {}
+    : job_(std::move(printer)), prompt_(prompt) {
+  printer::set_write_wait(keys_while_a_write_waits);
+}
+
+ReportOutput::~ReportOutput() { printer::set_write_wait(nullptr); }
 
 namespace {
 
@@ -69,7 +90,7 @@ namespace {
 bool ReportOutput::send(std::string_view bytes, std::string_view controls) {
   for (;;) {
     std::string error;
-    if (job_.write(bytes, controls, error)) return true;
+    if (write(bytes, controls, error)) return true;
     switch (prompt_(error)) {
       case DeviceAnswer::Abort: abort_program(error);
       case DeviceAnswer::Retry: continue;
@@ -83,18 +104,34 @@ bool ReportOutput::send(std::string_view bytes, std::string_view controls) {
 void ReportOutput::finish() {
   for (;;) {
     std::string error;
-    if (job_.finish(error)) return;
+    try {
+      if (job_.finish(error)) return;
+    } catch (const ReportGivenUp&) {
+      cancel();
+      throw;
+    }
     switch (prompt_(error)) {
       case DeviceAnswer::Abort: abort_program(error);
       case DeviceAnswer::Retry: continue;
+      // The report so far stays where it went; what the failing write held
+      // is dropped (Fail) or counted as printed (Ignore), as for a band.
       case DeviceAnswer::Ignore:
-      case DeviceAnswer::Fail:
+      case DeviceAnswer::Fail: job_.keep(); return;
       case DeviceAnswer::EndReport: cancel(); return;
     }
   }
 }
 
 void ReportOutput::cancel() { job_.cancel(); }
+
+bool ReportOutput::write(std::string_view bytes, std::string_view controls, std::string& error) {
+  try {
+    return job_.write(bytes, controls, error);
+  } catch (const ReportGivenUp&) {
+    cancel();
+    throw;
+  }
+}
 
 // ---- Report definitions ----------------------------------------------------
 

@@ -72,17 +72,26 @@ struct ReportGivenUp {};
 // The print job of one report, to the destination of the run-time setting.
 class ReportOutput {
  public:
+  // While it exists, a write that waits for its destination lets the keys
+  // act (printer::set_write_wait): Ctrl-Break its stop box, Ctrl-Esc ends
+  // the report (ReportGivenUp, the job cancelled).
   ReportOutput(std::unique_ptr<printer::Printer> printer, DeviceErrorPrompt prompt);
+  ~ReportOutput();
+  ReportOutput(const ReportOutput&) = delete;
+  ReportOutput& operator=(const ReportOutput&) = delete;
   // Sends a band's bytes; true when the band counts as printed.  A failing
   // destination asks the prompt, which may end the program or the report.
   bool send(std::string_view bytes, std::string_view controls);
-  // Ends the job; a failure is asked about like a band's (Ignore and Fail
-  // give the job up).
+  // Ends the job; a failure is asked about like a band's: Retry sends it
+  // again, Ignore and Fail end the job with what it took so far, Esc gives
+  // the job up.
   void finish();
   // Gives the job up.
   void cancel();
 
  private:
+  // A write of the job; a report given up while it waits cancels the job.
+  bool write(std::string_view bytes, std::string_view controls, std::string& error);
   printer::PrintJob job_;
   DeviceErrorPrompt prompt_;
 };

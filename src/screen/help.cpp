@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/file_names.h"
 #include "screen/box.h"
 #include "terminal/key_codes.h"
 #include "screen/terminal_vocabulary.h"
@@ -117,6 +118,12 @@ void show_help(std::string_view topic) {
     return;
   }
   std::map<std::string, HelpTopic> topics;
+  struct stat st{};
+  if (::stat(rt.help_file().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    show_message(std::string(HELP_FILE_IS) + std::string(base::file_kind_text(st.st_mode)) +
+                 std::string(HELP_FILE_NOT_REGULAR));
+    return;
+  }
   if (!read_help_file(rt.help_file(), topics)) {
     show_message(HELP_FILE_MISSING);
     return;

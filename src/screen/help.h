@@ -38,6 +38,11 @@ bool read_help_file(const std::string& path, std::map<std::string, HelpTopic>& t
 void show_help(std::string_view topic);
 
 inline constexpr std::string_view HELP_FILE_MISSING = "Help file cannot be found";
+// A help file that is there but is no regular file (a FIFO, a directory, a
+// device, or a link to one) is named for what it is: "Help file is a FIFO,
+// not a regular file".
+inline constexpr std::string_view HELP_FILE_IS = "Help file is ";
+inline constexpr std::string_view HELP_FILE_NOT_REGULAR = ", not a regular file";
 inline constexpr std::string_view HELP_TOPIC_MISSING = "No help for this topic can be found";
 inline constexpr std::string_view HELP_UNAVAILABLE = "No help is available";
 

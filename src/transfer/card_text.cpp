@@ -19,6 +19,18 @@ std::int64_t power_of_ten(int n) {
   return p;
 }
 
+// Whether a spreadsheet would take a cell of this text for a formula: it
+// begins, after any apostrophes, with '=', '+', '-', '@', a tab or a
+// carriage return.  Such a text is written with one apostrophe before it,
+// the form spreadsheets show as text; counting the apostrophes already
+// there lets a text that itself begins with one come back exactly.
+bool runs_in_a_spreadsheet(std::string_view text) {
+  const auto first = text.find_first_not_of('\'');
+  if (first == std::string_view::npos) return false;
+  const char c = text[first];
+  return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
 // The field's value as its row writes it: text in UTF-8 without its trailing
 // blanks, a number with exactly its decimals, "" when blank or zero.
 void append_value(std::string& out, const CardRecord& card, const Field& f) {
@@ -32,7 +44,9 @@ void append_value(std::string& out, const CardRecord& card, const Field& f) {
       const std::string_view glyph = gs::terminal::cp437_utf8(bytes[i]);
       for (char c : glyph) text[size++] = c;
     }
-    append_csv_field(out, {text, size});
+    const std::string_view value(text, size);
+    if (runs_in_a_spreadsheet(value)) append_csv_field(out, std::string(1, '\'') + std::string(value));
+    else append_csv_field(out, value);
     return;
   }
   const std::int64_t units = card.units(f);
@@ -101,6 +115,8 @@ std::string quoted(std::string_view text) {
 }
 
 std::string set_text(CardRecord& card, const Field& f, std::string_view text) {
+  // The apostrophe an export put before a formula-like text comes off again.
+  if (text.starts_with('\'') && runs_in_a_spreadsheet(text)) text.remove_prefix(1);
   std::string bytes;
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp = 0;

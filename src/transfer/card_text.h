@@ -4,7 +4,11 @@
 // A card's row: each text without its trailing blanks, its code-page-437
 // characters written as their Unicode equivalents in UTF-8; YEAR as a whole
 // number, VALUE with two decimals (12.50, -1.25); blank text and zero
-// numbers as empty fields.  Rows end with CRLF.
+// numbers as empty fields.  Rows end with CRLF.  A text that a spreadsheet
+// would run as a formula (beginning, after any apostrophes, with '=', '+',
+// '-', '@', a tab or a carriage return) is written with an apostrophe before
+// it, and reading the field takes exactly that apostrophe off again, so the
+// round trip is exact; numbers are never written so.
 #pragma once
 
 #include <string>
@@ -21,7 +25,8 @@ inline constexpr std::string_view CSV_HEADER = "SPORT,NAME,TEAM,POSITION,YEAR,BR
 void append_card_row(std::string& out, const data::CardRecord& card);
 
 // Converts one field's text as a row gives it (UTF-8, blanks around it already
-// dropped unless it was quoted) into the record.  Returns "" when the value
+// dropped unless it was quoted) into the record; a text field loses the one
+// apostrophe that the row put before a formula-like text.  Returns "" when the value
 // fits the field, else the reason it does not ("21 characters, NAME holds 20").
 // A text must be valid UTF-8 without control characters, every character in
 // code page 437, and at most the field's width once its trailing blanks are

@@ -1,9 +1,14 @@
 #include "transfer/export.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
+#include "base/file_names.h"
 #include "base/program_end.h"
 #include "data/error_codes.h"
 #include "transfer/card_text.h"
@@ -50,8 +55,85 @@ class RowWriter final : public CardSink {
 };
 
 // The clean-up of an export stopped half-way (a fatal read error): the
-// output file, cut short, is removed.  `context` is its path.
-void remove_partial_output(void* context) { std::remove(static_cast<const std::string*>(context)->c_str()); }
+// file being written under its temporary name is removed; the file it was
+// to replace is as it was.  `context` is the temporary name.
+void remove_partial_output(void* context) { ::unlink(static_cast<const std::string*>(context)->c_str()); }
+
+// Where an export to `path` writes: a regular file (or a name not there
+// yet) is written under a temporary name beside the file the name leads to
+// and put in its place when complete; anything else (a device, a FIFO) is
+// written to directly and never removed.
+struct Output {
+  std::FILE* stream = nullptr;
+  std::string target;     // the file the name leads to, links followed
+  std::string temporary;  // "" when written directly
+};
+
+bool open_output(const std::string& path, Output& out, std::FILE* err) {
+  struct stat st{};
+  const bool there = ::stat(path.c_str(), &st) == 0;
+  if (there && !S_ISREG(st.st_mode)) {
+    out.stream = std::fopen(path.c_str(), "wb");
+    if (!out.stream) {
+      std::fprintf(err, "grandstand: %s: %s\n", path.c_str(), std::strerror(errno));
+      return false;
+    }
+    return true;
+  }
+  out.target = base::resolved_path(path);
+  out.temporary = out.target + ".XXXXXX";
+  const int fd = ::mkstemp(out.temporary.data());
+  if (fd < 0) {
+    std::fprintf(err, "grandstand: %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  // The new file gets the old one's permissions, or those a new file gets.
+  mode_t mode = 0;
+  if (there) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd, mode) != 0) {
+    // The file keeps mkstemp's owner-only permissions; the export goes on.
+  }
+  out.stream = ::fdopen(fd, "wb");
+  if (!out.stream) {
+    std::fprintf(err, "grandstand: %s: %s\n", path.c_str(), std::strerror(errno));
+    ::close(fd);
+    ::unlink(out.temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Ends the output: a complete temporary file is synced and renamed over the
+// file it replaces, an incomplete one removed.  False when the output could
+// not be completed.
+bool close_output(Output& out, bool complete) {
+  bool ok = std::fflush(out.stream) == 0 && complete;
+  if (ok && !out.temporary.empty()) ok = ::fsync(::fileno(out.stream)) == 0;
+  ok = std::fclose(out.stream) == 0 && ok;
+  if (out.temporary.empty()) return ok;
+  if (ok) ok = ::rename(out.temporary.c_str(), out.target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(out.temporary.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with its directory.
+  const auto slash = out.target.rfind('/');
+  const std::string directory = slash == 0 ? "/" : out.target.substr(0, slash);
+  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    if (::fsync(dir) != 0) {
+      // The file is complete in its place; only its name may not be durable yet.
+    }
+    ::close(dir);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -95,21 +177,19 @@ bool export_by_walk(CardFile& file, CardRecord& buffer, std::FILE* out, const Ke
 
 int export_to(CardFile& file, CardRecord& buffer, const std::string& path, const Key* by, std::FILE* out,
               std::FILE* err, const ExportSort& sort) {
-  std::FILE* to = path.empty() ? out : std::fopen(path.c_str(), "wb");
-  if (!to) {
-    std::fprintf(err, "grandstand: %s: %s\n", path.c_str(), std::strerror(errno));
+  Output output;
+  if (path.empty()) {
+    output.stream = out;
+  } else if (!open_output(path, output, err)) {
     return 1;
   }
   // Until the export has ended one way or the other, a stop of the program
-  // removes the file (0: the table of clean-ups is full, nothing to undo).
-  std::string partial = path;
-  const int clean_up = path.empty() ? 0 : base::add_clean_up(remove_partial_output, &partial);
-  bool ok = export_cards(file, buffer, to, by, err, sort);
+  // removes the temporary file (0: the table of clean-ups is full, nothing
+  // to undo).
+  const int clean_up = output.temporary.empty() ? 0 : base::add_clean_up(remove_partial_output, &output.temporary);
+  bool ok = export_cards(file, buffer, output.stream, by, err, sort);
   if (clean_up != 0) base::remove_clean_up(clean_up);
-  if (!path.empty()) {
-    ok = std::fclose(to) == 0 && ok;
-    if (!ok) std::remove(path.c_str());
-  }
+  if (!path.empty()) ok = close_output(output, ok);
   if (!ok) {
     std::fprintf(err, "grandstand: %s: the cards could not all be written\n",
                  path.empty() ? "standard output" : path.c_str());

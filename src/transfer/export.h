@@ -30,11 +30,14 @@ bool export_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* out
 bool export_by_walk(data::CardFile& file, data::CardRecord& buffer, std::FILE* out, const data::Key& by);
 
 // The export to the file at `path` (standard output `out` when `path` is
-// ""), as `grandstand export` does it: the file is created or emptied, and
-// when any card cannot be written the message goes to `err`, the file is
-// removed (a file cut short must not pass for the whole collection) and the
-// exit code is 1; else 0.  A fatal stop during the export (a read that the
-// storage layer refuses) removes the file too, through a clean-up.
+// ""), as `grandstand export` does it.  A regular file (or a name not there
+// yet; links followed) is written under a temporary name beside it, synced
+// and renamed over the old file only when every card is in it; a device or
+// a FIFO is written to directly and never removed.  When any card cannot be
+// written the message goes to `err`, the temporary file is removed, the old
+// file is exactly as it was, and the exit code is 1; else 0.  A fatal stop
+// during the export (a read that the storage layer refuses) removes the
+// temporary file too, through a clean-up.
 int export_to(data::CardFile& file, data::CardRecord& buffer, const std::string& path, const data::Key* by,
               std::FILE* out, std::FILE* err, const ExportSort& sort = {});
 

@@ -1,6 +1,8 @@
 #include "base/program_end.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -99,6 +101,46 @@ TEST_F(ProgramEndTest, AStopRaisedByACleanUpShowsNoWindow) {
   EXPECT_EQ(gs::testing::program_end_code([] { ORDERLY_STOP({"ERROR IN NEXT", 30, "READ FAULT", ""}); }),
             FATAL_EXIT_CODE);
   EXPECT_EQ(g_shown, 1) << "a stop of the program's own is shown";
+}
+
+// The error log is appended only to a regular file: a FIFO (which would
+// hold the stop up until someone read it), a directory or a device by its
+// name is left alone, and the stop still shows its report and puts it on
+// standard error.
+TEST_F(ProgramEndTest, AnErrorLogThatIsNoRegularFileIsNotWrittenAndTheReportGoesToStandardError) {
+  struct Case {
+    const char* name;
+    std::string why;
+  };
+  ASSERT_EQ(::mkfifo(dir.file("FIFO.ERR").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(dir.file("DIR.ERR").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("/dev/null", dir.file("NULL.ERR").c_str()), 0);
+  for (const Case& c : {Case{"FIFO.ERR", "a FIFO"}, Case{"DIR.ERR", "a directory"},
+                        Case{"NULL.ERR", "a character device"}}) {
+    SCOPED_TRACE(c.name);
+    set_error_log_path(dir.file(c.name));
+    std::string why;
+    EXPECT_FALSE(append_error_log({"ERROR IN ADD", 29, "WRITE FAULT", ""}, &why));
+    EXPECT_EQ(why, c.why);
+    g_shown = 0;
+    set_halt_presenter(count_shown);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(gs::testing::program_end_code([] { ORDERLY_STOP({"ERROR IN ADD", 29, "WRITE FAULT", "disk"}); }),
+              FATAL_EXIT_CODE);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_shown, 1);
+    EXPECT_EQ(err, "grandstand: ERROR IN ADD: 29 WRITE FAULT (disk) [not in the error log " + dir.file(c.name) +
+                       ": " + c.why + "]\n");
+  }
+  struct stat st{};
+  EXPECT_TRUE(::stat(dir.file("FIFO.ERR").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  // A regular file takes the report, and nothing goes to standard error.
+  set_error_log_path(dir.file("CARD.ERR"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(gs::testing::program_end_code([] { ORDERLY_STOP({"ERROR IN ADD", 29, "WRITE FAULT", ""}); }),
+            FATAL_EXIT_CODE);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN ADD: 29 WRITE FAULT"), std::string::npos);
 }
 
 }  // namespace

@@ -178,24 +178,112 @@ TEST_F(DeviceErrors, RetryAfterTheDirectoryAppearsPrintsTheWholeReport) {
   EXPECT_EQ(menu_text(), before);
 }
 
-TEST_F(DeviceErrors, FailOnAFullDiskGivesTheJobUpAndGoesOn) {
+TEST_F(DeviceErrors, FailOnAFullDiskDropsEachBandThatFailedAndGoesOn) {
   make_cards(AAB);
   console.keep_history = true;
-  print_to("file:/dev/full");
   int prompts = 0;
   console.on_wait = [&] {
     ++prompts;
     console.type({'f'});
   };
+  // A memory printer without paper fails every band: the count of bands.
+  printer::MemoryPaper paper;
+  paper.capacity = 0;
+  printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
+  RPT_SPORT();
+  const int bands = prompts;
+  ASSERT_GT(bands, 3);
+  // The full disk reaches the prompt for each band as it is written, not
+  // once for a buffer of them at the end; each Fail drops that band only.
+  prompts = 0;
+  print_to("file:/dev/full");
   SHOW(13, 20, "the menu under the prompt");
   const std::string before = menu_text();
   RPT_SPORT();
   EXPECT_TRUE(prompt_showed("/dev/full: NO SPACE LEFT ON DEVICE"));
-  // The bands wait in the job's buffer; the one write that sends them fails
-  // on the full disk, Fail gives the job up, and the report ends there
-  // without asking again.
-  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(prompts, bands);
   EXPECT_EQ(menu_text(), before);
+  struct stat st{};
+  EXPECT_TRUE(::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
+}
+
+// The final flush of a job fails: each answer at the prompt, as for a
+// band.  Fail and Ignore end the job with what it took (the report is not
+// thrown away), Retry sends it again, Esc gives the job up.
+class FinalFlushFails final : public printer::Printer {
+ public:
+  struct Calls {
+    int finishes = 0, kept = 0, cancelled = 0;
+  };
+  FinalFlushFails(Calls& calls, int failures) : calls_(calls), failures_(failures) {}
+  bool write(std::string_view, std::string_view, std::string&) override { return true; }
+  bool finish(std::string& error) override {
+    ++calls_.finishes;
+    if (failures_-- > 0) {
+      error = "report.pdf: NO SPACE LEFT ON DEVICE";
+      return false;
+    }
+    return true;
+  }
+  void cancel() override { ++calls_.cancelled; }
+  void keep() override { ++calls_.kept; }
+  bool started() const override { return true; }
+
+ private:
+  Calls& calls_;
+  int failures_;
+};
+
+DeviceAnswer g_final_answer = DeviceAnswer::Fail;
+
+TEST(ReportModel, FailAndIgnoreOnTheFinalFlushKeepTheReport) {
+  struct Case {
+    DeviceAnswer answer;
+    int finishes, kept, cancelled;
+  };
+  for (const Case& c : {Case{DeviceAnswer::Fail, 1, 1, 0}, Case{DeviceAnswer::Ignore, 1, 1, 0},
+                        Case{DeviceAnswer::Retry, 2, 0, 0}, Case{DeviceAnswer::EndReport, 1, 0, 1}}) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    FinalFlushFails::Calls calls;
+    g_final_answer = c.answer;
+    {
+      ReportOutput out(std::make_unique<FinalFlushFails>(calls, 1), [](std::string_view) { return g_final_answer; });
+      ASSERT_TRUE(out.send("x\r\n", std::string("\0\1\1", 3)));
+      out.finish();
+      EXPECT_EQ(calls.finishes, c.finishes);
+      EXPECT_EQ(calls.kept, c.kept);
+      EXPECT_EQ(calls.cancelled, c.cancelled);
+    }
+  }
+}
+
+// A PDF file whose last step fails (its place taken by a directory): Fail
+// keeps the whole document under its own name; Retry, once the place is
+// free, puts it there.
+TEST(PdfFile, AFinalFlushThatFailsKeepsTheDocument) {
+  for (const DeviceAnswer answer : {DeviceAnswer::Fail, DeviceAnswer::Ignore, DeviceAnswer::Retry}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    gs::testing::TempDir dir;
+    const std::string pdf = dir.file("report.pdf");
+    static std::string s_pdf;
+    s_pdf = pdf;
+    g_final_answer = answer;
+    {
+      ReportOutput out(printer::open_printer({printer::Destination::Kind::Pdf, pdf, nullptr}, "t", cp437_table()),
+                       [](std::string_view error) {
+                         EXPECT_NE(error.find("report.pdf: "), std::string_view::npos) << error;
+                         if (g_final_answer == DeviceAnswer::Retry) ::rmdir(s_pdf.c_str());
+                         return g_final_answer;
+                       });
+      ASSERT_TRUE(out.send("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8)));
+      ASSERT_EQ(::mkdir(pdf.c_str(), 0777), 0);
+      out.finish();
+    }
+    const std::string kept = answer == DeviceAnswer::Retry ? pdf : pdf + ".partial";
+    const std::string bytes = gs::testing::read_file(kept);
+    EXPECT_TRUE(bytes.starts_with("%PDF-")) << kept;
+    EXPECT_TRUE(bytes.ends_with("%%EOF\n")) << kept;
+  }
 }
 
 // A PDF file made anew replaces the old one only when its job is finished:

@@ -76,17 +76,18 @@ TEST_F(Help, LongTopicsScroll) {
 TEST_F(Help, SaysWhyWhenNoHelpCanBeShown) {
   struct Case {
     std::string file, topic;
-    std::string_view message;
+    std::string message;
   };
   const Case cases[] = {
-      {dir.file("CARD.HLP"), "SPORT", HELP_TOPIC_MISSING},
-      {dir.file("MISSING.HLP"), "A", HELP_FILE_MISSING},
-      {"", "A", HELP_UNAVAILABLE},
-      // Only a regular file of a sensible size is read; nothing may block.
-      {dir.file("FIFO.HLP"), "A", HELP_FILE_MISSING},
-      {dir.file("ZERO.HLP"), "A", HELP_FILE_MISSING},  // a link to /dev/zero
-      {dir.path(), "A", HELP_FILE_MISSING},             // a directory
-      {dir.file("HUGE.HLP"), "A", HELP_FILE_MISSING},   // one byte over the cap
+      {dir.file("CARD.HLP"), "SPORT", std::string(HELP_TOPIC_MISSING)},
+      {dir.file("MISSING.HLP"), "A", std::string(HELP_FILE_MISSING)},
+      {"", "A", std::string(HELP_UNAVAILABLE)},
+      // Only a regular file of a sensible size is read; nothing may block,
+      // and what stands there instead is named.
+      {dir.file("FIFO.HLP"), "A", "Help file is a FIFO, not a regular file"},
+      {dir.file("ZERO.HLP"), "A", "Help file is a character device, not a regular file"},  // a link to /dev/zero
+      {dir.path(), "A", "Help file is a directory, not a regular file"},
+      {dir.file("HUGE.HLP"), "A", std::string(HELP_FILE_MISSING)},  // one byte over the cap
   };
   ASSERT_EQ(::mkfifo(dir.file("FIFO.HLP").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("/dev/zero", dir.file("ZERO.HLP").c_str()), 0);
@@ -99,7 +100,7 @@ TEST_F(Help, SaysWhyWhenNoHelpCanBeShown) {
     console.type({'k'});  // any key closes the message
     show_help(c.topic);
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_GT(row_of(frames[0], std::string(c.message)), 0) << c.message;
+    EXPECT_GT(row_of(frames[0], c.message), 0) << c.message;
     EXPECT_EQ(RT().display(), before);
   }
 }

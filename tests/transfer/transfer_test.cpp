@@ -339,6 +339,7 @@ TEST(Transfer, AFatalReadHalfWayRemovesThePartialOutputAndLeavesNoTemporaryFile)
   EXPECT_EQ(run(0, code), -1);
   EXPECT_EQ(code, 0);
   const long calls = gs::testing::io_calls();
+  const std::string whole = gs::testing::read_file(out);
   ASSERT_GT(calls, 10);
   code = -1;
   EXPECT_EQ(run(calls / 2, code), base::FATAL_EXIT_CODE);
@@ -346,7 +347,9 @@ TEST(Transfer, AFatalReadHalfWayRemovesThePartialOutputAndLeavesNoTemporaryFile)
   gs::testing::fail_call(0);
   base::set_error_log_path(log);
   EXPECT_EQ(code, -1) << "the export did not return";
-  EXPECT_FALSE(gs::testing::file_exists(out)) << "the partial output is removed";
+  EXPECT_EQ(gs::testing::read_file(out), whole) << "the file the export was to replace is as it was";
+  for (const std::string& name : entries(dir.path()))
+    EXPECT_FALSE(name.starts_with("out.csv.")) << name << ": the partial output is removed";
   EXPECT_TRUE(entries(temp).empty()) << "no temporary file is left";
 }
 
@@ -367,6 +370,34 @@ TEST(Transfer, ASpreadsheetFileIsReadAsItIs) {
                 TestCard{.sport = "Baseball", .name = "Ruth, Babe", .team = "Yankees", .year = 1933, .value = 1250}.record(),
                 TestCard{.sport = "baseball", .name = "Gehrig", .year = 1987, .value = 300}.record(),
                 TestCard{.sport = "Golf", .year = -12, .value = -50}.record()}));
+}
+
+// Text a spreadsheet would run as a formula goes out with an apostrophe
+// before it and comes back without it; a text that begins with apostrophes
+// before such a character gets one more; numbers are never marked.
+TEST(Transfer, FormulaLikeTextIsExportedAsTextAndComesBackExactly) {
+  struct Case {
+    std::string name;  // the card's NAME
+    std::string cell;  // NAME as the row writes it
+  };
+  const Case cases[] = {
+      {"=1+1", "'=1+1"},     {"+SUM(A1)", "'+SUM(A1)"}, {"-Smith", "'-Smith"}, {"@home", "'@home"},
+      {"'=kept", "''=kept"}, {"''+two", "'''+two"},     {"'plain", "'plain"},  {"Ruth", "Ruth"},
+      {"a=b", "a=b"},        {"'", "'"},
+  };
+  Collection c;
+  std::string expected = std::string(CSV_HEADER) + "\r\n";
+  for (const Case& k : cases) {
+    c.add(TestCard{.sport = "=cmd", .name = k.name, .team = "-", .year = -5, .value = -125}.record());
+    expected += "'=cmd," + k.cell + ",'-,,-5,,-1.25\r\n";
+  }
+  const std::string exported = c.export_csv();
+  EXPECT_EQ(exported, expected);
+  Collection again;
+  const Outcome o = again.import(exported);
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(again.cards(), c.cards());
+  EXPECT_EQ(again.export_csv(), exported);
 }
 
 struct BadInput {

@@ -1,0 +1,64 @@
+#include "base/file_names.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace gs::base {
+
+namespace {
+
+// Links followed at most, as the system's own limit on a name's links.
+constexpr int MAX_LINKS = 40;
+
+std::string directory_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string last_part(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string resolved_path(const std::string& given) {
+  std::string path = given;
+  for (int links = 0; links < MAX_LINKS; ++links) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    const std::string to(target, static_cast<std::size_t>(n));
+    path = to[0] == '/' ? to : directory_of(path) + "/" + to;
+  }
+  char* directory = ::realpath(directory_of(path).c_str(), nullptr);
+  if (!directory) return path;
+  std::string whole = directory;
+  std::free(directory);
+  const std::string name = last_part(path);
+  if (name.empty() || name == ".") return whole;
+  return (whole == "/" ? "" : whole) + "/" + name;
+}
+
+bool same_file_or_name(const std::string& a, const std::string& b) {
+  struct stat sa{}, sb{};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return resolved_path(a) == resolved_path(b);
+}
+
+std::string_view file_kind_text(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+}  // namespace gs::base

@@ -1,0 +1,26 @@
+// Files by name as the user gives them: where a name leads once its links
+// are followed, and what kind of file stands there, in words for a message.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace gs::base {
+
+// The absolute path `path` leads to once every symbolic link on the way is
+// followed, its last part too, also when a link leads to a name that is not
+// there yet (the name a write through it would create).  A directory on the
+// way that cannot be resolved leaves that part as it was given.
+std::string resolved_path(const std::string& path);
+
+// Whether two names lead to the same file: the same path once resolved, or
+// the same file on the same device (a second hard link).
+bool same_file_or_name(const std::string& a, const std::string& b);
+
+// The kind of file of a stat mode, for a message: "a FIFO", "a directory",
+// "a character device", "a block device", "a socket", "a regular file".
+std::string_view file_kind_text(mode_t mode);
+
+}  // namespace gs::base
