@@ -72,14 +72,37 @@ bool read_side(int rc) {
   }
 }
 
+// The system error that the engine's file `file` met last (0 none).
+int last_errno_of(sqlite3_file* file) {
+  int err = 0;
+  if (!file || !file->pMethods || file->pMethods->xFileControl(file, SQLITE_FCNTL_LAST_ERRNO, &err) != SQLITE_OK)
+    return 0;
+  return err;
+}
+
+// Whether the system error of a failed write means there was no room: a
+// full disk, a quota, or the largest file the process may write (ulimit -f).
+bool no_room(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
 // The code for the engine's I/O error `rc`, whose system error was `err`
 // (0 when the engine kept none): a full disk or a file at the largest size
-// the process may write (ulimit -f) is DISK_FULL, whatever step met it; a
-// failing read (or the disk's EIO where the engine names no step) is
-// READ_FAULT; any other failed change WRITE_FAULT.
+// the process may write (ulimit -f) is DISK_FULL, whatever step met it and
+// whichever file (the card file's or its journal's, each of which keeps the
+// system's error of its last failure); a failing read (or the disk's EIO
+// where the engine names no step) is READ_FAULT; any other failed change
+// WRITE_FAULT.
 int io_code(sqlite3* db, int rc, int err) {
   if (rc == SQLITE_IOERR_NOMEM) return ENGINE_FAILURE;
-  if (err == ENOSPC || err == EDQUOT || err == EFBIG) return DISK_FULL;
+  if (no_room(err)) return DISK_FULL;
+  if (db) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && no_room(last_errno_of(file)))
+      return DISK_FULL;
+    file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &file) == SQLITE_OK &&
+        no_room(last_errno_of(file)))
+      return DISK_FULL;
+  }
   // The engine gives a read that failed on the way to a page (a PRAGMA,
   // the first look at the schema) no step of its own: the disk's EIO tells.
   if (read_side(rc) || (rc == SQLITE_IOERR && err == EIO)) return READ_FAULT;
