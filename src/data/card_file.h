@@ -92,9 +92,8 @@ class CardFile {
   // COMMIT_BATCH returns, and then all of them are (COMMIT_BATCH reports 31
   // when the disk failed after the batch was written: it is in the file, but
   // may not be kept; reason() tells how many cards the file holds now);
-  // ROLLBACK_BATCH, closing
-  // the file or the program ending any other way before the commit leaves
-  // the file exactly as it was at BEGIN_BATCH.  Inside a batch the writes
+  // ROLLBACK_BATCH, closing the file or the program ending any other way
+  // before the commit leaves the file exactly as it was at BEGIN_BATCH.  Inside a batch the writes
   // report as they always do; a large batch of ADDs may leave the key
   // indexes to be made at the commit, so walks inside it are slower.  BUILD,
   // OPEN and CREATE are not for use inside a batch.  BEGIN_BATCH on a file

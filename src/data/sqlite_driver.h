@@ -12,7 +12,12 @@
 //   layout(signature)                              the record and key
 //                                                  declaration the file was made for.
 // The file is opened with an exclusive lock held from OPEN to the end, and
-// every write is one durable transaction.
+// every write is one durable transaction.  Before a file is opened, the
+// journal beside it is looked at (never waited on) and put back only when
+// it fits the file; before every write, the file change counter on disk is
+// compared with the one this connection left, so that a program writing
+// the file without the lock is noticed; a commit that fails is looked at
+// again, so that a change the disk failed after is told as written.
 //
 // The driver's work lies in one file for each job: sqlite_open.cpp opens and
 // closes the file, sqlite_schema.cpp makes, checks and verifies the tables and
