@@ -113,6 +113,10 @@ std::uint32_t be32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
+// The smallest sector, and so the smallest header, of a journal the engine
+// writes.
+constexpr off_t SMALLEST_SECTOR = 512;
+
 // The first bytes of a rollback journal that the engine writes.
 constexpr unsigned char JOURNAL_MAGIC[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 
@@ -121,14 +125,15 @@ constexpr unsigned char JOURNAL_MAGIC[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 
 // `pages` pages: the engine's own header, the file's page size, a size to
 // put the file back to that is not 0 and not beyond the pages the file and
 // the journal hold, and a count of records that the journal's length holds.
-// Empty when it could; else what is wrong.
+// Empty when it could; else what is wrong.  (A journal cut short within its
+// header holds nothing to put back: judge_journal is not asked about it.)
 std::string judge_journal(const unsigned char* h, std::uint64_t journal_size, std::uint64_t page_size,
                           std::uint64_t pages) {
   if (std::memcmp(h, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) != 0) return "not a journal of this engine";
   const std::uint64_t records = be32(h + 8), size = be32(h + 16), sector = be32(h + 20), journal_page = be32(h + 24);
-  if (journal_page != page_size) return "page size " + std::to_string(journal_page) + ", the file's " + std::to_string(page_size);
-  if (sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0 || sector > journal_size)
-    return "sector size " + std::to_string(sector);
+  if (journal_page != page_size)
+    return "page size " + std::to_string(journal_page) + ", the file's " + std::to_string(page_size);
+  if (sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0) return "sector size " + std::to_string(sector);
   const std::uint64_t record_size = page_size + 8;
   const std::uint64_t held = records == 0xFFFFFFFFu ? (journal_size - sector) / record_size : records;
   if (sector + held * record_size > journal_size)
@@ -333,10 +338,17 @@ int SqliteDriver::inspect_journal(const std::string& path, bool& hot, std::strin
   // The engine finishes a journal that holds something and whose first byte
   // is not zero; any other journal it passes by.
   if (got == 0 || h[0] == 0) return NO_ERROR;
+  // One of the engine's journals cut short within its first header (the
+  // engine reads a header only from a journal of at least its smallest
+  // sector, 512 bytes) holds nothing the engine would put back: it passes it
+  // by too.
+  const bool engine_magic = static_cast<std::size_t>(got) >= sizeof JOURNAL_MAGIC &&
+                            std::memcmp(h, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) == 0;
+  if (engine_magic && jst.st_size < SMALLEST_SECTOR) return NO_ERROR;
   hot = true;
   // The change it would put back must fit the file beside it.
   std::string wrong;
-  if (static_cast<std::size_t>(got) < sizeof h) wrong = "a header cut short";
+  if (static_cast<std::size_t>(got) < sizeof h) wrong = "not a journal of this engine";
   unsigned char dh[100];
   std::size_t dgot = 0;
   std::string ddetail;

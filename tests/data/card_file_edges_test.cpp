@@ -89,19 +89,30 @@ TEST(CardFileEdges, AJournalThatDoesNotFitTheFileIsNeverPutBack) {
 }
 
 TEST(CardFileEdges, AJournalThatFitsIsPutBackAsBefore) {
-  TempDir dir;
-  const std::string path = dir.file("CARD.DAT");
-  make_card_file(path, 14);
-  // An interrupted change that had written nothing to the file yet.
-  write_file(path + "-journal", journal(0, pages_of(path)));
-  CardRecord buffer;
-  CardFile file(buffer, path);
-  file.OPEN();
-  ASSERT_EQ(file.ERRORCODE(), 0);
-  file.GET(14);
-  EXPECT_EQ(file.ERRORCODE(), 0);
-  file.close();
-  EXPECT_FALSE(file_exists(path + "-journal"));
+  struct Case {
+    const char* name;
+    std::string (*make)(std::uint32_t pages);
+  };
+  const std::vector<Case> cases = {
+      // An interrupted change that had written nothing to the file yet.
+      {"nothing written yet", [](std::uint32_t p) { return journal(0, p); }},
+      // Cut short within its header: the engine reads nothing from it.
+      {"cut short in its header", [](std::uint32_t) { return journal(0, 0).substr(0, 100); }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.file("CARD.DAT");
+    make_card_file(path, 14);
+    write_file(path + "-journal", c.make(pages_of(path)));
+    CardRecord buffer;
+    CardFile file(buffer, path);
+    file.OPEN();
+    ASSERT_EQ(file.ERRORCODE(), 0) << c.name;
+    file.GET(14);
+    EXPECT_EQ(file.ERRORCODE(), 0) << c.name;
+    file.close();
+    EXPECT_FALSE(file_exists(path + "-journal")) << c.name;
+  }
 }
 
 TEST(CardFileEdges, WhatIsNotARegularFileIsNamedNotWaitedFor) {
