@@ -79,7 +79,17 @@ int judge_header(const unsigned char* h, std::size_t got, off_t size, bool& writ
   return NO_ERROR;
 }
 
-// The words for a file that is not a regular file, by what it is.
+// What a file that is not a regular file is, in the words of the log and
+// the command line: "a FIFO".
+std::string kind_words(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
+// The same as the user is shown it beside an error text: "A FIFO".
 const char* kind_of(mode_t mode) {
   if (S_ISDIR(mode)) return "A DIRECTORY";
   if (S_ISFIFO(mode)) return "A FIFO";
@@ -153,7 +163,7 @@ int read_header(const std::string& path, unsigned char (&h)[100], std::size_t& g
   mode_t mode = 0;
   const int fd = open_regular(path, err, mode);
   if (fd < 0) {
-    detail = err == EINVAL ? kind_of(mode) : std::strerror(err);
+    detail = err == EINVAL ? kind_words(mode) : std::strerror(err);
     return err == EINVAL ? ACCESS_DENIED : code_of_errno(err);
   }
   const ssize_t n = ::pread(fd, h, sizeof h, 0);
@@ -317,7 +327,7 @@ int SqliteDriver::inspect_journal(const std::string& path, bool& hot, std::strin
   mode_t mode = 0;
   const int fd = open_regular(journal, err, mode);
   if (fd < 0 && err == EINVAL) {
-    detail = name + " is " + kind_of(mode) + ", not a journal; both files are left as they are";
+    detail = name + " is " + kind_words(mode) + ", not a journal; both files are left as they are";
     shown = std::string("ACCESS DENIED: JOURNAL IS ") + kind_of(mode);
     return ACCESS_DENIED;
   }
@@ -475,7 +485,7 @@ int SqliteDriver::open(const std::string& path, OpenMode mode, std::string& deta
   if (!S_ISREG(st.st_mode)) {
     // Only a regular file is a card file; the engine would wait for ever on
     // a FIFO and misread anything else.
-    detail = std::string(kind_of(st.st_mode)) + ", not a file";
+    detail = kind_words(st.st_mode) + ", not a file";
     reason_ = std::string("ACCESS DENIED: ") + kind_of(st.st_mode);
     return ACCESS_DENIED;
   }
@@ -501,7 +511,6 @@ int SqliteDriver::open(const std::string& path, OpenMode mode, std::string& deta
     bool write_refused = false;
     const int header = check_header(path, st.st_size, write_refused, detail);
     if (header != NO_ERROR) {
-      if (header == ACCESS_DENIED && detail.rfind("A ", 0) == 0) reason_ = "ACCESS DENIED: " + detail;
       return header;
     }
     writable = writable && !write_refused;
@@ -569,7 +578,7 @@ Status SqliteDriver::create(const std::string& path) {
   const bool existed = ::stat(path.c_str(), &st) == 0;
   if (existed && !S_ISREG(st.st_mode)) {
     reason_ = std::string("ACCESS DENIED: ") + kind_of(st.st_mode);
-    return {ACCESS_DENIED, std::string(kind_of(st.st_mode)) + ", not a file"};
+    return {ACCESS_DENIED, kind_words(st.st_mode) + ", not a file"};
   }
   if (existed && st.st_size > 0) {
     // A file is there: never write over it.  Open it as OPEN does.

@@ -69,7 +69,7 @@ TEST(Maintenance, CheckLeavesAJournalAndItsFileAsTheyAre) {
       {"a journal of more records than it holds",
        [](std::uint32_t p) { return gs::testing::journal(100000, p, 4096, 1); },
        "INVALID DATA FILE (CARD.DAT-journal does not fit the file"},
-      {"a FIFO journal", nullptr, "ACCESS DENIED (CARD.DAT-journal is A FIFO, not a journal"},
+      {"a FIFO journal", nullptr, "ACCESS DENIED (CARD.DAT-journal is a FIFO, not a journal"},
   };
   for (const Case& c : cases) {
     TempDir dir;

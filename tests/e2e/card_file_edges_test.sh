@@ -105,7 +105,7 @@ mkfifo "$WORK/CARD.DAT-journal"
 command_line check
 rc=$?
 [ "$rc" = 1 ] || fail "check beside a FIFO journal: exit status $rc, expected 1"
-grep -F -q "CARD.DAT-journal is A FIFO" "$WORK/err" || fail "check did not name the FIFO: $(cat "$WORK/err")"
+grep -F -q "CARD.DAT-journal is a FIFO" "$WORK/err" || fail "check did not name the FIFO: $(cat "$WORK/err")"
 command_line export "$WORK/out.csv"
 [ $? = 124 ] && fail "export waited on the FIFO journal"
 start_program
