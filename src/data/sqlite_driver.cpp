@@ -255,7 +255,8 @@ Status SqliteDriver::commit_batch() {
       const std::int64_t count_was = batch_count_, highest_was = batch_highest_;
       return after_failed_commit(st, [this, count_was, highest_was] {
         std::int64_t count = 0, highest = 0;
-        if (!count_records(count).ok()) return false;
+        if (!count_records(count).ok() || !prepare(statements_.max_recno, "SELECT max(recno) FROM card").ok())
+          return false;
         auto max = statements_.max_recno.use();
         if (max.step() != SQLITE_ROW) return false;
         highest = max.int64(0);

@@ -153,8 +153,8 @@ class SqliteDriver final : public StorageDriver {
   void note_change_counter();
   // After the commit failed with `failed`: the transaction rolled back, and
   // WRITTEN_NOT_DURABLE when the change is in the file all the same (no
-  // journal is left to take it out, and `written` finds it there), else
-  // `failed`.
+  // journal is left to take it out, and `written` finds it there through a
+  // connection opened anew), else `failed`.
   Status after_failed_commit(const Status& failed, const std::function<bool()>& written);
   // The engine's text for `rc`, in capitals, as the user is shown it.
   static std::string engine_words(int rc);

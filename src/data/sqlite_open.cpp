@@ -677,10 +677,17 @@ Status SqliteDriver::check_unchanged() {
 Status SqliteDriver::after_failed_commit(const Status& failed, const std::function<bool()>& written) {
   rollback();
   const char* name = sqlite3_db_filename(db_, "main");
-  const std::string journal = name && *name ? std::string(name) + "-journal" : std::string();
-  // Written when no journal is left to take the change back out and the
-  // file, as the engine reads it again after the failure, holds the change.
-  if (journal.empty() || journal_has_content(journal) || !written()) return failed;
+  const std::string path = name ? name : "";
+  // A journal left with something in it takes the change back out (the next
+  // opening puts it back): not written.
+  if (path.empty() || journal_has_content(path + "-journal")) return failed;
+  // The engine keeps the failure of a commit on the connection until it
+  // ends: the file is looked at again through a new one, as the next start
+  // would see it.
+  const bool writable = !read_only_;
+  close();
+  std::string detail;
+  if (open_connection(path, writable, detail) != NO_ERROR || !written()) return failed;
   note_change_counter();
   return {WRITTEN_NOT_DURABLE, "the change is in the file, but the disk failed after it was written, so it may not "
                                "be kept (" + failed.detail + "): check the file before making the change again"};

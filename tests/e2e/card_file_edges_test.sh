@@ -191,3 +191,43 @@ wait_exit 255
 grep -F -q "ERROR IN ADD: 34 FILE CHANGED BY ANOTHER PROGRAM" "$WORK/CARD.ERR" || fail "not in the error log"
 cmp -s "$WORK/CARD.DAT" "$WORK/changed.dat" || fail "the program wrote over the other program's change"
 pass "another program's write: the next ADD stops with 34 FILE CHANGED BY ANOTHER PROGRAM, nothing written"
+
+# ---- The disk fails after a change was committed (the sync of the emptied
+# journal, through a preloaded library): the program says the change was
+# written but may not be kept, and the change is in the file.
+FAIL_SYNC=${4:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY}
+case $FAIL_SYNC in /*) ;; *) FAIL_SYNC=$(pwd)/$FAIL_SYNC ;; esac
+fresh 3
+printf 'SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\nGolf,One,,,1990,,1.00\nGolf,Two,,,1991,,2.00\n' > "$WORK/two.csv"
+(cd "$WORK" && LD_PRELOAD=$FAIL_SYNC exec timeout 20 "$PROGRAM" import two.csv > "$WORK/out" 2> "$WORK/err")
+rc=$?
+[ "$rc" = 1 ] || fail "import with the sync failing after the commit: exit status $rc, expected 1"
+grep -F -q "grandstand: CARD: WRITTEN, MAY NOT BE DURABLE: the file holds 5 cards now; check it before repeating the change" \
+  "$WORK/err" || fail "the import did not say what is true: $(cat "$WORK/err")"
+command_line export "$WORK/now.csv"
+[ "$(grep -c . "$WORK/now.csv")" = 6 ] || fail "the 2 cards are not in the file: $(cat "$WORK/now.csv")"
+pass "an import the disk fails after its commit: written, may not be durable, 5 cards in the file"
+
+fresh 3
+PROGRAM_ENV="LD_PRELOAD=$FAIL_SYNC"
+start_program
+PROGRAM_ENV=
+wait_main_menu
+keys Enter
+wait_until "the browse by sport" has_at 2 32 "Show Card By Sport"
+keys IC
+wait_for "Record will be Added"
+for text in Baseball "Mickey Mantle" Yankees CF 1952 Topps 125.50; do
+  keys -l "$text"
+  keys Enter
+done
+wait_for "WRITTEN, MAY NOT BE DURABLE"
+shows "ERROR IN ADD" || fail "the halt does not name ADD"
+# The report may fill the window more than once: a key for each page.
+next_page_until_ended() { program_ended || { keys Enter; false; }; }
+wait_until "the halt to end the program" next_page_until_ended
+wait_exit 255
+grep -F -q "ERROR IN ADD: 31 WRITTEN, MAY NOT BE DURABLE" "$WORK/CARD.ERR" || fail "not in the error log"
+command_line export "$WORK/now.csv"
+grep -F -q "Mickey Mantle" "$WORK/now.csv" || fail "the card is not in the file"
+pass "an ADD the disk fails after its commit: the halt says written, may not be durable; the card is in the file"
