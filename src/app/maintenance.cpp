@@ -39,11 +39,23 @@ void report_failure(std::FILE* err, const char* command, const std::string& path
 int check_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::string path;
   if (!file_argument(argc, argv, CHECK_USAGE, err, path)) return 2;
+  std::string detail, shown;
+  // A journal beside the file is never finished by a check, which changes
+  // nothing: an interrupted change is the program's to put back.
+  bool hot = false;
+  int code = data::SqliteDriver::inspect_journal(path, hot, detail, shown);
+  if (code == data::NO_ERROR && hot) {
+    std::fprintf(err,
+                 "grandstand check: %s: an interrupted change awaits recovery in its journal; nothing was checked "
+                 "or changed. Keep a copy of both files, then start grandstand or run grandstand rebuild to finish "
+                 "it, and check again\n",
+                 path.c_str());
+    return 1;
+  }
   data::SqliteDriver driver;
-  std::string detail;
-  // Opened as BUILD opens it: a missing or odd index is one more thing to
-  // list, not a reason to stop looking.
-  const int code = driver.open(path, data::OpenMode::ForBuild, detail);
+  // Opened as BUILD opens it, but only to read: a missing or odd index is
+  // one more thing to list, not a reason to stop looking.
+  if (code == data::NO_ERROR) code = driver.open(path, data::OpenMode::Inspect, detail);
   if (code != data::NO_ERROR && code != data::FILE_OPENED_READ_ONLY) {
     report_failure(err, "check", path, code, detail);
     return 1;

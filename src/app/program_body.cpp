@@ -31,11 +31,17 @@ void G_OPENFILES() {
       FORCE_COLOURS(7, 0);
       BLANK(DISPLAY_ROWS, 1, 1, DISPLAY_COLUMNS);
     } else if (ERRORCODE() == FILE_NOT_FOUND) {
-      // No card file yet: an empty one.
+      // No card file yet: an empty one.  One that cannot be made stops here
+      // with the reason, as every other failure to open does: the main menu
+      // is never reached without a card file.
       CREATE(CARD);
+      if (ERRORCODE() != NO_ERROR) {
+        const std::string message = "CARD: " + CARD.reason();
+        for (;;) STOP(message);
+      }
     } else {
       // Anything else: the stop box, until the user quits with Esc.
-      const std::string message = "CARD: " + ERROR();
+      const std::string message = "CARD: " + CARD.reason();
       for (;;) STOP(message);
     }
   }

@@ -88,6 +88,13 @@ void CardFile::fatal(Operation op, const Status& st) {
 
 std::string CardFile::ERROR() const { return error_text(code_); }
 
+std::string CardFile::reason() const { return reason_.empty() || reason_code_ != code_ ? ERROR() : reason_; }
+
+void CardFile::tell(std::string words) {
+  reason_ = std::move(words);
+  reason_code_ = code_;
+}
+
 // Ends the driver's walk cursor and forgets what the walk had read ahead.
 void CardFile::forget_cursor() const {
   ahead_ = Ahead::None;
@@ -137,6 +144,7 @@ void CardFile::OPEN() {
   far_lazy_ = false;
   eof_ = bof_ = false;
   code_ = code;
+  tell(driver_->reason());
 }
 
 void CardFile::CREATE() {
@@ -149,6 +157,7 @@ void CardFile::CREATE() {
   if (driver_->is_open()) refresh_empty(Operation::CREATE);
   current_ = 0;
   code_ = st.code;
+  tell(driver_->reason());
 }
 
 // Before anything is written: the walk's cursor ends, and nothing read
@@ -522,8 +531,17 @@ void CardFile::BEGIN_BATCH() {
 void CardFile::COMMIT_BATCH() {
   if (driver_->is_open()) settle(Operation::COMMIT_BATCH);
   forget_before_write();
-  check(Operation::COMMIT_BATCH, driver_->commit_batch());
-  code_ = 0;
+  const Status st = driver_->commit_batch();
+  if (st.code != WRITTEN_NOT_DURABLE) check(Operation::COMMIT_BATCH, st);
+  code_ = st.code;
+  if (st.ok()) return;
+  // The batch is in the file, but the disk failed after it was written: how
+  // many records the file holds now tells the user what repeating it would do.
+  std::int64_t count = 0;
+  check(Operation::COMMIT_BATCH, driver_->count_records(count));
+  refresh_empty(Operation::COMMIT_BATCH);
+  tell(ERROR() + ": the file holds " + std::to_string(count) + (count == 1 ? " card" : " cards") +
+       " now; check it before repeating the change");
 }
 
 void CardFile::ROLLBACK_BATCH() {
@@ -561,7 +579,12 @@ bool CardFile::begin_write(Operation op, Writes writes) {
 void CardFile::ADD() {
   if (!begin_write(Operation::ADD, Writes::NewRecord)) return;
   std::int64_t recno = 0;
-  check(Operation::ADD, driver_->insert(buffer_, recno));
+  const Status st = driver_->insert(buffer_, recno);
+  if (st.code == RECORD_NUMBERS_EXHAUSTED) {
+    code_ = st.code;  // the file is as it was: reported, not a stop
+    return;
+  }
+  check(Operation::ADD, st);
   current_ = recno;
   empty_ = false;
   code_ = 0;

@@ -68,6 +68,10 @@ class CardFile {
   void PREVIOUS();
   void SKIP(std::int64_t count);
   void GET(std::int64_t recno);
+  // ADD reports 41 when no record number is left; it fails with the orderly
+  // stop otherwise, as PUT and DELETE do: 31 when the change was written but
+  // the disk failed after it, 34 when another program wrote the file since
+  // it was opened (nothing is written then).
   void ADD();
   void PUT();
   void DELETE();
@@ -85,9 +89,11 @@ class CardFile {
   void GET_AFTER(std::int64_t recno);
   // A batch of writes: the ADD, PUT and DELETE calls between BEGIN_BATCH and
   // COMMIT_BATCH are one transaction.  None of them is durable until
-  // COMMIT_BATCH returns, and then all of them are; ROLLBACK_BATCH, closing
-  // the file or the program ending any other way before the commit leaves
-  // the file exactly as it was at BEGIN_BATCH.  Inside a batch the writes
+  // COMMIT_BATCH returns, and then all of them are (COMMIT_BATCH reports 31
+  // when the disk failed after the batch was written: it is in the file, but
+  // may not be kept; reason() tells how many cards the file holds now);
+  // ROLLBACK_BATCH, closing the file or the program ending any other way
+  // before the commit leaves the file exactly as it was at BEGIN_BATCH.  Inside a batch the writes
   // report as they always do; a large batch of ADDs may leave the key
   // indexes to be made at the commit, so walks inside it are slower.  BUILD,
   // OPEN and CREATE are not for use inside a batch.  BEGIN_BATCH on a file
@@ -99,6 +105,13 @@ class CardFile {
   bool in_batch() const;
   int ERRORCODE() const { return code_; }
   std::string ERROR() const;
+  // What the user is told about the last operation's failure: ERROR(), or
+  // words of the storage layer in its place when the text alone does not say
+  // what is wrong (OPEN or CREATE on a FIFO, a device or a directory, or
+  // beside a journal that does not fit the file; CREATE failing in a way
+  // with no text of its own, in the engine's words; COMMIT_BATCH written
+  // but not confirmed, with the number of cards the file holds now).
+  std::string reason() const;
 
   bool is_open() const;
   const std::string& path() const { return path_; }
@@ -127,6 +140,8 @@ class CardFile {
   static std::string words(Operation op);
   // Ends the program through the orderly stop, in `op`'s words.
   [[noreturn]] static void fatal(Operation op, const Status& st);
+  // Keeps `words` as reason() for the code just set.
+  void tell(std::string words);
   static void check(Operation op, const Status& st) {
     if (!st.ok()) fatal(op, st);
   }
@@ -151,6 +166,8 @@ class CardFile {
   std::unique_ptr<StorageDriver> driver_;
 
   int code_ = 0;
+  std::string reason_;   // reason(), while code_ is still reason_code_
+  int reason_code_ = 0;
   std::int64_t current_ = 0;  // record number of the current record; 0 none
   bool empty_ = true;         // the file holds no records
   mutable bool eof_ = false;

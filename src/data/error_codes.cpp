@@ -12,14 +12,17 @@ std::string error_text(int code) {
     case 27: return "DATA FILE DOES NOT MATCH PROGRAM";
     case 29: return "WRITE FAULT";
     case 30: return "READ FAULT";
+    case 31: return "WRITTEN, MAY NOT BE DURABLE";
     case 32: return "FILE IS ALREADY LOCKED";
     case 33: return "RECORD NOT AVAILABLE";
+    case 34: return "FILE CHANGED BY ANOTHER PROGRAM";
     case 35: return "RECORD NOT FOUND";
     case 36: return "INVALID DATA FILE";
     case 37: return "FILE NOT OPEN";
     case 38: return "INVALID KEY FILE";
     case 39: return "DISK FULL";
     case 40: return "CREATES DUPLICATE KEY";
+    case 41: return "NO RECORD NUMBER LEFT";
     case 42: return "INVALID KEY DECLARATION";
     case 43: return "RECORD IS ALREADY HELD";
     case 46: return "KEY FILE MUST BE REBUILT";

@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "data/error_codes.h"
 #include "data/sqlite_common.h"
@@ -45,26 +46,85 @@ int code_of_errno(int err) {
     case ELOOP: return PATH_NOT_FOUND;
     case EMFILE:
     case ENFILE: return TOO_MANY_OPEN_FILES;
+    case EIO: return READ_FAULT;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return DISK_FULL;
     default: return ACCESS_DENIED;
   }
 }
 
+namespace {
+
+// Whether the engine's I/O error `rc` came from reading the file or looking
+// at it (its size, its locks, whether it exists) rather than from changing it.
+bool read_side(int rc) {
+  switch (rc) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ:
+    case SQLITE_IOERR_FSTAT:
+    case SQLITE_IOERR_RDLOCK:
+    case SQLITE_IOERR_ACCESS:
+    case SQLITE_IOERR_CHECKRESERVEDLOCK:
+    case SQLITE_IOERR_LOCK:
+    case SQLITE_IOERR_MMAP: return true;
+    default: return false;
+  }
+}
+
+// The system error that the engine's file `file` met last (0 none).
+int last_errno_of(sqlite3_file* file) {
+  int err = 0;
+  if (!file || !file->pMethods || file->pMethods->xFileControl(file, SQLITE_FCNTL_LAST_ERRNO, &err) != SQLITE_OK)
+    return 0;
+  return err;
+}
+
+// Whether the system error of a failed write means there was no room: a
+// full disk, a quota, or the largest file the process may write (ulimit -f).
+bool no_room(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+// The code for the engine's I/O error `rc`, whose system error was `err`
+// (0 when the engine kept none): a full disk or a file at the largest size
+// the process may write (ulimit -f) is DISK_FULL, whatever step met it and
+// whichever file (the card file's or its journal's, each of which keeps the
+// system's error of its last failure); a failing read (or the disk's EIO
+// where the engine names no step) is READ_FAULT; any other failed change
+// WRITE_FAULT.
+int io_code(sqlite3* db, int rc, int err) {
+  if (rc == SQLITE_IOERR_NOMEM) return ENGINE_FAILURE;
+  if (no_room(err)) return DISK_FULL;
+  if (db) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && no_room(last_errno_of(file)))
+      return DISK_FULL;
+    file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &file) == SQLITE_OK &&
+        no_room(last_errno_of(file)))
+      return DISK_FULL;
+  }
+  // The engine gives a read that failed on the way to a page (a PRAGMA,
+  // the first look at the schema) no step of its own: the disk's EIO tells.
+  if (read_side(rc) || (rc == SQLITE_IOERR && err == EIO)) return READ_FAULT;
+  // The engine does not keep the system's error of every failed write: the
+  // room is measured afterwards.
+  if (db && out_of_room(sqlite3_db_filename(db, "main"))) return DISK_FULL;
+  return WRITE_FAULT;
+}
+
+}  // namespace
+
 Status engine_status(sqlite3* db, int rc, const char* what) {
   if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return {};
+  const int err = db ? sqlite3_system_errno(db) : 0;
   std::string detail = std::string(what) + ": " + sqlite3_errstr(rc);
   if (db) detail += std::string(" - ") + sqlite3_errmsg(db);
   detail += " (" + std::to_string(rc) + ")";
+  if (err != 0) detail += std::string(", ") + std::strerror(err);
   int code = ENGINE_FAILURE;
   switch (rc & 0xFF) {
     case SQLITE_FULL: code = DISK_FULL; break;
-    case SQLITE_IOERR: {
-      code = (rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ) ? READ_FAULT : WRITE_FAULT;
-      if (rc == SQLITE_IOERR_NOMEM) code = ENGINE_FAILURE;
-      // A write refused for want of room (the disk, or the largest file the
-      // process may write) is a full disk to the user.
-      if (code == WRITE_FAULT && db && out_of_room(sqlite3_db_filename(db, "main"))) code = DISK_FULL;
-      break;
-    }
+    case SQLITE_IOERR: code = io_code(db, rc, err); break;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
     case SQLITE_FORMAT: code = INVALID_DATA_FILE; break;
@@ -101,14 +161,37 @@ Status SqliteDriver::prepare(Statement& statement, const std::string& sql) {
 
 // Each write is a transaction of its own, except inside a batch, whose
 // transaction holds them all.
+// Before the transaction the file is checked to be as this connection left
+// it.
 Status SqliteDriver::begin() {
   cursor_end();
   forget_recent();
   if (batch_) return {};
-  return exec("BEGIN IMMEDIATE");
+  const Status st = check_unchanged();
+  return st.ok() ? exec("BEGIN IMMEDIATE") : st;
 }
 
-Status SqliteDriver::commit() { return batch_ ? Status{} : exec("COMMIT"); }
+// The commit notes the change counter it leaves, for the check before the
+// next write; a failed one tells whether the change was made all the same.
+Status SqliteDriver::commit(const std::function<bool()>& written) {
+  if (batch_) return {};
+  const Status st = exec("COMMIT");
+  if (!st.ok()) return after_failed_commit(st, written);
+  note_change_counter();
+  return {};
+}
+
+Status SqliteDriver::count_records(std::int64_t& count) {
+  count = 0;
+  cursor_end();
+  Statement statement;
+  const int prepared = statement.prepare(db_, "SELECT count(*) FROM card", Statement::Life::OneUse);
+  if (prepared != SQLITE_OK) return status_of(prepared, "count");
+  auto use = statement.use();
+  const int rc = use.step();
+  if (rc == SQLITE_ROW) count = use.int64(0);
+  return status_of(rc, "count");
+}
 
 // Undoes the open transaction; inside a batch that is the whole batch.
 void SqliteDriver::rollback() {
@@ -131,8 +214,11 @@ Status SqliteDriver::begin_batch() {
     if (rc == SQLITE_ROW) highest = max.int64(0);
   }
   if (!st.ok()) return st;
-  st = exec("BEGIN IMMEDIATE");
+  st = check_unchanged();
+  if (st.ok()) st = count_records(batch_count_);
+  if (st.ok()) st = exec("BEGIN IMMEDIATE");
   if (!st.ok()) return st;
+  batch_highest_ = highest;
   batch_ = true;
   indexes_deferred_ = false;
   batch_inserts_ = 0;
@@ -160,12 +246,30 @@ Status SqliteDriver::commit_batch() {
     for (const Key* key : CARD_KEYS) script += index_sql(*key) + ";";
     st = exec(script.c_str());
   }
-  if (st.ok()) st = exec("COMMIT");
+  // Another program's write in the meantime would be overwritten by the
+  // commit: checked once more before it.
+  if (st.ok()) st = check_unchanged();
+  if (st.ok()) {
+    st = exec("COMMIT");
+    if (!st.ok()) {
+      const std::int64_t count_was = batch_count_, highest_was = batch_highest_;
+      return after_failed_commit(st, [this, count_was, highest_was] {
+        std::int64_t count = 0, highest = 0;
+        if (!count_records(count).ok() || !prepare(statements_.max_recno, "SELECT max(recno) FROM card").ok())
+          return false;
+        auto max = statements_.max_recno.use();
+        if (max.step() != SQLITE_ROW) return false;
+        highest = max.int64(0);
+        return count != count_was || highest != highest_was;
+      });
+    }
+  }
   if (!st.ok()) {
     rollback();
     return st;
   }
   batch_ = indexes_deferred_ = false;
+  note_change_counter();
   return {};
 }
 

@@ -12,7 +12,12 @@
 //   layout(signature)                              the record and key
 //                                                  declaration the file was made for.
 // The file is opened with an exclusive lock held from OPEN to the end, and
-// every write is one durable transaction.
+// every write is one durable transaction.  Before a file is opened, the
+// journal beside it is looked at (never waited on) and put back only when
+// it fits the file; before every write, the file change counter on disk is
+// compared with the one this connection left, so that a program writing
+// the file without the lock is noticed; a commit that fails is looked at
+// again, so that a change the disk failed after is told as written.
 //
 // The driver's work lies in one file for each job: sqlite_open.cpp opens and
 // closes the file, sqlite_schema.cpp makes, checks and verifies the tables and
@@ -24,6 +29,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +54,8 @@ class SqliteDriver final : public StorageDriver {
   void close() override;
   bool is_open() const override { return db_ != nullptr; }
   bool read_only() const override { return read_only_; }
+  std::string reason() const override { return reason_; }
+  Status count_records(std::int64_t& count) override;
 
   Status has_records(bool& any) override;
   Status read(std::int64_t recno, Row& row, bool& found) override;
@@ -84,7 +92,19 @@ class SqliteDriver final : public StorageDriver {
   // The stored declaration signature of the record layout and the keys.
   static std::string layout_signature();
 
+  // Looks at the journal beside the card file `path` (beside the file its
+  // links lead to) without finishing it and without waiting: `hot` when it
+  // holds an interrupted change the engine would put back.  0; ACCESS_DENIED
+  // when the journal is not a regular file (its links followed);
+  // INVALID_DATA_FILE when the change it holds does not fit the file (its
+  // page size, the size it would put the file back to, its count of
+  // records): such a journal is never put back.  `detail` tells what was
+  // found, `shown` the words for the user on a refusal.
+  static int inspect_journal(const std::string& path, bool& hot, std::string& detail, std::string& shown);
+
   static constexpr std::int32_t APPLICATION_ID = 0x47534643;  // "GSFC"
+  // The page size CREATE makes every card file with; OPEN refuses any other.
+  static constexpr int PAGE_SIZE = 4096;
   static constexpr int FORMAT_VERSION = 1;
 
  private:
@@ -100,7 +120,7 @@ class SqliteDriver final : public StorageDriver {
   // The statements prepared on the connection, each when first needed, and
   // finalized all together before the connection closes.
   struct Statements {
-    Statement read, any, insert, remove, max_recno, take_freed, drop_freed, add_freed, in_use;
+    Statement read, any, insert, remove, max_recno, lowest_unused, take_freed, drop_freed, add_freed, in_use;
     Statement after;                                     // the record-number walk
     std::array<Statement, CHANGED_KEY_SETS> update;      // by mask of the keys whose values change
     WalkStatements cursor, exists;
@@ -123,6 +143,22 @@ class SqliteDriver final : public StorageDriver {
   // engine; `write_refused` when the file may only be read.
   int header_after_recovery(bool& write_refused);
 
+  // The file change counter (bytes 24-27 of the header) as the file on disk
+  // holds it, read through the engine's own file (whose lock it holds).
+  Status read_change_counter(std::uint32_t& counter);
+  // Before a write: FILE_CHANGED_ELSEWHERE when the counter on disk is not
+  // the one this connection left there, so another program wrote the file.
+  Status check_unchanged();
+  // After a commit: the counter it left, for check_unchanged().
+  void note_change_counter();
+  // After the commit failed with `failed`: the transaction rolled back, and
+  // WRITTEN_NOT_DURABLE when the change is in the file all the same (no
+  // journal is left to take it out, and `written` finds it there through a
+  // connection opened anew), else `failed`.
+  Status after_failed_commit(const Status& failed, const std::function<bool()>& written);
+  // The engine's text for `rc`, in capitals, as the user is shown it.
+  static std::string engine_words(int rc);
+
   // The card file's schema (sqlite_schema.cpp).
   // Whether the open file is a card file of this declaration: 0 or OPEN's code.
   int check_file(OpenMode mode, std::string& detail);
@@ -137,19 +173,24 @@ class SqliteDriver final : public StorageDriver {
   // The engine's result `rc` of the step `what` as a Status (engine_status).
   Status status_of(int rc, const char* what);
   // The transaction of one write (none of its own inside a batch), ending
-  // the walk cursor; its commit; its rollback, which inside a batch undoes
-  // the whole batch.
+  // the walk cursor; its commit, with `written` telling after a failed one
+  // whether the file holds the change all the same (after_failed_commit);
+  // its rollback, which inside a batch undoes the whole batch.
   Status begin();
-  Status commit();
+  Status commit(const std::function<bool()>& written);
   void rollback();
   // Counts an insert of the batch, dropping the key indexes at BULK_INSERTS.
   Status count_batch_insert();
 
   // Rows (sqlite_rows.cpp).
   // The number for a new record: the most recently freed one that is fit
-  // for use (0 when none is), or one past the highest in use.
+  // for use (0 when none is), or one past the highest in use (the lowest
+  // unused one when that is the highest there is).
   Status take_freed_number(std::int64_t& recno);
   Status next_new_number(std::int64_t& recno);
+  // Whether the file holds record `recno` as `record` (nullptr: holds no
+  // record `recno`), as the engine reads it now; false when it cannot tell.
+  bool holds(std::int64_t recno, const CardRecord* record);
   // Binds :recno and :rec (the record's bytes, in place) to a use.
   Status bind_record(Statement::Use& use, std::int64_t recno, const CardRecord& record);
 
@@ -173,6 +214,10 @@ class SqliteDriver final : public StorageDriver {
   const char* vfs_;
   sqlite3* db_ = nullptr;
   bool read_only_ = false;
+  bool inspecting_ = false;          // opened only to look at (OpenMode::Inspect)
+  std::string reason_;               // reason(): of the last open() or create()
+  std::uint32_t change_counter_ = 0; // the file change counter this connection left
+  bool counter_known_ = false;       // change_counter_ was read after the last commit
 
   Statements statements_;
   // The live walk cursor: a use of one of the cursor statements, or of the
@@ -184,6 +229,9 @@ class SqliteDriver final : public StorageDriver {
   bool indexes_deferred_ = false;      // the batch dropped the key indexes
   std::int64_t batch_inserts_ = 0;
   std::int64_t bulk_at_ = 0;           // inserts after which the indexes are deferred
+  // The record count and highest number at the start of the batch: a batch
+  // that failed at its commit was written when they changed.
+  std::int64_t batch_count_ = 0, batch_highest_ = 0;
   // The live cursor's key and direction, and the entry its next row must lie
   // beyond (From::Beyond) or at or beyond (From::AtOrBeyond); From::End
   // before the first row of a walk from an end.

@@ -65,11 +65,115 @@ int judge_header(const unsigned char* h, std::size_t got, off_t size, bool& writ
   // Read-version (byte 19) and write-version (byte 18): 1 for a rollback
   // journal, 2 for a write-ahead log.  A higher read-version is a format that
   // cannot be read at all; a higher write-version may be read, not written.
-  if (h[19] < 1 || h[19] > 2 || h[18] < 1) return INVALID_DATA_FILE;
+  // The durability of every write rests on the rollback journal: a file in
+  // write-ahead-log mode is not a file CREATE makes.
+  if (h[19] != 1 || h[18] < 1 || h[18] == 2) return INVALID_DATA_FILE;
   if (h[18] > 2) write_refused = true;
+  // CREATE makes every card file with one page size.
+  if (page_size != SqliteDriver::PAGE_SIZE) return INVALID_DATA_FILE;
   // The schema format number (bytes 44-47): 1 to 4, or 0 in a file that
-  // holds no schema yet.
-  if (be(44, 4) > 4) return INVALID_DATA_FILE;
+  // holds no schema yet; once there is one, its text is UTF-8 (bytes 56-59).
+  const std::uint64_t format = be(44, 4);
+  if (format > 4) return INVALID_DATA_FILE;
+  if (format != 0 && be(56, 4) != 1) return INVALID_DATA_FILE;
+  return NO_ERROR;
+}
+
+// What a file that is not a regular file is, in the words of the log and
+// the command line: "a FIFO".
+std::string kind_words(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
+// The same as the user is shown it beside an error text: "A FIFO".
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "A DIRECTORY";
+  if (S_ISFIFO(mode)) return "A FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "A DEVICE";
+  if (S_ISSOCK(mode)) return "A SOCKET";
+  return "NOT A FILE";
+}
+
+// Opens `path` for reading without waiting for anything (a FIFO would make
+// an ordinary open wait for a writer for ever) and only when it is a regular
+// file, its links followed: the descriptor, or -1 with `err` set (EINVAL
+// for a file of another kind, with `mode` telling which).
+int open_regular(const std::string& path, int& err, mode_t& mode) {
+  mode = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    err = errno;
+    return -1;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    err = EINVAL;
+    mode = st.st_mode;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::uint32_t be32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The smallest sector, and so the smallest header, of a journal the engine
+// writes.
+constexpr off_t SMALLEST_SECTOR = 512;
+
+// The first bytes of a rollback journal that the engine writes.
+constexpr unsigned char JOURNAL_MAGIC[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+// Whether the header `h` of a journal of `journal_size` bytes could put back
+// a change of the card file whose page size is `page_size` and which holds
+// `pages` pages: the engine's own header, the file's page size, a size to
+// put the file back to that is not 0 and not beyond the pages the file and
+// the journal hold, and a count of records that the journal's length holds.
+// Empty when it could; else what is wrong.  (A journal cut short within its
+// header holds nothing to put back: judge_journal is not asked about it.)
+std::string judge_journal(const unsigned char* h, std::uint64_t journal_size, std::uint64_t page_size,
+                          std::uint64_t pages) {
+  if (std::memcmp(h, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) != 0) return "not a journal of this engine";
+  const std::uint64_t records = be32(h + 8), size = be32(h + 16), sector = be32(h + 20), journal_page = be32(h + 24);
+  if (journal_page != page_size)
+    return "page size " + std::to_string(journal_page) + ", the file's " + std::to_string(page_size);
+  if (sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0) return "sector size " + std::to_string(sector);
+  const std::uint64_t record_size = page_size + 8;
+  const std::uint64_t held = records == 0xFFFFFFFFu ? (journal_size - sector) / record_size : records;
+  if (sector + held * record_size > journal_size)
+    return std::to_string(records) + " records, the journal holds " + std::to_string((journal_size - sector) / record_size);
+  if (size == 0) return "it would put the file back to 0 pages";
+  if (size > pages + held)
+    return "it would put the file back to " + std::to_string(size) + " pages, from " + std::to_string(pages) +
+           " and " + std::to_string(held) + " in the journal";
+  return "";
+}
+
+// Reads the header of the file at `path` (without blocking, and only from a
+// regular file) into `h`, `got` bytes of it.  0, or OPEN's code.
+int read_header(const std::string& path, unsigned char (&h)[100], std::size_t& got, std::string& detail) {
+  got = 0;
+  int err = 0;
+  mode_t mode = 0;
+  const int fd = open_regular(path, err, mode);
+  if (fd < 0) {
+    detail = err == EINVAL ? kind_words(mode) : std::strerror(err);
+    return err == EINVAL ? ACCESS_DENIED : code_of_errno(err);
+  }
+  const ssize_t n = ::pread(fd, h, sizeof h, 0);
+  err = errno;
+  ::close(fd);
+  if (n < 0) {
+    detail = std::strerror(err);
+    return code_of_errno(err);
+  }
+  got = static_cast<std::size_t>(n);
   return NO_ERROR;
 }
 
@@ -77,33 +181,29 @@ int judge_header(const unsigned char* h, std::size_t got, off_t size, bool& writ
 // empty file passes: it holds no card file yet.  Must not be called while the
 // engine holds the file open: closing a second descriptor of a file drops the
 // process's locks on it.
-int check_header(const std::string& path, off_t size, bool& write_refused) {
+int check_header(const std::string& path, off_t size, bool& write_refused, std::string& detail) {
   write_refused = false;
   if (size == 0) return NO_ERROR;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return code_of_errno(errno);
   unsigned char h[100];
-  const ssize_t got = ::pread(fd, h, sizeof h, 0);
-  const int err = errno;
-  ::close(fd);
-  if (got < 0) return code_of_errno(err);
-  return judge_header(h, static_cast<std::size_t>(got), size, write_refused);
+  std::size_t got = 0;
+  const int code = read_header(path, h, got, detail);
+  if (code != NO_ERROR) return code;
+  detail = "header";
+  return judge_header(h, got, size, write_refused);
 }
 
 // Whether a journal file exists and may still hold a write to finish: it is
-// not empty and its header's first byte is not zero.
+// not empty and its header's first byte is not zero.  One that is not a
+// regular file, or cannot be read, is kept too.
 bool journal_has_content(const std::string& journal) {
-  const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;  // missing (nothing to remove) or unreadable (leave it)
+  int err = 0;
+  mode_t mode = 0;
+  const int fd = open_regular(journal, err, mode);
+  if (fd < 0) return err != ENOENT;  // missing (nothing to remove) or not to be touched
   unsigned char first = 0;
   const ssize_t got = ::pread(fd, &first, 1, 0);
   ::close(fd);
-  return got == 1 && first != 0;
-}
-
-bool hot_journal_present(const std::string& path) {
-  struct stat st{};
-  return ::stat((path + "-journal").c_str(), &st) == 0 && st.st_size > 0;
+  return got != 0 && (got != 1 || first != 0);
 }
 
 // A write beyond the largest file this process may write (ulimit -f) raises
@@ -169,10 +269,6 @@ int missing_file(const std::string& path, int err, std::string& detail) {
 // the journal is made beside it; the marks on both are honoured alike.
 int access_to(const std::string& path, const struct stat& st, bool& writable, std::string& detail) {
   writable = false;
-  if (S_ISDIR(st.st_mode)) {
-    detail = "a directory";
-    return ACCESS_DENIED;
-  }
   if ((st.st_mode & 0444) == 0 || ::access(path.c_str(), R_OK) != 0) {
     detail = "not readable";
     return ACCESS_DENIED;
@@ -184,7 +280,108 @@ int access_to(const std::string& path, const struct stat& st, bool& writable, st
   return NO_ERROR;
 }
 
+// Whether the directory `dir` may be written, its marks honoured as
+// access_to() honours them.
+bool directory_writable(const std::string& dir) {
+  struct stat dst{};
+  return ::stat(dir.c_str(), &dst) == 0 && (dst.st_mode & 0222) != 0 && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+// The file that `path` names once made: the target of a symbolic link that
+// names no file yet (relative to the link's own directory), else `path`.
+std::string target_of(const std::string& path) {
+  struct stat lst{};
+  if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
+  char buf[4096];
+  const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+  if (n <= 0) return path;
+  const std::string to(buf, static_cast<std::size_t>(n));
+  const auto slash = path.rfind('/');
+  if (to[0] == '/' || slash == std::string::npos) return to;
+  return path.substr(0, slash + 1) + to;
+}
+
+// The card file's journal: its name beside the file itself (links followed).
+std::string journal_of(const std::string& path) { return real_path(path) + "-journal"; }
+
+// The base name of `path`, for the user's words.
+std::string base_name(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+int SqliteDriver::inspect_journal(const std::string& path, bool& hot, std::string& detail, std::string& shown) {
+  hot = false;
+  const std::string journal = journal_of(path);
+  struct stat lst{}, st{};
+  if (::lstat(journal.c_str(), &lst) != 0) return NO_ERROR;  // none: nothing awaits
+  const std::string name = base_name(journal);
+  if (::stat(journal.c_str(), &st) != 0) {
+    detail = name + " is a link to a file that does not exist; both files are left as they are";
+    shown = "ACCESS DENIED: JOURNAL IS A LINK TO NOTHING";
+    return ACCESS_DENIED;
+  }
+  int err = 0;
+  mode_t mode = 0;
+  const int fd = open_regular(journal, err, mode);
+  if (fd < 0 && err == EINVAL) {
+    detail = name + " is " + kind_words(mode) + ", not a journal; both files are left as they are";
+    shown = std::string("ACCESS DENIED: JOURNAL IS ") + kind_of(mode);
+    return ACCESS_DENIED;
+  }
+  if (fd < 0) {
+    detail = name + ": " + std::strerror(err);
+    return code_of_errno(err);
+  }
+  struct stat jst{};
+  unsigned char h[28] = {};
+  const bool sized = ::fstat(fd, &jst) == 0;
+  const ssize_t got = sized && jst.st_size > 0 ? ::pread(fd, h, sizeof h, 0) : 0;
+  err = errno;
+  ::close(fd);
+  if (!sized || got < 0) {
+    detail = name + ": " + std::strerror(err);
+    return code_of_errno(err);
+  }
+  // The engine finishes a journal that holds something and whose first byte
+  // is not zero; any other journal it passes by.
+  if (got == 0 || h[0] == 0) return NO_ERROR;
+  // One of the engine's journals cut short within its first header (the
+  // engine reads a header only from a journal of at least its smallest
+  // sector, 512 bytes) holds nothing the engine would put back: it passes it
+  // by too.
+  const bool engine_magic = static_cast<std::size_t>(got) >= sizeof JOURNAL_MAGIC &&
+                            std::memcmp(h, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) == 0;
+  if (engine_magic && jst.st_size < SMALLEST_SECTOR) return NO_ERROR;
+  hot = true;
+  // The change it would put back must fit the file beside it.
+  std::string wrong;
+  if (static_cast<std::size_t>(got) < sizeof h) wrong = "not a journal of this engine";
+  unsigned char dh[100];
+  std::size_t dgot = 0;
+  std::string ddetail;
+  const int dcode = read_header(path, dh, dgot, ddetail);
+  if (dcode != NO_ERROR) {
+    detail = ddetail;
+    return dcode;
+  }
+  struct stat dst{};
+  ::stat(path.c_str(), &dst);
+  std::uint64_t page_size = dgot >= 100 && std::memcmp(dh, "SQLite format 3", 16) == 0
+                                ? (std::uint64_t{dh[16]} << 8 | dh[17])
+                                : 0;
+  if (page_size == 1) page_size = 65536;
+  if (wrong.empty() && page_size == 0) wrong = "the file beside it holds no card file";
+  if (wrong.empty())
+    wrong = judge_journal(h, static_cast<std::uint64_t>(jst.st_size), page_size,
+                          static_cast<std::uint64_t>(dst.st_size) / page_size);
+  if (wrong.empty()) return NO_ERROR;
+  detail = name + " does not fit the file (" + wrong + "): it is not put back, both files are left as they are";
+  shown = "INVALID DATA FILE: BAD JOURNAL";
+  return INVALID_DATA_FILE;
+}
 
 void SqliteDriver::close() {
   if (!db_) return;
@@ -199,6 +396,9 @@ void SqliteDriver::close() {
   if (!closed) sqlite3_close_v2(db_);
   db_ = nullptr;
   read_only_ = false;
+  const bool inspected = inspecting_;
+  inspecting_ = false;
+  if (inspected) return;  // a file only looked at is left exactly as it was
   batch_ = indexes_deferred_ = false;  // an open batch was rolled back by the close
   // After rolling back a journal left by a crash, the engine keeps the
   // journal file, emptied or with its header zeroed, instead of removing it.
@@ -269,12 +469,38 @@ Status SqliteDriver::take_lock(bool writable) {
 
 int SqliteDriver::open(const std::string& path, OpenMode mode, std::string& detail) {
   if (db_) return FILE_ALREADY_OPEN;
+  reason_.clear();
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return missing_file(path, errno, detail);
+  if (::stat(path.c_str(), &st) != 0) {
+    const int err = errno;
+    struct stat lst{};
+    if (err == ENOENT && ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+      // A link to a file that does not exist (yet): CREATE makes the file it
+      // names, and the link itself is left alone.
+      detail = "a link to a file that does not exist";
+      return FILE_NOT_FOUND;
+    }
+    return missing_file(path, err, detail);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // Only a regular file is a card file; the engine would wait for ever on
+    // a FIFO and misread anything else.
+    detail = kind_words(st.st_mode) + ", not a file";
+    reason_ = std::string("ACCESS DENIED: ") + kind_of(st.st_mode);
+    return ACCESS_DENIED;
+  }
   bool writable = false;
   const int access = access_to(path, st, writable, detail);
   if (access != NO_ERROR) return access;
-  const bool hot = hot_journal_present(real_path(path));  // the journal lies beside the file itself
+  if (mode == OpenMode::Inspect) writable = false;
+  bool hot = false;
+  const int journal = inspect_journal(path, hot, detail, reason_);
+  if (journal != NO_ERROR) return journal;
+  if (hot && mode == OpenMode::Inspect) {
+    // Looking at the file must not finish the interrupted change.
+    detail = "an interrupted change awaits recovery in " + base_name(journal_of(path));
+    return INVALID_DATA_FILE;
+  }
   if (st.st_size == 0 && !hot) {
     detail = "empty file";  // holds no card file yet: CREATE makes one there
     return FILE_NOT_FOUND;
@@ -283,14 +509,16 @@ int SqliteDriver::open(const std::string& path, OpenMode mode, std::string& deta
     // With a journal to finish the header may be stale until the engine has
     // put the interrupted write back; it is judged after that (checked_open).
     bool write_refused = false;
-    const int header = check_header(path, st.st_size, write_refused);
+    const int header = check_header(path, st.st_size, write_refused, detail);
     if (header != NO_ERROR) {
-      detail = "header";
       return header;
     }
     writable = writable && !write_refused;
   }
-  return checked_open(path, mode, writable, hot, detail);
+  inspecting_ = mode == OpenMode::Inspect;
+  const int code = checked_open(path, mode, writable, hot, detail);
+  if (code != NO_ERROR && code != FILE_OPENED_READ_ONLY) inspecting_ = false;
+  return code;
 }
 
 // Opens the connection and checks the file it holds (check_file), the header
@@ -312,6 +540,14 @@ int SqliteDriver::checked_open(const std::string& path, OpenMode mode, bool writ
   // A file that can only be read is reported as such first: a missing index
   // could not be rebuilt in it anyway.
   if (!writable && code == KEY_FILE_MUST_BE_REBUILT) code = NO_ERROR;
+  if (code == NO_ERROR) {
+    const Status counted = read_change_counter(change_counter_);
+    counter_known_ = counted.ok();
+    if (!counted.ok()) {
+      detail = counted.detail;
+      code = counted.code;
+    }
+  }
   if (code != NO_ERROR) {
     close();
     return code;
@@ -328,17 +564,22 @@ int SqliteDriver::header_after_recovery(bool& write_refused) {
     return INVALID_DATA_FILE;
   sqlite3_int64 size = 0;
   unsigned char h[100] = {};
-  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return INVALID_DATA_FILE;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return READ_FAULT;
   if (size == 0) return NO_ERROR;
   const int rc = file->pMethods->xRead(file, h, sizeof h, 0);
-  if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return INVALID_DATA_FILE;
+  if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return READ_FAULT;
   return judge_header(h, rc == SQLITE_OK ? sizeof h : 0, static_cast<off_t>(size), write_refused);
 }
 
 Status SqliteDriver::create(const std::string& path) {
   if (db_) return {FILE_ALREADY_OPEN, "already open"};
+  reason_.clear();
   struct stat st{};
   const bool existed = ::stat(path.c_str(), &st) == 0;
+  if (existed && !S_ISREG(st.st_mode)) {
+    reason_ = std::string("ACCESS DENIED: ") + kind_of(st.st_mode);
+    return {ACCESS_DENIED, kind_words(st.st_mode) + ", not a file"};
+  }
   if (existed && st.st_size > 0) {
     // A file is there: never write over it.  Open it as OPEN does.
     std::string detail;
@@ -349,24 +590,113 @@ Status SqliteDriver::create(const std::string& path) {
       return {code, detail};
     }
   }
+  // The file is made where `path` leads (through a link to a file not made
+  // yet); the marks on that directory are honoured as OPEN honours them.
+  const std::string target = existed ? real_path(path) : target_of(path);
+  const std::string dir = directory_of(target);
+  struct stat dst{};
+  if (::stat(dir.c_str(), &dst) != 0) return {PATH_NOT_FOUND, dir + ": " + std::strerror(errno)};
+  if (!directory_writable(dir)) return {ACCESS_DENIED, dir + ": the directory may not be written"};
+  // A journal beside the file that is not there, or empty, is not finished
+  // into it either: the engine would throw it away.
+  bool hot = false;
+  std::string jdetail;
+  const int journal = inspect_journal(target, hot, jdetail, reason_);
+  if (journal != NO_ERROR) return {journal, jdetail};
+  if (hot) {
+    reason_ = "INVALID DATA FILE: BAD JOURNAL";
+    return {INVALID_DATA_FILE, base_name(journal_of(target)) +
+                                   " holds a change for a file that is not there: both are left as they are"};
+  }
   ignore_file_size_signal();
+  // Whether this CREATE made the file, so that a failure removes only what
+  // it made, never a link or a file of someone else's.
+  auto made_here = [&] {
+    struct stat now{};
+    return !existed && ::stat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode);
+  };
+  auto undo = [&] {
+    if (made_here()) ::unlink(real_path(target).c_str());
+  };
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, vfs_);
   if (rc != SQLITE_OK) {
-    const Status fail = status_of(rc, "create");
+    Status fail = status_of(rc, "create");
+    if (fail.code == FILE_NOT_FOUND) fail.code = PATH_NOT_FOUND;  // the file was to be made: its directory is missing
+    if (error_text(fail.code) == error_text(ENGINE_FAILURE)) reason_ = engine_words(rc);
     close();
-    if (!existed) ::unlink(real_path(path).c_str());  // the engine may have made it before failing
+    undo();  // the engine may have made it before failing
     return fail;
   }
   close();  // the file now exists; open it the ordinary way, with the lock
   std::string detail;
-  const Status made = open_connection(path, true, detail) != NO_ERROR ? Status{ACCESS_DENIED, detail} : make_tables();
+  const int opened = open_connection(path, true, detail);
+  Status made = opened != NO_ERROR ? Status{opened, detail} : make_tables();
+  if (made.ok()) note_change_counter();
   if (!made.ok()) {
+    if (error_text(made.code) == error_text(ENGINE_FAILURE)) reason_ = made.detail.substr(0, made.detail.find(" ("));
     close();
-    if (!existed) ::unlink(real_path(path).c_str());
+    undo();
     return made;
   }
   fsync_directory_of(path);
   return {};
+}
+
+Status SqliteDriver::read_change_counter(std::uint32_t& counter) {
+  counter = 0;
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    return {ENGINE_FAILURE, "the file of the connection"};
+  unsigned char c[4] = {};
+  const int rc = file->pMethods->xRead(file, c, sizeof c, 24);
+  if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return status_of(rc, "change counter");
+  counter = be32(c);
+  return {};
+}
+
+void SqliteDriver::note_change_counter() {
+  // A commit that is made stays made: when the counter cannot be read now,
+  // the check before the next write takes the one it reads as this one's.
+  counter_known_ = read_change_counter(change_counter_).ok();
+}
+
+Status SqliteDriver::check_unchanged() {
+  std::uint32_t now = 0;
+  const Status st = read_change_counter(now);
+  if (!st.ok()) return st;
+  if (!counter_known_) {
+    change_counter_ = now;
+    counter_known_ = true;
+  }
+  if (now == change_counter_) return {};
+  return {FILE_CHANGED_ELSEWHERE,
+          "another program wrote the file while it was open here (change counter " + std::to_string(change_counter_) +
+              ", now " + std::to_string(now) + "); nothing more was written: end the program and run grandstand check"};
+}
+
+Status SqliteDriver::after_failed_commit(const Status& failed, const std::function<bool()>& written) {
+  rollback();
+  const char* name = sqlite3_db_filename(db_, "main");
+  const std::string path = name ? name : "";
+  // A journal left with something in it takes the change back out (the next
+  // opening puts it back): not written.
+  if (path.empty() || journal_has_content(path + "-journal")) return failed;
+  // The engine keeps the failure of a commit on the connection until it
+  // ends: the file is looked at again through a new one, as the next start
+  // would see it.
+  const bool writable = !read_only_;
+  close();
+  std::string detail;
+  if (open_connection(path, writable, detail) != NO_ERROR || !written()) return failed;
+  note_change_counter();
+  return {WRITTEN_NOT_DURABLE, "the change is in the file, but the disk failed after it was written, so it may not "
+                               "be kept (" + failed.detail + "): check the file before making the change again"};
+}
+
+std::string SqliteDriver::engine_words(int rc) {
+  std::string words = sqlite3_errstr(rc);
+  for (char& c : words) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return words;
 }
 
 }  // namespace gs::data

@@ -190,14 +190,30 @@ Status SqliteDriver::take_freed_number(std::int64_t& recno) {
   }
 }
 
-// One past the highest record number in use, for a new record.
+// One past the highest record number in use, for a new record; when the
+// highest is the highest there is, the lowest number that no record holds.
 Status SqliteDriver::next_new_number(std::int64_t& recno) {
-  auto max = statements_.max_recno.use();
-  const int rc = max.step();
-  Status st = status_of(rc, "max");
-  if (rc == SQLITE_ROW) recno = max.int64(0) + 1;
-  if (st.ok() && recno > HIGHEST_RECNO) st = {RECORD_NUMBERS_EXHAUSTED, "no record number left"};
-  return st;
+  {
+    auto max = statements_.max_recno.use();
+    const int rc = max.step();
+    const Status st = status_of(rc, "max");
+    if (!st.ok()) return st;
+    recno = rc == SQLITE_ROW ? max.int64(0) + 1 : 1;
+  }
+  if (recno <= HIGHEST_RECNO) return {};
+  Status st = prepare(statements_.lowest_unused,
+                      "SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM card WHERE recno = 1) UNION ALL "
+                      "SELECT * FROM (SELECT recno + 1 FROM card c WHERE recno < " + std::to_string(HIGHEST_RECNO) +
+                          " AND NOT EXISTS (SELECT 1 FROM card d WHERE d.recno = c.recno + 1) ORDER BY recno LIMIT 1)"
+                          " LIMIT 1");
+  if (!st.ok()) return st;
+  auto lowest = statements_.lowest_unused.use();
+  const int rc = lowest.step();
+  st = status_of(rc, "unused");
+  if (!st.ok()) return st;
+  if (rc != SQLITE_ROW) return {RECORD_NUMBERS_EXHAUSTED, "every record number is in use"};
+  recno = lowest.int64(0);
+  return {};
 }
 
 Status SqliteDriver::insert(const CardRecord& record, std::int64_t& recno) {
@@ -218,7 +234,7 @@ Status SqliteDriver::insert(const CardRecord& record, std::int64_t& recno) {
     if (st.ok()) st = status_of(use.step(), "insert");
   }
   if (st.ok() && batch_) st = count_batch_insert();
-  if (st.ok()) st = commit();
+  if (st.ok()) st = commit([&] { return holds(recno, &record); });
   if (!st.ok()) rollback();
   return st;
 }
@@ -240,7 +256,7 @@ Status SqliteDriver::update(std::int64_t recno, const CardRecord& record, bool& 
       if (st.ok()) st = status_of(use.step(), "update");
     }
   }
-  if (st.ok() && found) st = commit();
+  if (st.ok() && found) st = commit([&] { return holds(recno, &record); });
   if (!st.ok() || (!found && !batch_)) rollback();
   return st;
 }
@@ -263,9 +279,16 @@ Status SqliteDriver::remove(std::int64_t recno, bool& found) {
     st = status_of(add.bind(":recno", recno), "bind");
     if (st.ok()) st = status_of(add.step(), "free");
   }
-  if (st.ok() && found) st = commit();
+  if (st.ok() && found) st = commit([&] { return holds(recno, nullptr); });
   if (!st.ok() || (!found && !batch_)) rollback();
   return st;
+}
+
+bool SqliteDriver::holds(std::int64_t recno, const CardRecord* record) {
+  Row row;
+  bool found = false;
+  if (!read(recno, row, found).ok()) return false;
+  return record ? found && row.record == *record : !found;
 }
 
 }  // namespace gs::data

@@ -57,17 +57,6 @@ Status single_int(sqlite3* db, const char* sql, std::int64_t& out) {
   });
 }
 
-// Strips what distinguishes the key attributes in an index definition (the
-// UNIQUE of a key without duplicates, the WHERE of a key that leaves empty
-// values out), so that two definitions that differ only there compare equal.
-std::string without_attributes(std::string sql) {
-  const auto unique = sql.find("UNIQUE ");
-  if (unique != std::string::npos) sql.erase(unique, 7);
-  const auto where = sql.find(" WHERE ");
-  if (where != std::string::npos) sql.erase(where);
-  return sql;
-}
-
 // An object of the schema: its type, its table and its SQL text.
 struct SchemaObject {
   std::string type, table, sql;
@@ -89,6 +78,13 @@ constexpr Made MADE[] = {
     {"layout", "table", "layout", LAYOUT_SQL},
 };
 
+// OPEN's code for a failure to read what the file holds: the disk failing
+// to read is a read fault, a lock held elsewhere a locked file, anything
+// else a file that is not a card file.
+int open_code(const Status& st) {
+  return st.code == FILE_LOCKED || st.code == READ_FAULT ? st.code : INVALID_DATA_FILE;
+}
+
 // The file's size and identity: FILE_NOT_FOUND for a file without pages (an
 // empty file holds no card file yet), FILE_LOCKED or INVALID_DATA_FILE when
 // the engine cannot tell, INVALID_DATA_FILE for another application's file.
@@ -101,7 +97,7 @@ int check_identity(sqlite3* db, std::int64_t& version, std::string& detail) {
   if (st.ok()) st = single_int(db, "PRAGMA user_version", version);
   if (!st.ok()) {
     detail = st.detail;
-    return st.code == FILE_LOCKED ? FILE_LOCKED : INVALID_DATA_FILE;
+    return open_code(st);
   }
   if (app != SqliteDriver::APPLICATION_ID) {
     detail = "application_id " + std::to_string(app);
@@ -129,7 +125,7 @@ int read_schema(sqlite3* db, Schema& schema, std::string& detail) {
                              });
   if (!st.ok() || !well_formed) {
     detail = st.ok() ? "a schema entry of the wrong type" : st.detail;
-    return INVALID_DATA_FILE;
+    return st.ok() ? INVALID_DATA_FILE : open_code(st);
   }
   return NO_ERROR;
 }
@@ -177,7 +173,7 @@ int check_layout(sqlite3* db, const Schema& schema, std::string& detail) {
   });
   if (!st.ok()) {
     detail = st.detail;
-    return INVALID_DATA_FILE;
+    return open_code(st);
   }
   if (rows != 1 || !text || signature.find('\0') != std::string::npos) {
     detail = "layout: " + std::to_string(rows) + " rows" + (text ? "" : ", not a text");
@@ -191,9 +187,10 @@ int check_layout(sqlite3* db, const Schema& schema, std::string& detail) {
 }
 
 // Every key index present and as declared: 46 when one is missing (it comes
-// first: rebuilding makes every index anew, the differing ones too), 42 for
-// one that differs only in the key's attributes, 38 for one that differs
-// otherwise.
+// first: rebuilding makes every index anew, the differing ones too), 38 for
+// one that differs in anything (its attributes too: a UNIQUE index would
+// refuse a duplicate the key allows, another WHERE would leave out or take
+// in other records), so that such a file is refused, never a stop.
 int check_indexes(const Schema& schema, std::string& detail) {
   bool missing = false;
   int differs = NO_ERROR;
@@ -206,10 +203,7 @@ int check_indexes(const Schema& schema, std::string& detail) {
     const std::string expected = SqliteDriver::index_sql(*key);
     if (it->second.sql == expected) continue;
     detail = "index " + it->first + ": " + it->second.sql;
-    if (without_attributes(it->second.sql) == without_attributes(expected))
-      differs = INVALID_KEY_DECLARATION;
-    else if (differs == NO_ERROR)
-      differs = INVALID_KEY_FILE;
+    differs = INVALID_KEY_FILE;
   }
   if (missing) {
     detail = "an index is missing";
@@ -350,7 +344,9 @@ std::string SqliteDriver::layout_signature() {
 // Makes the tables, the key indexes and the layout row in the newly opened,
 // empty file, in one transaction; undone if any of it fails.
 Status SqliteDriver::make_tables() {
-  std::string script = "BEGIN EXCLUSIVE;";
+  // The page size and text encoding are fixed before the first page is
+  // written; OPEN refuses a file made with any other.
+  std::string script = "PRAGMA page_size=" + std::to_string(PAGE_SIZE) + ";PRAGMA encoding='UTF-8';BEGIN EXCLUSIVE;";
   script += TABLE_SQL;
   script += std::string(";") + FREED_SQL;
   script += std::string(";") + LAYOUT_SQL;
@@ -369,6 +365,12 @@ Status SqliteDriver::build() {
   if (read_only_) return {ACCESS_DENIED, "read-only"};
   cursor_end();
   forget_recent();
+  Status st = check_unchanged();
+  // The schema's version moves with every change of it: a BUILD that failed
+  // at its commit was written when it moved.
+  std::int64_t schema_was = 0;
+  if (st.ok()) st = single_int(db_, "PRAGMA schema_version", schema_was);
+  if (!st.ok()) return st;
   std::string script = "BEGIN IMMEDIATE;";
   for (const Key* key : CARD_KEYS) script += "DROP INDEX IF EXISTS " + index_name(*key) + ";";
   // Key values are derived from the records: put right any that disagree.
@@ -384,10 +386,19 @@ Status SqliteDriver::build() {
   script += "DELETE FROM freed WHERE typeof(recno) != 'integer' OR recno < 1 OR recno > " +
             std::to_string(HIGHEST_RECNO) + " OR recno IN (SELECT recno FROM card);";
   for (const Key* key : CARD_KEYS) script += index_sql(*key) + ";";
-  script += "COMMIT";
-  const Status st = exec(script.c_str());
-  if (!st.ok()) rollback();
-  return st;
+  st = exec(script.c_str());
+  if (!st.ok()) {
+    rollback();
+    return st;
+  }
+  st = exec("COMMIT");
+  if (!st.ok())
+    return after_failed_commit(st, [this, schema_was] {
+      std::int64_t schema_now = schema_was;
+      return single_int(db_, "PRAGMA schema_version", schema_now).ok() && schema_now != schema_was;
+    });
+  note_change_counter();
+  return {};
 }
 
 // Tells whether the open database is a card file made for this declaration,

@@ -42,6 +42,8 @@ enum class From { End, AtOrBeyond, Beyond };
 enum class OpenMode {
   Normal,    // OPEN: every check, indexes included
   ForBuild,  // BUILD: the indexes may be missing or wrong, they are made anew
+  Inspect,   // check: as ForBuild, but only read: nothing in the file or
+             // beside it is changed, an interrupted change is not finished
 };
 
 class StorageDriver {
@@ -49,11 +51,29 @@ class StorageDriver {
   virtual ~StorageDriver() = default;
 
   // Opens the data file.  Returns 0, or the code of error_codes.h that OPEN
-  // reports (2, 3, 4, 5, 27, 32, 36, 38, 42, 46, 67).  After any code but 0 and
+  // reports (2, 3, 4, 5, 27, 30, 32, 36, 38, 46, 67).  After any code but 0 and
   // 67 the driver is closed again.  `detail` receives the engine's words.
   virtual int open(const std::string& path, OpenMode mode, std::string& detail) = 0;
   // Makes a new, empty data file with its key indexes and opens it.
   virtual Status create(const std::string& path) = 0;
+  // What the user is told about the last failed open() or create() when the
+  // code's own text does not say it (the file is a FIFO, the journal beside
+  // it does not fit it, the engine's own words for a failure without a
+  // code); empty when the code's text says it all.
+  virtual std::string reason() const { return {}; }
+  // How many records the file holds.  By default counted by reading every
+  // record in number order (read_after()), which ends the walk cursor.
+  virtual Status count_records(std::int64_t& count) {
+    count = 0;
+    Row row;
+    bool found = true;
+    for (std::int64_t after = 0;;) {
+      const Status st = read_after(after, row, found);
+      if (!st.ok() || !found) return st;
+      after = row.recno;
+      ++count;
+    }
+  }
   // Makes every key index anew from the records, in one transaction.
   virtual Status build() = 0;
   virtual void close() = 0;
@@ -64,8 +84,13 @@ class StorageDriver {
   virtual Status has_records(bool& any) = 0;
   // Reads record `recno`; `found` tells whether there is one.
   virtual Status read(std::int64_t recno, Row& row, bool& found) = 0;
-  // Stores a new record (a freed number first, last freed first reused) and
-  // gives its number.  Durable before it returns.
+  // Stores a new record (a freed number first, last freed first reused; with
+  // the highest number in use, the lowest one no record holds) and gives its
+  // number.  Durable before it returns.  RECORD_NUMBERS_EXHAUSTED when no
+  // number is left.  A write that failed after it was made (WRITTEN_NOT_DURABLE)
+  // is in the file; any other failure left the file as it was.  Every write
+  // fails with FILE_CHANGED_ELSEWHERE, writing nothing, when another program
+  // has written the file since it was opened.
   virtual Status insert(const CardRecord& record, std::int64_t& recno) = 0;
   // Rewrites record `recno`, touching only the key entries whose values
   // changed; `found` false (and nothing written) when there is no such record.

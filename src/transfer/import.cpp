@@ -204,6 +204,7 @@ int end_batch(CardFile& file, const CsvReader& reader, Reporter& report, const s
     return 1;
   }
   file.COMMIT_BATCH();
+  if (file.ERRORCODE() != NO_ERROR) return std::fprintf(err, "grandstand: CARD: %s\n", file.reason().c_str()), 1;
   std::fprintf(out, "%lld %s added\n", static_cast<long long>(added), added == 1 ? "card" : "cards");
   return 0;
 }

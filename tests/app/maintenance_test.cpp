@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,49 @@ Result run(int (*command)(int, char**, std::FILE*, std::FILE*), const char* name
 
 Result check(const std::string& path) { return run(check_command, "check", path); }
 Result rebuild(const std::string& path) { return run(rebuild_command, "rebuild", path); }
+
+// check never changes a file: an interrupted change is left for the program
+// to finish, a journal that does not fit the file is refused, one that is
+// not a regular file is named; the card file and the journal stay byte for
+// byte as they were, and nothing is waited for.
+TEST(Maintenance, CheckLeavesAJournalAndItsFileAsTheyAre) {
+  struct Case {
+    const char* name;
+    std::string (*journal)(std::uint32_t pages);  // nullptr: a FIFO
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"an interrupted change", [](std::uint32_t p) { return gs::testing::journal(0, p); },
+       "an interrupted change awaits recovery in its journal; nothing was checked or changed"},
+      {"a journal that would empty the file", [](std::uint32_t) { return gs::testing::journal(0, 0); },
+       "INVALID DATA FILE (CARD.DAT-journal does not fit the file"},
+      {"a journal of more records than it holds",
+       [](std::uint32_t p) { return gs::testing::journal(100000, p, 4096, 1); },
+       "INVALID DATA FILE (CARD.DAT-journal does not fit the file"},
+      {"a FIFO journal", nullptr, "ACCESS DENIED (CARD.DAT-journal is a FIFO, not a journal"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.file("CARD.DAT");
+    make_card_file(path, 14);
+    if (c.journal)
+      gs::testing::write_file(path + "-journal", c.journal(gs::testing::pages_of(path)));
+    else
+      ::mkfifo((path + "-journal").c_str(), 0644);
+    const std::string data = gs::testing::read_file(path);
+    const std::string journal = c.journal ? gs::testing::read_file(path + "-journal") : "";
+    for (auto command : {check, rebuild}) {
+      if (command == rebuild && c.journal && std::string(c.name) == "an interrupted change") continue;
+      const Result r = command(path);
+      EXPECT_EQ(r.code, 1) << c.name;
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_EQ(gs::testing::read_file(path), data) << c.name;
+      if (c.journal) {
+        EXPECT_EQ(gs::testing::read_file(path + "-journal"), journal) << c.name;
+      }
+    }
+  }
+}
 
 TEST(Maintenance, AWholeFileChecksClean) {
   TempDir dir;

@@ -15,6 +15,7 @@
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "support/card_directory.h"
+#include "support/card_files.h"
 #include "support/program_end.h"
 #include "support/card_walk.h"
 #include "support/screen_fixture.h"
@@ -125,10 +126,30 @@ TEST_F(StartUp, AnyOtherCodeShowsTheStopBoxAgainAfterEveryEnter) {
       {"odd index",
        [](StartUp& t) { t.make_card_file(1, "DROP INDEX card_by_name; CREATE INDEX card_by_name ON card(k2)"); },
        "'CARD: INVALID KEY FILE'"},
+      {"UNIQUE index",
+       [](StartUp& t) {
+         t.make_card_file(1, "DROP INDEX card_by_name; "
+                             "CREATE UNIQUE INDEX card_by_name ON card(k2, rn) WHERE k2 IS NOT NULL");
+       },
+       "'CARD: INVALID KEY FILE'"},
+      {"FIFO card file", [](StartUp&) { ::mkfifo("CARD.DAT", 0644); }, "'CARD: ACCESS DENIED: A FIFO'"},
+      {"FIFO journal",
+       [](StartUp& t) {
+         t.make_card_file(1);
+         ::mkfifo("CARD.DAT-journal", 0644);
+       },
+       "'CARD: ACCESS DENIED: JOURNAL IS A FIFO'"},
+      {"journal that does not fit",
+       [](StartUp& t) {
+         t.make_card_file(1);
+         gs::testing::write_file("CARD.DAT-journal", gs::testing::journal(0, 0));
+       },
+       "'CARD: INVALID DATA FILE: BAD JOURNAL'"},
   };
   for (const auto& c : cases) {
     ::chmod("CARD.DAT", 0644);
     ::unlink("CARD.DAT");
+    ::unlink("CARD.DAT-journal");
     c.prepare(*this);
     reset_runtime(&console);
     console.history.clear();
@@ -146,6 +167,45 @@ TEST_F(StartUp, AnyOtherCodeShowsTheStopBoxAgainAfterEveryEnter) {
     data::CARD.close();
   }
   ::chmod("CARD.DAT", 0644);
+}
+
+// A CREATE that fails at start-up stops in the box with the reason; the main
+// menu is never reached, and nothing is left where the file was to be.
+TEST_F(StartUp, AFailedCreateStopsWithTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a directory nobody may write", [] { ::chmod(".", 0555); }, "'CARD: ACCESS DENIED'"},
+      {"a link into a missing directory", [] { ::symlink("gone/CARD.DAT", "CARD.DAT"); }, "'CARD: PATH NOT FOUND'"},
+  };
+  for (const auto& c : cases) {
+    c.prepare();
+    reset_runtime(&console);
+    int boxes = 0;
+    console.on_wait = [&] {
+      std::string row;
+      for (int col = 18; col < 64; ++col) row += static_cast<char>(RT().display().at(13, col).ch);
+      if (row.find(c.message) != std::string::npos) ++boxes;
+    };
+    console.type({KEY_ENTER});
+    FORCE_COLOURS(7, 0);
+    BLANK();
+    EXPECT_TRUE(run_until_keys_run_out([] { G_OPENFILES(); })) << c.name;
+    EXPECT_EQ(boxes, 2) << c.name;
+    EXPECT_FALSE(data::CARD.is_open()) << c.name;
+    ::chmod(".", 0755);
+    struct stat st{};
+    if (std::string(c.name) == "a link into a missing directory") {
+      EXPECT_EQ(::lstat("CARD.DAT", &st), 0) << "the link was removed";
+      ::unlink("CARD.DAT");
+    } else {
+      EXPECT_NE(::lstat("CARD.DAT", &st), 0) << c.name;
+    }
+    data::CARD.close();
+  }
 }
 
 TEST_F(StartUp, EscInTheStopBoxEndsTheProgramWithZeroAndNoMainMenu) {

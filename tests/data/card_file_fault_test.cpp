@@ -113,7 +113,7 @@ TEST(CardFileFaults, EveryFailingCallLeavesTheFileAsItWas) {
       {"OPEN", 6, "", nothing, [](CardFile& f, CardRecord&) { f.OPEN(); }, true},
       {"CREATE", -1, "", nothing, [](CardFile& f, CardRecord&) { f.CREATE(); }, true},
   };
-  long tried = 0, injected = 0, completed_then_stopped = 0;
+  long tried = 0, injected = 0, completed_then_stopped = 0, completed_unnoticed = 0;
   for (const Operation& op : operations) {
     TempDir dir;
     const std::string fixture = dir.file("FIXTURE.DAT");
@@ -125,6 +125,7 @@ TEST(CardFileFaults, EveryFailingCallLeavesTheFileAsItWas) {
     const std::string path = dir.file("CARD.DAT");
     base::set_error_log_path(dir.file("CARD.ERR"));
     auto fresh_copy = [&] {
+      std::remove(dir.file("CARD.ERR").c_str());
       std::remove(path.c_str());
       std::remove((path + "-journal").c_str());
       if (op.fixture_cards >= 0) gs::testing::write_file(path, bytes);
@@ -149,18 +150,34 @@ TEST(CardFileFaults, EveryFailingCallLeavesTheFileAsItWas) {
       ++tried;
       ASSERT_TRUE(o.injected) << op.name << " call " << n;
       ++injected;
-      if (op.reports_a_code)
-        EXPECT_TRUE(o.stop == base::FATAL_EXIT_CODE || o.code != 0) << op.name << " call " << n;
-      else
-        EXPECT_EQ(o.stop, base::FATAL_EXIT_CODE) << op.name << " call " << n;
-      // The operation's last call makes its finished commit durable: failing
-      // there, the write is in the file all the same (a failing disk still
-      // stops the program: the write may not survive a power loss).
+      // A call after the commit point (the sync that makes the finished
+      // commit durable): failing there, the write is in the file all the
+      // same, and the stop says so (a failing disk still stops the program:
+      // the write may not survive a power loss).  Before it, the file is as
+      // it was, and the stop does not claim a write.  Only the very last
+      // call, the look at the file's change counter that the finished
+      // commit leaves, may fail without a stop: the write is made and
+      // durable, and the next write looks again.
       const std::string now = contents(path);
-      if (n == clean.calls && now == after)
+      const std::string log =
+          gs::testing::file_exists(dir.file("CARD.ERR")) ? gs::testing::read_file(dir.file("CARD.ERR")) : "";
+      const bool told_written = log.find(": 31 WRITTEN, MAY NOT BE DURABLE") != std::string::npos;
+      const bool written = after != before && now == after;
+      if (written && o.stop == -1 && o.code == 0) {
+        EXPECT_EQ(n, clean.calls) << op.name << " call " << n << " failed unnoticed";
+        ++completed_unnoticed;
+      } else if (op.reports_a_code) {
+        EXPECT_TRUE(o.stop == base::FATAL_EXIT_CODE || o.code != 0) << op.name << " call " << n;
+      } else {
+        EXPECT_EQ(o.stop, base::FATAL_EXIT_CODE) << op.name << " call " << n;
+      }
+      if (written && o.stop != -1) {
         ++completed_then_stopped;
-      else
+        EXPECT_TRUE(told_written) << op.name << " call " << n << ": " << log;
+      } else if (!written) {
         EXPECT_EQ(now, before) << op.name << " call " << n << ", stop " << o.stop << ", code " << o.code;
+        EXPECT_FALSE(told_written) << op.name << " call " << n << ": " << log;
+      }
       if (HasFailure()) return;
     }
     // One call more than the operation makes: none fails, it completes.
@@ -169,10 +186,12 @@ TEST(CardFileFaults, EveryFailingCallLeavesTheFileAsItWas) {
     EXPECT_FALSE(beyond.injected) << op.name;
     EXPECT_EQ(contents(path), after) << op.name;
   }
+  // ADD, the ADD that reuses a number, PUT, DELETE and BUILD each have one.
+  EXPECT_GE(completed_then_stopped, 5);
   RecordProperty("operations_run_with_a_fault", static_cast<int>(tried));
   RecordProperty("faults_injected", static_cast<int>(injected));
-  std::printf("fault sweep: %ld runs, %ld faults injected, %ld after the commit\n", tried, injected,
-              completed_then_stopped);
+  std::printf("fault sweep: %ld runs, %ld faults injected, %ld after the commit, %ld after it was durable\n", tried,
+              injected, completed_then_stopped, completed_unnoticed);
 }
 
 }  // namespace

@@ -164,21 +164,6 @@ TEST(CardFileOpen, ReadOnlyFileReadsButDoesNotWrite) {
   EXPECT_EQ(file.ERRORCODE(), ACCESS_DENIED);
 }
 
-TEST(CardFileOpen, KeyWithOtherAttributesIsFatal) {
-  for (const char* sql : {"DROP INDEX card_by_year; CREATE UNIQUE INDEX card_by_year ON card(k5, rn) WHERE k5 IS NOT NULL",
-                          "DROP INDEX card_by_year; CREATE INDEX card_by_year ON card(k5, rn)"}) {
-    TempDir dir;
-    const std::string path = dir.file("CARD.DAT");
-    make_card_file(path, 2);
-    poke(path, sql);
-    base::set_error_log_path(error_log_beside(path));
-    EXPECT_EXIT(gs::testing::exit_like_the_program([&] { open_code(path); }), ::testing::ExitedWithCode(255), "")
-        << sql;
-    EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN OPEN: 42 INVALID KEY DECLARATION"),
-              std::string::npos);
-  }
-}
-
 TEST(CardFileOpen, BuildMakesEveryIndexAnewFromTheRecords) {
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");

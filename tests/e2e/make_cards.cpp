@@ -5,6 +5,12 @@
 //                           n, year 1700 + n, brand "Brand n" and value n.05,
 //                           so that every key orders the cards by n
 //   make_cards DIR FIXTURE  the named collection of FIXTURES below
+//   make_cards --sql FILE SQL
+//                           runs SQL on FILE as another program would: its
+//                           own connection, taking no lock, while the
+//                           program may have the file open
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,11 +103,23 @@ int make_fixture(CardFile& file, CardRecord& buffer, const Fixture& fixture) {
   return 0;
 }
 
+int run_sql(const char* file, const char* sql) {
+  sqlite3* db = nullptr;
+  const std::string uri = std::string("file:") + file + "?nolock=1";
+  int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+  sqlite3_close(db);
+  return rc == SQLITE_OK ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--sql") return run_sql(argv[2], argv[3]);
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s DIR N\n       %s DIR FIXTURE\n", argv[0], argv[0]);
+    std::fprintf(stderr, "usage: %s DIR N\n       %s DIR FIXTURE\n       %s --sql FILE SQL\n", argv[0], argv[0],
+                 argv[0]);
     return 2;
   }
   const Fixture* fixture = nullptr;

@@ -62,4 +62,22 @@ void expect_open_codes(const std::vector<OpenCase>& cases) {
   }
 }
 
+std::string journal(std::uint32_t count, std::uint32_t pages, std::uint32_t page_size, int records, bool magic) {
+  std::string j(512, '\0');
+  const unsigned char engine_magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  for (int i = 0; i < 8; ++i) j[static_cast<std::size_t>(i)] = static_cast<char>(magic ? engine_magic[i] : 'J');
+  auto put = [&j](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) j[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  put(8, count);
+  put(12, 0x1234);  // the checksum's nonce
+  put(16, pages);
+  put(20, 512);
+  put(24, page_size);
+  j += std::string(static_cast<std::size_t>(records) * (page_size + 8), '\0');
+  return j;
+}
+
+std::uint32_t pages_of(const std::string& path) { return static_cast<std::uint32_t>(read_file(path).size() / 4096); }
+
 }  // namespace gs::testing

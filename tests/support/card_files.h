@@ -20,6 +20,16 @@ bool poke(const std::string& path, const std::string& sql);
 // Overwrites bytes of a file in place, at `offset`.
 void patch_file(const std::string& path, std::int64_t offset, const std::string& bytes);
 
+// A rollback journal as the engine writes one, of one sector of 512 bytes
+// holding only its header, followed by `records` page records of zeros: the
+// engine's magic (unless `magic` is false), the count of records `count`,
+// the size in pages to put the file back to `pages`, and `page_size`.
+std::string journal(std::uint32_t count, std::uint32_t pages, std::uint32_t page_size = 4096, int records = 0,
+                    bool magic = true);
+
+// The number of pages of the card file at `path` (of 4096 bytes).
+std::uint32_t pages_of(const std::string& path);
+
 // The code that OPEN reports for the file, the file closed again afterwards.
 int open_code(const std::string& path);
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace gs::testing {
@@ -9,6 +10,7 @@ namespace gs::testing {
 namespace {
 
 bool g_fail_writes = false;
+bool g_fail_reads = false;
 long g_fail_at = 0;     // the counted call that fails; 0 none
 long g_calls = 0;       // calls counted since fail_call()
 bool g_injected = false;
@@ -37,7 +39,10 @@ int x_close(sqlite3_file* f) {
   return rc;
 }
 int x_read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
-  if (faulty_call()) return SQLITE_IOERR_READ;
+  if (g_fail_reads || faulty_call()) {
+    errno = EIO;
+    return SQLITE_IOERR_READ;
+  }
   return real_of(f)->pMethods->xRead(real_of(f), buf, n, off);
 }
 int x_write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
@@ -134,6 +139,8 @@ const char* faulty_vfs_name() {
 }
 
 void fail_writes(bool on) { g_fail_writes = on; }
+
+void fail_reads(bool on) { g_fail_reads = on; }
 
 void fail_call(long n) {
   g_fail_at = n;

@@ -12,6 +12,10 @@ const char* faulty_vfs_name();
 // From now on every write, truncation, sync and delete fails (or works again).
 void fail_writes(bool on);
 
+// From now on every read fails as a disk's read error (EIO) fails it (or
+// works again).
+void fail_reads(bool on);
+
 // Starts counting the I/O calls of every file the engine opens (the card
 // file and its journal alike): opens, reads, writes, syncs, truncations and
 // deletes.  The n-th call from now fails, as the disk would fail it; n = 0
