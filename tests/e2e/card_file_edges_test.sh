@@ -197,9 +197,12 @@ pass "another program's write: the next ADD stops with 34 FILE CHANGED BY ANOTHE
 # written but may not be kept, and the change is in the file.
 FAIL_SYNC=${4:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY}
 case $FAIL_SYNC in /*) ;; *) FAIL_SYNC=$(pwd)/$FAIL_SYNC ;; esac
+# A sanitizer build's runtime must come first among the preloaded libraries.
+ASAN_RUNTIME=$(ldd "$PROGRAM" 2>/dev/null | awk '/libasan/ { print $3 }')
+FAIL_SYNC="${ASAN_RUNTIME:+$ASAN_RUNTIME:}$FAIL_SYNC"
 fresh 3
 printf 'SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\nGolf,One,,,1990,,1.00\nGolf,Two,,,1991,,2.00\n' > "$WORK/two.csv"
-(cd "$WORK" && LD_PRELOAD=$FAIL_SYNC exec timeout 20 "$PROGRAM" import two.csv > "$WORK/out" 2> "$WORK/err")
+(cd "$WORK" && LD_PRELOAD="$FAIL_SYNC" exec timeout 20 "$PROGRAM" import two.csv > "$WORK/out" 2> "$WORK/err")
 rc=$?
 [ "$rc" = 1 ] || fail "import with the sync failing after the commit: exit status $rc, expected 1"
 grep -F -q "grandstand: CARD: WRITTEN, MAY NOT BE DURABLE: the file holds 5 cards now; check it before repeating the change" \
