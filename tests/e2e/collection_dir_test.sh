@@ -2,7 +2,8 @@
 # with the program itself (the main menu opens on DIR's cards, and no card
 # file appears where it was started) and with every subcommand run from
 # elsewhere, whose CSV files stay where the user named them; -C wins over
-# the variable; a directory that is none is an error naming it, exit 2.
+# the variable; a directory that is none is an error naming it, exit 2; a
+# fatal report goes to CARD.ERR in the collection's directory.
 . "$(dirname "$0")/lib.sh"
 
 MAKE_CARDS=${3:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS}
@@ -128,3 +129,19 @@ sub check
 VARIABLE=
 [ -e "$WORK/nowhere" ] && fail "the directory that was none was made"
 pass "a directory that is none is named, exit status 2"
+
+# A fatal error's report goes to CARD.ERR beside the collection's CARD.DAT,
+# not into the current directory.
+sqlite3 "$COLLECTION/CARD.DAT" "UPDATE card SET rec = zeroblob(60) WHERE recno = 1" ||
+  fail "could not damage the card file"
+for how in option variable; do
+  rm -f "$COLLECTION/CARD.ERR"
+  if [ "$how" = option ]; then VARIABLE=; set -- -C "$COLLECTION"; else VARIABLE=$COLLECTION; set --; fi
+  sub "$@" totals
+  [ "$rc" = 255 ] || fail "$how: totals over a damaged card: exit status $rc, expected 255"
+  grep -q "ERROR FROM GET: 36 INVALID DATA FILE" "$COLLECTION/CARD.ERR" 2>/dev/null ||
+    fail "$how: no report in the collection's CARD.ERR"
+  [ -e "$WORK/CARD.ERR" ] && fail "$how: CARD.ERR was written in the current directory"
+done
+VARIABLE=
+pass "a fatal report goes to CARD.ERR in the collection's directory"
