@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "base/build_settings.h"
 #include "base/file_names.h"
 #include "base/program_end.h"
+#include "app/collection_directory.h"
 #include "app/maintenance.h"
 #include "app/own_files.h"
 #include "app/printer_setting.h"
@@ -176,6 +178,36 @@ int run_export(const std::vector<std::string>& arguments, std::FILE* out, std::F
   return code;
 }
 
+// totals [--by FIELD] [--csv]: the number of cards and their value.
+int run_totals(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+  const data::Key* by = nullptr;
+  bool csv = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--by") {
+      if (by) return wrong_arguments(err, "totals", "--by is given twice");
+      if (i + 1 == arguments.size())
+        return wrong_arguments(err, "totals", "--by needs a FIELD, " + key_fields());
+      const std::string& given = arguments[++i];
+      const std::string field = data::fold_case(given);
+      for (const data::Key* key : data::CARD_KEYS)
+        if (field == key->component->name) by = key;
+      if (!by)
+        return wrong_arguments(err, "totals", "--by " + given + ": no such field; FIELD is " + key_fields());
+    } else if (a == "--csv") {
+      csv = true;
+    } else if (looks_like_option(a)) {
+      return wrong_arguments(err, "totals", a + ": no such option; totals takes --by FIELD and --csv");
+    } else {
+      return wrong_arguments(err, "totals", a + ": totals names no file; it adds up the card file");
+    }
+  }
+  if (!open_for_transfer(CARD, /*create=*/false, /*for_writing=*/false, err)) return 1;
+  const int code = totals_to(CARD, CAR, by, csv, out, err);
+  CARD.close();
+  return code;
+}
+
 // check and rebuild take their arguments as a command line of their own.
 int run_maintenance(int (*command)(int, char**, std::FILE*, std::FILE*), const char* name,
                     const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
@@ -195,7 +227,7 @@ int run_rebuild(const std::vector<std::string>& arguments, std::FILE* out, std::
   return run_maintenance(rebuild_command, "rebuild", arguments, out, err);
 }
 
-constexpr std::array<Subcommand, 6> SUBCOMMANDS{{
+constexpr std::array<Subcommand, 7> SUBCOMMANDS{{
     {"import", "FILE.csv [--ignore-column NAME]... [--ignore-unknown-columns]",
      "add every row of FILE.csv as a card to CARD.DAT; a column that is no card field stops it, unless "
      "--ignore-column NAME names it or --ignore-unknown-columns is given",
@@ -203,6 +235,10 @@ constexpr std::array<Subcommand, 6> SUBCOMMANDS{{
     {"export", "[FILE.csv] [--by FIELD]",
      "write every card of CARD.DAT to FILE.csv (standard output without it), in the order of FIELD's browse",
      run_export},
+    {"totals", "[--by FIELD] [--csv]",
+     "the number of cards in CARD.DAT and their total value, for each group of FIELD and overall; --csv writes "
+     "them as CSV",
+     run_totals},
     {"check", "[FILE]", CHECK_SUMMARY, run_check},
     {"rebuild", "[FILE]", REBUILD_SUMMARY, run_rebuild},
     {"--help", "", "show this text", run_help},
@@ -224,12 +260,39 @@ bool apply_printer(const std::string& value) {
   return true;
 }
 
-constexpr std::array<Option, 1> OPTIONS{{
+// The directory given with -C, when it was given.
+std::optional<std::string> g_directory_option;
+
+bool apply_directory(const std::string& value) {
+  g_directory_option = value;
+  return true;
+}
+
+constexpr std::array<Option, 2> OPTIONS{{
     {"--printer", "DEST", "where reports print: QUEUE, raw:QUEUE, file:PATH or pdf:PATH (else GRANDSTAND_PRINTER)",
      apply_printer},
+    {"-C", "DIR",
+     "use the collection in DIR: its CARD.DAT and CARD.ERR (else GRANDSTAND_DIR, else the current directory); "
+     "other files named stay relative to the current directory",
+     apply_directory},
 }};
 
-const CommandTable TABLE{OPTIONS, SUBCOMMANDS};
+// Once the options are read: the card file (and its error log) in the
+// directory that -C or GRANDSTAND_DIR names, which must be one.
+bool settle_directory(std::FILE* err) {
+  const auto dir = chosen_directory(g_directory_option, std::getenv(DIRECTORY_VARIABLE));
+  if (!dir) return true;
+  const std::string fault = directory_fault(*dir, g_directory_option ? "-C" : DIRECTORY_VARIABLE);
+  if (!fault.empty()) {
+    std::fprintf(err, "grandstand: %s\n", fault.c_str());
+    return false;
+  }
+  CARD.set_path(card_file_in(*dir));
+  base::set_error_log_path(data::error_log_beside(CARD.path()));
+  return true;
+}
+
+const CommandTable TABLE{OPTIONS, SUBCOMMANDS, settle_directory};
 
 // A fatal error in a subcommand: no screen to show it on, so standard error.
 void report_to_stderr(const base::FatalReport& report) {
@@ -277,6 +340,7 @@ std::optional<int> dispatch(const CommandTable& table, int argc, const char* con
     if (!option->apply(argument)) return usage_error();
     i += option->argument ? 2 : 1;
   }
+  if (table.settle && !table.settle(err)) return usage_error();
   if (i == argc) return std::nullopt;
   // The subcommand.
   const std::string_view name = argv[i];

@@ -41,6 +41,11 @@ struct Subcommand {
 struct CommandTable {
   std::span<const Option> options;
   std::span<const Subcommand> subcommands;
+  // Run once the options are applied, before the subcommand or the screen:
+  // settles what the options together decide.  False when that is not
+  // acceptable, having written on `err` one line that says why (a usage
+  // error).  nullptr for nothing to settle.
+  bool (*settle)(std::FILE* err) = nullptr;
 };
 
 // The program's options and subcommands.
@@ -50,14 +55,17 @@ const CommandTable& command_table();
 void print_usage(const CommandTable& table, std::FILE* to);
 
 // Reads the arguments (argv[1] on) against the table: the options, each
-// applied in turn, then at most one subcommand, which is run.  Returns its
-// exit code (USAGE_ERROR, with the usage on `err`, for a wrong argument), or
-// nothing when no subcommand is named: the program goes on to the screen.
+// applied in turn, then the table's settle, then at most one subcommand,
+// which is run.  Returns its exit code (USAGE_ERROR, with the usage on
+// `err`, for a wrong argument), or nothing when no subcommand is named: the
+// program goes on to the screen.
 std::optional<int> dispatch(const CommandTable& table, int argc, const char* const* argv, std::FILE* out,
                             std::FILE* err);
 
-// The program's command line, for main(): with no screen in a subcommand, a
-// fatal error's report goes to standard error (and the error log).
+// The program's command line, for main(), also when it has no argument (the
+// collection's directory is settled then too): with no screen in a
+// subcommand, a fatal error's report goes to standard error (and the error
+// log).
 std::optional<int> run_command_line(int argc, char** argv);
 
 // The value given with --printer, when the command line had the option.

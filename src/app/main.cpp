@@ -29,9 +29,9 @@ void present_final(void* console) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A subcommand runs without the screen and ends the program.
-  if (argc > 1)
-    if (const auto code = gs::app::run_command_line(argc, argv)) return *code;
+  // A subcommand runs without the screen and ends the program; the options
+  // (and GRANDSTAND_DIR, with no argument at all) are settled first.
+  if (const auto code = gs::app::run_command_line(argc, argv)) return *code;
   // Where the reports print: --printer, else GRANDSTAND_PRINTER, else the
   // default printer.
   std::string printer_error;

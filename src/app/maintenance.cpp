@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "data/card_globals.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
 
@@ -10,16 +11,15 @@ namespace gs::app {
 
 namespace {
 
-constexpr const char* DEFAULT_FILE = "CARD.DAT";
-
-// The card file named on the command line, or the default one; false (and
-// the usage line on `err`) for anything else.
+// The card file named on the command line, or the program's own (CARD.DAT
+// in the collection's directory); false (and the usage line on `err`) for
+// anything else.
 bool file_argument(int argc, char** argv, const char* usage, std::FILE* err, std::string& path) {
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
     std::fprintf(err, "usage: %s\n", usage);
     return false;
   }
-  path = argc == 2 ? argv[1] : DEFAULT_FILE;
+  path = argc == 2 ? argv[1] : data::CARD.path();
   return true;
 }
 

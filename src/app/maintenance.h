@@ -18,7 +18,8 @@ inline constexpr const char* REBUILD_USAGE = "grandstand rebuild [FILE]";
 inline constexpr const char* REBUILD_SUMMARY = "make the key indexes of the card file anew from its cards";
 
 // `argv[0]` is the command's own name ("check"), `argv[1]` the card file
-// (CARD.DAT in the current directory when absent).  Lists what is wrong on
+// (when absent the program's own, CARD.DAT in the collection's directory:
+// collection_directory.h).  Lists what is wrong on
 // `out`, one line each, and failures to open on `err`.  Returns 0 when the
 // file is whole, 1 when it is damaged or cannot be opened, 2 for a wrong
 // command line (the usage line on `err`).

@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "data/card_record.h"
 #include "data/keys.h"
@@ -115,6 +116,9 @@ class CardFile {
 
   bool is_open() const;
   const std::string& path() const { return path_; }
+  // Names the data file anew, as start-up does for a collection kept in
+  // another directory; only while the file is closed.
+  void set_path(std::string path) { path_ = std::move(path); }
   // Closes the file (the storage layer does so when the program ends).
   void close();
 

@@ -9,6 +9,7 @@
 //   progress.h       how far an import has got, as a bar on a terminal
 //   export.h         the card file out as rows
 //   external_sort.h  the cards in a key's order, in bounded memory
+//   totals.h         the number of cards and their value, overall and by group
 #pragma once
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "transfer/external_sort.h"
 #include "transfer/import.h"
 #include "transfer/progress.h"
+#include "transfer/totals.h"
 
 namespace gs::transfer {
 

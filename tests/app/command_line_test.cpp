@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/collection_directory.h"
 #include "app/command_line.h"
 #include "support/temp_dir.h"
 
@@ -81,6 +82,62 @@ TEST(CommandLine, OptionsThenOneSubcommandAndUsageForAnythingElse) {
   }
 }
 
+TEST(CommandLine, TheTablesSettleRunsAfterTheOptionsAndCanRefuseThem) {
+  static bool refuse = false;
+  const CommandTable table{TEST_OPTIONS, TEST_SUBCOMMANDS, [](std::FILE* err) {
+                             g_calls.push_back("settle");
+                             if (refuse) std::fputs("grandstand: refused\n", err);
+                             return !refuse;
+                           }};
+  for (const bool refused : {false, true}) {
+    refuse = refused;
+    g_calls.clear();
+    char* err = nullptr;
+    std::size_t size = 0;
+    std::FILE* err_stream = open_memstream(&err, &size);
+    const std::array<const char*, 5> argv{"grandstand", "--colour", "red", "echo", "x"};
+    const auto code = dispatch(table, static_cast<int>(argv.size()), argv.data(), stdout, err_stream);
+    std::fclose(err_stream);
+    const std::string text(err, size);
+    std::free(err);
+    if (refused) {
+      EXPECT_EQ(code, USAGE_ERROR);
+      EXPECT_EQ(g_calls, (std::vector<std::string>{"colour red", "settle"})) << "no subcommand after a refusal";
+      EXPECT_EQ(text.rfind("grandstand: refused\nusage: grandstand", 0), 0u) << text;
+    } else {
+      EXPECT_EQ(code, 7);
+      EXPECT_EQ(g_calls, (std::vector<std::string>{"colour red", "settle", "echo x"}));
+      EXPECT_EQ(text, "");
+    }
+  }
+}
+
+TEST(CollectionDirectory, OptionOverVariableAndWhatIsWrongWithADirectory) {
+  TempDir dir;
+  write_file(dir.file("plain"), "x");
+  EXPECT_EQ(chosen_directory(std::nullopt, nullptr), std::nullopt);
+  EXPECT_EQ(chosen_directory(std::nullopt, ""), std::nullopt) << "an empty variable is unset";
+  EXPECT_EQ(chosen_directory(std::nullopt, "/v"), "/v");
+  EXPECT_EQ(chosen_directory(std::string("/o"), "/v"), "/o") << "-C wins";
+  EXPECT_EQ(chosen_directory(std::string("/o"), nullptr), "/o");
+  struct Fault {
+    std::string dir, named_by, said;
+  };
+  const Fault faults[] = {
+      {dir.path(), "-C", ""},
+      {dir.path() + "/", "GRANDSTAND_DIR", ""},
+      {dir.file("none"), "-C", "-C " + dir.file("none") + ": no such directory"},
+      {dir.file("none"), "GRANDSTAND_DIR", "GRANDSTAND_DIR=" + dir.file("none") + ": no such directory"},
+      {dir.file("plain"), "-C", "-C " + dir.file("plain") + ": not a directory"},
+      {dir.file("plain/x"), "-C", "-C " + dir.file("plain/x") + ": Not a directory"},
+      {"", "-C", "-C: no directory named"},
+  };
+  for (const Fault& f : faults) EXPECT_EQ(directory_fault(f.dir, f.named_by), f.said) << f.dir;
+  EXPECT_EQ(card_file_in("/a/b"), "/a/b/CARD.DAT");
+  EXPECT_EQ(card_file_in("/a/b/"), "/a/b/CARD.DAT");
+  EXPECT_EQ(card_file_in("rel"), "rel/CARD.DAT");
+}
+
 // ---------------------------------------------------------------- the program
 
 struct Ran {
@@ -88,12 +145,16 @@ struct Ran {
   std::string out, err;
 };
 
-// Runs the program in `dir` with `args`, standard input from /dev/null.
-Ran run_program(const std::string& dir, const std::vector<std::string>& args) {
+// Runs the program in `dir` with `args`, standard input from /dev/null, and
+// the variable GRANDSTAND_DIR set to `collection` when given (else unset).
+Ran run_program(const std::string& dir, const std::vector<std::string>& args,
+                const std::optional<std::string>& collection = std::nullopt) {
   const std::string out_path = dir + "/.out", err_path = dir + "/.err";
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    if (collection ? ::setenv("GRANDSTAND_DIR", collection->c_str(), 1) != 0 : ::unsetenv("GRANDSTAND_DIR") != 0)
+      ::_exit(127);
     if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(out_path.c_str(), "w", stdout) ||
         !std::freopen(err_path.c_str(), "w", stderr))
       ::_exit(127);
@@ -121,6 +182,8 @@ TEST(Program, WrongArgumentsAreNamedBeforeTheUsageAndExitCode2) {
   const Ran help = run_program(dir.path(), {"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("grandstand export [FILE.csv] [--by FIELD]"), std::string::npos);
+  EXPECT_NE(help.out.find("grandstand totals [--by FIELD] [--csv]"), std::string::npos);
+  EXPECT_NE(help.out.find("-C DIR"), std::string::npos);
   EXPECT_NE(help.out.find("grandstand import FILE.csv [--ignore-column NAME]... [--ignore-unknown-columns]"),
             std::string::npos);
   ASSERT_EQ(help.out.rfind("usage: grandstand", 0), 0u);
@@ -145,6 +208,14 @@ TEST(Program, WrongArgumentsAreNamedBeforeTheUsageAndExitCode2) {
       {{"export", "--by", "team", "--by", "name"}, "grandstand export: --by is given twice"},
       {{"export", "a.csv", "b.csv"}, "grandstand export: two files named, a.csv and b.csv; export writes one"},
       {{"export", "--sort"}, "grandstand export: --sort: no such option; export takes --by FIELD"},
+      {{"totals", "--by"}, "grandstand totals: --by needs a FIELD, " + fields},
+      {{"totals", "--by", "sports"}, "grandstand totals: --by sports: no such field; FIELD is " + fields},
+      {{"totals", "--by", "team", "--by", "name"}, "grandstand totals: --by is given twice"},
+      {{"totals", "--sum"}, "grandstand totals: --sum: no such option; totals takes --by FIELD and --csv"},
+      {{"totals", "a.csv"}, "grandstand totals: a.csv: totals names no file; it adds up the card file"},
+      {{"-C"}, ""},
+      {{"-C", "nowhere", "totals"}, "grandstand: -C nowhere: no such directory"},
+      {{"-C", "nowhere"}, "grandstand: -C nowhere: no such directory"},
   };
   for (const Wrong& w : cases) {
     const Ran r = run_program(dir.path(), w.args);
@@ -257,6 +328,78 @@ TEST(Program, AMissingIndexIsRebuiltFirstUnlessTheFileIsReadOnly) {
   EXPECT_EQ(read_only.code, 1);
   EXPECT_EQ(read_only.err, "grandstand: CARD: FILE OPENED READ-ONLY\n");
   EXPECT_EQ(run_program(dir.path(), {"export"}).out, HEADER + "Golf,A,Cubs,,,,\r\n") << "export reads it";
+}
+
+}  // namespace
+}  // namespace gs::app
+
+namespace gs::app {
+namespace {
+
+TEST(Program, TotalsCountAndAddUpTheCardFile) {
+  TempDir dir;
+  const Ran none = run_program(dir.path(), {"totals"});
+  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(none.err, "grandstand: CARD: FILE NOT FOUND\n");
+  EXPECT_FALSE(gs::testing::file_exists(dir.file("CARD.DAT"))) << "totals makes no card file";
+  write_file(dir.file("in.csv"), HEADER + "Golf,Zed,,,,,999.99\r\ngolf,amy,,,,,999.99\r\n,Blank,,,,,0.05\r\n");
+  ASSERT_EQ(run_program(dir.path(), {"import", "in.csv"}).code, 0);
+  const Ran plain = run_program(dir.path(), {"totals", "--by", "Sport"});
+  EXPECT_EQ(plain.code, 0);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.out,
+            "SPORT   CARDS    VALUE\n"
+            "Golf        2  1999.98\n"
+            "(none)      1     0.05\n"
+            "TOTAL       3  2000.03\n");
+  const Ran csv = run_program(dir.path(), {"totals", "--csv"});
+  EXPECT_EQ(csv.code, 0);
+  EXPECT_EQ(csv.out, "CARDS,VALUE\r\n3,2000.03\r\n");
+}
+
+// Each subcommand run from `cwd` on the collection in `collection`, named
+// by -C (`by_option`) or GRANDSTAND_DIR: CARD.DAT there, CSV files here.
+void every_subcommand_on(const std::string& cwd, const std::string& collection, bool by_option,
+                         const std::string& decoy) {
+  auto run = [&](std::vector<std::string> args) {
+    if (by_option) args.insert(args.begin(), {"-C", collection});
+    // With -C the variable names a decoy, which -C must win over.
+    return run_program(cwd, args, by_option ? std::optional<std::string>(decoy) : collection);
+  };
+  SCOPED_TRACE(by_option ? "-C" : "GRANDSTAND_DIR");
+  write_file(cwd + "/in.csv", HEADER + "Golf,Amy,,,,,12.50\r\n");
+  const Ran import = run({"import", "in.csv"});
+  ASSERT_EQ(import.code, 0) << import.err;
+  EXPECT_TRUE(gs::testing::file_exists(collection + "/CARD.DAT"));
+  EXPECT_FALSE(gs::testing::file_exists(cwd + "/CARD.DAT"));
+  ASSERT_EQ(run({"export", "out.csv"}).code, 0);
+  EXPECT_EQ(read_file(cwd + "/out.csv"), HEADER + "Golf,Amy,,,,,12.50\r\n") << "the export's file is the user's";
+  EXPECT_EQ(run({"totals"}).out, "CARDS  VALUE\n    1  12.50\n");
+  const Ran check = run({"check"});
+  EXPECT_EQ(check.code, 0);
+  EXPECT_EQ(check.out, collection + "/CARD.DAT: no damage found\n");
+  const Ran rebuild = run({"rebuild"});
+  EXPECT_EQ(rebuild.code, 0);
+  EXPECT_EQ(rebuild.out, collection + "/CARD.DAT: key files rebuilt\n");
+  ::unlink((collection + "/CARD.DAT").c_str());
+}
+
+TEST(Program, DashCAndGrandstandDirNameTheCollectionForEverySubcommand) {
+  TempDir cwd, collection, decoy;
+  every_subcommand_on(cwd.path(), collection.path(), /*by_option=*/true, decoy.path());
+  EXPECT_FALSE(gs::testing::file_exists(decoy.file("CARD.DAT"))) << "-C wins over GRANDSTAND_DIR";
+  every_subcommand_on(cwd.path(), collection.path(), /*by_option=*/false, decoy.path());
+  // -C wins even over a variable that names no directory.
+  EXPECT_EQ(run_program(cwd.path(), {"-C", collection.path(), "totals"}, cwd.file("nowhere")).err,
+            "grandstand: CARD: FILE NOT FOUND\n");
+  // A variable that names no directory is an error, whatever is run.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"totals"}, std::vector<std::string>{}}) {
+    const Ran bad = run_program(cwd.path(), args, cwd.file("nowhere"));
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(bad.err.rfind("grandstand: GRANDSTAND_DIR=" + cwd.file("nowhere") + ": no such directory\nusage: ", 0),
+              0u)
+        << bad.err;
+  }
 }
 
 }  // namespace

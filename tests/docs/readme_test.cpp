@@ -33,11 +33,11 @@ struct Outcome {
 };
 
 // Runs the program with `arguments` (words without shell quoting) in `dir`,
-// standard input empty.
+// standard input empty, with HOME at `dir` so that a path under `~` lies in it.
 Outcome run_program(const std::string& dir, const std::string& arguments) {
   const std::string out = dir + "/run.out", err = dir + "/run.err";
-  const std::string command = "cd '" + dir + "' && '" + GS_PROGRAM + "' " + arguments + " </dev/null >'" + out +
-                              "' 2>'" + err + "'";
+  const std::string command = "cd '" + dir + "' && HOME='" + dir + "' && export HOME && unset GRANDSTAND_DIR && '" +
+                              GS_PROGRAM + "' " + arguments + " </dev/null >'" + out + "' 2>'" + err + "'";
   const int raw = std::system(command.c_str());
   Outcome r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -117,15 +117,49 @@ std::vector<std::string> help_subcommands(const std::string& help) {
   return names;
 }
 
+// The options `--help` lists, each with whether it takes an argument: the
+// lines after "options:" that name one ("       -C DIR").
+std::vector<std::pair<std::string, bool>> help_options(const std::string& help) {
+  std::vector<std::pair<std::string, bool>> options;
+  std::istringstream in(help);
+  bool in_options = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "options:") in_options = true;
+    const std::vector<std::string> w = words_of(line);
+    if (in_options && !w.empty() && w[0].rfind("-", 0) == 0 && w.size() <= 2) options.emplace_back(w[0], w.size() == 2);
+  }
+  return options;
+}
+
+// The subcommand of a command line: its first word after the options (and
+// their arguments); "" when none follows them (the program on the screen).
+std::string subcommand_of(const std::string& command, const std::vector<std::pair<std::string, bool>>& options) {
+  const std::vector<std::string> w = words_of(command);
+  std::size_t i = 0;
+  for (bool skipped = true; skipped && i < w.size();) {
+    skipped = false;
+    for (const auto& [name, takes_argument] : options)
+      if (w[i] == name) {
+        i += takes_argument ? 2 : 1;
+        skipped = true;
+        break;
+      }
+  }
+  return i < w.size() ? w[i] : "";
+}
+
 TEST(Readme, ItsCommandLinesRunAsShown) {
   const std::vector<std::string> commands = readme_commands();
   // import, export (two ways), --help, check (two ways), rebuild.
   ASSERT_GE(commands.size(), 7u);
   const std::string help = help_text();
   const std::vector<std::string> listed = help_subcommands(help);
+  const auto options = help_options(help);
+  ASSERT_GE(options.size(), 2u) << "--printer DEST and -C DIR";
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
-    const std::string name = words_of(command)[0];
+    const std::string name = subcommand_of(command, options);
+    if (name.empty()) continue;  // the catalogue on the screen, not run here
     EXPECT_TRUE(std::find(listed.begin(), listed.end(), name) != listed.end()) << "--help lists no " << name;
     // A directory holding what the lines name: the collection, a CSV file
     // to import and a card file under a path of its own.
@@ -135,6 +169,8 @@ TEST(Readme, ItsCommandLinesRunAsShown) {
     ::mkdir(dir.file("path").c_str(), 0700);
     ::mkdir(dir.file("path/to").c_str(), 0700);
     gs::testing::make_card_file(dir.file("path/to/CARD.DAT"), 3);
+    ::mkdir(dir.file("cards").c_str(), 0700);  // ~/cards, with HOME at dir
+    gs::testing::make_card_file(dir.file("cards/CARD.DAT"), 3);
     const Outcome r = run_program(dir.path(), command);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;

@@ -40,6 +40,10 @@ export ASAN_OPTIONS
 # a nested one.
 unset TMUX
 
+# The collection is $WORK's unless a script names another: a GRANDSTAND_DIR
+# of the caller's must not send the program elsewhere.
+unset GRANDSTAND_DIR
+
 # The program draws UTF-8 glyphs only in a UTF-8 locale: the same one for
 # every run, whatever the caller's.
 LANG=C.UTF-8

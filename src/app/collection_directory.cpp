@@ -1,0 +1,31 @@
+#include "app/collection_directory.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace gs::app {
+
+std::optional<std::string> chosen_directory(const std::optional<std::string>& option, const char* variable) {
+  if (option) return option;
+  if (variable && *variable) return std::string(variable);
+  return std::nullopt;
+}
+
+std::string directory_fault(const std::string& dir, const std::string& named_by) {
+  const std::string named = named_by == DIRECTORY_VARIABLE ? named_by + "=" + dir : named_by + " " + dir;
+  if (dir.empty()) return named_by + ": no directory named";
+  struct stat st{};
+  if (::stat(dir.c_str(), &st) != 0)
+    return named + ": " + (errno == ENOENT ? std::string("no such directory") : std::string(std::strerror(errno)));
+  if (!S_ISDIR(st.st_mode)) return named + ": not a directory";
+  return "";
+}
+
+std::string card_file_in(const std::string& dir) {
+  if (dir.empty()) return CARD_FILE_NAME;
+  return dir.back() == '/' ? dir + CARD_FILE_NAME : dir + "/" + CARD_FILE_NAME;
+}
+
+}  // namespace gs::app
