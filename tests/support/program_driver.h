@@ -55,6 +55,7 @@ struct DriverStats {
   long starts = 0;          // runs of the program from start-up
   long browse_waits[7] = {};
   long browse_checks = 0;   // list displays compared with the model
+  long find_waits = 0;      // waits in find's prompt
   long main_waits = 0, reports_waits = 0, form_waits = 0, help_waits = 0, break_boxes = 0;
   long forms[4] = {};       // by ACTION_CODE on entry, 1 add, 2 change, 3 delete
   long written[4] = {};     // the same, completed with ACTION_CODE 0
