@@ -336,58 +336,108 @@ void Browse::show_prompt(std::string_view text, std::string_view word) {
   put_text(row, window_to_display(FIND_WORD_COLUMN), shown, legend);
 }
 
-// One search for `text`, forward in the key's order from the card after the
-// bar's; it does not go round past the last card.  The prompt says
-// SEARCHING while it runs, its dots moving every FIND_PROGRESS_STEP; the
-// keyboard is looked at when it starts and every FIND_KEYBOARD_POLL after,
-// and an Esc waiting first stops it (other keys wait their turn).  A card
-// found becomes the top row with the bar, as a locate does; otherwise the
-// page stays as it was and the record buffer is left blank.
+// One search for `text`: the first card after the bar's in the key's order
+// that holds it; it does not go round past the last card.  The first
+// FIND_CARDS_IN_ORDER cards are read in the key's order, so that a card
+// near the bar is found at once; past them the file is read once in the
+// order of its record numbers, which reads far fewer pages than the key's
+// order, keeping the card with the text that comes first in the key's order
+// after the last card read in it.  The prompt says SEARCHING while it runs,
+// its dots moving every FIND_PROGRESS_STEP; the keyboard is looked at when
+// it starts and every FIND_KEYBOARD_POLL after, and an Esc waiting first
+// stops it (other keys wait their turn).  A card found becomes the top row
+// with the bar, as a locate does; otherwise the page stays as it was and the
+// record buffer is left blank.
 FindOutcome Browse::search(const std::string& text) {
   using Clock = std::chrono::steady_clock;
   const CardFinder finder(text);
   int dots = static_cast<int>(SEARCHING_TEXT.size() - SEARCHING_TEXT.find('.'));
-  const std::string_view searching = SEARCHING_TEXT.substr(0, SEARCHING_TEXT.size() - static_cast<std::size_t>(dots));
+  const std::string searching(SEARCHING_TEXT.substr(0, SEARCHING_TEXT.size() - static_cast<std::size_t>(dots)));
   show_prompt(text, SEARCHING_TEXT);
   HIDE_CURSOR();
   present();
+  Clock::time_point poll = Clock::now(), progress = poll + FIND_PROGRESS_STEP;
+  unsigned cards = 0;
+  // True when Esc stops the search; looks at the clock every
+  // FIND_CARDS_PER_CLOCK cards.
+  auto stopped = [&] {
+    if (cards++ % FIND_CARDS_PER_CLOCK != 0) return false;
+    const Clock::time_point now = Clock::now();
+    if (now >= poll) {
+      if (PEEK_KEY() == KEY_ESC) {
+        ASK();
+        return true;
+      }
+      poll = now + FIND_KEYBOARD_POLL;
+    }
+    if (now >= progress) {
+      dots = dots % 3 + 1;
+      show_prompt(text, searching + std::string(static_cast<std::size_t>(dots), '.'));
+      present();
+      progress = now + FIND_PROGRESS_STEP;
+    }
+    return false;
+  };
 
+  // In the key's order from the bar's card, which is passed over when it
+  // is still there.
   take_row(BAR_ROW <= PAGE_TABLE.size() ? BAR_ROW : PAGE_TABLE.size());
   const std::int32_t bar_card = ROW.ROW_POINTER;
   RESTORE_KEY();
   SET(key_, key_, bar_card);
-  Clock::time_point poll = Clock::now(), progress = poll + FIND_PROGRESS_STEP;
-  bool first = true;
-  for (unsigned n = 0;; ++n) {
-    if (n % FIND_CARDS_PER_CLOCK == 0) {
-      const Clock::time_point now = Clock::now();
-      if (now >= poll) {
-        if (PEEK_KEY() == KEY_ESC) {
-          ASK();
-          CLEAR(CARD);
-          return FindOutcome::Stopped;
-        }
-        poll = now + FIND_KEYBOARD_POLL;
-      }
-      if (now >= progress) {
-        dots = dots % 3 + 1;
-        show_prompt(text, std::string(searching) + std::string(static_cast<std::size_t>(dots), '.'));
-        present();
-        progress = now + FIND_PROGRESS_STEP;
-      }
+  bool found = false;
+  for (int read = 0; read <= FIND_CARDS_IN_ORDER; ++read) {
+    if (stopped()) {
+      CLEAR(CARD);
+      return FindOutcome::Stopped;
     }
     NEXT(CARD);
     if (ERRORCODE() != NO_ERROR) {
       CLEAR(CARD);
       return FindOutcome::NotFound;
     }
-    // The first read is the bar's own card, when it is still there.
-    if (first && pointer_of_card() == bar_card) {
-      first = false;
-      continue;
+    if (read == 0 && pointer_of_card() == bar_card) continue;
+    if (finder.matches(CAR)) {
+      found = true;
+      break;
     }
-    first = false;
-    if (finder.matches(CAR)) break;
+  }
+  if (!found) {
+    // The rest of the key's order: every card of the list after the last
+    // one read, in record-number order.
+    const KeyValue last_value = key_value(key_, CAR);
+    const std::int64_t last_card = POINTER(CARD);
+    auto before = [](const KeyValue& a, std::int64_t a_card, const KeyValue& b, std::int64_t b_card) {
+      const auto order = a <=> b;
+      return order < 0 || (order == 0 && a_card < b_card);
+    };
+    KeyValue best_value;
+    std::int64_t best_card = 0;
+    CardRecord best;
+    for (std::int64_t card = 0;;) {
+      if (stopped()) {
+        CLEAR(CARD);
+        return FindOutcome::Stopped;
+      }
+      CARD.GET_AFTER(card);
+      if (ERRORCODE() != NO_ERROR) break;
+      card = POINTER(CARD);
+      if (key_excludes(key_, CAR)) continue;
+      const KeyValue value = key_value(key_, CAR);
+      if (!before(last_value, last_card, value, card)) continue;
+      if (best_card != 0 && !before(value, card, best_value, best_card)) continue;
+      if (!finder.matches(CAR)) continue;
+      best_value = value;
+      best_card = card;
+      best = CAR;
+    }
+    if (best_card == 0) {
+      CLEAR(CARD);
+      return FindOutcome::NotFound;
+    }
+    CAR = best;
+    SET(key_, key_, best_card);
+    NEXT(CARD);
   }
   TARGET_POINTER = pointer_of_card();
   SKIP(CARD, -1);

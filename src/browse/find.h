@@ -39,6 +39,10 @@ static_assert(NOT_FOUND_TEXT.size() <= SEARCHING_TEXT.size());
 static_assert(FIND_LABEL_COLUMN >= PROMPT_FIRST_COLUMN && FIND_WORD_COLUMN + FIND_WORD_WIDTH - 1 <= PROMPT_LAST_COLUMN,
               "the prompt lies inside the box");
 
+// Cards a search reads in the key's order before it reads the rest of the
+// file in the order of the record numbers (fewer pages for a long search).
+inline constexpr int FIND_CARDS_IN_ORDER = 2048;
+
 // Whether cards hold a text, as find looks for it.
 class CardFinder {
  public:

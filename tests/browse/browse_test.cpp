@@ -879,6 +879,53 @@ TEST_F(Find, EscStopsASearchAndSearchingShowsWhileItRuns) {
   EXPECT_EQ(page(-1)[0], 20);
 }
 
+TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
+  // More cards than a search reads in the key's order, the key's order the
+  // reverse of the record numbers: card r has the sport N + 1 - r.
+  const int n = FIND_CARDS_IN_ORDER + 100;
+  auto sport = [n](int r) {
+    std::string d = std::to_string(n + 1 - r);
+    return std::string(6 - d.size(), '0') + d;
+  };
+  data::CARD.BEGIN_BATCH();
+  for (int r = 1; r <= n; ++r) {
+    TestCard c{.sport = sport(r), .name = "Name", .team = "Team", .position = "P", .year = 1990, .brand = "Brand",
+               .value = 100};
+    if (r == 3) c.brand = "NEEDLE B";      // key place n - 2
+    if (r == 5) c.brand = "NEEDLE A";      // key place n - 4: the first after the bar
+    if (r == 7) c.sport = "", c.brand = "NEEDLE C";  // not in the sport order
+    if (r == n - 2) c.brand = "NEEDLE D";  // key place 3, before the bar
+    add(c);
+  }
+  data::CARD.COMMIT_BATCH();
+  // The locator to key place 10, then the search and F3 twice.
+  const std::vector<int> keys = then(then(typed("000010"), {CTRL_F}), then(typed("needle"), {KEY_ENTER}));
+  const std::vector<std::pair<std::vector<int>, std::string>> steps = {
+      {keys, "NEEDLE A"}, {then(keys, {KEY_F3}), "NEEDLE B"}, {then(keys, {KEY_F3, KEY_F3}), ""}};
+  for (const auto& [k, brand] : steps) {
+    SCOPED_TRACE(brand.empty() ? "F3 after the last" : brand);
+    LAST_FIND_TEXT.clear();
+    frames.clear();
+    bars.clear();
+    console.beeps = 0;
+    run(SHO_SPORT, k);
+    if (brand.empty()) {
+      EXPECT_EQ(bars.back(), 0);
+      EXPECT_EQ(row4(-1), prompt("needle", "NOT FOUND"));
+      EXPECT_EQ(console.beeps, 1);
+    } else {
+      ASSERT_GT(bars.back(), 0);
+      EXPECT_EQ(text_in(-1, 5 + bars.back(), 58, 8), brand);
+    }
+  }
+  // A text that no card after the bar holds: every card looked at.
+  LAST_FIND_TEXT.clear();
+  frames.clear();
+  bars.clear();
+  run(SHO_SPORT, then(then({CTRL_F}, typed("needle c")), {KEY_ENTER}));
+  EXPECT_EQ(row4(-1), prompt("needle c", "NOT FOUND"));
+}
+
 TEST(CardFinder, LooksInEveryFieldAsTheListShowsIt) {
   const data::CardRecord card =
       TestCard{.sport = "Baseball", .name = "Aaron, Hank", .team = "Braves", .position = "RF", .year = 1954,
