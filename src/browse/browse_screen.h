@@ -5,7 +5,8 @@
 //   rows 6-22    the painted list area, columns 3-76, 70
 //   row 2        the title, centred, in the colour beneath it
 //   row 4        "LOCATE:" and LOCATOR, 1B; START_FIELD and GATE_FIELD,
-//                two pass-through fields right after the locator
+//                two pass-through fields right after the locator; find's
+//                prompt covers the row while it is open (find.h)
 //   rows 6-22    LIST_FIELD: the point field over the 17 list rows, a bar
 //                72 columns wide from column 4, row index BAR_ROW, normal
 //                colour from beneath, highlight its reverse (07), GATE_FIELD

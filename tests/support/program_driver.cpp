@@ -387,6 +387,7 @@ struct ProgramDriver::Impl {
     if (searched.empty() || !console.keys.empty()) return;
     const std::string text = folded(searched);
     searched.clear();
+    ++stats().searches_checked;
     for (std::size_t f = 0; f < bar_row.size(); ++f) {
       std::string_view shown(bar_row[f]);
       // Text fields as stored, numbers without the blanks before them.
@@ -401,6 +402,7 @@ struct ProgramDriver::Impl {
   void check_not_found(std::size_t v) {
     if (searched.empty() || !console.keys.empty()) return;
     searched.clear();
+    ++stats().searches_checked;
     const OpenScreen& win = *RT().top();
     const std::string word = row_text(win.top + browse::LOCATOR_ROW - 1, win.left + browse::FIND_WORD_COLUMN - 1,
                                       static_cast<int>(browse::NOT_FOUND_TEXT.size()));
