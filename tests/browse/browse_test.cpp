@@ -926,6 +926,14 @@ TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
   EXPECT_EQ(row4(-1), prompt("needle c", "NOT FOUND"));
 }
 
+TEST_F(Find, CtrlEscInThePromptLeavesTheBrowse) {
+  add_numbered(1, 3);
+  paced.assign({CTRL_F, 'a', KEY_CTRL_ESC});
+  EXPECT_FALSE(run_until_keys_run_out(SHO_SPORT)) << "the browse did not return";
+  EXPECT_EQ(RT().depth(), 0);
+  EXPECT_TRUE(STATES[SPORT].PAGE_TABLE.empty());
+}
+
 TEST(CardFinder, LooksInEveryFieldAsTheListShowsIt) {
   const data::CardRecord card =
       TestCard{.sport = "Baseball", .name = "Aaron, Hank", .team = "Braves", .position = "RF", .year = 1954,
