@@ -1,11 +1,13 @@
 #include "browse/browse.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 #include "browse/browse_screen.h"
 #include "browse/browse_state.h"
 #include "browse/browse_variants.h"
+#include "browse/find.h"
 #include "browse/locator.h"
 #include "data/card_globals.h"
 #include "form/update_form.h"
@@ -24,6 +26,24 @@ using shared::ACTION_CODE;
 namespace {
 
 FormProcedure form_procedure = form::UPD_CARD;
+
+// The keys of find: Ctrl-F opens the prompt; F3 and Ctrl-G look for the
+// last text again (the prompt opened with it).  The list field beeps at all
+// three unless they are alerted.
+inline constexpr int KEY_FIND = key_ctrl('F');
+inline constexpr int KEY_FIND_NEXT = KEY_F3;
+inline constexpr int KEY_FIND_NEXT_CTRL = key_ctrl('G');
+constexpr bool is_find_key(int key) { return key == KEY_FIND || key == KEY_FIND_NEXT || key == KEY_FIND_NEXT_CTRL; }
+
+// While a search runs, the keyboard is looked at this often, and the word
+// of the prompt that shows it working changes this often.
+inline constexpr auto FIND_KEYBOARD_POLL = std::chrono::milliseconds(50);
+inline constexpr auto FIND_PROGRESS_STEP = std::chrono::milliseconds(100);
+// Cards read between two looks at the clock.
+inline constexpr unsigned FIND_CARDS_PER_CLOCK = 64;
+
+// How a search ended.
+enum class FindOutcome { Found, NotFound, Stopped };
 
 // Calls the update form with the record buffer and ACTION_CODE prepared.
 void UPD_CARD() { form_procedure(); }
@@ -65,11 +85,21 @@ class Browse final : public shared::ProcedureReactions {
   void before_accept() override { ACTION_CODE = static_cast<std::int16_t>(SAVED_ACTION); }
   // Ctrl-Enter in the list is the change key, not the screen's completion.
   bool keeps_ctrl_enter(int field) const override { return field == LIST_FIELD; }
+  // The keys of find reach the browse from the list field.
+  void alert_keys() override {
+    ALERT(KEY_FIND);
+    ALERT(KEY_FIND_NEXT);
+    ALERT(KEY_FIND_NEXT_CTRL);
+  }
   bool field_completed(int field, int key) override;
 
   // ---- The loop's passes ---------------------------------------------------
   void gate_pass(int key);
-  void list_pass(int key);
+  bool list_pass(int key);
+  bool find_pass(int key);
+  FindOutcome search(const std::string& text);
+  void show_prompt(std::string_view text, std::string_view word);
+  int window_to_display(int window_column) const { return window_left_ + window_column - 1; }
   void empty_file_add();
   void type_into_locator(int key);
   void locator_into_key();
@@ -109,6 +139,7 @@ class Browse final : public shared::ProcedureReactions {
   const Field& key_field_;
   const std::array<RowColumn, ROW_FIELDS> columns_;
   int locator_row_ = 0, locator_column_ = 0;  // display place of LOCATOR's first character
+  int window_left_ = 0;                       // display column of the window's column 1
   int bar_height_ = 1;
 
   // The procedure's own variables under their own names, kept in STATES
@@ -145,6 +176,7 @@ void Browse::run() {
   const FieldPosition start = FIELD_POSITION(START_FIELD);
   locator_row_ = start.row;
   locator_column_ = start.column - variant_.LOCATOR_LIMIT();
+  window_left_ = start.column - variant_.gate_column() + 1;
   LOCATOR.reserve(static_cast<std::size_t>(variant_.LOCATOR_LIMIT()) + 1);
   CACHE(key_, 0.25);
   FIRST_PAGE();
@@ -156,11 +188,12 @@ void Browse::run() {
 }
 
 // START_FIELD leaves the browse on Esc, or once an empty list stayed empty;
-// GATE_FIELD and LIST_FIELD have passes of their own.
+// GATE_FIELD and LIST_FIELD have passes of their own; Ctrl-Esc in find's
+// prompt leaves from the list pass.
 bool Browse::field_completed(int field, int key) {
   if (field == START_FIELD && (key == KEY_ESC || LIST_OPEN == 0)) return true;
   if (field == GATE_FIELD) gate_pass(key);
-  if (field == LIST_FIELD) list_pass(key);
+  if (field == LIST_FIELD) return list_pass(key);
   return false;
 }
 
@@ -180,19 +213,22 @@ void Browse::gate_pass(int key) {
   SETCURSOR(locator_row_, locator_column_);
 }
 
-// The list pass: the empty list's add; else the key into the locator, the
-// cursor after the typed text and the text into the key field; then, unless
-// more typing is waiting, the search and the key's own action.
-void Browse::list_pass(int key) {
+// The list pass: the empty list's add; the keys of find, which leave the
+// locator as it is; else the key into the locator, the cursor after the
+// typed text and the text into the key field; then, unless more typing is
+// waiting, the search and the key's own action.  True when Ctrl-Esc in
+// find's prompt leaves the browse.
+bool Browse::list_pass(int key) {
   if (PAGE_TABLE.empty()) {
     empty_file_add();
-    return;
+    return false;
   }
+  if (is_find_key(key)) return find_pass(key);
   type_into_locator(key);
   SETCURSOR(locator_row_, locator_column_ + LOCATOR_LENGTH);
   locator_into_key();
   const int waiting = PEEK_KEY();
-  if ((waiting >= 32 && waiting <= 254) || waiting == KEY_BACKSPACE) return;
+  if ((waiting >= 32 && waiting <= 254) || waiting == KEY_BACKSPACE) return false;
   if (LOCATOR_LENGTH > 0) locate();
   switch (key) {
     case KEY_INS: add_card(); break;
@@ -219,6 +255,195 @@ void Browse::list_pass(int key) {
       break;
     default: break;
   }
+  return false;
+}
+
+// Find: the prompt over the locator row, empty for Ctrl-F, holding the last
+// text for F3 and Ctrl-G, which look for it at once.  In the prompt a
+// character 32-254 is added while there is room, Backspace takes the last
+// one away, Enter (F3, Ctrl-G) looks for the text, Esc closes the prompt
+// and Ctrl-Esc closes it and leaves the browse; other keys beep.  A card
+// found becomes the top row with the bar and closes the prompt; none found
+// beeps and shows NOT FOUND until the next key, which the prompt then takes
+// as usual; Esc during a search stops it and closes the prompt.  Closed, the
+// prompt gives the locator row back cell for cell, and the cursor to the
+// locator.  True when the browse is to be left.
+bool Browse::find_pass(int key) {
+  const int row = locator_row_;
+  const int left = window_to_display(PROMPT_FIRST_COLUMN);
+  const std::vector<Cell> locator_row = save_rect(row, left, 1, PROMPT_WIDTH);
+  std::string text;
+  bool look = false;
+  if (key != KEY_FIND && !LAST_FIND_TEXT.empty()) {
+    text = LAST_FIND_TEXT;
+    look = true;
+  }
+  bool leave = false;
+  show_prompt(text, "");
+  for (;;) {
+    if (look) {
+      look = false;
+      LAST_FIND_TEXT = text;
+      const FindOutcome outcome = search(text);
+      if (outcome != FindOutcome::NotFound) break;
+      BEEP();
+      show_prompt(text, NOT_FOUND_TEXT);
+      SETCURSOR(row, window_to_display(FIND_FIELD_COLUMN) + static_cast<int>(text.size()));
+      ASK();
+      show_prompt(text, "");
+    } else {
+      SETCURSOR(row, window_to_display(FIND_FIELD_COLUMN) + static_cast<int>(text.size()));
+      ASK();
+    }
+    const int k = KEYCODE();
+    if (k == KEY_ESC) break;
+    if (k == KEY_CTRL_ESC) {
+      leave = true;
+      break;
+    }
+    if (k == KEY_ENTER || k == KEY_FIND_NEXT || k == KEY_FIND_NEXT_CTRL) {
+      if (text.empty())
+        BEEP();
+      else
+        look = true;
+    } else if (k >= 32 && k <= 254) {
+      if (static_cast<int>(text.size()) < FIND_LIMIT) text.push_back(static_cast<char>(static_cast<unsigned char>(k)));
+      show_prompt(text, "");
+    } else if (k == KEY_BACKSPACE) {
+      if (!text.empty()) text.pop_back();
+      show_prompt(text, "");
+    } else {
+      BEEP();
+    }
+  }
+  restore_rect(row, left, 1, PROMPT_WIDTH, locator_row);
+  SETCURSOR(locator_row_, locator_column_ + LOCATOR_LENGTH);
+  return leave;
+}
+
+// The prompt row: the cells inside the box blank in the window's colour,
+// "FIND:" and the text in the locator's colour, and `word` after them.
+void Browse::show_prompt(std::string_view text, std::string_view word) {
+  const int row = locator_row_;
+  const std::uint8_t window = out_attr(WINDOW.attr), legend = out_attr(LEGEND.attr);
+  put_text(row, window_to_display(PROMPT_FIRST_COLUMN), std::string(PROMPT_WIDTH, ' '), window);
+  put_text(row, window_to_display(FIND_LABEL_COLUMN), FIND_TEXT_LABEL, legend);
+  std::string field(text);
+  field.resize(FIND_LIMIT, ' ');
+  put_text(row, window_to_display(FIND_FIELD_COLUMN), field, legend);
+  std::string shown(word);
+  shown.resize(FIND_WORD_WIDTH, ' ');
+  put_text(row, window_to_display(FIND_WORD_COLUMN), shown, legend);
+}
+
+// One search for `text`: the first card after the bar's in the key's order
+// that holds it; it does not go round past the last card.  The first
+// FIND_CARDS_IN_ORDER cards are read in the key's order, so that a card
+// near the bar is found at once; past them the file is read once in the
+// order of its record numbers, which reads far fewer pages than the key's
+// order, keeping the card with the text that comes first in the key's order
+// after the last card read in it.  The prompt says SEARCHING while it runs,
+// its dots moving every FIND_PROGRESS_STEP; the keyboard is looked at when
+// it starts and every FIND_KEYBOARD_POLL after, and an Esc waiting first
+// stops it (other keys wait their turn).  A card found becomes the top row
+// with the bar, as a locate does; otherwise the page stays as it was and the
+// record buffer is left blank.
+FindOutcome Browse::search(const std::string& text) {
+  using Clock = std::chrono::steady_clock;
+  const CardFinder finder(text);
+  int dots = static_cast<int>(SEARCHING_TEXT.size() - SEARCHING_TEXT.find('.'));
+  const std::string searching(SEARCHING_TEXT.substr(0, SEARCHING_TEXT.size() - static_cast<std::size_t>(dots)));
+  show_prompt(text, SEARCHING_TEXT);
+  HIDE_CURSOR();
+  present();
+  Clock::time_point poll = Clock::now(), progress = poll + FIND_PROGRESS_STEP;
+  unsigned cards = 0;
+  // True when Esc stops the search; looks at the clock every
+  // FIND_CARDS_PER_CLOCK cards.
+  auto stopped = [&] {
+    if (cards++ % FIND_CARDS_PER_CLOCK != 0) return false;
+    const Clock::time_point now = Clock::now();
+    if (now >= poll) {
+      if (PEEK_KEY() == KEY_ESC) {
+        ASK();
+        return true;
+      }
+      poll = now + FIND_KEYBOARD_POLL;
+    }
+    if (now >= progress) {
+      dots = dots % 3 + 1;
+      show_prompt(text, searching + std::string(static_cast<std::size_t>(dots), '.'));
+      present();
+      progress = now + FIND_PROGRESS_STEP;
+    }
+    return false;
+  };
+
+  // In the key's order from the bar's card, which is passed over when it
+  // is still there.
+  take_row(BAR_ROW <= PAGE_TABLE.size() ? BAR_ROW : PAGE_TABLE.size());
+  const std::int32_t bar_card = ROW.ROW_POINTER;
+  RESTORE_KEY();
+  SET(key_, key_, bar_card);
+  bool found = false;
+  for (int read = 0; read <= FIND_CARDS_IN_ORDER; ++read) {
+    if (stopped()) {
+      CLEAR(CARD);
+      return FindOutcome::Stopped;
+    }
+    NEXT(CARD);
+    if (ERRORCODE() != NO_ERROR) {
+      CLEAR(CARD);
+      return FindOutcome::NotFound;
+    }
+    if (read == 0 && pointer_of_card() == bar_card) continue;
+    if (finder.matches(CAR)) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    // The rest of the key's order: every card of the list after the last
+    // one read, in record-number order.
+    const KeyValue last_value = key_value(key_, CAR);
+    const std::int64_t last_card = POINTER(CARD);
+    auto before = [](const KeyValue& a, std::int64_t a_card, const KeyValue& b, std::int64_t b_card) {
+      const auto order = a <=> b;
+      return order < 0 || (order == 0 && a_card < b_card);
+    };
+    KeyValue best_value;
+    std::int64_t best_card = 0;
+    CardRecord best;
+    for (std::int64_t card = 0;;) {
+      if (stopped()) {
+        CLEAR(CARD);
+        return FindOutcome::Stopped;
+      }
+      CARD.GET_AFTER(card);
+      if (ERRORCODE() != NO_ERROR) break;
+      card = POINTER(CARD);
+      if (key_excludes(key_, CAR)) continue;
+      const KeyValue value = key_value(key_, CAR);
+      if (!before(last_value, last_card, value, card)) continue;
+      if (best_card != 0 && !before(value, card, best_value, best_card)) continue;
+      if (!finder.matches(CAR)) continue;
+      best_value = value;
+      best_card = card;
+      best = CAR;
+    }
+    if (best_card == 0) {
+      CLEAR(CARD);
+      return FindOutcome::NotFound;
+    }
+    CAR = best;
+    SET(key_, key_, best_card);
+    NEXT(CARD);
+  }
+  TARGET_POINTER = pointer_of_card();
+  SKIP(CARD, -1);
+  PAGE_TABLE.clear();
+  FILL_FORWARD();
+  return FindOutcome::Found;
 }
 
 // The list holds no card (the file holds none, or none has a value in this

@@ -1,7 +1,8 @@
 // The browse procedure: the card file as a scrolling list, one card per
 // line, in the order of one key, with a locator that jumps to the first
-// card not less than the typed text, and the update form for adding,
-// changing and deleting cards.  The seven browses SHO_SPORT ... SHO_VALUE
+// card not less than the typed text, find (Ctrl-F, F3, Ctrl-G: the next
+// card after the bar with a text in any field, find.h), and the update form
+// for adding, changing and deleting cards.  The seven browses SHO_SPORT ... SHO_VALUE
 // each run it over their row of VARIANTS (browse_variants.h).
 #pragma once
 

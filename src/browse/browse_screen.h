@@ -5,7 +5,8 @@
 //   rows 6-22    the painted list area, columns 3-76, 70
 //   row 2        the title, centred, in the colour beneath it
 //   row 4        "LOCATE:" and LOCATOR, 1B; START_FIELD and GATE_FIELD,
-//                two pass-through fields right after the locator
+//                two pass-through fields right after the locator; find's
+//                prompt covers the row while it is open (find.h)
 //   rows 6-22    LIST_FIELD: the point field over the 17 list rows, a bar
 //                72 columns wide from column 4, row index BAR_ROW, normal
 //                colour from beneath, highlight its reverse (07), GATE_FIELD
@@ -27,6 +28,7 @@
 
 namespace gs::browse {
 
+inline constexpr int LOCATOR_ROW = 4;   // window row of "LOCATE:" and LOCATOR
 inline constexpr int LIST_ROW = 6;      // window row of the first list row
 inline constexpr int LIST_COLUMN = 4;   // window column of the bar
 inline constexpr int LIST_HEIGHT = 17;  // the rectangle cleared and scrolled
@@ -52,10 +54,10 @@ constexpr std::array<screen::Item, 19> browse_fields(const BrowseVariant& v, Bro
   return {
       paint_item(LIST_ROW, 3, LIST_HEIGHT, 74, LIST_AREA),
       text_item(2, v.title_column(), v.title),
-      text_item(4, v.locate_column(), LOCATE_TEXT, LEGEND),
-      display_item(4, v.locator_column(), Picture::string(v.LOCATOR_LIMIT()), bind_text(s.LOCATOR), LEGEND),
-      pass_through_item(4, v.gate_column()).named("START_FIELD"),
-      pass_through_item(4, v.gate_column()).named("GATE_FIELD"),
+      text_item(LOCATOR_ROW, v.locate_column(), LOCATE_TEXT, LEGEND),
+      display_item(LOCATOR_ROW, v.locator_column(), Picture::string(v.LOCATOR_LIMIT()), bind_text(s.LOCATOR), LEGEND),
+      pass_through_item(LOCATOR_ROW, v.gate_column()).named("START_FIELD"),
+      pass_through_item(LOCATOR_ROW, v.gate_column()).named("GATE_FIELD"),
       repeat_item({.down = PAGE_ROWS, .across = 1, .row_step = 1, .column_step = 0, .index = &s.BAR_ROW})
           .named("LIST_REPEAT"),
       point_item(LIST_ROW, LIST_COLUMN,

@@ -12,8 +12,7 @@ std::strong_ordering KeyValue::operator<=>(const KeyValue& other) const {
 }
 
 std::string fold_case(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : text) c = fold_letter(c);
   return text;
 }
 
@@ -31,9 +30,8 @@ KeyValue key_value(const Key& key, const CardRecord& record) {
                               : KeyText::CAPACITY;
     const bool fold = key.attributes & KEY_CASE_FOLDED;
     for (std::size_t i = 0; i < n; ++i) {
-      char c = static_cast<char>(b[i]);
-      if (fold && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      folded[i] = c;
+      const char c = static_cast<char>(b[i]);
+      folded[i] = fold ? fold_letter(c) : c;
     }
     v.text.assign(std::string_view(folded, n));
   }

@@ -81,6 +81,10 @@ struct KeyValue {
   }
 };
 
+// Folds one letter a to z to its capital and leaves every other byte as it
+// is: the folding of every case-folded key.
+constexpr char fold_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // Folds the letters a to z to capitals and leaves every other byte as it is.
 std::string fold_case(std::string text);
 

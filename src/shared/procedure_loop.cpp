@@ -7,12 +7,13 @@ namespace gs::shared {
 
 namespace {
 
-// The alert table holds Ctrl-Esc and Ctrl-Enter alone, and the entry loop
-// runs until a field is completed.
-void accept_pass() {
+// The alert table holds Ctrl-Esc and Ctrl-Enter, and the procedure's own
+// keys if it has any, and the entry loop runs until a field is completed.
+void accept_pass(ProcedureReactions& procedure) {
   screen::CLEAR_ALERTS();
   screen::ALERT(screen::KEY_CTRL_ESC);
   screen::ALERT(screen::KEY_CTRL_ENTER);
+  procedure.alert_keys();
   screen::ACCEPT();
 }
 
@@ -29,7 +30,7 @@ void complete_the_screen() {
 void run_procedure_loop(ProcedureReactions& procedure) {
   for (;;) {
     procedure.before_accept();
-    accept_pass();
+    accept_pass(procedure);
     const int key = screen::KEYCODE();
     if (key == screen::KEY_CTRL_ESC) return;
     procedure.after_accept();

@@ -12,6 +12,9 @@ class ProcedureReactions {
 
   // At the top of every pass, before the alert table is set and ACCEPT runs.
   virtual void before_accept() {}
+  // Alerts the keys that the procedure takes besides Ctrl-Esc and
+  // Ctrl-Enter, after those two and before ACCEPT runs; none unless it says.
+  virtual void alert_keys() {}
   // After ACCEPT, when the key was not Ctrl-Esc, before Ctrl-Enter is
   // answered.
   virtual void after_accept() {}
@@ -24,7 +27,8 @@ class ProcedureReactions {
 };
 
 // One pass after another until the procedure leaves: the alert table
-// emptied, Ctrl-Esc and Ctrl-Enter alerted, ACCEPT run until a field is
+// emptied, Ctrl-Esc and Ctrl-Enter alerted (and the procedure's own
+// alert_keys), ACCEPT run until a field is
 // completed; then Ctrl-Esc leaves, Ctrl-Enter completes the screen (every
 // field's content into its variable, then the fields from the one just
 // completed on completed without keys), and any other key goes to

@@ -11,6 +11,7 @@
 
 #include "browse/browse_procedures.h"
 #include "browse/browse_state.h"
+#include "browse/find.h"
 #include "data/card_globals.h"
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
@@ -637,6 +638,317 @@ TEST_F(Browse, F1ShowsTheVariantsTopic) {
   };
   run(SHO_POSITION, {});
   EXPECT_EQ(topics.front(), "POS");
+}
+
+// ---- Find in any field ----------------------------------------------------------
+
+constexpr int CTRL_F = key_ctrl('F'), CTRL_G = key_ctrl('G');
+
+// The window's row 4 (the locator row) of frame i: characters and colours
+// of window columns 1-78.
+struct RowCells {
+  std::string chars;
+  std::vector<std::uint8_t> attrs;
+  bool operator==(const RowCells&) const = default;
+};
+
+class Find : public Browse {
+ protected:
+  void SetUp() override {
+    Browse::SetUp();
+    LAST_FIND_TEXT.clear();
+    // Each wait also notes where the cursor stood.
+    auto taken = console.on_wait;
+    console.on_wait = [this, taken] {
+      cursors.push_back(RT().cursor());
+      taken();
+    };
+  }
+  RowCells row4(int i) const {
+    const Frame& f = frames[static_cast<std::size_t>(i < 0 ? static_cast<int>(frames.size()) + i : i)];
+    RowCells r;
+    for (int c = 2; c <= 79; ++c) {
+      r.chars += static_cast<char>(f.at(4, c).ch);
+      r.attrs.push_back(f.at(4, c).attr);
+    }
+    return r;
+  }
+  // The prompt as it must stand: window columns 2-77 blank in the window's
+  // colour but for "FIND:" at 21, the text's 20 columns at 27 and the word's
+  // 12 at 48, in the locator's colour; the box's verticals at 1 and 78.
+  static RowCells prompt(const std::string& text, const std::string& word) {
+    RowCells r;
+    r.chars = "\xBA" + std::string(76, ' ') + "\xBA";
+    r.attrs.assign(78, 0x1F);
+    auto put = [&](int column, std::string t, std::size_t width) {
+      t.resize(width, ' ');
+      for (std::size_t i = 0; i < width; ++i) {
+        r.chars[static_cast<std::size_t>(column - 1) + i] = t[i];
+        r.attrs[static_cast<std::size_t>(column - 1) + i] = 0x1B;
+      }
+    };
+    put(21, "FIND:", 5);
+    put(27, text, 20);
+    put(48, word, 12);
+    return r;
+  }
+  static std::vector<int> typed(const std::string& text) { return {text.begin(), text.end()}; }
+  static std::vector<int> then(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+
+  std::vector<CursorState> cursors;
+};
+
+TEST_F(Find, ThePromptCoversTheLocatorRowAndEscPutsItBackCellForCell) {
+  for (std::size_t v = 0; v < 7; ++v) {
+    SCOPED_TRACE(LAYOUTS[v].title);
+    data::CARD.close();
+    ASSERT_EQ(::unlink("CARD.DAT"), 0);
+    data::CREATE(data::CARD);
+    add_numbered(1, 20);
+    frames.clear();
+    bars.clear();
+    cursors.clear();
+    BLANK();
+    const bool number = v == YEAR || v == VALUE;
+    // Two locator characters, then the prompt, two characters, Esc.
+    run(PROCEDURES[v], {number ? '1' : 's', number ? '9' : '0', CTRL_F, 'x', 'Y', KEY_ESC});
+    ASSERT_EQ(frames.size(), 7u);
+    EXPECT_EQ(row4(3), prompt("", "")) << "the prompt opened";
+    EXPECT_EQ(row4(5), prompt("xY", "")) << "two characters typed";
+    EXPECT_EQ(cursors[5].row, 4);
+    EXPECT_EQ(cursors[5].column, 1 + 27 + 2);
+    EXPECT_TRUE(cursors[5].visible);
+    // Every cell outside the prompt as before it opened, but for the bar,
+    // which is lit only while the list waits.
+    for (int i = 3; i <= 5; ++i)
+      for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+          if (r == 4 && c >= 3 && c <= 78) continue;
+          Cell want = frames[2].at(r, c);
+          if (r == 5 + bars[2] && c >= 5 && c <= 76) want.attr = 0x70;
+          ASSERT_EQ(frames[static_cast<std::size_t>(i)].at(r, c), want) << r << "," << c;
+        }
+    // After Esc: the whole display and the cursor as before Ctrl-F.
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c) ASSERT_EQ(frames[6].at(r, c), frames[2].at(r, c)) << r << "," << c;
+    EXPECT_EQ(cursors[6].row, cursors[2].row);
+    EXPECT_EQ(cursors[6].column, cursors[2].column);
+    EXPECT_EQ(cursors[6].visible, cursors[2].visible);
+    EXPECT_EQ(console.beeps, 0);
+  }
+}
+
+struct FindCase {
+  const char* what;
+  Procedure p;
+  std::vector<int> keys;
+  int top;                 // the card on list row 1 at the last wait (SHO_SPORT's name column)
+  int bar;                 // the bar's row then, 0 while the prompt waits
+  std::string prompt_text; // while the prompt waits: its text
+  std::string word;        // and its word
+  int beeps;
+};
+
+TEST_F(Find, ForwardFromTheCardAfterTheBar) {
+  auto enter = [](std::vector<int> keys) {
+    keys.push_back(KEY_ENTER);
+    return keys;
+  };
+  const std::vector<FindCase> cases = {
+      {"a name, in small letters", SHO_SPORT, enter(then({CTRL_F}, typed("name 2"))), 20, 1, "", "", 0},
+      {"F3 finds the next card with the last text", SHO_SPORT, then(enter(then({CTRL_F}, typed("name 2"))), {KEY_F3}),
+       21, 1, "", "", 0},
+      {"Ctrl-G as F3", SHO_SPORT, then(enter(then({CTRL_F}, typed("name 2"))), {CTRL_G, CTRL_G}), 22, 1, "", "", 0},
+      {"a year as the list shows it", SHO_SPORT, enter(then({CTRL_F}, typed("1907"))), 7, 1, "", "", 0},
+      {"a value as the list shows it", SHO_SPORT, enter(then({CTRL_F}, typed("9.05"))), 9, 1, "", "", 0},
+      {"a value's blanks are not part of it", SHO_SPORT, enter(then({CTRL_F}, typed(" 9.05"))), 1, 0, " 9.05",
+       "NOT FOUND", 1},
+      {"anywhere in a field", SHO_SPORT, enter(then({CTRL_F}, typed("and 2"))), 20, 1, "", "", 0},
+      {"from the card after the bar, not the top row", SHO_SPORT,
+       enter(then({KEY_DOWN, KEY_DOWN, CTRL_F}, typed("S0"))), 4, 1, "", "", 0},
+      {"the bar's own card is passed over", SHO_SPORT, enter(then({CTRL_F}, typed("Name 01"))), 1, 0, "Name 01",
+       "NOT FOUND", 1},
+      {"no card with the text", SHO_SPORT, enter(then({CTRL_F}, typed("NOPE"))), 1, 0, "NOPE", "NOT FOUND", 1},
+      {"NOT FOUND until the next key, which the prompt takes", SHO_SPORT,
+       then(enter(then({CTRL_F}, typed("NOPE"))), {'x'}), 1, 0, "NOPEx", "", 1},
+      {"not round past the last card", SHO_SPORT, then(enter(then({CTRL_F}, typed("Name 35"))), {KEY_F3}), 24, 0,
+       "Name 35", "NOT FOUND", 1},
+      {"near the end: the last page, the bar on the card", SHO_SPORT, enter(then({CTRL_F}, typed("Name 38"))), 24, 15,
+       "", "", 0},
+      {"F3 with no text yet opens the prompt empty", SHO_SPORT, {KEY_F3}, 1, 0, "", "", 0},
+      {"Enter with no text beeps", SHO_SPORT, {CTRL_F, KEY_ENTER}, 1, 0, "", "", 1},
+      {"Backspace, and a key the prompt does not take", SHO_SPORT, then({CTRL_F}, {'a', 'b', KEY_BACKSPACE, KEY_F2}), 1,
+       0, "a", "", 1},
+      {"the text is cut at 20 characters", SHO_SPORT, then({CTRL_F}, typed("abcdefghijklmnopqrstuv")), 1, 0,
+       "abcdefghijklmnopqrst", "", 0},
+  };
+  for (const FindCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    data::CARD.close();
+    ASSERT_EQ(::unlink("CARD.DAT"), 0);
+    data::CREATE(data::CARD);
+    add_numbered(1, 40);
+    LAST_FIND_TEXT.clear();
+    frames.clear();
+    bars.clear();
+    console.beeps = 0;
+    run(k.p, k.keys);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(page(-1)[0], k.top);
+    EXPECT_EQ(bars.back(), k.bar);
+    if (k.bar == 0) {
+      EXPECT_EQ(row4(-1), prompt(k.prompt_text, k.word));
+    } else {
+      EXPECT_EQ(row4(-1), row4(0)) << "the locator row is back";
+    }
+    EXPECT_EQ(console.beeps, k.beeps);
+  }
+}
+
+TEST_F(Find, FollowsTheListsOwnOrderWithEveryFieldLooked) {
+  // Record order Mike, Adam, Zed, Bob; name order Adam, Bob, Mike, Zed.
+  add({.sport = "Golf", .name = "Mike X", .team = "Reds", .position = "P", .year = 1990, .brand = "Topps", .value = 100});
+  add({.sport = "Golf", .name = "Adam", .team = "Reds", .position = "P", .year = 1991, .brand = "Topps", .value = 100});
+  add({.sport = "Golf", .name = "Zed X", .team = "Reds", .position = "P", .year = 1992, .brand = "Topps", .value = 100});
+  add({.sport = "Golf", .name = "Bob X", .team = "Reds", .position = "P", .year = 1993, .brand = "Topps", .value = 100});
+  add({.sport = "Golf", .name = "Cy", .team = "Reds", .position = "P", .year = 1994, .brand = "Fleer", .value = -125});
+  struct Case {
+    const char* what;
+    Procedure p;
+    std::string text;
+    std::vector<int> f3s;  // how many times F3 after the first search
+    int name_column;
+    std::string barred;    // the name on the bar's row at the end (all five fit on one page)
+  };
+  const std::vector<Case> cases = {
+      {"by name: the next in the key's order, not the record's", SHO_NAME, "x", {}, 5, "Bob X"},
+      {"by name, again", SHO_NAME, "x", {KEY_F3}, 5, "Mike X"},
+      {"a brand, any letter case", SHO_NAME, "fLEE", {}, 5, "Cy"},
+      {"a negative value as shown", SHO_NAME, "-1.25", {}, 5, "Cy"},
+      {"by year: a year after the bar's", SHO_YEAR, "199", {}, 21, "Adam"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LAST_FIND_TEXT.clear();
+    frames.clear();
+    run(c.p, then(then(then({CTRL_F}, typed(c.text)), {KEY_ENTER}), c.f3s));
+    EXPECT_EQ(text_in(-1, 5 + bars.back(), c.name_column, static_cast<int>(c.barred.size())), c.barred);
+  }
+}
+
+TEST_F(Find, EscStopsASearchAndSearchingShowsWhileItRuns) {
+  add_numbered(1, 40);
+  console.keep_history = true;
+  // Enter with Esc already waiting: the search looks at the keyboard when it
+  // starts, so it stops before it reaches card 20.
+  int waits = 0;
+  const std::vector<int> keys = then({CTRL_F}, typed("Name 20"));
+  const auto paced_wait = console.on_wait;
+  console.on_wait = [&] {
+    frames.push_back(RT().display());
+    bars.push_back(bar_row());
+    cursors.push_back(RT().cursor());
+    if (!console.keys.empty()) return;
+    const std::size_t n = static_cast<std::size_t>(waits++);
+    if (n < keys.size()) console.keys.push_back(keys[n]);
+    else if (n == keys.size()) console.keys.insert(console.keys.end(), {KEY_ENTER, KEY_ESC});
+    else if (n == keys.size() + 1) console.keys.push_back(KEY_CTRL_ESC);
+  };
+  EXPECT_FALSE(run_until_keys_run_out(SHO_SPORT));
+  // The list unchanged, the prompt closed, the locator row back.
+  EXPECT_EQ(page(-1), cards(1, 17));
+  EXPECT_EQ(bars.back(), 1);
+  EXPECT_EQ(row4(-1), row4(0));
+  // The prompt said SEARCHING... while the search ran.
+  bool searching = false;
+  for (const Frame& f : console.history) {
+    std::string word;
+    for (int c = 49; c < 61; ++c) word += static_cast<char>(f.at(4, c).ch);
+    if (word == "SEARCHING...") searching = true;
+  }
+  EXPECT_TRUE(searching);
+  // Without Esc the same search finds card 20.
+  console.on_wait = paced_wait;
+  LAST_FIND_TEXT.clear();
+  frames.clear();
+  bars.clear();
+  run(SHO_SPORT, then(then({CTRL_F}, typed("Name 20")), {KEY_ENTER}));
+  EXPECT_EQ(page(-1)[0], 20);
+}
+
+TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
+  // More cards than a search reads in the key's order, the key's order the
+  // reverse of the record numbers: card r has the sport N + 1 - r.
+  const int n = FIND_CARDS_IN_ORDER + 100;
+  auto sport = [n](int r) {
+    std::string d = std::to_string(n + 1 - r);
+    return std::string(6 - d.size(), '0') + d;
+  };
+  data::CARD.BEGIN_BATCH();
+  for (int r = 1; r <= n; ++r) {
+    TestCard c{.sport = sport(r), .name = "Name", .team = "Team", .position = "P", .year = 1990, .brand = "Brand",
+               .value = 100};
+    if (r == 3) c.brand = "NEEDLE B";      // key place n - 2
+    if (r == 5) c.brand = "NEEDLE A";      // key place n - 4: the first after the bar
+    if (r == 7) c.sport = "", c.brand = "NEEDLE C";  // not in the sport order
+    if (r == n - 2) c.brand = "NEEDLE D";  // key place 3, before the bar
+    add(c);
+  }
+  data::CARD.COMMIT_BATCH();
+  // The locator to key place 10, then the search and F3 twice.
+  const std::vector<int> keys = then(then(typed("000010"), {CTRL_F}), then(typed("needle"), {KEY_ENTER}));
+  const std::vector<std::pair<std::vector<int>, std::string>> steps = {
+      {keys, "NEEDLE A"}, {then(keys, {KEY_F3}), "NEEDLE B"}, {then(keys, {KEY_F3, KEY_F3}), ""}};
+  for (const auto& [k, brand] : steps) {
+    SCOPED_TRACE(brand.empty() ? "F3 after the last" : brand);
+    LAST_FIND_TEXT.clear();
+    frames.clear();
+    bars.clear();
+    console.beeps = 0;
+    run(SHO_SPORT, k);
+    if (brand.empty()) {
+      EXPECT_EQ(bars.back(), 0);
+      EXPECT_EQ(row4(-1), prompt("needle", "NOT FOUND"));
+      EXPECT_EQ(console.beeps, 1);
+    } else {
+      ASSERT_GT(bars.back(), 0);
+      EXPECT_EQ(text_in(-1, 5 + bars.back(), 58, 8), brand);
+    }
+  }
+  // A text that no card after the bar holds: every card looked at.
+  LAST_FIND_TEXT.clear();
+  frames.clear();
+  bars.clear();
+  run(SHO_SPORT, then(then({CTRL_F}, typed("needle c")), {KEY_ENTER}));
+  EXPECT_EQ(row4(-1), prompt("needle c", "NOT FOUND"));
+}
+
+TEST_F(Find, CtrlEscInThePromptLeavesTheBrowse) {
+  add_numbered(1, 3);
+  paced.assign({CTRL_F, 'a', KEY_CTRL_ESC});
+  EXPECT_FALSE(run_until_keys_run_out(SHO_SPORT)) << "the browse did not return";
+  EXPECT_EQ(RT().depth(), 0);
+  EXPECT_TRUE(STATES[SPORT].PAGE_TABLE.empty());
+}
+
+TEST(CardFinder, LooksInEveryFieldAsTheListShowsIt) {
+  const data::CardRecord card =
+      TestCard{.sport = "Baseball", .name = "Aaron, Hank", .team = "Braves", .position = "RF", .year = 1954,
+               .brand = "topps", .value = 5000}
+          .record();
+  struct Case {
+    std::string text;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"BASE", true},   {"ron, h", true},  {"braves", true}, {"rf", true},    {"1954", true},  {"954", true},
+      {"TOPPS", true},  {"50.00", true},   {"0.0", true},    {"5000", false}, {" 50.00", false}, {"1954 ", false},
+      {"Hank ", false}, {"ball", true},    {"xyz", false},   {"", true},      {"Braves,", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CardFinder(c.text).matches(card), c.found) << "\"" << c.text << "\"";
 }
 
 }  // namespace

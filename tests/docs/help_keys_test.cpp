@@ -43,6 +43,7 @@ const std::vector<KnownKey>& known_keys() {
       {"Tab", "\t", KEY_TAB},
       {"Backspace", "\x7f", KEY_BACKSPACE},
       {"F1", "\033OP", KEY_F1},
+      {"F3", "\033OR", KEY_F3},
       {"Shift-F1", "\033[1;2P", KEY_SHIFT_F1},
       {"Shift-Tab", "\033[Z", KEY_SHIFT_TAB},
       {"Ctrl-PgUp", "\033[5;5~", KEY_CTRL_PGUP},
@@ -57,6 +58,8 @@ const std::vector<KnownKey>& known_keys() {
       {"Ctrl-C", "\x03", KEY_CTRL_BREAK},
       {"Ctrl-Break", "\x03", KEY_CTRL_BREAK},
       {"Ctrl-Z", "\x1a", key_ctrl('Z')},
+      {"Ctrl-F", "\x06", key_ctrl('F')},
+      {"Ctrl-G", "\x07", key_ctrl('G')},
   };
   return keys;
 }

@@ -4,11 +4,15 @@
 //                           digits, name "Player n", team "Team n", position
 //                           n, year 1700 + n, brand "Brand n" and value n.05,
 //                           so that every key orders the cards by n
+//   make_cards DIR N needle as DIR N, but card N's sport, name, team and
+//                           brand are "ZZ NEEDLE", so that it is the last
+//                           card in those four orders
 //   make_cards DIR FIXTURE  the named collection of FIXTURES below
 //   make_cards --sql FILE SQL
 //                           runs SQL on FILE as another program would: its
 //                           own connection, taking no lock, while the
 //                           program may have the file open
+// The cards go in as one batch, so that a large file is made quickly.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -68,7 +72,11 @@ constexpr Fixture FIXTURES[] = {
      4},
 };
 
-int make_numbered(CardFile& file, CardRecord& buffer, int n) {
+// The text of the needle card, longer than no field it is put in.
+constexpr const char* NEEDLE = "ZZ NEEDLE";
+
+int make_numbered(CardFile& file, CardRecord& buffer, int n, bool needle) {
+  file.BEGIN_BATCH();
   for (int i = 1; i <= n; ++i) {
     char d[8];
     std::snprintf(d, sizeof d, "%03d", i % 1000);
@@ -80,10 +88,13 @@ int make_numbered(CardFile& file, CardRecord& buffer, int n) {
     buffer.set_units(CAR_YEAR, 1700 + i);
     buffer.set_text(CAR_BRAND, std::string("Brand ") + d);
     buffer.set_units(CAR_VALUE, 100 * i + 5);
+    if (needle && i == n)
+      for (const Field* f : {&CAR_SPORT, &CAR_NAME, &CAR_TEAM, &CAR_BRAND}) buffer.set_text(*f, NEEDLE);
     file.ADD();
     if (file.ERRORCODE() != 0) return 1;
   }
-  return 0;
+  file.COMMIT_BATCH();
+  return file.ERRORCODE() != 0 ? 1 : 0;
 }
 
 int make_fixture(CardFile& file, CardRecord& buffer, const Fixture& fixture) {
@@ -117,9 +128,10 @@ int run_sql(const char* file, const char* sql) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--sql") return run_sql(argv[2], argv[3]);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s DIR N\n       %s DIR FIXTURE\n       %s --sql FILE SQL\n", argv[0], argv[0],
-                 argv[0]);
+  const bool needle = argc == 4 && std::strcmp(argv[3], "needle") == 0;
+  if (argc != 3 && !needle) {
+    std::fprintf(stderr, "usage: %s DIR N [needle]\n       %s DIR FIXTURE\n       %s --sql FILE SQL\n", argv[0],
+                 argv[0], argv[0]);
     return 2;
   }
   const Fixture* fixture = nullptr;
@@ -127,12 +139,12 @@ int main(int argc, char** argv) {
     if (std::strcmp(f.name, argv[2]) == 0) fixture = &f;
   char* end = nullptr;
   const long n = std::strtol(argv[2], &end, 10);
-  if (!fixture && (end == argv[2] || *end != '\0' || n < 0)) {
+  if ((!fixture && (end == argv[2] || *end != '\0' || n < 0)) || (fixture && needle)) {
     std::fprintf(stderr, "%s: no fixture %s\n", argv[0], argv[2]);
     return 2;
   }
   CardRecord buffer;
   CardFile file(buffer, std::string(argv[1]) + "/CARD.DAT");
   file.CREATE();
-  return fixture ? make_fixture(file, buffer, *fixture) : make_numbered(file, buffer, static_cast<int>(n));
+  return fixture ? make_fixture(file, buffer, *fixture) : make_numbered(file, buffer, static_cast<int>(n), needle);
 }

@@ -14,6 +14,7 @@
 #include "browse/browse.h"
 #include "browse/browse_screen.h"
 #include "browse/browse_variants.h"
+#include "browse/find.h"
 #include "data/card_globals.h"
 #include "form/update_form.h"
 #include "menus/main_menu.h"
@@ -58,7 +59,7 @@ class Rng {
 struct DriverFailure {};
 
 // Where the key that the program waits for goes.
-enum class Where { Main, Reports, Browse, Form, Help, BreakBox, OtherStop, Halt, Unknown };
+enum class Where { Main, Reports, Browse, Find, Form, Help, BreakBox, OtherStop, Halt, Unknown };
 
 constexpr std::string_view STOP_PROMPT = "Press Esc to quit program, Enter to continue";
 // "Ctrl-Break" centred in 46 columns, as its stop box shows it.
@@ -167,6 +168,9 @@ struct ProgramDriver::Impl {
 
   // The row under the browse's bar at its last wait, as shown.
   bool bar_known = false;
+  // Find: the text typed into the prompt by keys_for_find, and the text of
+  // the search that its Enter started, checked at the next wait.
+  std::string searched;
   std::array<std::string, 7> bar_row;
   // The update form's seven fields at its last wait, as shown.
   bool form_shown = false;
@@ -265,7 +269,10 @@ struct ProgramDriver::Impl {
       if (top->def->help_topic == browse::VARIANTS[v].help_topic && top->rows == 25 &&
           top->columns == browse::WINDOW_COLUMNS) {
         *variant = static_cast<int>(v);
-        return Where::Browse;
+        // Find's prompt over the locator row: the browse waits in it.
+        const std::string label = row_text(top->top + browse::LOCATOR_ROW - 1, top->left + browse::FIND_LABEL_COLUMN - 1,
+                                           static_cast<int>(browse::FIND_TEXT_LABEL.size()));
+        return label == browse::FIND_TEXT_LABEL ? Where::Find : Where::Browse;
       }
     return Where::Unknown;
   }
@@ -282,7 +289,14 @@ struct ProgramDriver::Impl {
       case Where::Halt: fail("the Program Halt window is shown");
       case Where::OtherStop: fail("a stop box is shown");
       case Where::Unknown: fail("the program waits for a key with no screen of its own");
-      case Where::Browse: check_browse(static_cast<std::size_t>(variant)); break;
+      case Where::Browse:
+        check_browse(static_cast<std::size_t>(variant));
+        check_found(static_cast<std::size_t>(variant));
+        break;
+      case Where::Find:
+        check_browse(static_cast<std::size_t>(variant), false);
+        check_not_found(static_cast<std::size_t>(variant));
+        break;
       case Where::Form: note_form(); break;
       case Where::Reports: check_report_printed(); break;
       default: break;
@@ -292,6 +306,7 @@ struct ProgramDriver::Impl {
       case Where::Main: ++stats().main_waits; keys_for_main(); break;
       case Where::Reports: ++stats().reports_waits; keys_for_reports(); break;
       case Where::Browse: ++stats().browse_waits[variant]; keys_for_browse(static_cast<std::size_t>(variant)); break;
+      case Where::Find: ++stats().find_waits; keys_for_find(); break;
       case Where::Form: ++stats().form_waits; keys_for_form(); break;
       case Where::Help: ++stats().help_waits; keys_for_help(); break;
       case Where::BreakBox: ++stats().break_boxes; keys_for_break_box(); break;
@@ -299,8 +314,9 @@ struct ProgramDriver::Impl {
     }
   }
 
-  // The list of a browse against the model's order of its key.
-  void check_browse(std::size_t v) {
+  // The list of a browse against the model's order of its key; the bar on
+  // one of its cards unless find's prompt waits.
+  void check_browse(std::size_t v, bool bar_lit = true) {
     const OpenScreen& win = *RT().top();
     const browse::BrowseVariant& var = browse::VARIANTS[v];
     const auto columns = var.columns();
@@ -347,6 +363,10 @@ struct ProgramDriver::Impl {
     bool found = false;
     for (int start = 0; start + n <= total && !found; ++start) found = matches_at(start);
     if (!found) fail(std::string(var.title) + ": the list rows are not consecutive cards of the key in the file");
+    if (!bar_lit) {
+      if (bars != 0) fail(std::string(var.title) + ": the bar is lit while find's prompt waits");
+      return;
+    }
     if (bars != 1 || bar >= n)
       fail(std::string(var.title) + ": the bar is on " + std::to_string(bars) + " rows, row " + std::to_string(bar + 1));
     bar_row = rows[static_cast<std::size_t>(bar)];
@@ -358,6 +378,41 @@ struct ProgramDriver::Impl {
         if (columns[i].field == data::CARD_FIELDS[f]) by_record[f] = bar_row[i];
     bar_row = by_record;
     ++stats().browse_checks;
+  }
+
+  // After a search that closed the prompt: the card under the bar holds
+  // the text in one of its fields, as the list shows them, letter case
+  // aside.
+  void check_found(std::size_t v) {
+    if (searched.empty() || !console.keys.empty()) return;
+    const std::string text = folded(searched);
+    searched.clear();
+    ++stats().searches_checked;
+    for (std::size_t f = 0; f < bar_row.size(); ++f) {
+      std::string_view shown(bar_row[f]);
+      // Text fields as stored, numbers without the blanks before them.
+      if (data::CARD_FIELDS[f]->type == data::FieldType::Decimal)
+        while (!shown.empty() && shown.front() == ' ') shown.remove_prefix(1);
+      while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
+      if (folded(std::string(shown)).find(text) != std::string::npos) return;
+    }
+    fail(std::string(browse::VARIANTS[v].title) + ": find put the bar on a card without \"" + text + "\"");
+  }
+  // After a search that left the prompt open: it says NOT FOUND.
+  void check_not_found(std::size_t v) {
+    if (searched.empty() || !console.keys.empty()) return;
+    searched.clear();
+    ++stats().searches_checked;
+    const OpenScreen& win = *RT().top();
+    const std::string word = row_text(win.top + browse::LOCATOR_ROW - 1, win.left + browse::FIND_WORD_COLUMN - 1,
+                                      static_cast<int>(browse::NOT_FOUND_TEXT.size()));
+    if (word != browse::NOT_FOUND_TEXT)
+      fail(std::string(browse::VARIANTS[v].title) + ": a search left the prompt open without NOT FOUND");
+  }
+  static std::string folded(std::string s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
   }
 
   // The update form's seven fields as shown now.
@@ -567,6 +622,44 @@ struct ProgramDriver::Impl {
       constexpr std::array<int, 4> moves{KEY_LEFT, KEY_RIGHT, KEY_TAB, KEY_SHIFT_TAB};
       return push(rng.pick(moves));
     }
+    if (r < 940) {
+      // Find: Ctrl-F, or F3 or Ctrl-G, which look for the last text again.
+      constexpr std::array<int, 4> find{key_ctrl('F'), key_ctrl('F'), KEY_F3, key_ctrl('G')};
+      return push(rng.pick(find));
+    }
+    push(any_key());
+  }
+
+  // In find's prompt: a piece of a card's field, typed as shown or in small
+  // letters, and Enter; Esc; Enter alone, Backspace, F3, or any key.
+  void keys_for_find() {
+    const int r = rng.below(20);
+    if (r < 6) return push(KEY_ESC);
+    if (r < 13 && !model.records.empty()) {
+      auto it = model.records.begin();
+      std::advance(it, rng.below(static_cast<int>(model.records.size())));
+      const Field& f = *data::CARD_FIELDS[static_cast<std::size_t>(rng.below(static_cast<int>(data::CARD_FIELDS.size())))];
+      std::string text = shown_field(it->second, f, browse::row_picture(f));
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+      if (text.empty()) text = "X";
+      const int from = rng.below(static_cast<int>(text.size()));
+      text = text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(1 + rng.below(4)));
+      if (rng.below(3) == 0)
+        for (char& c : text)
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      // What the prompt holds now goes first.
+      const OpenScreen& win = *RT().top();
+      std::string held = row_text(win.top + browse::LOCATOR_ROW - 1, win.left + browse::FIND_FIELD_COLUMN - 1,
+                                  browse::FIND_LIMIT);
+      while (!held.empty() && held.back() == ' ') held.pop_back();
+      for (std::size_t i = held.size(); i > 0; --i) push(KEY_BACKSPACE);
+      push_text(text);
+      searched = text;
+      return push(rng.below(4) == 0 ? KEY_F3 : KEY_ENTER);
+    }
+    if (r < 15) return push(KEY_BACKSPACE);
+    if (r < 17) return push(KEY_ENTER);
     push(any_key());
   }
 

@@ -29,6 +29,9 @@
 //     fewer than 17 cards, else exactly 17), the rows below blank, the bar on
 //     exactly one card row.  The browse reads these rows from the file, so a
 //     write that the model lacks, or one that went wrong, shows here.
+//   - After a search typed into find's prompt: either the prompt closed and
+//     the card under the bar holds the text in a field as the list shows it
+//     (letter case aside), or the prompt stayed open and says NOT FOUND.
 //   - Whenever the program has ended, and at the end of the run, the file is
 //     opened afresh and compared with the model card by card and key by key.
 //   - No stop box other than Ctrl-Break's, no Program Halt, no orderly stop
@@ -55,6 +58,8 @@ struct DriverStats {
   long starts = 0;          // runs of the program from start-up
   long browse_waits[7] = {};
   long browse_checks = 0;   // list displays compared with the model
+  long find_waits = 0;      // waits in find's prompt
+  long searches_checked = 0;  // searches whose outcome was checked
   long main_waits = 0, reports_waits = 0, form_waits = 0, help_waits = 0, break_boxes = 0;
   long forms[4] = {};       // by ACTION_CODE on entry, 1 add, 2 change, 3 delete
   long written[4] = {};     // the same, completed with ACTION_CODE 0

@@ -28,6 +28,8 @@ TEST_P(WholeProgram, RandomKeysFromStartUpKeepTheListsAndTheFileRight) {
   EXPECT_GT(s.main_waits, 0);
   EXPECT_GT(s.reports_waits, 0);
   EXPECT_GT(s.help_waits, 0);
+  EXPECT_GT(s.find_waits, 0);
+  EXPECT_GT(s.searches_checked, 0);
   EXPECT_GT(s.break_boxes, 0);
   EXPECT_GT(s.ends_by_break, 0);
   for (int a = 1; a <= 3; ++a) {
