@@ -225,7 +225,7 @@ bool apply_printer(const std::string& value) {
 }
 
 constexpr std::array<Option, 1> OPTIONS{{
-    {"--printer", "DEST", "where reports print: QUEUE, raw:QUEUE, file:PATH or pdf:PATH (else GRANDSTAND_PRINTER)",
+    {"--printer", "DEST", "where reports print: QUEUE, raw:QUEUE, file:PATH or pdf:PATH; file:DIR/ or pdf:DIR/, a file per report (else GRANDSTAND_PRINTER)",
      apply_printer},
 }};
 
