@@ -269,7 +269,7 @@ bool apply_directory(const std::string& value) {
 }
 
 constexpr std::array<Option, 2> OPTIONS{{
-    {"--printer", "DEST", "where reports print: QUEUE, raw:QUEUE, file:PATH or pdf:PATH (else GRANDSTAND_PRINTER)",
+    {"--printer", "DEST", "where reports print: QUEUE, raw:QUEUE, file:PATH or pdf:PATH; file:DIR/ or pdf:DIR/, a file per report (else GRANDSTAND_PRINTER)",
      apply_printer},
     {"-C", "DIR",
      "use the collection in DIR: its CARD.DAT and CARD.ERR (else GRANDSTAND_DIR, else the current directory); "

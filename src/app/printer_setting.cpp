@@ -27,9 +27,19 @@ std::optional<printer::Destination> printer_destination(const std::optional<std:
     error = from + ": " + why;
     return d;
   }
+  // A directory destination names a directory that is there: each report
+  // makes a file of its own in it.
+  if (const std::string fault = printer::directory_fault(*d); !fault.empty()) {
+    error = from + ": " + d->text() + " names no directory (" + fault + ")" + std::string(OWN_FILE_REFUSED);
+    return std::nullopt;
+  }
   // A file destination is never one of the program's own files: a report
   // appended to the card file, or a PDF put in its place, would destroy
-  // the collection.
+  // the collection.  A directory is none of them, and the files made in it
+  // cannot be either: each is made new (an existing file, or a link to one,
+  // is never opened), under a name of the report and the time ending in
+  // .txt or .pdf, which none of the program's own files has (CARD.DAT, its
+  // -journal, CARD.ERR, CARD.HLP).
   if (d->kind == printer::Destination::Kind::File || d->kind == printer::Destination::Kind::Pdf) {
     const std::string own = own_file_at(d->name);
     if (!own.empty()) {

@@ -17,14 +17,19 @@ inline constexpr const char* PRINTER_VARIABLE = "GRANDSTAND_PRINTER";
 // nullopt when the option was not given) or, without it, by
 // GRANDSTAND_PRINTER (unset or empty: the default printer).  nullopt, with
 // `error` saying what is wrong and where it came from, for a value that
-// names no destination, and for a file: or pdf: destination that is one of
+// names no destination, for a file: or pdf: destination that is one of
 // the program's own files (own_files.h): "GRANDSTAND_PRINTER: pdf:CARD.DAT
-// is the card file CARD.DAT; no report prints there".
+// is the card file CARD.DAT; no report prints there", and for a directory
+// destination (file:DIR/, pdf:DIR/) whose directory is not there or is no
+// directory: "--printer: pdf:out/ names no directory (NO SUCH FILE OR
+// DIRECTORY); no report prints there".
 std::optional<printer::Destination> printer_destination(const std::optional<std::string>& option,
                                                         std::string& error);
 
-// The end of the error for a destination that is one of the program's own
-// files.
+// The end of the error for a file destination refused for the place it
+// names: one of the program's own files, or a directory that is not there.
+// Such an error is shown before the usage, which cannot say what is wrong
+// with a path.
 inline constexpr std::string_view OWN_FILE_REFUSED = "; no report prints there";
 
 // The destinations, for --help and error messages.

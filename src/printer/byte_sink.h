@@ -34,6 +34,12 @@ class ByteSink {
 
 // A file: appended to (`append`), or made anew for each job.
 std::unique_ptr<ByteSink> file_sink(std::string path, bool append);
+// A file of its own for the job in `directory` (its path ending in '/'),
+// named by report_file_name with the clock's time when the first bytes
+// come: the first of the names "-2", "-3" ... that is not taken, made
+// exclusively (O_EXCL), so that nothing there is ever opened or replaced.
+// The job writes to it directly; a job cancelled removes it.
+std::unique_ptr<ByteSink> report_file_sink(std::string directory, std::string report, std::string_view extension);
 // A job on a CUPS queue (empty: the default destination) in a document
 // format ("application/pdf", "application/vnd.cups-raw").
 std::unique_ptr<ByteSink> cups_sink(std::string queue, std::string title, std::string format);
@@ -44,6 +50,10 @@ std::unique_ptr<ByteSink> memory_sink(MemoryPaper& paper);
 std::unique_ptr<Printer> raw_printer(std::unique_ptr<ByteSink> sink);
 // A printer that renders the bytes as a PDF document into its sink.
 std::unique_ptr<Printer> pdf_printer(std::unique_ptr<ByteSink> sink, const CharacterSet& charset);
+
+// The time now by the clock of set_clock (the system clock, local time,
+// unless one was set).
+LocalTime clock_now();
 
 // The error text of an errno value, in capitals as the program shows errors.
 std::string system_error_text(int error_number);

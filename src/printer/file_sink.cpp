@@ -1,5 +1,6 @@
-// The file sink: a file: destination (the job appended) or a pdf: file (the
-// file made anew, put in place when the job is finished).  Each write goes
+// The file sink: a file: destination (the job appended), a pdf: file (the
+// file made anew, put in place when the job is finished) or a file of the
+// job's own in a directory (made new, exclusively).  Each write goes
 // to the file at once, so that a failing write is the write of the band
 // that failed; on a regular file a write cut short is taken back, so that
 // a write is still all or nothing.  A destination that is not a regular
@@ -33,9 +34,22 @@ WriteWait g_write_wait = nullptr;
 // lets the program look at the keyboard, in milliseconds.
 constexpr int WAIT_SLICE_MS = 100;
 
+// How many files of one report a directory takes in one minute: the names
+// "-2" up to this, after the first.
+constexpr int MAX_FILES_A_MINUTE = 9999;
+
+// Where a job in a directory goes: the directory, the report's name and
+// the extension of its files.
+struct ReportFile {
+  std::string directory;  // ends in '/'
+  std::string report;
+  std::string extension;
+};
+
 class FileSink final : public ByteSink {
  public:
   FileSink(std::string path, bool append) : path_(std::move(path)), append_(append) {}
+  explicit FileSink(ReportFile in_directory) : append_(false), in_directory_(std::move(in_directory)) {}
   ~FileSink() override { cancel(); }
 
   bool write(std::string_view bytes, std::string& error) override {
@@ -114,6 +128,7 @@ class FileSink final : public ByteSink {
   // else is written to directly; it is opened without blocking, so that a
   // FIFO nobody reads is an error to answer, not a wait.
   bool open_file(std::string& error) {
+    if (!in_directory_.directory.empty()) return open_new_file(error);
     struct stat before {};
     existed_ = ::stat(path_.c_str(), &before) == 0;
     regular_ = !existed_ || S_ISREG(before.st_mode);
@@ -134,6 +149,27 @@ class FileSink final : public ByteSink {
     }
     start_ = regular_ ? st.st_size : 0;
     return true;
+  }
+
+  // A job in a directory: the first name of the report at this minute that
+  // is not taken, made there exclusively.  A name that is there already, as
+  // whatever kind of file or link, is never opened; the next is tried.  The
+  // new file is the job's own: written to directly, and removed when the
+  // job is cancelled.
+  bool open_new_file(std::string& error) {
+    const LocalTime now = clock_now();
+    existed_ = false;
+    regular_ = true;
+    writing_to_.clear();
+    start_ = 0;
+    for (int nth = 1; nth <= MAX_FILES_A_MINUTE; ++nth) {
+      path_ = in_directory_.directory + report_file_name(in_directory_.report, now, nth, in_directory_.extension);
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+      if (fd_ >= 0) return true;
+      if (errno != EEXIST) break;
+    }
+    error = describe(errno);
+    return false;
   }
 
   // Writes all of `bytes`.  A destination that takes no bytes for now is
@@ -172,6 +208,7 @@ class FileSink final : public ByteSink {
   bool regular_ = true;     // false: a device or FIFO, written to directly
   std::string writing_to_;  // a document made anew: the name it is written under until it is finished
   bool unplaced_ = false;   // the document is written whole and waits to be put in place
+  ReportFile in_directory_;  // a job in a directory: where; its directory empty for a named file
 };
 
 }  // namespace
@@ -180,6 +217,10 @@ void set_write_wait(WriteWait wait) { g_write_wait = wait; }
 
 std::unique_ptr<ByteSink> file_sink(std::string path, bool append) {
   return std::make_unique<FileSink>(std::move(path), append);
+}
+
+std::unique_ptr<ByteSink> report_file_sink(std::string directory, std::string report, std::string_view extension) {
+  return std::make_unique<FileSink>(ReportFile{std::move(directory), std::move(report), std::string(extension)});
 }
 
 }  // namespace gs::printer

@@ -1,5 +1,11 @@
 #include "printer/printer.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <utility>
 
 #include "base/program_end.h"
@@ -10,8 +16,47 @@ namespace gs::printer {
 namespace {
 
 Destination the_destination;
+Clock the_clock = nullptr;
+
+LocalTime system_clock() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local) == nullptr) return {};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+}
 
 }  // namespace
+
+void set_clock(Clock clock) { the_clock = clock; }
+
+LocalTime clock_now() { return the_clock ? the_clock() : system_clock(); }
+
+std::string report_file_name(std::string_view report, const LocalTime& time, int nth, std::string_view extension) {
+  std::string name;
+  for (const char c : report) {
+    const auto u = static_cast<unsigned char>(c);
+    name += std::isalnum(u) && u < 128 ? static_cast<char>(std::tolower(u)) : '-';
+  }
+  if (name.empty()) name = "report";
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "-%04d-%02d-%02d-%02d%02d", time.year, time.month, time.day, time.hour,
+                time.minute);
+  name += stamp;
+  if (nth >= 2) name += "-" + std::to_string(nth);
+  name += extension;
+  return name;
+}
+
+bool Destination::directory() const {
+  return (kind == Kind::File || kind == Kind::Pdf) && !name.empty() && name.back() == '/';
+}
+
+std::string directory_fault(const Destination& d) {
+  if (!d.directory()) return "";
+  struct stat st {};
+  if (::stat(d.name.c_str(), &st) != 0) return system_error_text(errno);
+  return S_ISDIR(st.st_mode) ? "" : system_error_text(ENOTDIR);
+}
 
 std::string Destination::text() const {
   switch (kind) {
@@ -64,8 +109,14 @@ std::optional<Destination> parse_destination(std::string_view text, std::string&
 void set_destination(Destination destination) { the_destination = std::move(destination); }
 const Destination& destination() { return the_destination; }
 
-std::unique_ptr<Printer> open_printer(const Destination& d, std::string_view title, const CharacterSet& charset) {
+std::unique_ptr<Printer> open_printer(const Destination& d, std::string_view title, const CharacterSet& charset,
+                                      std::string_view report) {
   const std::string t(title);
+  if (d.directory()) {
+    if (d.kind == Destination::Kind::Pdf)
+      return pdf_printer(report_file_sink(d.name, std::string(report), PDF_FILE_EXTENSION), charset);
+    return raw_printer(report_file_sink(d.name, std::string(report), TEXT_FILE_EXTENSION));
+  }
   switch (d.kind) {
     case Destination::Kind::DefaultPrinter: return pdf_printer(cups_sink("", t, "application/pdf"), charset);
     case Destination::Kind::Queue: return pdf_printer(cups_sink(d.name, t, "application/pdf"), charset);

@@ -7,7 +7,10 @@
 // the exact bytes.  A file: destination appends each job to the file, as a
 // printer would receive it; a pdf: file holds the last job.  A file
 // destination that is a device or a FIFO is written to as it is, without
-// blocking, and is never truncated or removed.
+// blocking, and is never truncated or removed.  A file: or pdf: path that
+// ends in '/' names a directory: each job goes to a file of its own there,
+// named by the report and the local time (report_file_name), made new so
+// that no earlier file is ever replaced.
 //
 // A job is streamed as it is written: nothing waits for its end, and no job
 // is ever held whole in memory.  A started job is finished or cancelled on
@@ -47,7 +50,43 @@ struct Destination {
 
   // The destination as its setting text names it ("file:/tmp/x").
   std::string text() const;
+  // A file: or pdf: destination whose path ends in '/': the directory
+  // (the path, its '/' kept) that takes a file of its own for every job.
+  bool directory() const;
 };
+
+// Why a directory destination's directory cannot take files, as the
+// system says it ("NO SUCH FILE OR DIRECTORY", "NOT A DIRECTORY"); "" when
+// it is a directory (or a link to one), and for any other destination.
+std::string directory_fault(const Destination& destination);
+
+// The local time a job's file in a directory is named by.
+struct LocalTime {
+  int year = 0;    // 2026
+  int month = 0;   // 1 to 12
+  int day = 0;     // 1 to 31
+  int hour = 0;    // 0 to 23
+  int minute = 0;  // 0 to 59
+};
+
+// Where the printer reads the time: the system clock in local time, or a
+// clock set in its place (tests).
+using Clock = LocalTime (*)();
+// The clock of every job from now on; nullptr: the system clock.
+void set_clock(Clock clock);
+
+// The name of a job's file in a directory destination: the report's name
+// in lower case (letters and digits; any other character '-', an empty
+// name "report"), the date and the time to the minute, and, for the
+// `nth` file of the same name (nth >= 2, when the earlier ones are there
+// already), "-nth": "sport-2026-12-24-1530.pdf", "sport-2026-12-24-1530-2.pdf".
+// `extension` comes with its dot.
+std::string report_file_name(std::string_view report, const LocalTime& time, int nth, std::string_view extension);
+
+// The extension of a directory destination's files: ".pdf" for pdf:,
+// ".txt" for file: (the exact bytes, code page 437).
+inline constexpr std::string_view PDF_FILE_EXTENSION = ".pdf";
+inline constexpr std::string_view TEXT_FILE_EXTENSION = ".txt";
 
 // The destination named by a setting's text; nullopt, with `error` naming
 // the fault, for a text that names none.  An empty text is the default
@@ -94,9 +133,11 @@ using WriteWait = void (*)();
 void set_write_wait(WriteWait wait);
 
 // The device of a destination for one job titled `title`; `charset` gives
-// the glyphs of the bytes where the device draws them (PDF).
+// the glyphs of the bytes where the device draws them (PDF).  A directory
+// destination names the job's file by `report` ("SPORT") and the time its
+// first bytes are written; the other destinations do not use it.
 std::unique_ptr<Printer> open_printer(const Destination& destination, std::string_view title,
-                                      const CharacterSet& charset);
+                                      const CharacterSet& charset, std::string_view report);
 
 // A job on a printer that is cancelled on every way out of the program
 // until it has been finished or cancelled here.

@@ -73,7 +73,8 @@ class ReportRun {
   explicit ReportRun(const ReportVariant& v)
       : variant_(v),
         layout_(v),
-        out_(printer::open_printer(printer::destination(), v.title, screen::cp437_table()), device_error_prompt),
+        out_(printer::open_printer(printer::destination(), v.title, screen::cp437_table(), v.key->component->name),
+             device_error_prompt),
         TITLE_REPORT(out_, 59, nullptr, nullptr, nullptr),
         CARD_REPORT(out_, v.page_length, &layout_.PAGE_HEAD, &layout_.PAGE_FOOT, &shared::PAGE_NUMBER) {}
 

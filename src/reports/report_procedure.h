@@ -30,6 +30,8 @@ struct ReportVariant {
 // group is the cards that follow one another with one value of the
 // grouping field as the key compares it: text without regard to letter
 // case when the key folds case, numbers as numbers.
+// In a directory destination the report's file is named by the field of
+// its key in lower case (sport, name, ... value).
 // Ctrl-Esc between bands ends it with its page footed.  Reads the card file
 // and changes nothing in it; leaves PAGE_NUMBER at the last page and the
 // record buffer with the last card read.

@@ -34,6 +34,13 @@ TEST(PrinterSetting, TheOptionWinsOverTheEnvironmentAndBadValuesAreRefused) {
       {"", nullptr, false, Kind::File, "", "--printer needs a destination"},
       {nullptr, "my printer", false, Kind::File, "", "is not a printer queue name"},
       {"a/b", nullptr, false, Kind::File, "", "is not a printer queue name"},
+      {"pdf:/tmp/", nullptr, true, Kind::Pdf, "/tmp/", ""},
+      {nullptr, "file:/", true, Kind::File, "/", ""},
+      {"pdf:/nonexistent-grandstand-dir/", nullptr, false, Kind::File, "",
+       "--printer: pdf:/nonexistent-grandstand-dir/ names no directory (NO SUCH FILE OR DIRECTORY); no report "
+       "prints there"},
+      {nullptr, "file:/dev/null/", false, Kind::File, "",
+       "GRANDSTAND_PRINTER: file:/dev/null/ names no directory (NOT A DIRECTORY); no report prints there"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option ? c.option : "(none)") + " / " + (c.environment ? c.environment : "(unset)"));

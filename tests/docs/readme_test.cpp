@@ -235,7 +235,7 @@ std::vector<std::vector<std::string>> table_after(const std::string& text, const
 
 TEST(Readme, ItsPrintDestinationsAreTheOnesTheProgramTakes) {
   const auto rows = table_after(readme(), "## Printing");
-  ASSERT_EQ(rows.size(), 5u);
+  ASSERT_EQ(rows.size(), 7u);
   const std::string help = help_text();
   TempDir dir;
   for (const auto& row : rows) {
@@ -247,7 +247,8 @@ TEST(Readme, ItsPrintDestinationsAreTheOnesTheProgramTakes) {
     EXPECT_TRUE(help.find(dest) != std::string::npos) << "--help names no " << dest;
     // The form as given, with a queue name or a path in it, is taken.
     std::string given = dest;
-    for (const auto& [word, example] : {std::pair{"QUEUE", "office"}, std::pair{"PATH", "report.out"}})
+    for (const auto& [word, example] :
+         {std::pair{"QUEUE", "office"}, std::pair{"PATH", "report.out"}, std::pair{"DIR", "."}})
       if (const std::size_t w = given.find(word); w != std::string::npos) given.replace(w, std::string(word).size(), example);
     const Outcome r = run_program(dir.path(), "--printer " + given + " --version");
     EXPECT_EQ(r.status, 0) << r.err;

@@ -77,7 +77,7 @@ TEST_F(Printing, OtherKeysTypedWhilePrintingAreTakenAndChangeNothing) {
 
 TEST(ReportModel, APageNumberPastItsPictureShowsAsterisks) {
   printer::MemoryPaper paper;
-  ReportOutput out(printer::open_printer({printer::Destination::Kind::Memory, "", &paper}, "t", cp437_table()),
+  ReportOutput out(printer::open_printer({printer::Destination::Kind::Memory, "", &paper}, "t", cp437_table(), "t"),
                    [](std::string_view) { return DeviceAnswer::Fail; });
   Band head, foot, body;
   head.text("H").lf();
@@ -269,7 +269,7 @@ TEST(PdfFile, AFinalFlushThatFailsKeepsTheDocument) {
     s_pdf = pdf;
     g_final_answer = answer;
     {
-      ReportOutput out(printer::open_printer({printer::Destination::Kind::Pdf, pdf, nullptr}, "t", cp437_table()),
+      ReportOutput out(printer::open_printer({printer::Destination::Kind::Pdf, pdf, nullptr}, "t", cp437_table(), "t"),
                        [](std::string_view error) {
                          EXPECT_NE(error.find("report.pdf: "), std::string_view::npos) << error;
                          if (g_final_answer == DeviceAnswer::Retry) ::rmdir(s_pdf.c_str());
@@ -296,13 +296,13 @@ TEST(PdfFile, AJobCancelledLeavesTheOldDocumentAndAFinishedOneReplacesIt) {
   const printer::Destination d{printer::Destination::Kind::Pdf, pdf, nullptr};
   std::string error;
   {
-    auto job = printer::open_printer(d, "t", cp437_table());
+    auto job = printer::open_printer(d, "t", cp437_table(), "t");
     ASSERT_TRUE(job->write(std::string(200000, 'x') + "\r\n", "", error)) << error;
     job->cancel();
   }
   EXPECT_EQ(gs::testing::read_file(pdf), "the document printed before");
   EXPECT_FALSE(gs::testing::file_exists(pdf + ".partial"));
-  auto job = printer::open_printer(d, "t", cp437_table());
+  auto job = printer::open_printer(d, "t", cp437_table(), "t");
   ASSERT_TRUE(job->write("a line\r\n", "", error)) << error;
   ASSERT_TRUE(job->finish(error)) << error;
   EXPECT_TRUE(gs::testing::read_file(pdf).starts_with("%PDF-"));
