@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -134,9 +135,11 @@ bool apply_printer(const std::string& value) {
   return true;
 }
 
-constexpr std::array<Option, 1> OPTIONS{{
+constexpr std::array<Option, 2> OPTIONS{{
     {"--printer", "DEST", "where reports print: QUEUE, raw:QUEUE, file:PATH or pdf:PATH (else GRANDSTAND_PRINTER)",
      apply_printer},
+    {"--no-mouse", nullptr, "leave the mouse to the terminal (as GRANDSTAND_MOUSE=0)",
+     [](const std::string&) { return ::setenv("GRANDSTAND_MOUSE", "0", 1) == 0; }},
 }};
 
 const CommandTable TABLE{OPTIONS, SUBCOMMANDS};

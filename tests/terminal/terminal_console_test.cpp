@@ -133,8 +133,15 @@ std::unique_ptr<TerminalConsole> open_on(const Pty& pty) {
   return console;
 }
 
-std::string start_bytes() { return std::string(TERMINAL_START) + std::string(KEYBOARD_MODES_ON); }
-std::string release_bytes() { return std::string(KEYBOARD_MODES_OFF) + terminal_release(Origin{}); }
+// What the console sends to take the terminal and to give it back: with the
+// mouse (an xterm asks for its reports), or without it (GRANDSTAND_MOUSE=0,
+// or a terminal that does not speak the mouse protocol).
+std::string start_bytes(bool mouse = true) {
+  return std::string(TERMINAL_START) + std::string(KEYBOARD_MODES_ON) + std::string(mouse ? MOUSE_ON : "");
+}
+std::string release_bytes(bool mouse = true) {
+  return std::string(mouse ? MOUSE_OFF : "") + std::string(KEYBOARD_MODES_OFF) + terminal_release(Origin{});
+}
 
 Frame sample_frame() {
   Frame f{Cell{' ', 0x1F}};
@@ -401,7 +408,7 @@ TEST(TerminalConsole, WithoutUtf8AndColoursItSendsAsciiAndReverseVideo) {
   for (int i = 0; i < 4; ++i) frame.at(5, 1 + i) = Cell{glyphs[i], 0x70};
   console->show(frame, {});
   console->release();
-  ASSERT_TRUE(pty.wait_output_end(release_bytes()));
+  ASSERT_TRUE(pty.wait_output_end(release_bytes(false)));  // a vt100 is not asked for the mouse
   const std::string out = pty.output();
   for (unsigned char b : out) ASSERT_LT(b, 0x80) << "a byte outside ASCII was sent";
   // CUP to row 5 (column 1 is the default), reverse video (SGR 0;7) for
