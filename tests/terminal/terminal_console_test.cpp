@@ -416,6 +416,46 @@ TEST(TerminalConsole, WithoutUtf8AndColoursItSendsAsciiAndReverseVideo) {
   EXPECT_NE(out.find("\x1b[5H\x1b[0;7m+-#?"), std::string::npos);
 }
 
+// Mouse reports become KEY_MOUSE with their place on the display; a second
+// press on the same cell in the same read is a double click.
+TEST(TerminalConsoleMouse, ReportsAreKeysWithTheirPlace) {
+  Pty pty;
+  auto console = open_on(pty);
+  ASSERT_TRUE(console);
+  EXPECT_TRUE(console->mouse());
+  pty.type("\033[<0;12;7M\033[<0;12;7m\033[<0;12;7Mx\033[<65;3;4M");
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->last_mouse(), (MouseEvent{MouseButton::left, MouseAction::press, 7, 12, false}));
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->last_mouse().action, MouseAction::release);
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->last_mouse(), (MouseEvent{MouseButton::left, MouseAction::press, 7, 12, true}));
+  EXPECT_EQ(console->read_key(), 'x');
+  EXPECT_EQ(console->peek_key(), KEY_MOUSE);
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->last_mouse(), (MouseEvent{MouseButton::wheel_down, MouseAction::press, 4, 3, false}));
+}
+
+// GRANDSTAND_MOUSE=0, or a terminal that does not speak the mouse protocol:
+// the terminal is taken and given back in exactly the bytes it was without
+// the mouse, and a report that comes anyway is no key.
+TEST(TerminalConsoleMouse, LeftToTheTerminalTheBytesAreThoseWithoutIt) {
+  for (const char* term : {"xterm-256color", "linux"}) {
+    Pty pty;
+    std::string error;
+    auto options = options_for(pty, term);
+    options.mouse = "0";
+    auto console = TerminalConsole::open(options, error);
+    ASSERT_TRUE(console) << error;
+    EXPECT_FALSE(console->mouse()) << term;
+    pty.type("\033[<0;12;7Mx");
+    EXPECT_EQ(console->read_key(), 'x') << term;
+    console->release();
+    ASSERT_TRUE(pty.wait_output_end(release_bytes(false))) << term;
+    EXPECT_EQ(pty.output(), start_bytes(false) + release_bytes(false)) << term;
+  }
+}
+
 TEST(TerminalConsole, PeekLeavesTheKeyWaiting) {
   Pty pty;
   auto console = open_on(pty);
