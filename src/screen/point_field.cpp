@@ -124,7 +124,7 @@ bool chooses(int code) {
 // The mouse: a click on a row that shows something moves the bar there; a
 // click on the bar's row, or a double click, is Enter on it.  A notch of the
 // wheel is Up on the first row or Down on the last, wherever the bar is:
-// the field is completed on the bar's row with that key, and the procedure
+// the field is completed on that row with that key, so that the procedure
 // scrolls the list by one as for those keys.  Any other report does nothing.
 FieldResult PointFieldHandler::visit(const FieldVisit& field) {
   PointVisit list(field);
@@ -165,8 +165,9 @@ FieldResult PointFieldHandler::visit(const FieldVisit& field) {
       case KEY_MOUSE: {
         const MouseEvent e = last_mouse();
         if (e.wheel()) {
-          take_as_key(e.button == MouseButton::wheel_up ? KEY_UP : KEY_DOWN);
-          return list.choose(bar);
+          const bool up = e.button == MouseButton::wheel_up;
+          take_as_key(up ? KEY_UP : KEY_DOWN);
+          return list.choose(up ? 1 : n);
         }
         if (!e.left_press()) break;
         const int k = list.row_at(e.row, e.column);

@@ -141,8 +141,8 @@ TEST_F(Mouse, InAListAClickMovesTheBarAndTheBarsRowOrADoubleClickIsEnter) {
       {"a blank row, beside the bar, outside the list: nothing", 1,
        {click(5), click(2, LIST_LEFT + BAR_COLUMNS), click(LIST_ROWS + 1), click(2), click(2)}, {1, 1, 1, 1, 2},
        KEY_ENTER, 2},
-      {"the wheel down is Down on the last row, the bar where it is", 2, {wheel(true)}, {2}, KEY_DOWN, 2},
-      {"the wheel up is Up on the first row, the bar where it is", 3, {wheel(false)}, {3}, KEY_UP, 3},
+      {"the wheel down is Down on the last row", 2, {wheel(true)}, {2}, KEY_DOWN, LIST_ROWS},
+      {"the wheel up is Up on the first row", 3, {wheel(false)}, {3}, KEY_UP, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
