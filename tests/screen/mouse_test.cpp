@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/program_end.h"
 #include "reports/device_error_prompt.h"
+#include "screen/halt_window.h"
 #include "screen/help.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"
@@ -401,6 +403,23 @@ TEST_F(MouseWindows, AClickOnAnAnswerOfTheDeviceErrorPromptAnswersIt) {
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(console.beeps, beeps);
   }
+}
+
+// "Press any key to continue": the mouse is no key there.
+TEST_F(MouseWindows, TheProgramHaltWindowWaitsOnThroughMouseReports) {
+  install_halt_window();
+  base::set_error_log_path(dir.file("CARD.ERR"));
+  console.click(12, 40);
+  console.wheel(true, 12, 40);
+  console.type({'k'});
+  int waits = 0;
+  console.on_wait = [&] { ++waits; };
+  EXPECT_EQ(gs::testing::program_end_code(
+                [] { base::ORDERLY_STOP({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"}); }),
+            255);
+  EXPECT_EQ(waits, 3);  // a click, a notch of the wheel, and the key that goes on
+  EXPECT_TRUE(console.keys.empty());
+  base::set_halt_presenter(nullptr);
 }
 
 }  // namespace
