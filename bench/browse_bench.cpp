@@ -236,7 +236,8 @@ void register_all() {
     // The wheel over the list: the same scroll as Down and Up at the ends.
     key("wheel_down_on_row_17",
         {SHO_NAME, repeat(KEY_DOWN, 16), {KEY_MOUSE}, 4000, {KEY_CTRL_PGUP, KEY_END}, true});
-    key("wheel_up_on_row_1", {SHO_NAME, {KEY_CTRL_PGDN, KEY_HOME}, {KEY_MOUSE}, 4000, {KEY_CTRL_PGDN, KEY_HOME}, false});
+    key("wheel_up_on_row_1",
+        {SHO_NAME, {KEY_CTRL_PGDN, KEY_HOME}, {KEY_MOUSE}, 4000, {KEY_CTRL_PGDN, KEY_HOME}, false});
     key("pgdn", {SHO_NAME, {}, {KEY_PGDN}, 200, {KEY_CTRL_PGUP}});
     key("pgup", {SHO_NAME, {KEY_CTRL_PGDN}, {KEY_PGUP}, 200, {KEY_CTRL_PGDN}});
     key("ctrl_pgdn", {SHO_NAME, {}, {KEY_CTRL_PGDN}, 0, {}});
