@@ -436,6 +436,25 @@ TEST(TerminalConsoleMouse, ReportsAreKeysWithTheirPlace) {
   EXPECT_EQ(console->last_mouse(), (MouseEvent{MouseButton::wheel_down, MouseAction::press, 4, 3, false}));
 }
 
+// On a terminal of 24 rows whose view shows display rows 2-25 (the bottom
+// row holds something to see) a click on terminal row 1 is on display row 2.
+TEST(TerminalConsoleMouse, AClickIsPlacedOnTheDisplayThroughTheView) {
+  Pty pty(24, 80);
+  auto console = open_on(pty);
+  ASSERT_TRUE(console);
+  console->show(sample_frame(), {});  // its bottom row shows a block
+  pty.type("\033[<0;5;1M\033[<0;80;24M\033[<0;81;24M");
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->last_mouse().row, 2);
+  EXPECT_EQ(console->last_mouse().column, 5);
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->last_mouse().row, DISPLAY_ROWS);
+  EXPECT_EQ(console->last_mouse().column, DISPLAY_COLUMNS);
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);  // beyond the display's columns: no cell of it
+  EXPECT_EQ(console->last_mouse().row, 0);
+  EXPECT_EQ(console->last_mouse().column, 0);
+}
+
 // GRANDSTAND_MOUSE=0, or a terminal that does not speak the mouse protocol:
 // the terminal is taken and given back in exactly the bytes it was without
 // the mouse, and a report that comes anyway is no key.
