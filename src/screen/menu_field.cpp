@@ -244,7 +244,10 @@ class MenuVisit {
     for (int k = 0; k < n_; ++k) {
       const MenuItemPlace& p = places_[static_cast<std::size_t>(k)];
       if (!showing(k) || !inside(e.row, e.column, p.row, p.column, 1, p.width)) continue;
+      // Highlighted as the keys would have it: its place the last display
+      // position (where a window opened next is placed) and its topic.
       h_ = k;
+      visit_.enter({p.row, p.column, p.width}, visit_.screen().item(items_[static_cast<std::size_t>(k)]));
       take_as_key(KEY_ENTER);
       return choose();
     }

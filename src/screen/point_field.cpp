@@ -63,6 +63,9 @@ class PointVisit {
     return visit_.read_key();
   }
 
+  // Row k becomes the last display position, as when the bar waits on it.
+  void enter_row(int k) const { visit_.enter({visit_.row(k), visit_.column(k), spec_.bar_columns}); }
+
   // The field's own place as the entry loop visits it: its first row, with
   // the bar's width, so that a window opened after a list with nothing to
   // show is placed as it is next to the bar.
@@ -167,6 +170,7 @@ FieldResult PointFieldHandler::visit(const FieldVisit& field) {
         if (e.wheel()) {
           const bool up = e.button == MouseButton::wheel_up;
           take_as_key(up ? KEY_UP : KEY_DOWN);
+          list.enter_row(up ? 1 : n);
           return list.choose(up ? 1 : n);
         }
         if (!e.left_press()) break;
@@ -174,6 +178,7 @@ FieldResult PointFieldHandler::visit(const FieldVisit& field) {
         if (k == 0) break;
         if (k == bar || e.double_click) {
           take_as_key(KEY_ENTER);
+          list.enter_row(k);
           return list.choose(k);
         }
         bar = k;

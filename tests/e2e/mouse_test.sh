@@ -1,5 +1,5 @@
 # The mouse in tmux: SGR reports sent as bytes for every click the program
-# answers (a menu item, a list row and the row with the bar, a double
+# answers (an item of the main menu and of the reports menu, a list row and the row with the bar, a double
 # click, the update form's fields, the delete prompt, help, the stop box,
 # the Printer Error), the wheel in a list scrolling as Down does at the
 # bottom row; and the terminal's mouse modes on while the program runs and
@@ -162,12 +162,11 @@ export CUPS_SERVER
 unset LPDEST PRINTER GRANDSTAND_PRINTER
 start_program
 wait_main_menu
-keys P
-wait_highlighted "Print Reports"
-keys Enter
+click_on "Print Reports" 2
 wait_until "the reports menu" has_at 4 55 "Menu of Reports"
-keys Enter
+click_on "Print Card By Name" 5
 wait_for "Printer Error"
+pass "a click on an item of the reports menu chooses it"
 click_on "stop printing" -4  # on "Esc:"
 wait_until "the Printer Error to close" eval '! shows "Printer Error"'
 has_at 4 55 "Menu of Reports" || fail "the reports menu is not back"

@@ -86,6 +86,10 @@ TEST_F(Mouse, AClickOnAMenuItemHighlightsAndChoosesItAsEnter) {
     EXPECT_EQ(FIELD(), 1);
     EXPECT_EQ(CHOICE(), c.choice);
     EXPECT_EQ(KEYCODE(), KEY_ENTER);
+    // The item's place is the last display position, as after Enter on it:
+    // a window opened next is placed from it.
+    const Item& chosen = menu_items()[static_cast<std::size_t>(c.choice)];
+    EXPECT_EQ(RT().last_position(), (DisplayPosition{chosen.row, chosen.column, static_cast<int>(chosen.text.size())}));
     EXPECT_EQ(console.beeps, beeps);
     EXPECT_TRUE(console.keys.empty());
   }
@@ -165,6 +169,7 @@ TEST_F(Mouse, InAListAClickMovesTheBarAndTheBarsRowOrADoubleClickIsEnter) {
     EXPECT_EQ(FIELD(), 2);
     EXPECT_EQ(KEYCODE(), c.keycode);
     EXPECT_EQ(BAR, c.index);
+    EXPECT_EQ(RT().last_position(), (DisplayPosition{list_row(c.index), LIST_LEFT, BAR_COLUMNS}));
     EXPECT_EQ(lit, c.lit);
     EXPECT_EQ(console.beeps, beeps);
     EXPECT_TRUE(console.keys.empty());
