@@ -151,13 +151,18 @@ class EntryEditor {
   }
 
   // The solid-block signal: the field filled with blocks in its highlight
-  // colour and the beep, until the next key, which ends complete-the-screen
-  // mode and is handed back as the first key of further editing.
+  // colour and the beep, until the next key (or a click on another field),
+  // which ends complete-the-screen mode and is handed back as the first key
+  // of further editing.
   FieldKey refuse_empty() {
     put_text(row_, column_, std::string(static_cast<std::size_t>(width()), SOLID_BLOCK), visit_.highlight());
     BEEP();
     visit_.end_complete_mode();
-    return visit_.read_key();
+    // A mouse report that does nothing here (the click's own release, a
+    // click beside the fields) leaves the signal as it is.
+    FieldKey key = visit_.read_key();
+    while (key.code == KEY_MOUSE && clicked_field(last_mouse()) == 0) key = visit_.read_key();
+    return key;
   }
 
   // Left, the field shows what it now holds from its start: what was

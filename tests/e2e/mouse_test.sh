@@ -120,6 +120,19 @@ wait_until "the delete to happen" eval '! shows "Player 017"'
 form_gone || fail "the form stayed after the delete"
 pass "a click on Enter of the delete prompt deletes the card"
 
+# The add form: every field blank, so a click on YEAR stops at SPORT,
+# which fills with solid blocks as Enter on it would.
+keys IC
+wait_for "Record will be Added"
+sport_row=$(locate "SPORT   :" | cut -d' ' -f1)
+year=$(locate "YEAR    :")
+click "${year% *}" "$((${year#* } + 10))"
+wait_at "$sport_row" "$((${year#* } + 9))" "##########"
+[ "$(cursor_row)" = "$sport_row" ] || fail "the cursor left SPORT, a required field left blank"
+keys C-Escape
+wait_until "the form to close" form_gone
+pass "a click forward stops at a required field left blank"
+
 # ---- Help: the wheel scrolls it, a click outside closes it.
 keys Escape
 wait_main_menu

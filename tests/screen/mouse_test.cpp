@@ -244,6 +244,28 @@ TEST_F(MouseForm, AClickOnAFieldGoesAsFarAsTheKeysCould) {
   }
 }
 
+// The solid blocks of a required field left blank stay through the click's
+// own release and a click beside the fields, as they stay until a key.
+TEST_F(MouseForm, TheBlankFieldsSignalStaysThroughReportsThatDoNothing) {
+  console.click(4, 9);
+  console.mouse({MouseButton::left, MouseAction::release, 4, 9, false});
+  console.click(3, 2);
+  std::vector<std::string> name_field;
+  console.on_wait = [&] { name_field.push_back(text_at(3, 8, 10)); };
+  SPORT = "Baseball";
+  NAME = "";
+  YEAR = 1990;
+  const auto guard = OPEN(FORM_SCREEN);
+  DISPLAY();
+  SELECT(SPORT_FIELD);
+  run_until_keys_run_out([] {
+    for (;;) ACCEPT();
+  });
+  const std::string blocks(10, '\xDB');  // the solid block of code page 437
+  EXPECT_EQ(name_field, (std::vector<std::string>{"          ", blocks, blocks, blocks}));
+  EXPECT_EQ(SELECTED(), NAME_FIELD);
+}
+
 TEST_F(MouseForm, ABackwardClickLeavesTheFieldAsUpDoes) {
   // Typed into NAME, then a click on SPORT: NAME keeps what it held.
   console.type({'X', 'Y'});
