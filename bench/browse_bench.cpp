@@ -5,6 +5,8 @@
 // writer's time for each key's display, on a terminal of 25 rows and on one
 // of 24 (a view of display rows 1-24; "_24_rows" in the name).
 //
+// The wheel's notches over the list (KEY_MOUSE) are measured as keys are.
+//
 // Names are "browse_<what>/<size>".  A key's figure is the time from the
 // key being handed to the browse to its next wait for a key: the list
 // pass, the card file's reads, the display drawn, and the headless
@@ -87,6 +89,7 @@ struct KeyRun {
   std::vector<int> key;  // the timed keys, cycled through
   int every = 0;
   std::vector<int> reset;
+  bool wheel_down = true;  // a timed KEY_MOUSE: a notch of the wheel, down or up
 };
 
 void run_key(State& state, std::int64_t cards, const KeyRun& run) {
@@ -122,7 +125,12 @@ void run_key(State& state, std::int64_t cards, const KeyRun& run) {
       con.keys.push_back(KEY_CTRL_ESC);
       return;
     }
-    con.keys.push_back(run.key[next++ % run.key.size()]);
+    const int timed_key = run.key[next++ % run.key.size()];
+    if (timed_key == KEY_MOUSE) {
+      con.wheel(run.wheel_down, 12, 40);  // a notch of the wheel over the list
+    } else {
+      con.keys.push_back(timed_key);
+    }
     if (run.every > 0 && ++timed % run.every == 0) untimed.assign(run.reset.begin(), run.reset.end());
   };
   run.procedure();
@@ -225,6 +233,11 @@ void register_all() {
     using gs::browse::SHO_NAME;
     key("down_on_row_17", {SHO_NAME, repeat(KEY_DOWN, 16), {KEY_DOWN}, 4000, {KEY_CTRL_PGUP, KEY_END}});
     key("up_on_row_1", {SHO_NAME, {KEY_CTRL_PGDN, KEY_HOME}, {KEY_UP}, 4000, {KEY_CTRL_PGDN, KEY_HOME}});
+    // The wheel over the list: the same scroll as Down and Up at the ends.
+    key("wheel_down_on_row_17",
+        {SHO_NAME, repeat(KEY_DOWN, 16), {KEY_MOUSE}, 4000, {KEY_CTRL_PGUP, KEY_END}, true});
+    key("wheel_up_on_row_1",
+        {SHO_NAME, {KEY_CTRL_PGDN, KEY_HOME}, {KEY_MOUSE}, 4000, {KEY_CTRL_PGDN, KEY_HOME}, false});
     key("pgdn", {SHO_NAME, {}, {KEY_PGDN}, 200, {KEY_CTRL_PGUP}});
     key("pgup", {SHO_NAME, {KEY_CTRL_PGDN}, {KEY_PGUP}, 200, {KEY_CTRL_PGDN}});
     key("ctrl_pgdn", {SHO_NAME, {}, {KEY_CTRL_PGDN}, 0, {}});

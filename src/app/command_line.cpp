@@ -268,13 +268,15 @@ bool apply_directory(const std::string& value) {
   return true;
 }
 
-constexpr std::array<Option, 2> OPTIONS{{
+constexpr std::array<Option, 3> OPTIONS{{
     {"--printer", "DEST", "where reports print: QUEUE, raw:QUEUE, file:PATH or pdf:PATH; file:DIR/ or pdf:DIR/, a file per report (else GRANDSTAND_PRINTER)",
      apply_printer},
     {"-C", "DIR",
      "use the collection in DIR: its CARD.DAT and CARD.ERR (else GRANDSTAND_DIR, else the current directory); "
      "other files named stay relative to the current directory",
      apply_directory},
+    {"--no-mouse", nullptr, "leave the mouse to the terminal (as GRANDSTAND_MOUSE=0)",
+     [](const std::string&) { return ::setenv("GRANDSTAND_MOUSE", "0", 1) == 0; }},
 }};
 
 // Once the options are read: the card file (and its error log) in the

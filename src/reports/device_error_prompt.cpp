@@ -45,6 +45,34 @@ std::vector<std::string_view> error_rows(std::string_view error) {
   return rows;
 }
 
+// The answers a click on a word of the question's rows gives.
+struct AnswerWord {
+  std::string_view word;
+  DeviceAnswer answer;
+};
+constexpr AnswerWord ANSWER_WORDS[] = {
+    {"Abort", DeviceAnswer::Abort}, {"Retry", DeviceAnswer::Retry},   {"Ignore", DeviceAnswer::Ignore},
+    {"Fail", DeviceAnswer::Fail},   {"Esc", DeviceAnswer::EndReport},
+};
+constexpr int QUESTION_ROW = TOP + 5;  // the answers, and under them the Esc line
+constexpr int QUESTION_ROWS = 2;
+
+// A click on one of the answers' words on the question's rows: true with
+// `answer` set; any other report gives false and leaves it.
+bool clicked_answer(DeviceAnswer& answer) {
+  using namespace gs::screen;
+  const MouseEvent e = last_mouse();
+  if (!e.left_press() || e.double_click || !inside(e.row, e.column, QUESTION_ROW, LEFT, QUESTION_ROWS, COLUMNS))
+    return false;
+  const std::string word = word_at(e.row, e.column);
+  for (const AnswerWord& a : ANSWER_WORDS)
+    if (word == a.word) {
+      answer = a.answer;
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 DeviceAnswer device_error_prompt(std::string_view error) {
@@ -59,11 +87,15 @@ DeviceAnswer device_error_prompt(std::string_view error) {
   const std::vector<std::string_view> rows = error_rows(error);
   for (std::size_t row = 0; row < rows.size(); ++row)
     put_text(TOP + 2 + static_cast<int>(row), LEFT + 2, rows[row], COLOUR);
-  put_text(TOP + 5, LEFT + 2, CENTER("Abort, Retry, Ignore, Fail?", COLUMNS - 4), COLOUR);
-  put_text(TOP + 6, LEFT + 2, CENTER("Esc: stop printing this report", COLUMNS - 4), COLOUR);
+  put_text(QUESTION_ROW, LEFT + 2, CENTER("Abort, Retry, Ignore, Fail?", COLUMNS - 4), COLOUR);
+  put_text(QUESTION_ROW + 1, LEFT + 2, CENTER("Esc: stop printing this report", COLUMNS - 4), COLOUR);
   DeviceAnswer answer = DeviceAnswer::EndReport;
   for (bool answered = false; !answered;) {
     const int key = read_window_key();  // Ctrl-Break shows its box there
+    if (key == KEY_MOUSE) {
+      answered = clicked_answer(answer);
+      continue;
+    }
     answered = true;
     switch (key) {
       case 'A': case 'a': answer = DeviceAnswer::Abort; break;

@@ -66,8 +66,23 @@ class EntryEditor {
     for (;;) {
       draw(visit_.highlight());
       show_cursor();
-      const FieldKey key = pending ? *pending : visit_.read_key();
+      FieldKey key = pending ? *pending : visit_.read_key();
       pending.reset();
+      if (key.code == KEY_MOUSE) {
+        // A click on another entry field of the screen: backward as Up,
+        // forward as Enter, field after field, until it is reached or a
+        // required field refuses.  Anything else does nothing.
+        const int to = clicked_field(last_mouse());
+        if (to == 0) continue;
+        if (to < visit_.field()) {
+          take_as_key(KEY_UP);
+          visit_.content() = on_entry;
+          return leave(FieldResult::backward(to));
+        }
+        take_as_key(KEY_ENTER);
+        visit_.walk_to(to);
+        key = {KEY_ENTER, false};
+      }
       // The whole text, not only the part in sight: a wide field may change
       // out of its picture.
       const std::string before = content();
@@ -136,13 +151,18 @@ class EntryEditor {
   }
 
   // The solid-block signal: the field filled with blocks in its highlight
-  // colour and the beep, until the next key, which ends complete-the-screen
-  // mode and is handed back as the first key of further editing.
+  // colour and the beep, until the next key (or a click on another field),
+  // which ends complete-the-screen mode and is handed back as the first key
+  // of further editing.
   FieldKey refuse_empty() {
     put_text(row_, column_, std::string(static_cast<std::size_t>(width()), SOLID_BLOCK), visit_.highlight());
     BEEP();
     visit_.end_complete_mode();
-    return visit_.read_key();
+    // A mouse report that does nothing here (the click's own release, a
+    // click beside the fields) leaves the signal as it is.
+    FieldKey key = visit_.read_key();
+    while (key.code == KEY_MOUSE && clicked_field(last_mouse()) == 0) key = visit_.read_key();
+    return key;
   }
 
   // Left, the field shows what it now holds from its start: what was
@@ -154,6 +174,19 @@ class EntryEditor {
     put_text(row_, column_, held, visit_.normal());
     HIDE_CURSOR();
     return result;
+  }
+
+  // The entry field of the screen that a click falls on, other than this
+  // one; 0 for none.
+  int clicked_field(const MouseEvent& e) const {
+    if (!e.left_press() || e.double_click) return 0;
+    const OpenScreen& s = visit_.screen();
+    for (int f = 1; f <= s.field_count(); ++f) {
+      const Item& it = s.field(f);
+      if (f == visit_.field() || it.kind != ItemKind::Entry || it.passes_through()) continue;
+      if (inside(e.row, e.column, s.display_row(it), s.display_column(it), 1, item_width(it))) return f;
+    }
+    return 0;
   }
 
   void draw(std::uint8_t attr) const { put_text(row_, column_, shown(), attr); }

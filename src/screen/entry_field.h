@@ -20,6 +20,12 @@
 // the first key of further editing.  An alerted key completes the field
 // forward without that check: the procedure decides what the key means.
 //
+// The mouse: a click on another entry field of the screen goes to it as far
+// as the keys could: to an earlier one as Up would (this field is left as
+// it was on entry), to a later one as Enter would, field after field, each
+// under the required rule, so that a required field left blank stops the
+// way there with its signal.  A click anywhere else does nothing.
+//
 // Negative values: the minus key makes the value negative, and the picture
 // shows the minus sign in the blank before the first digit (picture.h); a
 // value that leaves no blank for it does not fit and shows as asterisks, so

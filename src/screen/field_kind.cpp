@@ -19,7 +19,11 @@ int FieldVisit::occurrences() const { return screen_.occurrences(item()); }
 int FieldVisit::row_of(const Item& it, int occurrence) const { return screen_.display_row(it, occurrence); }
 int FieldVisit::column_of(const Item& it, int occurrence) const { return screen_.display_column(it, occurrence); }
 bool FieldVisit::complete_mode() const { return screen_.complete_mode; }
-void FieldVisit::end_complete_mode() const { screen_.complete_mode = false; }
+void FieldVisit::end_complete_mode() const {
+  screen_.complete_mode = false;
+  screen_.mouse_target = 0;
+}
+void FieldVisit::walk_to(int field) const { screen_.mouse_target = field; }
 
 void FieldVisit::enter(const DisplayPosition& place, const Item& topic_item) const {
   Runtime& rt = RT();
@@ -35,6 +39,11 @@ FieldKey FieldVisit::read_key() const {
     RT().set_last_key(0);  // no key is read: Enter is taken
     return {KEY_ENTER, false};
   }
+  if (screen_.mouse_target > field_) {
+    RT().set_last_key(KEY_ENTER);  // as the Enter that the keys would take
+    return {KEY_ENTER, false};
+  }
+  screen_.mouse_target = 0;  // reached
   return read_field_key();
 }
 

@@ -61,9 +61,13 @@ class FieldVisit {
   int column_of(const Item& item, int occurrence = 1) const;
 
   bool complete_mode() const;
-  // Ends complete-the-screen mode on the field's screen: a required field
-  // that refuses to be completed waits for keys again.
+  // Ends complete-the-screen mode on the field's screen, and a walk to a
+  // field clicked further on: a required field that refuses to be
+  // completed waits for keys again.
   void end_complete_mode() const;
+  // Starts the walk to a field clicked further on: each field before it
+  // reads Enter (the last key) instead of a key.
+  void walk_to(int field) const;
 
   // Enters a place of the field: it becomes the last display position, and
   // the help topic in force is `topic_item`'s own, else the screen's, else
@@ -72,7 +76,8 @@ class FieldVisit {
   void enter(const DisplayPosition& place) const { enter(place, item()); }
 
   // The key the field acts on: in complete-the-screen mode Enter, read from
-  // nowhere (the last key becomes 0); otherwise the next key, after help and
+  // nowhere (the last key becomes 0); on the walk to a field clicked further
+  // on, Enter (the last key Enter); otherwise the next key, after help and
   // Ctrl-Break have been dealt with, noted as the last key.
   FieldKey read_key() const;
 

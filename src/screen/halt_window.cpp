@@ -9,6 +9,7 @@
 #include "screen/box.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 
@@ -69,7 +70,9 @@ void present_halt(const base::FatalReport& report) {
     put_text(TOP + ROWS - 2, LEFT + 1, CENTER("Press any key to continue", COLUMNS - 2), COLOUR);
     present();
     try {
-      rt.console()->read_key();
+      // A key goes on; the mouse is not a key here.
+      while (rt.console()->read_key() == KEY_MOUSE) {
+      }
     } catch (const std::runtime_error&) {
       return;  // no keyboard left to wait on: go on ending
     }

@@ -36,6 +36,12 @@ std::vector<Cell> open_window(int top, int left, int rows, int columns, std::str
   return saved;
 }
 
+// Whether the last mouse report is a click outside a window.
+bool clicked_outside(int top, int left, int rows, int columns) {
+  const MouseEvent e = last_mouse();
+  return e.left_press() && !e.double_click && !inside(e.row, e.column, top, left, rows, columns);
+}
+
 // A small window with one message, until any key.
 void show_message(std::string_view message) {
   const std::string hint = "Press any key";
@@ -48,7 +54,9 @@ void show_message(std::string_view message) {
   put_text(top + 2, left + 2, hint, HELP_COLOUR);
   const CursorState cursor = RT().cursor();
   RT().cursor().visible = false;
-  read_window_key();
+  // Any key closes it, and so does a click outside it.
+  while (read_window_key() == KEY_MOUSE && !clicked_outside(top, left, rows, columns)) {
+  }
   restore_rect(top, left, rows, columns, saved);
   RT().cursor() = cursor;
 }
@@ -164,7 +172,13 @@ void show_help(std::string_view topic) {
     std::string k = !scrolls ? close : first < last_first ? more : back;
     k.resize(static_cast<std::size_t>(columns - 4), ' ');
     put_text(top + rows - 2, left + 2, k, HELP_COLOUR);
-    const int key = read_window_key();
+    int key = read_window_key();
+    if (key == KEY_MOUSE) {
+      // The wheel scrolls as Up and Down; a click outside the window closes it.
+      const MouseEvent e = last_mouse();
+      if (clicked_outside(top, left, rows, columns)) break;
+      key = !e.wheel() ? 0 : e.button == MouseButton::wheel_up ? KEY_UP : KEY_DOWN;
+    }
     if (key == KEY_ESC || key == KEY_ENTER || key == 'q' || key == 'Q' || key == KEY_F1 || key == KEY_SHIFT_F1 ||
         key == KEY_CTRL_ESC)
       break;

@@ -32,7 +32,8 @@ bool read_help_file(const std::string& path, std::map<std::string, HelpTopic>& t
 // placed from the last display position; returns when the user closes it
 // (Esc, Enter, q, F1 or Shift-F1, Ctrl-Esc or its Ctrl-] fallback), with the
 // display as it was.  Up, Down, PgUp, PgDn, Home and End scroll a long
-// topic; the key line says which keys do something.  When the file or the
+// topic, and so does the mouse's wheel; a click outside the window closes
+// it; the key line says which keys do something.  When the file or the
 // topic cannot be found it shows the reason instead until a key is pressed.
 // Ctrl-Break shows its stop box from either.
 void show_help(std::string_view topic);

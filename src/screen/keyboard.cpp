@@ -15,6 +15,7 @@ FieldKey read_field_key() {
   for (;;) {
     const int code = read_window_key();  // Ctrl-Break shows its box there
     if (code <= 0) continue;
+    if (code == KEY_MOUSE) return {code, false};
     rt.set_last_key(code);
     if ((code == KEY_F1 || code == KEY_SHIFT_F1) && !rt.current_topic().empty()) {
       show_help(rt.current_topic());
@@ -25,6 +26,31 @@ FieldKey read_field_key() {
 }
 
 void ASK() { read_field_key(); }
+
+MouseEvent last_mouse() { return RT().console()->last_mouse(); }
+
+void take_as_key(int code) { RT().set_last_key(code); }
+
+namespace {
+bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+}  // namespace
+
+std::string word_at(int row, int column) {
+  if (!Frame::contains(row, column)) return "";
+  const Frame& d = RT().display();
+  auto at = [&](int c) { return static_cast<char>(d.at(row, c).ch); };
+  if (!letter(at(column))) return "";
+  int first = column, last = column;
+  while (first > 1 && letter(at(first - 1))) --first;
+  while (last < DISPLAY_COLUMNS && letter(at(last + 1))) ++last;
+  std::string word;
+  for (int c = first; c <= last; ++c) word.push_back(at(c));
+  return word;
+}
+
+bool inside(int row, int column, int top, int left, int rows, int columns) {
+  return row >= top && row < top + rows && column >= left && column < left + columns;
+}
 
 int PEEK_KEY() {
   Runtime& rt = RT();

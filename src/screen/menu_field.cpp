@@ -237,6 +237,23 @@ class MenuVisit {
     if (showing(k)) h_ = k;
   }
 
+  // A mouse report: a click on an item that shows something highlights it
+  // and chooses it, as Enter would; anything else does nothing.
+  std::optional<FieldResult> mouse(const MouseEvent& e) {
+    if (!e.left_press() || e.double_click) return std::nullopt;
+    for (int k = 0; k < n_; ++k) {
+      const MenuItemPlace& p = places_[static_cast<std::size_t>(k)];
+      if (!showing(k) || !inside(e.row, e.column, p.row, p.column, 1, p.width)) continue;
+      // Highlighted as the keys would have it: its place the last display
+      // position (where a window opened next is placed) and its topic.
+      h_ = k;
+      visit_.enter({p.row, p.column, p.width}, visit_.screen().item(items_[static_cast<std::size_t>(k)]));
+      take_as_key(KEY_ENTER);
+      return choose();
+    }
+    return std::nullopt;
+  }
+
   // Any other key: its character against the first letter of each item,
   // from the one after the highlighted item round to the highlighted item.
   std::optional<FieldResult> letter(int code) {
@@ -299,6 +316,7 @@ FieldResult MenuFieldHandler::visit(const FieldVisit& field) {
       case KEY_END: menu.home_end(false); break;
       case KEY_LEFT: menu.sideways(true); break;
       case KEY_RIGHT: menu.sideways(false); break;
+      case KEY_MOUSE: end = menu.mouse(last_mouse()); break;
       default: end = menu.letter(key.code); break;
     }
     if (end) return *end;

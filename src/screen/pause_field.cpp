@@ -6,10 +6,33 @@
 
 namespace gs::screen {
 
+namespace {
+
+// The key that a click on a word of the window answers with: Enter or Esc,
+// as the word says; 0 for any other report.
+int answer_clicked(const FieldVisit& visit, const MouseEvent& e) {
+  const OpenScreen& s = visit.screen();
+  if (!e.left_press() || e.double_click || !inside(e.row, e.column, s.top, s.left, s.rows, s.columns)) return 0;
+  const std::string word = word_at(e.row, e.column);
+  if (word == "Enter") return KEY_ENTER;
+  if (word == "Esc") return KEY_ESC;
+  return 0;
+}
+
+}  // namespace
+
 FieldResult PauseFieldHandler::visit(const FieldVisit& visit) {
   const Item& it = visit.item();
   if (!it.pause.prompt.empty()) put_text(visit.row(), visit.column(), it.pause.prompt, visit.normal());
-  const FieldKey key = visit.read_key();
+  FieldKey key = visit.read_key();
+  while (key.code == KEY_MOUSE) {
+    key.code = answer_clicked(visit, last_mouse());
+    if (key.code != 0) {
+      take_as_key(key.code);
+    } else {
+      key = visit.read_key();
+    }
+  }
   if (!key.alerted && (key.code == KEY_ESC || key.code == KEY_UP)) return FieldResult::backward();
   return FieldResult::forward();
 }

@@ -63,6 +63,9 @@ class PointVisit {
     return visit_.read_key();
   }
 
+  // Row k becomes the last display position, as when the bar waits on it.
+  void enter_row(int k) const { visit_.enter({visit_.row(k), visit_.column(k), spec_.bar_columns}); }
+
   // The field's own place as the entry loop visits it: its first row, with
   // the bar's width, so that a window opened after a list with nothing to
   // show is placed as it is next to the bar.
@@ -73,6 +76,15 @@ class PointVisit {
     if (spec_.row_index) *spec_.row_index = static_cast<std::uint8_t>(k);
     return FieldResult::forward();
   }
+  // The row whose bar a display row and column falls in; 0 when none does
+  // or the row is blank.
+  int row_at(int row, int column) const {
+    for (int k = 1; k <= rows_; ++k)
+      if (inside(row, column, visit_.row(k), visit_.column(k), bar_rows(), spec_.bar_columns))
+        return blank(k) ? 0 : k;
+    return 0;
+  }
+
   // Left backward, to the field's way back; the index is not changed.
   FieldResult leave() const { return FieldResult::backward(spec_.way_back); }
 
@@ -112,6 +124,11 @@ bool chooses(int code) {
 // leave it backward from row 1; Home and End go to the first and last rows
 // that show something; Esc leaves backward; the choosing keys and an
 // alerted key complete it on the bar's row; any other key beeps.
+// The mouse: a click on a row that shows something moves the bar there; a
+// click on the bar's row, or a double click, is Enter on it.  A notch of the
+// wheel is Up on the first row or Down on the last, wherever the bar is:
+// the field is completed on that row with that key, so that the procedure
+// scrolls the list by one as for those keys.  Any other report does nothing.
 FieldResult PointFieldHandler::visit(const FieldVisit& field) {
   PointVisit list(field);
   const int n = list.rows();
@@ -148,6 +165,25 @@ FieldResult PointFieldHandler::visit(const FieldVisit& field) {
         break;
       case KEY_HOME: bar = list.first_shown(); break;
       case KEY_END: bar = list.last_shown(n); break;
+      case KEY_MOUSE: {
+        const MouseEvent e = last_mouse();
+        if (e.wheel()) {
+          const bool up = e.button == MouseButton::wheel_up;
+          take_as_key(up ? KEY_UP : KEY_DOWN);
+          list.enter_row(up ? 1 : n);
+          return list.choose(up ? 1 : n);
+        }
+        if (!e.left_press()) break;
+        const int k = list.row_at(e.row, e.column);
+        if (k == 0) break;
+        if (k == bar || e.double_click) {
+          take_as_key(KEY_ENTER);
+          list.enter_row(k);
+          return list.choose(k);
+        }
+        bar = k;
+        break;
+      }
       default: BEEP(); break;
     }
   }

@@ -42,6 +42,9 @@ struct OpenScreen {
   int current = 1;  // the field the next ACCEPT starts at; 0: none
   int last_completed = 0;
   bool complete_mode = false;
+  // A field clicked further on: the fields before it are completed as by
+  // Enter until it is reached or one refuses (0: none).
+  int mouse_target = 0;
   std::string help_topic;  // the help topic while this screen is innermost
 
   int field_count() const { return static_cast<int>(field_items.size()); }
@@ -144,8 +147,19 @@ void SHOW_VARIABLE(const Binding& var);
 OpenScreen& innermost(const char* what);
 
 // Reads a key for a field: shows the display, waits, turns Ctrl-Break into
-// its stop box and F1 into help, notes the alert table.
+// its stop box and F1 into help, notes the alert table.  A mouse report
+// comes back as KEY_MOUSE, never alerted, and is not the last key: KEYCODE
+// stays as it was unless the field takes the report as a key (take_as_key).
 FieldKey read_field_key();
+// The report of the last KEY_MOUSE read (mouse.h), in display cells.
+MouseEvent last_mouse();
+// A mouse report that does what a key does: that key becomes the last key.
+void take_as_key(int code);
+// The word (a run of letters) on the display that covers a row and column;
+// empty on anything else.
+std::string word_at(int row, int column);
+// Whether a display row and column lies in a rectangle.
+bool inside(int row, int column, int top, int left, int rows, int columns);
 bool is_alerted(int code);
 // Writes text at a display position in an attribute (code 0: cell untouched).
 void put_text(int row, int column, std::string_view text, std::uint8_t attr);

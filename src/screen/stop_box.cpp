@@ -17,6 +17,15 @@ constexpr int BOX_TOP = 10, BOX_LEFT = 16, BOX_ROWS = 7, BOX_COLUMNS = 50;
 constexpr std::uint8_t BOX_COLOUR = 0x4F;  // white on red
 constexpr std::string_view PROMPT = "Press Esc to quit program, Enter to continue";
 
+// The key that a click on a word of the prompt row answers with: Esc or
+// Enter, as the word says; 0 for any other report.
+int clicked_answer(int prompt_row) {
+  const MouseEvent e = last_mouse();
+  if (!e.left_press() || e.double_click || !inside(e.row, e.column, prompt_row, BOX_LEFT, 1, BOX_COLUMNS)) return 0;
+  const std::string word = word_at(e.row, e.column);
+  return word == "Esc" ? KEY_ESC : word == "Enter" ? KEY_ENTER : 0;
+}
+
 // Draws the box with `line` on its message row and waits for the answer.
 void stop_box(const std::string& line) {
   Runtime& rt = RT();
@@ -30,7 +39,8 @@ void stop_box(const std::string& line) {
   put_text(BOX_TOP + 5, BOX_LEFT + 2, CENTER(PROMPT, 46), BOX_COLOUR);
   for (;;) {
     present();
-    const int key = rt.console()->read_key();
+    int key = rt.console()->read_key();
+    if (key == KEY_MOUSE) key = clicked_answer(BOX_TOP + 5);
     if (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q) base::END_PROGRAM(0);
     if (key == KEY_ENTER || key == KEY_CTRL_ENTER) break;
   }

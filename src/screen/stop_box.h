@@ -1,6 +1,7 @@
 // The stop box: a message the user must see, with the choice of ending the
 // program (Esc, Ctrl-Esc, Ctrl-Q: exit code 0) or going on (Enter,
-// Ctrl-Enter: the box goes and the screen under it comes back).
+// Ctrl-Enter: the box goes and the screen under it comes back); a click on
+// the word Esc or Enter of its prompt answers as that key.
 #pragma once
 
 #include <string_view>
@@ -19,7 +20,7 @@ void ctrl_break_box();
 // The key read of the run time's own windows (help and its messages): shows
 // the display, waits for a key and returns its code; Ctrl-Break shows its
 // box first (Esc there ends the program, Enter goes back to the window) and
-// the read waits on.
+// the read waits on.  A mouse report comes back as KEY_MOUSE (last_mouse()).
 int read_window_key();
 
 }  // namespace gs::screen

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "terminal/cells.h"
+#include "terminal/mouse.h"
 
 namespace gs::terminal {
 
@@ -27,6 +28,9 @@ class Console {
   virtual int peek_key() = 0;
   // The short beep.
   virtual void beep() = 0;
+  // The report of the last KEY_MOUSE that read_key() returned, its place in
+  // display cells; a console without a mouse never returns KEY_MOUSE.
+  virtual MouseEvent last_mouse() const { return {}; }
 };
 
 }  // namespace gs::terminal

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "terminal/console.h"
+#include "terminal/key_codes.h"
 
 namespace gs::terminal {
 
@@ -21,6 +22,20 @@ class HeadlessConsole final : public Console {
  public:
   // Appends keys (codes) to the script.
   void type(std::initializer_list<int> codes) { keys.insert(keys.end(), codes); }
+  // Appends a mouse report to the script: KEY_MOUSE, and the report that
+  // last_mouse() gives once read_key() has taken it.
+  void mouse(const MouseEvent& event) {
+    keys.push_back(KEY_MOUSE);
+    mice.push_back(event);
+  }
+  // A press of the left button at a display row and column.
+  void click(int row, int column, bool double_click = false) {
+    mouse({MouseButton::left, MouseAction::press, row, column, double_click});
+  }
+  // A notch of the wheel (down: towards the user) at a display row and column.
+  void wheel(bool down, int row, int column) {
+    mouse({down ? MouseButton::wheel_down : MouseButton::wheel_up, MouseAction::press, row, column, false});
+  }
 
   // Keeps the display and the cursor (and the frame in `history` when
   // keep_history), and counts the shows.
@@ -37,14 +52,20 @@ class HeadlessConsole final : public Console {
     if (keys.empty()) throw KeysExhausted();
     const int k = keys.front();
     keys.pop_front();
+    if (k == KEY_MOUSE && !mice.empty()) {
+      last_mouse_ = mice.front();
+      mice.pop_front();
+    }
     return k;
   }
   // The script's next key, left in it; 0 when none is left.
   int peek_key() override { return keys.empty() ? 0 : keys.front(); }
   // Counts the beep.
   void beep() override { ++beeps; }
+  MouseEvent last_mouse() const override { return last_mouse_; }
 
   std::deque<int> keys;
+  std::deque<MouseEvent> mice;  // the reports of the KEY_MOUSE keys in `keys`, in order
   Frame shown;            // what the last show() put on the display
   CursorState cursor;
   int shows = 0;
@@ -52,6 +73,9 @@ class HeadlessConsole final : public Console {
   std::function<void()> on_wait;  // called at every wait for a key
   bool keep_history = false;      // keep every frame shown, in order
   std::vector<Frame> history;
+
+ private:
+  MouseEvent last_mouse_{};
 };
 
 }  // namespace gs::terminal

@@ -148,6 +148,11 @@ inline constexpr int KEY_CTRL_BREAK = 0x7FFF;
 // like KEY_CTRL_BREAK.
 inline constexpr int KEY_NO_GLYPH = 0x7FFE;
 
+// A mouse report (mouse.h): the report itself is the console's last_mouse().
+// Outside the PC numbering, so that no key the procedures compare with and
+// no alert range they set is ever a mouse report.
+inline constexpr int KEY_MOUSE = 0x7FFD;
+
 // The fallback bytes and the names the help pages and the README use for them.
 inline constexpr unsigned char CTRL_ENTER_FALLBACK_BYTE = 0x0A;  // Ctrl-J
 inline constexpr unsigned char CTRL_ESC_FALLBACK_BYTE = 0x1D;    // Ctrl-]

@@ -387,6 +387,44 @@ Params parse_params(const unsigned char* s, std::size_t n) {
   return p;
 }
 
+// ---------------------------------------------------------------------------
+// Mouse reports
+// ---------------------------------------------------------------------------
+
+// The bits of an SGR report's button number besides the button itself.
+constexpr std::uint32_t MOUSE_MODIFIERS = 4 | 8 | 16;  // Shift, Meta, Ctrl
+constexpr std::uint32_t MOUSE_MOTION = 32;
+
+struct MouseButtonEntry {
+  std::uint32_t code;  // the button number without the modifier and motion bits
+  MouseButton button;
+};
+constexpr MouseButtonEntry MOUSE_BUTTON_LIST[] = {
+    {0, MouseButton::left},      {1, MouseButton::middle},     {2, MouseButton::right},
+    {3, MouseButton::none},      {64, MouseButton::wheel_up},  {65, MouseButton::wheel_down},
+    {66, MouseButton::other},    {67, MouseButton::other},     {128, MouseButton::other},
+    {129, MouseButton::other},   {130, MouseButton::other},    {131, MouseButton::other},
+};
+
+// The report of CSI < b ; x ; y M (a press, or a motion) or m (a release);
+// nullopt for anything else under CSI <.
+std::optional<MouseEvent> mouse_report(const Params& p, unsigned char final_byte) {
+  if (p.prefix != '<' || p.bad || p.intermediate || p.count != 3) return std::nullopt;
+  if (final_byte != 'M' && final_byte != 'm') return std::nullopt;
+  const std::uint32_t code = p.first[0] & ~(MOUSE_MODIFIERS | MOUSE_MOTION);
+  MouseEvent e;
+  e.button = MouseButton::other;
+  for (const MouseButtonEntry& b : MOUSE_BUTTON_LIST)
+    if (b.code == code) e.button = b.button;
+  e.action = final_byte == 'm'                ? MouseAction::release
+             : (p.first[0] & MOUSE_MOTION) != 0 ? MouseAction::motion
+                                                : MouseAction::press;
+  constexpr std::uint32_t FAR = 0xFFFF;  // beyond any terminal: no cell of the display
+  e.column = static_cast<int>(std::min(p.first[1], FAR));
+  e.row = static_cast<int>(std::min(p.first[2], FAR));
+  return e;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -410,6 +448,10 @@ void KeyDecoder::feed(std::string_view bytes) {
 std::optional<int> KeyDecoder::next_key() {
   if (head_ >= keys_.size()) return std::nullopt;
   const int code = keys_[head_++];
+  if (code == KEY_MOUSE && !mice_.empty()) {
+    last_mouse_ = mice_.front();
+    mice_.pop_front();
+  }
   if (head_ == keys_.size()) {
     keys_.clear();
     head_ = 0;
@@ -431,6 +473,7 @@ void KeyDecoder::reset() {
   utf8_len_ = 0;
   keys_.clear();
   head_ = 0;
+  mice_.clear();
 }
 
 void KeyDecoder::timeout() {
@@ -604,7 +647,12 @@ void KeyDecoder::finish_csi(unsigned char final_byte) {
     return;
   }
   const Params p = parse_params(seq_, seq_len_);
-  if (p.bad || p.prefix != 0 || p.intermediate) return;  // replies, mouse, unknown
+  if (const std::optional<MouseEvent> mouse = mouse_report(p, final_byte)) {
+    mice_.push_back(*mouse);
+    keys_.push_back(static_cast<std::uint16_t>(KEY_MOUSE));
+    return;
+  }
+  if (p.bad || p.prefix != 0 || p.intermediate) return;  // replies, unknown
   if (p.count >= 2 && p.second[1] == 3) return;          // kitty key release
   const unsigned mods = alt | (p.count >= 2 ? modifier_bits(p.first[1]) : 0);
 

@@ -18,7 +18,9 @@
 //     `extended-keys on`;
 //   - the kitty keyboard protocol (CSI key;mod u, keypad codes included);
 //   - the application keypad (SS3 j, k, m, M, p-y ...);
-//   - Alt sent as an Esc prefix (Esc a is Alt-A; Esc Esc [11~ is Alt-F1).
+//   - Alt sent as an Esc prefix (Esc a is Alt-A; Esc Esc [11~ is Alt-F1);
+//   - mouse reports in xterm's SGR encoding (CSI < b ; x ; y M or m), each
+//     one key KEY_MOUSE with its report kept beside it (mouse.h).
 // A modified key is looked up in a per-key table of its plain, Shift, Ctrl and
 // Alt codes; as on the PC keyboard, Alt decides over Ctrl and Ctrl over Shift,
 // and a combination the table has no code for is dropped. Any sequence it does
@@ -56,7 +58,10 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <deque>
 #include <vector>
+
+#include "terminal/mouse.h"
 
 namespace gs::terminal {
 
@@ -112,6 +117,11 @@ class KeyDecoder {
   // held.
   void timeout();
 
+  // The report of the last KEY_MOUSE that next_key() took, its place in
+  // terminal cells (row y, column x of the report); before any, a report
+  // of no button at row and column 0.
+  const MouseEvent& last_mouse() const { return last_mouse_; }
+
   // Forget everything held and every key not taken.
   void reset();
 
@@ -160,6 +170,10 @@ class KeyDecoder {
 
   std::vector<std::uint16_t> keys_;
   std::size_t head_ = 0;
+
+  // The reports of the KEY_MOUSE keys not yet taken, oldest first.
+  std::deque<MouseEvent> mice_;
+  MouseEvent last_mouse_{};
 };
 
 }  // namespace gs::terminal

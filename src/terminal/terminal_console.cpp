@@ -33,14 +33,16 @@ TerminalConsole* g_active = nullptr;
 void release_at_end(void* console) { static_cast<TerminalConsole*>(console)->release(); }
 
 // What gives the terminal back, in this order:
+//   MOUSE_OFF           no more mouse reports (when they were asked for);
 //   KEYBOARD_MODES_OFF  kitty flags popped, modifyOtherKeys reset, numeric
 //                       keypad again;
 //   terminal_release    SGR 0 (default colours), default cursor shape,
 //                       autowrap on, cursor shown, and the cursor moved to
 //                       display row 25, column 1 for the shell's prompt.
 // Nothing is cleared: the last screen stays on the terminal.
-std::string release_bytes() {
-  std::string bytes(KEYBOARD_MODES_OFF);
+std::string release_bytes(bool mouse) {
+  std::string bytes(mouse ? MOUSE_OFF : "");
+  bytes += KEYBOARD_MODES_OFF;
   bytes += terminal_release(Origin{});
   return bytes;
 }
@@ -99,7 +101,9 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const Options& options, s
   // Said while the terminal is still the shell's, so that it stays readable.
   if (!esc_notice.empty()) std::fprintf(stderr, "grandstand: %s\n", esc_notice.c_str());
 
-  std::unique_ptr<TerminalConsole> console(new TerminalConsole(fd, owns, cooked, caps, keys, esc_wait));
+  const bool mouse = mouse_wanted(term ? term : "", options.mouse ? options.mouse : std::getenv("GRANDSTAND_MOUSE"));
+
+  std::unique_ptr<TerminalConsole> console(new TerminalConsole(fd, owns, cooked, caps, keys, esc_wait, mouse));
   g_active = console.get();
   console->clean_up_ = base::add_clean_up(release_at_end, console.get());
   console->take();
@@ -107,14 +111,15 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const Options& options, s
 }
 
 TerminalConsole::TerminalConsole(int fd, bool owns_fd, const termios& cooked, TerminalCapabilities caps,
-                                 KeyDecoderOptions decoder_options, std::chrono::milliseconds esc_wait)
+                                 KeyDecoderOptions decoder_options, std::chrono::milliseconds esc_wait, bool mouse)
     : fd_(fd),
       owns_fd_(owns_fd),
       cooked_(cooked),
       raw_(cooked),
       writer_(caps, Origin{}),
       decoder_(decoder_options),
-      esc_wait_(esc_wait) {}
+      esc_wait_(esc_wait),
+      mouse_(mouse) {}
 
 std::chrono::milliseconds TerminalConsole::esc_wait_from(const char* escdelay, std::string* notice) {
   if (!escdelay || !*escdelay) return ESC_WAIT;
@@ -143,12 +148,13 @@ void TerminalConsole::take() {
   raw_ = tty::raw_mode(cooked_);
   // Armed before the settings change, so that a signal from here on gives
   // the terminal back.
-  sig::arm(fd_, cooked_, release_bytes());
+  sig::arm(fd_, cooked_, release_bytes(mouse_));
   while (::tcsetattr(fd_, TCSANOW, &raw_) != 0 && errno == EINTR) {
   }
   taken_ = true;
   std::string start(TERMINAL_START);  // autowrap off, cursor hidden
   start += KEYBOARD_MODES_ON;          // application keypad, modifyOtherKeys 2, kitty disambiguation
+  if (mouse_) start += MOUSE_ON;       // button and drag reports, SGR encoding
   tty::write_all(fd_, start);
   writer_.invalidate();
   notice_shown_ = false;
@@ -158,7 +164,7 @@ void TerminalConsole::give_back() {
   if (!taken_) return;
   sig::Hold hold;  // no emergency restore in the middle of this one
   sig::disarm();
-  tty::write_all(fd_, release_bytes());
+  tty::write_all(fd_, release_bytes(mouse_));
   while (::tcsetattr(fd_, TCSANOW, &cooked_) != 0 && errno == EINTR) {
   }
   taken_ = false;
@@ -278,7 +284,7 @@ void TerminalConsole::answer_notice_keys() {
     }
     if (*key == KEY_CTRL_Z) {
       suspend();  // taken again on going on: the notice is shown anew
-    } else if (*key != KEY_NONE) {
+    } else if (*key != KEY_NONE && *key != KEY_MOUSE) {  // a click on the notice does nothing
       beep();
     }
   }
@@ -326,7 +332,8 @@ int TerminalConsole::take_decoded(bool remove) {
   for (;;) {
     const std::optional<int> key = decoder_.peek_key();
     if (!key) return 0;
-    if (*key == KEY_CTRL_Z || *key == KEY_NONE) {
+    // Reports that were not asked for are not the program's.
+    if (*key == KEY_CTRL_Z || *key == KEY_NONE || (*key == KEY_MOUSE && !mouse_)) {
       decoder_.next_key();
       if (*key == KEY_CTRL_Z) {
         suspend();
@@ -334,9 +341,28 @@ int TerminalConsole::take_decoded(bool remove) {
       }
       continue;
     }
-    if (remove) decoder_.next_key();
+    if (remove) {
+      decoder_.next_key();
+      if (*key == KEY_MOUSE) take_mouse();
+    }
     return *key;
   }
+}
+
+void TerminalConsole::take_mouse() {
+  MouseEvent e = decoder_.last_mouse();
+  // The display stands at the terminal's top-left corner, its view (on a
+  // terminal one row short) from view_first().
+  e.row += writer_.view_first() - 1;
+  if (!Frame::contains(e.row, e.column)) e.row = e.column = 0;
+  if (e.action == MouseAction::press && e.button != MouseButton::wheel_up && e.button != MouseButton::wheel_down) {
+    const MouseEvent& p = last_press_;
+    e.double_click = !p.double_click && p.button == e.button && p.row == e.row && p.column == e.column &&
+                     last_byte_ - last_press_time_ <= DOUBLE_CLICK_WAIT;
+    last_press_ = e;
+    last_press_time_ = last_byte_;
+  }
+  last_mouse_ = e;
 }
 
 void TerminalConsole::terminal_gone() {

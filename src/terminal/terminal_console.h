@@ -19,6 +19,12 @@
 // (exit code 0), Ctrl-Z stops it, and any other key is dropped with a beep:
 // nothing typed at the notice reaches the screen underneath.
 //
+// On a terminal that speaks xterm's mouse protocol (mouse.h) the console asks
+// for mouse reports, unless GRANDSTAND_MOUSE=0 leaves the mouse to the
+// terminal; read_key() gives each report as KEY_MOUSE, and last_mouse() says
+// where it was on the display.  The reports are turned off with the keyboard
+// modes, on every way out and for as long as Ctrl-Z has the program stopped.
+//
 // The terminal is given back as it was (its settings, the keyboard modes, the
 // colours and the cursor, which stands at display row 25, column 1 so that
 // the shell's prompt follows on the bottom line under the last screen; on
@@ -57,6 +63,8 @@ class TerminalConsole final : public Console {
     const char* escdelay = nullptr;
     // The locale's character set, unless set here.
     std::optional<Charset> charset;
+    // GRANDSTAND_MOUSE as the environment gives it, unless set here.
+    const char* mouse = nullptr;
   };
 
   // The console on the terminal; nullptr, with `error` saying why, when there
@@ -82,6 +90,13 @@ class TerminalConsole final : public Console {
   int peek_key() override;
   // Sends the terminal's bell (BEL).
   void beep() override;
+  // The report of the last KEY_MOUSE read, its place in display cells (row
+  // and column 0 when it was outside the display).
+  MouseEvent last_mouse() const override { return last_mouse_; }
+  // Whether the console asked the terminal for mouse reports.
+  bool mouse() const { return mouse_; }
+  // How soon a second press of a button on the same cell makes a double click.
+  static constexpr std::chrono::milliseconds DOUBLE_CLICK_WAIT{400};
 
   // Shows the last display of the run, without waiting: on a terminal too
   // small for it the notice stays; on one of 24 rows the view shows the
@@ -119,7 +134,7 @@ class TerminalConsole final : public Console {
 
  private:
   TerminalConsole(int fd, bool owns_fd, const termios& cooked, TerminalCapabilities caps,
-                  KeyDecoderOptions decoder_options, std::chrono::milliseconds esc_wait);
+                  KeyDecoderOptions decoder_options, std::chrono::milliseconds esc_wait, bool mouse);
 
   // Raw mode and the start requests; the emergency restore armed.
   void take();
@@ -151,6 +166,9 @@ class TerminalConsole final : public Console {
   void read_available();
   // The next decoded key, Ctrl-Z dealt with here; 0 when none.
   int take_decoded(bool remove);
+  // The decoder's last report as last_mouse() gives it: in display cells,
+  // and marked when it is the second press of a double click.
+  void take_mouse();
   // Settles a sequence start left alone for the Esc wait.
   void settle_if_due();
   // How long a poll may wait: no limit, or what is left of the Esc wait
@@ -181,6 +199,11 @@ class TerminalConsole final : public Console {
   bool notice_shown_ = false;
   int notice_rows_ = 0, notice_columns_ = 0;
   int terminal_rows_ = DISPLAY_ROWS;  // the terminal's rows at the last look
+
+  bool mouse_ = false;
+  MouseEvent last_mouse_{};
+  MouseEvent last_press_{};  // the last press, for the double click
+  std::chrono::steady_clock::time_point last_press_time_{};
 };
 
 }  // namespace gs::terminal

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <initializer_list>
 #include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "terminal/key_codes.h"
 #include "terminal/keyboard_modes.h"
+#include "terminal/mouse.h"
 
 namespace gs::terminal {
 namespace {
@@ -548,7 +550,10 @@ Family unknown_family() {
       {"\033[>0;136;0c", {}, "secondary device attributes reply"},
       {"\033[?1u", {}, "kitty flags reply"},
       {"\033[4;2$y", {}, "mode report"},
-      {"\033[<0;10;5M", {}, "SGR mouse report"},
+      {"\033[<0;10M", {}, "SGR mouse report without its row"},
+      {"\033[<0;10;5;1M", {}, "SGR mouse report with a fourth number"},
+      {"\033[<0;10;5X", {}, "SGR mouse report with an unknown final"},
+      {"\033[<0;10;5 M", {}, "SGR mouse report with an intermediate byte"},
       {"\033[99~", {}, "unknown number"},
       {"\033[1;5X", {}, "unknown final"},
       {"\033O~", {}, "unknown SS3 final"},
@@ -567,6 +572,62 @@ Family unknown_family() {
       {cat({"\033[", std::string(1000, '1'), "Ax"}), {'x'}, "overlong sequence"},
       {cat({"\033[", std::string(5000, ';'), "\r"}), {KEY_ENTER}, "overlong sequence cut short"},
   }};
+}
+
+// SGR mouse reports (CSI < b ; x ; y M / m): each is one KEY_MOUSE, whose
+// report next_key() makes the decoder's last_mouse().
+struct MouseCase {
+  std::string bytes;
+  Keys keys;
+  std::vector<MouseEvent> reports;  // one for each KEY_MOUSE in `keys`, in order
+  std::string what;
+};
+
+MouseEvent report(MouseButton button, MouseAction action, int column, int row) {
+  return {button, action, row, column, false};
+}
+
+const std::vector<MouseCase>& mouse_cases() {
+  using B = MouseButton;
+  using A = MouseAction;
+  static const std::vector<MouseCase> cases = {
+      {"\033[<0;10;5M", {KEY_MOUSE}, {report(B::left, A::press, 10, 5)}, "left press"},
+      {"\033[<0;10;5m", {KEY_MOUSE}, {report(B::left, A::release, 10, 5)}, "left release"},
+      {"\033[<1;80;25M", {KEY_MOUSE}, {report(B::middle, A::press, 80, 25)}, "middle press"},
+      {"\033[<2;1;1M", {KEY_MOUSE}, {report(B::right, A::press, 1, 1)}, "right press"},
+      {"\033[<64;3;4M", {KEY_MOUSE}, {report(B::wheel_up, A::press, 3, 4)}, "wheel up"},
+      {"\033[<65;3;4M", {KEY_MOUSE}, {report(B::wheel_down, A::press, 3, 4)}, "wheel down"},
+      {"\033[<32;11;5M", {KEY_MOUSE}, {report(B::left, A::motion, 11, 5)}, "motion with the left button held"},
+      {"\033[<35;12;6M", {KEY_MOUSE}, {report(B::none, A::motion, 12, 6)}, "motion with no button"},
+      {"\033[<16;10;5M", {KEY_MOUSE}, {report(B::left, A::press, 10, 5)}, "Ctrl with a left press"},
+      {"\033[<12;10;5M", {KEY_MOUSE}, {report(B::left, A::press, 10, 5)}, "Shift and Meta with a left press"},
+      {"\033[<66;1;1M", {KEY_MOUSE}, {report(B::other, A::press, 1, 1)}, "the wheel sideways"},
+      {"\033[<128;1;1M", {KEY_MOUSE}, {report(B::other, A::press, 1, 1)}, "an eighth button"},
+      {"\033[<0;300;99M", {KEY_MOUSE}, {report(B::left, A::press, 300, 99)}, "beyond the display"},
+      {"\033[<0;7;8Mx\033[<0;7;8m",
+       {KEY_MOUSE, 'x', KEY_MOUSE},
+       {report(B::left, A::press, 7, 8), report(B::left, A::release, 7, 8)},
+       "a press, a key, a release"},
+  };
+  return cases;
+}
+
+Family mouse_family() {
+  Family f{"SGR mouse reports", {}, {}};
+  for (const MouseCase& c : mouse_cases()) f.cases.push_back({c.bytes, c.keys, c.what});
+  return f;
+}
+
+// The keys and, after each KEY_MOUSE taken, the decoder's last report.
+std::pair<Keys, std::vector<MouseEvent>> decode_mouse(const std::vector<std::string_view>& parts) {
+  KeyDecoder decoder;
+  for (std::string_view piece : parts) decoder.feed(piece);
+  std::pair<Keys, std::vector<MouseEvent>> out;
+  while (auto key = decoder.next_key()) {
+    out.first.push_back(*key);
+    if (*key == KEY_MOUSE) out.second.push_back(decoder.last_mouse());
+  }
+  return out;
 }
 
 Family timeout_family() {
@@ -592,6 +653,7 @@ const std::vector<Family>& all_families() {
       keypad_family(),     alt_prefix_family(),     control_family(),
       utf8_family(),       latin1_family(),         backspace_option_family(),
       tmux_family(),       unknown_family(),        timeout_family(),
+      mouse_family(),
   };
   return families;
 }
@@ -635,6 +697,49 @@ TEST(KeyDecoderTables, UnknownSequencesAreSwallowed) {
   expect_family(family("unknown and malformed sequences"));
 }
 TEST(KeyDecoderTables, Timeout) { expect_family(family("what a timeout settles")); }
+TEST(KeyDecoderTables, SgrMouseReports) { expect_family(family("SGR mouse reports")); }
+
+// Each report is the same whole, split after any byte, and one byte at a time.
+TEST(KeyDecoderSplit, EveryMouseReportIsTheSameSplitAnywhere) {
+  for (const MouseCase& c : mouse_cases()) {
+    const std::string_view bytes = c.bytes;
+    const auto whole = decode_mouse({bytes});
+    EXPECT_EQ(whole.first, c.keys) << c.what;
+    EXPECT_EQ(whole.second, c.reports) << c.what;
+    for (std::size_t at = 1; at < bytes.size(); ++at)
+      EXPECT_EQ(decode_mouse({bytes.substr(0, at), bytes.substr(at)}), whole) << c.what << " split after " << at;
+    std::vector<std::string_view> parts;
+    for (std::size_t i = 0; i < bytes.size(); ++i) parts.push_back(bytes.substr(i, 1));
+    EXPECT_EQ(decode_mouse(parts), whole) << c.what << " one byte at a time";
+  }
+}
+
+// reset() forgets the reports of the keys it forgets.
+TEST(KeyDecoderMouse, ResetForgetsTheReportsNotTaken) {
+  KeyDecoder decoder;
+  decoder.feed("\033[<0;1;2M");
+  decoder.reset();
+  decoder.feed("\033[<65;3;4M");
+  ASSERT_EQ(decoder.next_key(), KEY_MOUSE);
+  EXPECT_EQ(decoder.last_mouse(), report(MouseButton::wheel_down, MouseAction::press, 3, 4));
+}
+
+TEST(MouseWanted, XtermLikeTerminalsUnlessTheSettingSaysNo) {
+  struct Want {
+    const char* term;
+    const char* setting;
+    bool wanted;
+  };
+  const Want wants[] = {
+      {"xterm-256color", nullptr, true}, {"xterm", "", true},         {"screen-256color", nullptr, true},
+      {"tmux-256color", "1", true},      {"rxvt-unicode", nullptr, true}, {"xterm-kitty", nullptr, true},
+      {"xterm-256color", "0", false},    {"xterm", "off", false},     {"xterm", "no", false},
+      {"dumb", nullptr, false},          {"linux", nullptr, false},   {"vt100", nullptr, false},
+      {"", nullptr, false},
+  };
+  for (const Want& w : wants)
+    EXPECT_EQ(mouse_wanted(w.term, w.setting), w.wanted) << w.term << " / " << (w.setting ? w.setting : "(unset)");
+}
 
 TEST(KeyDecoderSplit, EveryCaseDecodesTheSameSplitAcrossTwoFeeds) {
   for (const Family& f : all_families()) {

@@ -134,8 +134,15 @@ std::unique_ptr<TerminalConsole> open_on(const Pty& pty) {
   return console;
 }
 
-std::string start_bytes() { return std::string(TERMINAL_START) + std::string(KEYBOARD_MODES_ON); }
-std::string release_bytes() { return std::string(KEYBOARD_MODES_OFF) + terminal_release(Origin{}); }
+// What the console sends to take the terminal and to give it back: with the
+// mouse (an xterm asks for its reports), or without it (GRANDSTAND_MOUSE=0,
+// or a terminal that does not speak the mouse protocol).
+std::string start_bytes(bool mouse = true) {
+  return std::string(TERMINAL_START) + std::string(KEYBOARD_MODES_ON) + std::string(mouse ? MOUSE_ON : "");
+}
+std::string release_bytes(bool mouse = true) {
+  return std::string(mouse ? MOUSE_OFF : "") + std::string(KEYBOARD_MODES_OFF) + terminal_release(Origin{});
+}
 
 Frame sample_frame() {
   Frame f{Cell{' ', 0x1F}};
@@ -443,12 +450,71 @@ TEST(TerminalConsole, WithoutUtf8AndColoursItSendsAsciiAndReverseVideo) {
   for (int i = 0; i < 4; ++i) frame.at(5, 1 + i) = Cell{glyphs[i], 0x70};
   console->show(frame, {});
   console->release();
-  ASSERT_TRUE(pty.wait_output_end(release_bytes()));
+  ASSERT_TRUE(pty.wait_output_end(release_bytes(false)));  // a vt100 is not asked for the mouse
   const std::string out = pty.output();
   for (unsigned char b : out) ASSERT_LT(b, 0x80) << "a byte outside ASCII was sent";
   // CUP to row 5 (column 1 is the default), reverse video (SGR 0;7) for
   // black on light grey, then the closest ASCII.
   EXPECT_NE(out.find("\x1b[5H\x1b[0;7m+-#?"), std::string::npos);
+}
+
+// Mouse reports become KEY_MOUSE with their place on the display; a second
+// press on the same cell in the same read is a double click.
+TEST(TerminalConsoleMouse, ReportsAreKeysWithTheirPlace) {
+  Pty pty;
+  auto console = open_on(pty);
+  ASSERT_TRUE(console);
+  EXPECT_TRUE(console->mouse());
+  pty.type("\033[<0;12;7M\033[<0;12;7m\033[<0;12;7Mx\033[<65;3;4M");
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->last_mouse(), (MouseEvent{MouseButton::left, MouseAction::press, 7, 12, false}));
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->last_mouse().action, MouseAction::release);
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->last_mouse(), (MouseEvent{MouseButton::left, MouseAction::press, 7, 12, true}));
+  EXPECT_EQ(console->read_key(), 'x');
+  EXPECT_EQ(console->peek_key(), KEY_MOUSE);
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->last_mouse(), (MouseEvent{MouseButton::wheel_down, MouseAction::press, 4, 3, false}));
+}
+
+// On a terminal of 24 rows whose view shows display rows 2-25 (the bottom
+// row holds something to see) a click on terminal row 1 is on display row 2.
+TEST(TerminalConsoleMouse, AClickIsPlacedOnTheDisplayThroughTheView) {
+  Pty pty(24, 80);
+  auto console = open_on(pty);
+  ASSERT_TRUE(console);
+  console->show(sample_frame(), {});  // its bottom row shows a block
+  pty.type("\033[<0;5;1M\033[<0;80;24M\033[<0;81;24M");
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->last_mouse().row, 2);
+  EXPECT_EQ(console->last_mouse().column, 5);
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->last_mouse().row, DISPLAY_ROWS);
+  EXPECT_EQ(console->last_mouse().column, DISPLAY_COLUMNS);
+  EXPECT_EQ(console->read_key(), KEY_MOUSE);  // beyond the display's columns: no cell of it
+  EXPECT_EQ(console->last_mouse().row, 0);
+  EXPECT_EQ(console->last_mouse().column, 0);
+}
+
+// GRANDSTAND_MOUSE=0, or a terminal that does not speak the mouse protocol:
+// the terminal is taken and given back in exactly the bytes it was without
+// the mouse, and a report that comes anyway is no key.
+TEST(TerminalConsoleMouse, LeftToTheTerminalTheBytesAreThoseWithoutIt) {
+  for (const char* term : {"xterm-256color", "linux"}) {
+    Pty pty;
+    std::string error;
+    auto options = options_for(pty, term);
+    options.mouse = "0";
+    auto console = TerminalConsole::open(options, error);
+    ASSERT_TRUE(console) << error;
+    EXPECT_FALSE(console->mouse()) << term;
+    pty.type("\033[<0;12;7Mx");
+    EXPECT_EQ(console->read_key(), 'x') << term;
+    console->release();
+    ASSERT_TRUE(pty.wait_output_end(release_bytes(false))) << term;
+    EXPECT_EQ(pty.output(), start_bytes(false) + release_bytes(false)) << term;
+  }
 }
 
 TEST(TerminalConsole, PeekLeavesTheKeyWaiting) {

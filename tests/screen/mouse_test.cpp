@@ -1,0 +1,453 @@
+// The mouse on the headless console: what a click, a double click and the
+// wheel do in each kind of field and in the run time's own windows, and that
+// every other report does nothing (no beep, KEYCODE as it was).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/program_end.h"
+#include "reports/device_error_prompt.h"
+#include "screen/halt_window.h"
+#include "screen/help.h"
+#include "screen/runtime.h"
+#include "screen/stop_box.h"
+#include "support/program_end.h"
+#include "support/screen_fixture.h"
+#include "support/temp_dir.h"
+#include "terminal/key_codes.h"
+
+namespace gs::screen {
+namespace {
+
+constexpr std::uint8_t NORMAL = 0x1F, HIGH = 0x70;
+
+// Reports that do nothing anywhere: a release, a motion, the right button,
+// a click outside the display.
+void type_idle_reports(HeadlessConsole& console, int row, int column) {
+  console.mouse({MouseButton::left, MouseAction::release, row, column, false});
+  console.mouse({MouseButton::left, MouseAction::motion, row, column, false});
+  console.mouse({MouseButton::right, MouseAction::press, row, column, false});
+  console.click(0, 0);
+}
+
+// The display column where `word` starts on a row, 0 when it is not there.
+int column_of(int row, std::string_view word) {
+  std::string line;
+  for (int c = 1; c <= DISPLAY_COLUMNS; ++c) line += static_cast<char>(RT().display().at(row, c).ch);
+  const auto at = line.find(word);
+  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+// The display row that shows `word`, 0 when none does.
+int row_of(std::string_view word) {
+  for (int r = 1; r <= DISPLAY_ROWS; ++r)
+    if (column_of(r, word)) return r;
+  return 0;
+}
+
+// ---- Menus -------------------------------------------------------------------
+
+std::string MENU_VALUE;
+const std::vector<Item>& menu_items() {
+  static const std::vector<Item> items = {
+      menu_field_item(1, 1, {bind_text(MENU_VALUE), true, false}),
+      menu_choice(3, 10, "Sport", ItemColour::of(NORMAL).highlighted(HIGH)),
+      menu_choice(4, 10, "Name", ItemColour::of(NORMAL).highlighted(HIGH)),
+      menu_choice(5, 10, "Quit", ItemColour::of(NORMAL).highlighted(HIGH)),
+  };
+  return items;
+}
+const ScreenDef MENU_SCREEN{DISPLAY_ROWS, DISPLAY_COLUMNS, NORMAL, "", menu_items()};
+
+class Mouse : public gs::testing::ScreenTest {};
+
+TEST_F(Mouse, AClickOnAMenuItemHighlightsAndChoosesItAsEnter) {
+  struct Case {
+    const char* what;
+    int row, column;
+    int choice;
+  };
+  const Case cases[] = {
+      {"its first letter", 4, 10, 2},
+      {"its last letter", 5, 13, 3},
+      {"the first item", 3, 12, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MENU_VALUE.clear();
+    const auto guard = OPEN(MENU_SCREEN);
+    RT().set_last_key(4242);
+    type_idle_reports(console, c.row, c.column);
+    console.click(5, 14);  // beside an item: nothing
+    console.click(c.row, c.column);
+    const int beeps = console.beeps;
+    ACCEPT();
+    EXPECT_EQ(FIELD(), 1);
+    EXPECT_EQ(CHOICE(), c.choice);
+    EXPECT_EQ(KEYCODE(), KEY_ENTER);
+    // The item's place is the last display position, as after Enter on it:
+    // a window opened next is placed from it.
+    const Item& chosen = menu_items()[static_cast<std::size_t>(c.choice)];
+    EXPECT_EQ(RT().last_position(), (DisplayPosition{chosen.row, chosen.column, static_cast<int>(chosen.text.size())}));
+    EXPECT_EQ(console.beeps, beeps);
+    EXPECT_TRUE(console.keys.empty());
+  }
+}
+
+TEST_F(Mouse, ReportsThatDoNothingLeaveKeycodeAsItWas) {
+  const auto guard = OPEN(MENU_SCREEN);
+  RT().set_last_key(4242);
+  type_idle_reports(console, 4, 10);
+  std::vector<int> keycodes;
+  console.on_wait = [&] { keycodes.push_back(KEYCODE()); };
+  EXPECT_TRUE(run_until_keys_run_out([] { ACCEPT(); }));
+  EXPECT_EQ(keycodes, (std::vector<int>{4242, 4242, 4242, 4242, 4242}));
+  EXPECT_EQ(console.beeps, 0);
+}
+
+// ---- Lists -------------------------------------------------------------------
+
+std::uint8_t BAR = 0;
+constexpr int LIST_TOP = 3, LIST_LEFT = 3, LIST_ROWS = 5, BAR_COLUMNS = 10;
+const std::vector<Item>& list_items() {
+  static const std::vector<Item> items = {
+      paint_item(LIST_TOP, 2, LIST_ROWS, 16, ItemColour::of(0x70)),
+      pass_through_item(1, 1),  // field 1: the way back
+      repeat_item({.down = LIST_ROWS, .across = 1, .row_step = 1, .column_step = 0, .index = &BAR}),
+      point_item(LIST_TOP, LIST_LEFT, {.row_index = &BAR, .bar_rows = 1, .bar_columns = BAR_COLUMNS, .way_back = 1})
+          .repeated(2),  // field 2
+  };
+  return items;
+}
+const ScreenDef LIST_SCREEN{DISPLAY_ROWS, DISPLAY_COLUMNS, NORMAL, "", list_items()};
+
+int list_row(int k) { return LIST_TOP + k - 1; }
+
+TEST_F(Mouse, InAListAClickMovesTheBarAndTheBarsRowOrADoubleClickIsEnter) {
+  struct Case {
+    const char* what;
+    int start;
+    std::vector<MouseEvent> reports;
+    std::vector<int> lit;  // the bar's row at each wait
+    int keycode, index;
+  };
+  const auto click = [](int k, int column = LIST_LEFT, bool twice = false) {
+    return MouseEvent{MouseButton::left, MouseAction::press, list_row(k), column, twice};
+  };
+  const auto wheel = [](bool down) {
+    return MouseEvent{down ? MouseButton::wheel_down : MouseButton::wheel_up, MouseAction::press, list_row(3), 5,
+                      false};
+  };
+  const Case cases[] = {
+      {"a click moves the bar, a click on it is Enter", 1, {click(4), click(4, LIST_LEFT + BAR_COLUMNS - 1)},
+       {1, 4}, KEY_ENTER, 4},
+      {"a click on the bar's row is Enter", 2, {click(2, LIST_LEFT + 5)}, {2}, KEY_ENTER, 2},
+      {"a double click is Enter where it lands", 1, {click(4, LIST_LEFT, true)}, {1}, KEY_ENTER, 4},
+      {"a blank row, beside the bar, outside the list: nothing", 1,
+       {click(5), click(2, LIST_LEFT + BAR_COLUMNS), click(LIST_ROWS + 1), click(2), click(2)}, {1, 1, 1, 1, 2},
+       KEY_ENTER, 2},
+      {"the wheel down is Down on the last row", 2, {wheel(true)}, {2}, KEY_DOWN, LIST_ROWS},
+      {"the wheel up is Up on the first row", 3, {wheel(false)}, {3}, KEY_UP, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BLANK();
+    const auto guard = OPEN(LIST_SCREEN);
+    for (int k = 1; k <= 4; ++k) SHOW(list_row(k), LIST_LEFT + k, "x");  // row 5 blank
+    BAR = static_cast<std::uint8_t>(c.start);
+    for (const MouseEvent& e : c.reports) console.mouse(e);
+    std::vector<int> lit;
+    console.on_wait = [&] {
+      for (int k = 1; k <= LIST_ROWS; ++k)
+        if (span_attr(list_row(k), LIST_LEFT, BAR_COLUMNS, 0x07)) lit.push_back(k);  // the bar's colour
+    };
+    RT().set_last_key(4242);
+    SELECT(2);
+    const int beeps = console.beeps;
+    ACCEPT();
+    EXPECT_EQ(FIELD(), 2);
+    EXPECT_EQ(KEYCODE(), c.keycode);
+    EXPECT_EQ(BAR, c.index);
+    EXPECT_EQ(RT().last_position(), (DisplayPosition{list_row(c.index), LIST_LEFT, BAR_COLUMNS}));
+    EXPECT_EQ(lit, c.lit);
+    EXPECT_EQ(console.beeps, beeps);
+    EXPECT_TRUE(console.keys.empty());
+  }
+}
+
+// ---- The entry fields of a form, and its pause field --------------------------
+
+std::string SPORT, NAME;
+std::int64_t YEAR;
+constexpr ItemColour EDITED = ItemColour::of(NORMAL).highlighted(HIGH);
+constexpr int SPORT_FIELD = 2, NAME_FIELD = 3, YEAR_FIELD = 4, PAUSE_FIELD = 5;
+const std::vector<Item>& form_items() {
+  static const std::vector<Item> items = {
+      text_item(2, 1, "SPORT:"),
+      text_item(3, 1, "NAME :"),
+      text_item(4, 1, "YEAR :"),
+      pass_through_item(1, 1),
+      entry_item(2, 8, {Picture::string(10), bind_text(SPORT), true}, EDITED),
+      entry_item(3, 8, {Picture::string(10), bind_text(NAME), true}, EDITED),
+      entry_item(4, 8, {Picture::number("zzz9"), bind_units(YEAR, 0), true}, EDITED),
+      pause_item(6, 1, {"Press Enter to Delete, Esc to go back"}),
+  };
+  return items;
+}
+const ScreenDef FORM_SCREEN{DISPLAY_ROWS, DISPLAY_COLUMNS, NORMAL, "", form_items()};
+
+class MouseForm : public gs::testing::ScreenTest {
+ protected:
+  // Opens the form with its variables, starts at `from` and runs the entry
+  // loop pass after pass, as a procedure does, noting the field that waits
+  // at each key, until the script runs out.
+  std::vector<int> run(int from, const std::string& sport, const std::string& name, std::int64_t year) {
+    SPORT = sport;
+    NAME = name;
+    YEAR = year;
+    const auto guard = OPEN(FORM_SCREEN);
+    DISPLAY();
+    std::vector<int> waits;
+    console.on_wait = [&] { waits.push_back(SELECTED()); };
+    SELECT(from);
+    run_until_keys_run_out([] {
+      for (;;) ACCEPT();
+    });
+    return waits;
+  }
+};
+
+TEST_F(MouseForm, AClickOnAFieldGoesAsFarAsTheKeysCould) {
+  struct Case {
+    const char* what;
+    int from;
+    std::string name;
+    int row, column;  // the click
+    std::vector<int> waits;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"forward over a filled field, as Enter twice", SPORT_FIELD, "Jordan", 4, 9, {SPORT_FIELD, YEAR_FIELD}, 0},
+      {"forward stops at a required field left blank", SPORT_FIELD, "", 4, 9, {SPORT_FIELD, NAME_FIELD}, 1},
+      {"backward freely, as Up", YEAR_FIELD, "", 2, 17, {YEAR_FIELD, SPORT_FIELD}, 0},
+      {"a label: nothing", SPORT_FIELD, "Jordan", 3, 2, {SPORT_FIELD, SPORT_FIELD}, 0},
+      {"beyond a field's width: nothing", SPORT_FIELD, "Jordan", 3, 18, {SPORT_FIELD, SPORT_FIELD}, 0},
+      {"the field itself: nothing", NAME_FIELD, "Jordan", 3, 8, {NAME_FIELD, NAME_FIELD}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console.click(c.row, c.column);
+    const int beeps = console.beeps;
+    EXPECT_EQ(run(c.from, "Baseball", c.name, 1990), c.waits);
+    EXPECT_EQ(console.beeps - beeps, c.beeps);
+  }
+}
+
+// The solid blocks of a required field left blank stay through the click's
+// own release and a click beside the fields, as they stay until a key.
+TEST_F(MouseForm, TheBlankFieldsSignalStaysThroughReportsThatDoNothing) {
+  console.click(4, 9);
+  console.mouse({MouseButton::left, MouseAction::release, 4, 9, false});
+  console.click(3, 2);
+  std::vector<std::string> name_field;
+  console.on_wait = [&] { name_field.push_back(text_at(3, 8, 10)); };
+  SPORT = "Baseball";
+  NAME = "";
+  YEAR = 1990;
+  const auto guard = OPEN(FORM_SCREEN);
+  DISPLAY();
+  SELECT(SPORT_FIELD);
+  run_until_keys_run_out([] {
+    for (;;) ACCEPT();
+  });
+  const std::string blocks(10, '\xDB');  // the solid block of code page 437
+  EXPECT_EQ(name_field, (std::vector<std::string>{"          ", blocks, blocks, blocks}));
+  EXPECT_EQ(SELECTED(), NAME_FIELD);
+}
+
+TEST_F(MouseForm, ABackwardClickLeavesTheFieldAsUpDoes) {
+  // Typed into NAME, then a click on SPORT: NAME keeps what it held.
+  console.type({'X', 'Y'});
+  console.click(2, 8);
+  EXPECT_EQ(run(NAME_FIELD, "Baseball", "Jordan", 1990), (std::vector<int>{NAME_FIELD, NAME_FIELD, NAME_FIELD,
+                                                                           SPORT_FIELD}));
+  EXPECT_EQ(NAME, "Jordan");
+  EXPECT_EQ(KEYCODE(), KEY_UP);
+}
+
+TEST_F(MouseForm, TheForwardWalkTakesEnterAtEveryFieldItPasses) {
+  std::vector<int> keycodes;
+  console.click(4, 8);
+  SPORT = "Baseball";
+  NAME = "Jordan";
+  YEAR = 1990;
+  const auto guard = OPEN(FORM_SCREEN);
+  DISPLAY();
+  SELECT(SPORT_FIELD);
+  run_until_keys_run_out([&] {
+    for (;;) {
+      ACCEPT();
+      keycodes.push_back(KEYCODE());
+    }
+  });
+  EXPECT_EQ(keycodes, (std::vector<int>{KEY_ENTER, KEY_ENTER}));  // SPORT and NAME completed
+  EXPECT_EQ(SELECTED(), YEAR_FIELD);
+}
+
+TEST_F(MouseForm, AClickOnAnAnswerWordOfThePauseFieldsWindowAnswersIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string_view> words;  // clicked in order
+    int field, keycode;
+  };
+  const Case cases[] = {
+      {"Enter completes it", {"Enter"}, PAUSE_FIELD, KEY_ENTER},
+      {"Esc leaves it backward, to the way back", {"Esc"}, 1, KEY_ESC},
+      {"other words do nothing", {"Delete", "Press", "Enter"}, PAUSE_FIELD, KEY_ENTER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SPORT = "Baseball";
+    NAME = "Jordan";
+    YEAR = 1990;
+    const auto guard = OPEN(FORM_SCREEN);
+    DISPLAY();
+    RT().set_last_key(4242);
+    std::size_t next = 0;
+    // Each word clicked where the prompt shows it.
+    console.on_wait = [&] {
+      if (next < c.words.size() && console.keys.empty()) console.click(6, column_of(6, c.words[next++]) + 1);
+    };
+    SELECT(PAUSE_FIELD);
+    const int beeps = console.beeps;
+    ACCEPT();
+    EXPECT_EQ(FIELD(), c.field);
+    EXPECT_EQ(KEYCODE(), c.keycode);
+    EXPECT_EQ(next, c.words.size());
+    EXPECT_EQ(console.beeps, beeps);
+  }
+}
+
+// ---- The run time's windows ---------------------------------------------------
+
+class MouseWindows : public gs::testing::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    std::string text = "@long Many lines\n";
+    for (int i = 1; i <= 50; ++i) text += "Line " + std::to_string(i) + "\n";
+    gs::testing::write_file(dir.file("CARD.HLP"), text);
+    HELP(dir.file("CARD.HLP"));
+  }
+  gs::testing::TempDir dir;
+};
+
+TEST_F(MouseWindows, TheWheelScrollsHelpAndAClickOutsideClosesIt) {
+  BLANK();
+  std::vector<int> first_line;  // the row that shows "Line 1 ", "Line 2 " ... at each wait
+  int top_line = 0;
+  console.on_wait = [&] {
+    if (!top_line) top_line = row_of("Line 1 ");
+    for (int n = 1; n <= 50; ++n)
+      if (column_of(top_line, "Line " + std::to_string(n) + " ")) first_line.push_back(n);
+  };
+  console.wheel(true, 10, 10);
+  console.wheel(true, 10, 10);
+  console.wheel(false, 10, 10);
+  console.click(10, 40);  // inside: nothing
+  console.click(1, 1);    // outside: closes
+  const Frame before = RT().display();
+  show_help("long");
+  EXPECT_EQ(first_line, (std::vector<int>{1, 2, 3, 2, 2}));
+  EXPECT_TRUE(console.keys.empty());
+  EXPECT_EQ(RT().display(), before);
+  // The message window that says why there is no help closes the same way:
+  // a click on its text does nothing, one outside it closes it.
+  int waits = 0;
+  console.on_wait = [&] {
+    const int row = row_of("Press any key");
+    if (waits++ == 0) {
+      console.click(row, column_of(row, "Press") + 1);
+    } else {
+      console.click(row > 12 ? 1 : DISPLAY_ROWS, 1);
+    }
+  };
+  show_help("missing");
+  EXPECT_EQ(waits, 2);
+  EXPECT_TRUE(console.keys.empty());
+  EXPECT_EQ(RT().display(), before);
+}
+
+TEST_F(MouseWindows, AClickOnEnterOrEscInTheStopBoxAnswersIt) {
+  // A word found where the box shows it at the first wait.
+  const auto click_word = [this](std::string_view word) {
+    console.on_wait = [this, word] {
+      if (!console.keys.empty()) return;
+      const int row = row_of("Press Esc to quit program");
+      console.click(row, column_of(row, word) + 1);
+      console.on_wait = nullptr;
+    };
+  };
+  BLANK();
+  const Frame before = RT().display();
+  console.click(15, 60);  // in the box, on a word that is no answer: nothing
+  click_word("Enter");
+  STOP("disk full");
+  EXPECT_EQ(RT().display(), before);
+  EXPECT_TRUE(console.keys.empty());
+  click_word("Esc");
+  EXPECT_EQ(gs::testing::program_end_code([] { STOP("disk full"); }), 0);
+}
+
+TEST_F(MouseWindows, AClickOnAnAnswerOfTheDeviceErrorPromptAnswersIt) {
+  struct Case {
+    std::string_view word;
+    reports::DeviceAnswer answer;
+  };
+  const Case cases[] = {
+      {"Abort", reports::DeviceAnswer::Abort}, {"Retry", reports::DeviceAnswer::Retry},
+      {"Ignore", reports::DeviceAnswer::Ignore}, {"Fail", reports::DeviceAnswer::Fail},
+      {"Esc", reports::DeviceAnswer::EndReport},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word));
+    // First the same word in the error's own text (nothing), then the answer.
+    int clicks = 0;
+    console.on_wait = [&] {
+      if (!console.keys.empty()) return;
+      if (clicks++ == 0) {
+        const int row = row_of("printer says");
+        console.click(row, column_of(row, c.word) + 1);
+        return;
+      }
+      const int row = c.word == "Esc" ? row_of("Esc: stop") : row_of("Abort, Retry");
+      console.click(row, column_of(row, std::string(c.word) + (c.word == "Esc" ? ":" : "")) + 1);
+    };
+    const int beeps = console.beeps;
+    const std::string error = "printer says " + std::string(c.word);
+    EXPECT_EQ(reports::device_error_prompt(error), c.answer);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(console.beeps, beeps);
+  }
+}
+
+// "Press any key to continue": the mouse is no key there.
+TEST_F(MouseWindows, TheProgramHaltWindowWaitsOnThroughMouseReports) {
+  install_halt_window();
+  base::set_error_log_path(dir.file("CARD.ERR"));
+  console.click(12, 40);
+  console.wheel(true, 12, 40);
+  console.type({'k'});
+  int waits = 0;
+  console.on_wait = [&] { ++waits; };
+  EXPECT_EQ(gs::testing::program_end_code(
+                [] { base::ORDERLY_STOP({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"}); }),
+            255);
+  EXPECT_EQ(waits, 3);  // a click, a notch of the wheel, and the key that goes on
+  EXPECT_TRUE(console.keys.empty());
+  base::set_halt_presenter(nullptr);
+}
+
+}  // namespace
+}  // namespace gs::screen
