@@ -14,16 +14,9 @@ sub() {
   rc=$?
 }
 
-reports_menu_shown() { has_at 4 55 "Menu of Reports"; }
-wait_reports_menu() { wait_until "the reports menu" reports_menu_shown; }
 # The program started, its reports menu open, the first report chosen.
 print_first_report() {
-  start_program
-  wait_main_menu
-  keys P
-  wait_highlighted "Print Reports"
-  keys Enter
-  wait_reports_menu
+  open_reports_menu
   keys Enter
 }
 prompt_gone() { ! shows "Abort, Retry, Ignore, Fail?"; }
@@ -189,10 +182,7 @@ for answer in f i r; do
   rm -f "$WORK/short.pdf" "$WORK/rc" "$WORK/pid"
   start_session "sh $WORK/limited.sh 2> $WORK/run.err"
   wait_main_menu
-  keys P
-  wait_highlighted "Print Reports"
-  keys Enter
-  wait_reports_menu
+  choose_reports_menu
   keys Enter
   wait_for "Abort, Retry, Ignore, Fail?"
   shows "short.pdf:" && shows "FILE TOO LARGE" || fail "the prompt does not name the fault"
@@ -222,12 +212,7 @@ sh -c "exec 3<> '$WORK/stuck'; exec sleep 600" > /dev/null 2>&1 &
 holder=$!
 trap 'kill "$holder" 2>/dev/null; cleanup' EXIT
 PROGRAM_ENV="GRANDSTAND_PRINTER=file:$WORK/stuck"
-start_program
-wait_main_menu
-keys P
-wait_highlighted "Print Reports"
-keys Enter
-wait_reports_menu
+open_reports_menu
 pid=$(cat "$WORK/pid")
 written() { awk '/^wchar:/ { print $2 }' "/proc/$pid/io"; }
 # Once the pipe holds nearly all it can (64 KB) the write waits.

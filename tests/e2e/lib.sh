@@ -168,6 +168,22 @@ expect_running() { ! program_ended || fail "the program ended (status $(cat "$WO
 main_menu_shown() { has_at 2 33 "GRANDSTAND FILER" && highlighted "Show Card By Sport"; }
 wait_main_menu() { wait_until "the main menu" main_menu_shown; }
 
+reports_menu_shown() { has_at 4 55 "Menu of Reports"; }
+wait_reports_menu() { wait_until "the reports menu" reports_menu_shown; }
+# From the main menu, waiting, the reports menu chosen and shown.
+choose_reports_menu() {
+  keys P
+  wait_highlighted "Print Reports"
+  keys Enter
+  wait_reports_menu
+}
+# The program started, and its reports menu open beside the main menu.
+open_reports_menu() {
+  start_program
+  wait_main_menu
+  choose_reports_menu
+}
+
 expect_terminal_given_back() {
   wait_until "the terminal settings after the program" test -s "$WORK/after.stty"
   # Display row 25, or the last row of a smaller pane.

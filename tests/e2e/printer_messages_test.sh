@@ -11,19 +11,13 @@ CUPS_SERVER=$WORK/none.sock
 export CUPS_SERVER
 unset LPDEST PRINTER
 
-reports_menu_shown() { has_at 4 55 "Menu of Reports"; }
 
 # The sport report printed to DEST (none: the default printer), up to the
 # Printer Error window.
 open_prompt() {  # DEST
   rm -f "$WORK/rc"
   if [ -n "$1" ]; then GRANDSTAND_PRINTER=$1; export GRANDSTAND_PRINTER; else unset GRANDSTAND_PRINTER; fi
-  start_program
-  wait_main_menu
-  keys P
-  wait_highlighted "Print Reports"
-  keys Enter
-  wait_until "the reports menu" reports_menu_shown
+  open_reports_menu
   keys Enter
   wait_for "Printer Error"
 }

@@ -31,8 +31,6 @@ mkdir "$DIR" || fail "could not make $DIR"
 GRANDSTAND_PRINTER=pdf:$DIR/
 export GRANDSTAND_PRINTER
 
-reports_menu_shown() { has_at 4 55 "Menu of Reports"; }
-wait_reports_menu() { wait_until "the reports menu" reports_menu_shown; }
 # How many whole PDF documents of `report` DIR holds.
 documents() {
   n=0
@@ -43,12 +41,7 @@ documents() {
 }
 
 before=$(date +%Y-%m-%d-%H%M)
-start_program
-wait_main_menu
-keys P
-wait_highlighted "Print Reports"
-keys Enter
-wait_reports_menu
+open_reports_menu
 keys Enter
 wait_until "the sport report's document" documents sport 1
 wait_reports_menu

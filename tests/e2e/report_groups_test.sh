@@ -11,14 +11,8 @@ export GRANDSTAND_PRINTER
 "$MAKE_CARDS" "$WORK" sport-cases || fail "could not make the card file"
 expected=$(wc -c < "$GOLDEN")
 printed_at_least() { [ -f "$WORK/printed.txt" ] && [ "$(wc -c < "$WORK/printed.txt")" -ge "$expected" ]; }
-reports_menu_shown() { has_at 4 55 "Menu of Reports"; }
 
-start_program
-wait_main_menu
-keys P
-wait_highlighted "Print Reports"
-keys Enter
-wait_until "the reports menu" reports_menu_shown
+open_reports_menu
 wait_highlighted "Print Card By Sport"
 keys Enter
 wait_until "the sport report to be printed" printed_at_least

@@ -7,20 +7,9 @@ GOLDEN=$SOURCE_DIR/tests/reports/golden
 GRANDSTAND_PRINTER=file:$WORK/printed.txt
 export GRANDSTAND_PRINTER
 
-reports_menu_shown() { has_at 4 55 "Menu of Reports"; }
-wait_reports_menu() { wait_until "the reports menu" reports_menu_shown; }
 printed_size() { wc -c < "$WORK/printed.txt" 2>/dev/null || echo 0; }
 printed_at_least() { [ "$(printed_size)" -ge "$1" ]; }
 
-# The program started, and its reports menu open beside the main menu.
-open_reports_menu() {
-  start_program
-  wait_main_menu
-  keys P
-  wait_highlighted "Print Reports"
-  keys Enter
-  wait_reports_menu
-}
 
 # ---- The seven reports of the empty collection, one after the other.
 open_reports_menu
