@@ -23,7 +23,8 @@ namespace {
 // field or the number of a decimal one.  Works on the bytes in place, so that
 // a walk needs no heap and no copy for it.
 bool stored_key_matches(const Statement::Use& s, int col, const Key& key, const std::uint8_t* rec) {
-  const int type = s.type(col);
+  sqlite3_value* stored_value = s.value(col);
+  const int type = sqlite3_value_type(stored_value);
   const Field& f = *key.component;
   const std::uint8_t* field = rec + f.offset;
   const bool keeps_empty = key.attributes & KEY_INCLUDE_EMPTY;
@@ -31,7 +32,7 @@ bool stored_key_matches(const Statement::Use& s, int col, const Key& key, const 
     const std::int64_t units =
         unpack_decimal(std::span<const std::uint8_t>(field, static_cast<std::size_t>(f.width)));
     if (units == 0 && !keeps_empty) return type == SQLITE_NULL;
-    return type == SQLITE_INTEGER && s.int64(col) == units;
+    return type == SQLITE_INTEGER && sqlite3_value_int64(stored_value) == units;
   }
   if (type != SQLITE_BLOB) {
     if (type != SQLITE_NULL || keeps_empty) return false;
@@ -41,8 +42,9 @@ bool stored_key_matches(const Statement::Use& s, int col, const Key& key, const 
   }
   // A stored value of the field's width: a field of spaces is left out, so
   // it has none; otherwise the bytes, folded, must be the stored ones.
-  if (s.bytes(col) != f.width) return false;
-  const auto* stored = static_cast<const unsigned char*>(s.blob(col));
+  // The bytes before their size: for a blob neither converts the value.
+  const auto* stored = static_cast<const unsigned char*>(sqlite3_value_blob(stored_value));
+  if (sqlite3_value_bytes(stored_value) != f.width) return false;
   const bool fold = key.attributes & KEY_CASE_FOLDED;
   bool blank = true;
   for (int i = 0; i < f.width; ++i) {
@@ -93,12 +95,19 @@ Status damaged(std::int64_t recno, const std::string& what) {
 }
 
 Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) {
-  recno = row.int64(0);
-  if (row.type(0) != SQLITE_INTEGER || row.type(1) != SQLITE_INTEGER || row.int64(1) != recno)
+  // Each column is looked up once, and read through its value.
+  sqlite3_value* own = row.value(0);
+  sqlite3_value* indexed = row.value(1);
+  sqlite3_value* record = row.value(2);
+  recno = sqlite3_value_int64(own);
+  if (sqlite3_value_type(own) != SQLITE_INTEGER || sqlite3_value_type(indexed) != SQLITE_INTEGER ||
+      sqlite3_value_int64(indexed) != recno)
     return damaged(recno, "the index holds another record number");
   if (recno < 1 || recno > HIGHEST_RECNO) return damaged(recno, "record number out of range");
-  if (row.type(2) != SQLITE_BLOB || row.bytes(2) != RECORD_LENGTH) return damaged(recno, "record of the wrong length");
-  std::memcpy(rec, row.blob(2), RECORD_LENGTH);
+  // The bytes before their size: for a blob neither converts the value.
+  const void* bytes = sqlite3_value_type(record) == SQLITE_BLOB ? sqlite3_value_blob(record) : nullptr;
+  if (!bytes || sqlite3_value_bytes(record) != RECORD_LENGTH) return damaged(recno, "record of the wrong length");
+  std::memcpy(rec, bytes, RECORD_LENGTH);
   for (const Key* key : CARD_KEYS)
     if (!stored_key_matches(row, FIRST_KEY_COLUMN + key->number - 1, *key, rec))
       return damaged(recno, std::string("stored ") + key->name + " differs from the record");

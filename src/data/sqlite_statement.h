@@ -86,6 +86,12 @@ class Statement::Use {
   std::int64_t int64(int col) const { return sqlite3_column_int64(stmt_, col); }
   int bytes(int col) const { return sqlite3_column_bytes(stmt_, col); }
   const void* blob(int col) const { return sqlite3_column_blob(stmt_, col); }
+  // The column's value itself, valid until the next step or the end of the
+  // use: reading its type, size and bytes through sqlite3_value_type() and
+  // the like costs one look-up of the column instead of one for each.  The
+  // value is unprotected, which is safe because a connection is only ever
+  // used by one thread.
+  sqlite3_value* value(int col) const { return sqlite3_column_value(stmt_, col); }
   // A text column as a string, every byte of it (an embedded zero byte
   // included); empty for NULL.
   std::string text(int col) const;

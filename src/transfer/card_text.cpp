@@ -1,7 +1,9 @@
 #include "transfer/card_text.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "data/packed_decimal.h"
 #include "terminal/cp437.h"
@@ -31,36 +33,124 @@ bool runs_in_a_spreadsheet(std::string_view text) {
   return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
-// The field's value as its row writes it: text in UTF-8 without its trailing
-// blanks, a number with exactly its decimals, "" when blank or zero.
-void append_value(std::string& out, const CardRecord& card, const Field& f) {
+// What a row writes for each code-page-437 byte of a text: its glyph in
+// UTF-8, and whether the glyph holds a character that makes the field
+// quoted (a comma, a quote, a carriage return or a line feed).  Built once
+// from the code page's own glyphs, so a row costs one look-up per byte.
+struct ByteGlyph {
+  char utf8[3];
+  std::uint8_t size;
+  bool quotes;
+};
+
+const std::array<ByteGlyph, 256>& glyph_table() {
+  static const std::array<ByteGlyph, 256> table = [] {
+    std::array<ByteGlyph, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const std::string_view glyph = gs::terminal::cp437_utf8(static_cast<std::uint8_t>(b));
+      ByteGlyph& g = t[static_cast<std::size_t>(b)];
+      g.size = static_cast<std::uint8_t>(glyph.size());
+      for (std::size_t i = 0; i < glyph.size() && i < sizeof g.utf8; ++i) {
+        g.utf8[i] = glyph[i];
+        if (glyph[i] == ',' || glyph[i] == '"' || glyph[i] == '\r' || glyph[i] == '\n') g.quotes = true;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The most bytes a field's value can take in a row: a text with every
+// glyph of three bytes, each doubled inside quotes, with its apostrophe and
+// its two quotes; a number with a sign, nineteen digits and its point.
+constexpr std::size_t most_value_bytes(const Field& f) {
+  return f.type == FieldType::String ? 2 * 3 * static_cast<std::size_t>(f.width) + 4 : 24;
+}
+
+// The most bytes a card's row can take: every value, the commas between
+// them and the CRLF.
+constexpr std::size_t most_row_bytes() {
+  std::size_t n = CARD_FIELDS.size() + 1;
+  for (const Field* f : CARD_FIELDS) n += most_value_bytes(*f);
+  return n;
+}
+
+// The width of the widest text field of the card.
+constexpr std::size_t widest_text() {
+  std::size_t widest = 0;
+  for (const Field* f : CARD_FIELDS)
+    if (f->type == FieldType::String && static_cast<std::size_t>(f->width) > widest)
+      widest = static_cast<std::size_t>(f->width);
+  return widest;
+}
+
+// Writes the digits of `n` at `p` and returns the end.
+char* put_digits(char* p, std::uint64_t n) {
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (count > 0) *p++ = digits[--count];
+  return p;
+}
+
+// Writes the field's value as its row writes it at `p` and returns the end:
+// text in UTF-8 without its trailing blanks, a number with exactly its
+// decimals, nothing when blank or zero.  A text is quoted as a CSV field
+// must be (append_csv_field()): when it begins or ends with a blank or holds
+// a comma, a quote or a line end, with its quotes doubled.
+char* put_value(char* p, const CardRecord& card, const Field& f) {
   if (f.type == FieldType::String) {
     const auto* bytes = card.bytes.data() + f.offset;
     int n = f.width;
     while (n > 0 && bytes[n - 1] == ' ') --n;
-    char text[3 * 20];  // the widest field, each byte up to three in UTF-8
+    if (n == 0) return p;
+    const std::array<ByteGlyph, 256>& glyphs = glyph_table();
+    char text[3 * widest_text()];  // each byte up to three in UTF-8
     std::size_t size = 0;
+    bool quote = false;
     for (int i = 0; i < n; ++i) {
-      const std::string_view glyph = gs::terminal::cp437_utf8(bytes[i]);
-      for (char c : glyph) text[size++] = c;
+      const ByteGlyph& g = glyphs[bytes[i]];
+      std::memcpy(text + size, g.utf8, sizeof g.utf8);
+      size += g.size;
+      quote = quote || g.quotes;
     }
     const std::string_view value(text, size);
-    if (runs_in_a_spreadsheet(value)) append_csv_field(out, std::string(1, '\'') + std::string(value));
-    else append_csv_field(out, value);
-    return;
+    const bool apostrophe = runs_in_a_spreadsheet(value);
+    if (size > 0 && !apostrophe && value.front() == ' ') quote = true;
+    if (size > 0 && value.back() == ' ') quote = true;
+    if (quote) *p++ = '"';
+    if (apostrophe) *p++ = '\'';
+    if (!quote) {
+      std::memcpy(p, text, size);
+      p += size;
+      return p;
+    }
+    for (const char c : value) {
+      if (c == '"') *p++ = '"';
+      *p++ = c;
+    }
+    *p++ = '"';
+    return p;
   }
   const std::int64_t units = card.units(f);
-  if (units == 0) return;
+  if (units == 0) return p;
   const std::int64_t scale = power_of_ten(f.decimals);
-  const std::int64_t magnitude = units < 0 ? -units : units;
-  if (units < 0) out += '-';
-  out += std::to_string(magnitude / scale);
+  const std::uint64_t magnitude = units < 0 ? static_cast<std::uint64_t>(-units) : static_cast<std::uint64_t>(units);
+  if (units < 0) *p++ = '-';
+  p = put_digits(p, magnitude / static_cast<std::uint64_t>(scale));
   if (f.decimals > 0) {
-    out += '.';
-    const std::string fraction = std::to_string(magnitude % scale);
-    out.append(static_cast<std::size_t>(f.decimals) - fraction.size(), '0');
-    out += fraction;
+    *p++ = '.';
+    std::uint64_t fraction = magnitude % static_cast<std::uint64_t>(scale);
+    for (int i = f.decimals - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    p += f.decimals;
   }
+  return p;
 }
 
 // Decodes one UTF-8 character at `i`; false when the bytes are not valid
@@ -187,13 +277,17 @@ std::string set_number(CardRecord& card, const Field& f, std::string_view text) 
 }  // namespace
 
 void append_card_row(std::string& out, const CardRecord& card) {
+  char row[most_row_bytes()];
+  char* p = row;
   bool first = true;
   for (const Field* f : CARD_FIELDS) {
-    if (!first) out += ',';
+    if (!first) *p++ = ',';
     first = false;
-    append_value(out, card, *f);
+    p = put_value(p, card, *f);
   }
-  out += "\r\n";
+  *p++ = '\r';
+  *p++ = '\n';
+  out.append(row, static_cast<std::size_t>(p - row));
 }
 
 std::string too_long_for(const Field& field, std::size_t characters) {
