@@ -38,7 +38,7 @@ bool runs_in_a_spreadsheet(std::string_view text) {
 // quoted (a comma, a quote, a carriage return or a line feed).  Built once
 // from the code page's own glyphs, so a row costs one look-up per byte.
 struct ByteGlyph {
-  char utf8[3];
+  char utf8[3];  // every glyph takes 1 to 3 bytes (cp437_utf8())
   std::uint8_t size;
   bool quotes;
 };
