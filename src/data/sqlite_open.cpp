@@ -390,6 +390,8 @@ void SqliteDriver::close() {
   cursor_.reset();
   statements_ = Statements{};
   forget_recent();
+  tally_on_ = false;
+  counts_kept_ = false;
   const char* name = sqlite3_db_filename(db_, "main");
   const std::string journal = name && *name ? std::string(name) + "-journal" : std::string();
   const bool closed = sqlite3_close(db_) == SQLITE_OK;
@@ -540,6 +542,18 @@ int SqliteDriver::checked_open(const std::string& path, OpenMode mode, bool writ
   // A file that can only be read is reported as such first: a missing index
   // could not be rebuilt in it anyway.
   if (!writable && code == KEY_FILE_MUST_BE_REBUILT) code = NO_ERROR;
+  // A file made before the counts were kept gets them now, from its card
+  // table, when it may be written; else its counts stay unknown.
+  if (writable && mode != OpenMode::Inspect && !counts_kept_ &&
+      (code == NO_ERROR || code == KEY_FILE_MUST_BE_REBUILT)) {
+    const Status added = add_counts();
+    if (!added.ok()) {
+      detail = added.detail;
+      code = added.code == INVALID_DATA_FILE || added.code == READ_FAULT || added.code == FILE_LOCKED
+                 ? added.code
+                 : ACCESS_DENIED;
+    }
+  }
   if (code == NO_ERROR) {
     const Status counted = read_change_counter(change_counter_);
     counter_known_ = counted.ok();

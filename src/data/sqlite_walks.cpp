@@ -72,6 +72,18 @@ Status SqliteDriver::cursor_start(const Key& key, Direction dir, From from, cons
       return st;
     }
   }
+  // A walk from an end starts a tally; one that starts again from the entry
+  // the tally met last, the same way, goes on with it; any other ends it.
+  if (from == From::End) {
+    tally_on_ = counts_kept_ && !inspecting_;
+    tally_ = 0;
+    tally_has_last_ = false;
+  } else {
+    tally_on_ = tally_on_ && tally_key_ == &key && tally_dir_ == dir && tally_has_last_ &&
+                entry.recno == tally_last_.recno && entry.value == tally_last_.value;
+  }
+  tally_key_ = &key;
+  tally_dir_ = dir;
   cursor_key_ = &key;
   cursor_dir_ = dir;
   cursor_from_ = from;
@@ -102,8 +114,10 @@ Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
   if (!cursor_) return {};
   const int rc = cursor_->step();
   if (rc != SQLITE_ROW) {
-    const Status st = status_of(rc, "walk");
+    Status st = status_of(rc, "walk");
     cursor_end();
+    if (st.ok() && tally_on_) st = check_tally();
+    tally_on_ = false;
     return st;
   }
   std::int64_t recno = 0;
@@ -128,11 +142,34 @@ Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
   cursor_from_ = From::Beyond;
   cursor_bound_ = e;
   remember(e);
+  if (tally_on_) {
+    const int order = tally_has_last_ ? entry_order(e, tally_last_) : 0;
+    if (!tally_has_last_ || (cursor_dir_ == Direction::Forward ? order > 0 : order < 0)) {
+      ++tally_;
+      tally_last_ = e;
+      tally_has_last_ = true;
+    }
+  }
   row.recno = recno;
   std::memcpy(row.record.bytes.data(), rec, RECORD_LENGTH);
   entry = e;
   has = true;
   return st;
+}
+
+// A walk that went from one end of its key to the other met every entry the
+// key holds: fewer or more than the count kept with the writes is damage in
+// the key's index.  The file is marked, so that the next OPEN has the key
+// files made anew.
+Status SqliteDriver::check_tally() {
+  std::int64_t count = 0;
+  bool known = false;
+  const Status st = kept_count(tally_key_->number, count, known);
+  if (!st.ok() || !known || count == tally_) return st;
+  mark_damaged(*tally_key_);
+  return {INVALID_DATA_FILE, std::string("the index of ") + tally_key_->name + " holds " + std::to_string(tally_) +
+                                 " entries, the file counts " + std::to_string(count) +
+                                 "; the key files are to be made anew at the next start"};
 }
 
 Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
