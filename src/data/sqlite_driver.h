@@ -302,14 +302,19 @@ class SqliteDriver final : public StorageDriver {
   bool counts_kept_ = false;       // the file has its counts table
   std::vector<std::string> resolved_;  // build_resolved(): of the last build()
   // The tally of a walk from one end of a key: how many entries it has met,
-  // the last of them; on only while the walk goes one way from the end,
-  // through restarts from the entry it read last, with nothing written.
+  // and the last TALLY_KEPT of them; on only while the walk goes one way
+  // from the end, through restarts the same way from an entry it met among
+  // those kept (a browse seeks again from its page's last row at every
+  // page), with nothing written in between.
+  static constexpr std::size_t TALLY_KEPT = 64;
+  // Whether the tally goes on through a restart of `key` in `dir` from `entry`.
+  bool tally_goes_on(const Key& key, Direction dir, const Entry& entry) const;
   bool tally_on_ = false;
   const Key* tally_key_ = nullptr;
   Direction tally_dir_ = Direction::Forward;
   std::int64_t tally_ = 0;
-  bool tally_has_last_ = false;
-  Entry tally_last_;
+  std::array<Entry, TALLY_KEPT> tally_met_{};  // the last entries met, tally_ - 1 at tally_next_ - 1
+  std::size_t tally_next_ = 0;
 };
 
 }  // namespace gs::data

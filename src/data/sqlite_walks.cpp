@@ -77,10 +77,9 @@ Status SqliteDriver::cursor_start(const Key& key, Direction dir, From from, cons
   if (from == From::End) {
     tally_on_ = counts_kept_ && !inspecting_;
     tally_ = 0;
-    tally_has_last_ = false;
+    tally_next_ = 0;
   } else {
-    tally_on_ = tally_on_ && tally_key_ == &key && tally_dir_ == dir && tally_has_last_ &&
-                entry.recno == tally_last_.recno && entry.value == tally_last_.value;
+    tally_on_ = tally_goes_on(key, dir, entry);
   }
   tally_key_ = &key;
   tally_dir_ = dir;
@@ -143,11 +142,14 @@ Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
   cursor_bound_ = e;
   remember(e);
   if (tally_on_) {
-    const int order = tally_has_last_ ? entry_order(e, tally_last_) : 0;
-    if (!tally_has_last_ || (cursor_dir_ == Direction::Forward ? order > 0 : order < 0)) {
+    // Entries met again after a restart (up to the last one met) are not
+    // counted twice.
+    const Entry& last = tally_met_[(tally_next_ + TALLY_KEPT - 1) % TALLY_KEPT];
+    const int order = tally_ > 0 ? entry_order(e, last) : 0;
+    if (tally_ == 0 || (cursor_dir_ == Direction::Forward ? order > 0 : order < 0)) {
       ++tally_;
-      tally_last_ = e;
-      tally_has_last_ = true;
+      tally_met_[tally_next_] = e;
+      tally_next_ = (tally_next_ + 1) % TALLY_KEPT;
     }
   }
   row.recno = recno;
@@ -155,6 +157,16 @@ Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
   entry = e;
   has = true;
   return st;
+}
+
+bool SqliteDriver::tally_goes_on(const Key& key, Direction dir, const Entry& entry) const {
+  if (!tally_on_ || tally_key_ != &key || tally_dir_ != dir) return false;
+  const std::size_t kept = tally_ < static_cast<std::int64_t>(TALLY_KEPT) ? static_cast<std::size_t>(tally_) : TALLY_KEPT;
+  for (std::size_t i = 1; i <= kept; ++i) {
+    const Entry& met = tally_met_[(tally_next_ + TALLY_KEPT - i) % TALLY_KEPT];
+    if (met.recno == entry.recno && met.value == entry.value) return true;
+  }
+  return false;
 }
 
 // A walk that went from one end of its key to the other met every entry the

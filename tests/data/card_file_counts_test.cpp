@@ -111,6 +111,32 @@ TEST(CardFileCounts, AShortIndexStopsTheWalkAndHasTheKeysRebuilt) {
          while (!f.EOF_()) f.SKIP(5);
        },
        "ERROR IN SKIP"},
+      {"the same, paged as a browse pages: a seek from each page's last row", make_sport_index_partial,
+       &CAR_BY_SPORT,
+       [](CardFile& f) {
+         f.SET(CAR_BY_SPORT);
+         for (int page = 0; page < 20; ++page) {
+           for (int row = 0; row < 17 && !f.EOF_(); ++row) f.NEXT();
+           if (f.EOF_()) break;
+           f.SET(CAR_BY_SPORT, CAR_BY_SPORT, f.POINTER());
+           f.NEXT();
+         }
+       },
+       "ERROR IN NEXT"},
+      {"the same, read as a report reads: GET, SKIP -1, NEXT at every card", make_sport_index_partial,
+       &CAR_BY_SPORT,
+       [](CardFile& f) {
+         f.SET(CAR_BY_SPORT);
+         while (!f.EOF_()) {
+           f.NEXT();
+           const std::int64_t at = f.POINTER();
+           f.GET(1);
+           f.GET(at);
+           f.SKIP(-1);
+           f.NEXT();
+         }
+       },
+       "ERROR IN NEXT"},
   };
   for (const auto& c : cases) {
     TempDir dir;
