@@ -107,6 +107,10 @@ int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   else if (!rebuilt.resolved.empty())
     std::fprintf(out, "%s: %zu stored keys differed from their records and were made anew from them (listed in %s)\n",
                  path.c_str(), rebuilt.resolved.size(), listed.c_str());
+  if (rebuilt.unkeyed > 0)
+    std::fprintf(out, "%s: %lld card%s no stored keys; they were made from the card%s\n", path.c_str(),
+                 static_cast<long long>(rebuilt.unkeyed), rebuilt.unkeyed == 1 ? " had" : "s had",
+                 rebuilt.unkeyed == 1 ? "" : "s");
   if (!rebuilt.unread.empty()) {
     std::fprintf(out, "%s: %zu card%s not kept as it was in the old file (listed in %s)\n", path.c_str(),
                  rebuilt.unread.size(), rebuilt.unread.size() == 1 ? " was" : "s were", listed.c_str());

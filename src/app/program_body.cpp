@@ -33,6 +33,12 @@ void G_OPENFILES() {
       // A stored key that differed from its card was made anew from the
       // card: each one goes to the error log, and the bottom line says so
       // until a key is pressed.
+      // Cards written without any stored key (by a program that left the
+      // keys to the rebuild) are told in one line of the log.
+      if (const std::int64_t unkeyed = CARD.unkeyed_cards(); unkeyed > 0)
+        base::append_error_log({"BUILD", KEY_FILE_MUST_BE_REBUILT, error_text(KEY_FILE_MUST_BE_REBUILT),
+                                std::to_string(unkeyed) + (unkeyed == 1 ? " card had" : " cards had") +
+                                    " no stored keys; they were made from the cards"});
       const std::vector<std::string> resolved = CARD.resolved_keys();
       if (!resolved.empty()) {
         bool logged = true;

@@ -555,6 +555,8 @@ void CardFile::ROLLBACK_BATCH() {
 
 std::vector<std::string> CardFile::resolved_keys() const { return driver_->build_resolved(); }
 
+std::int64_t CardFile::unkeyed_cards() const { return driver_->build_unkeyed(); }
+
 void CardFile::cards_not_read(std::int64_t read, std::int64_t& held, std::vector<std::int64_t>& unread) {
   ensure_open(Operation::GET);
   forget_cursor();

@@ -118,6 +118,9 @@ class CardFile {
   // from its record and was made anew from it (the card's number, the
   // field, the record's value and the stored one); empty when none did.
   std::vector<std::string> resolved_keys() const;
+  // After BUILD: how many cards had no stored key value at all (written by
+  // a program that left the keys to be made); their keys were made.
+  std::int64_t unkeyed_cards() const;
   // Whether a read of every card met every card the file holds: `read` is
   // how many cards the reads gave; `held` receives how many rows the card
   // table holds, every one whatever its number, and `unread` (when the two

@@ -63,8 +63,10 @@ Status row_of(const Statement::Use& row, Row& out);
 // record in column 1, its seven stored key values from column `first_key`
 // on), one line for each stored key value that differs from the one its
 // record gives: the card's number, the field, the record's value and the
-// stored one.
-void disagreements(const Statement::Use& row, int first_key, std::vector<std::string>& lines);
+// stored one.  A row with no stored key value at all (written by a program
+// that left the keys to be made) is no disagreement: it gives no line, and
+// false is returned for it; true otherwise.
+bool disagreements(const Statement::Use& row, int first_key, std::vector<std::string>& lines);
 
 // Damage found in record `recno`: INVALID_DATA_FILE with what was wrong.
 Status damaged(std::int64_t recno, const std::string& what);

@@ -77,6 +77,7 @@ class SqliteDriver final : public StorageDriver {
   Status count_table_rows(std::int64_t& count) override;
   Status unreadable_rows(std::vector<std::int64_t>& numbers) override;
   std::vector<std::string> build_resolved() const override { return resolved_; }
+  std::int64_t build_unkeyed() const override { return unkeyed_; }
 
   Status begin_batch() override;
   Status commit_batch() override;
@@ -102,6 +103,7 @@ class SqliteDriver final : public StorageDriver {
   // records, and the name the old file is kept under.
   struct Rebuilt {
     std::int64_t cards = 0;
+    std::int64_t unkeyed = 0;  // cards that had no stored key value at all
     std::vector<std::string> unread, resolved;
     std::string backup;
   };
@@ -301,6 +303,7 @@ class SqliteDriver final : public StorageDriver {
   CardRecord row_scratch_;  // the record of the row cursor_step checks, to form its entry
   bool counts_kept_ = false;       // the file has its counts table
   std::vector<std::string> resolved_;  // build_resolved(): of the last build()
+  std::int64_t unkeyed_ = 0;           // build_unkeyed(): of the last build()
   // The tally of a walk from one end of a key: how many entries it has met,
   // and the last TALLY_KEPT of them; on only while the walk goes one way
   // from the end, through restarts the same way from an entry it met among

@@ -109,7 +109,7 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
       }
       CardRecord record;
       std::memcpy(record.bytes.data(), use.blob(1), RECORD_LENGTH);
-      disagreements(use, 2, rebuilt.resolved);
+      if (!disagreements(use, 2, rebuilt.resolved)) ++rebuilt.unkeyed;
       if (recno < 1 || recno > HIGHEST_RECNO) {
         renumber.push_back(record);
         renumbered_from.push_back(recno);

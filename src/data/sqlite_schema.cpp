@@ -378,7 +378,10 @@ std::string stored_text(const Statement::Use& row, int col, const Key& key) {
 
 namespace sqlite {
 
-void disagreements(const Statement::Use& row, int first_key, std::vector<std::string>& lines) {
+bool disagreements(const Statement::Use& row, int first_key, std::vector<std::string>& lines) {
+  bool any_stored = false;
+  for (const Key* key : CARD_KEYS) any_stored = any_stored || row.type(first_key + key->number - 1) != SQLITE_NULL;
+  if (!any_stored) return false;
   const std::int64_t recno = row.int64(0);
   const bool whole = row.type(1) == SQLITE_BLOB && row.bytes(1) == RECORD_LENGTH;
   CardRecord record;
@@ -410,6 +413,7 @@ void disagreements(const Statement::Use& row, int first_key, std::vector<std::st
                     ", the stored " + key->name + " " + stored_text(row, col, *key) +
                     "; the record is kept and the key made anew from it");
   }
+  return true;
 }
 
 }  // namespace sqlite
@@ -471,6 +475,7 @@ Status SqliteDriver::build() {
   if (st.ok()) st = single_int(db_, "PRAGMA schema_version", schema_was);
   if (!st.ok()) return st;
   resolved_.clear();
+  unkeyed_ = 0;
   tally_on_ = false;
   std::string script = "BEGIN IMMEDIATE;";
   for (const Key* key : CARD_KEYS) script += "DROP INDEX IF EXISTS " + index_name(*key) + ";";
@@ -490,7 +495,7 @@ Status SqliteDriver::build() {
   }
   st = each_row(db_, "SELECT recno, rec, " + std::string(key_columns()) + " FROM card NOT INDEXED WHERE " + where,
                 "build", [&](const Statement::Use& row) {
-                  disagreements(row, 2, resolved_);
+                  if (!disagreements(row, 2, resolved_)) ++unkeyed_;
                   return true;
                 });
   if (!st.ok()) {
@@ -522,6 +527,7 @@ Status SqliteDriver::build() {
   if (!st.ok()) {
     rollback();
     resolved_.clear();
+    unkeyed_ = 0;
     return st;
   }
   counts_kept_ = true;

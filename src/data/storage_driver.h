@@ -81,6 +81,9 @@ class StorageDriver {
   // from its record (its number, the field, the record's value and the
   // stored one), made anew from the record.
   virtual std::vector<std::string> build_resolved() const { return {}; }
+  // After build(): how many cards had no stored key value at all (written
+  // by a program that left the keys to be made), their keys made from them.
+  virtual std::int64_t build_unkeyed() const { return 0; }
   // How many rows the card table holds, whatever their numbers, counted
   // from the table itself.  By default count_records().
   virtual Status count_table_rows(std::int64_t& count) { return count_records(count); }
