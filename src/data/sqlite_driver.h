@@ -225,9 +225,10 @@ class SqliteDriver final : public StorageDriver {
   // The count kept for `what` (a key's number or COUNT_OF_RECORDS); false
   // when the file keeps none.
   Status kept_count(std::int64_t what, std::int64_t& count, bool& known);
-  // Marks the file damaged in the walk of `key` (unless it may only be read
-  // or a batch is open, which the stop that follows undoes).
-  void mark_damaged(const Key& key);
+  // Marks the file damaged in the walk of `key`; false when it could not
+  // (the file may only be read, or a batch is open, which the stop that
+  // follows undoes).
+  bool mark_damaged(const Key& key);
 
   // Rows (sqlite_rows.cpp).
   // Stores `record` as record `recno` with its key values and counts, inside

@@ -366,16 +366,18 @@ Status SqliteDriver::add_counts() {
   return {};
 }
 
-void SqliteDriver::mark_damaged(const Key& key) {
-  if (read_only_ || batch_ || !counts_kept_ || !sqlite3_get_autocommit(db_)) return;
+bool SqliteDriver::mark_damaged(const Key& key) {
+  if (read_only_ || batch_ || !counts_kept_ || !sqlite3_get_autocommit(db_)) return false;
   cursor_end();
-  if (!check_unchanged().ok()) return;
+  if (!check_unchanged().ok()) return false;
   const std::string sql = "BEGIN IMMEDIATE;INSERT OR REPLACE INTO counts(what, n) VALUES(" +
                           std::to_string(DAMAGE_MARK) + ", " + std::to_string(key.number) + ");COMMIT";
-  if (exec(sql.c_str()).ok())
+  if (exec(sql.c_str()).ok()) {
     note_change_counter();
-  else
-    rollback();
+    return true;
+  }
+  rollback();
+  return false;
 }
 
 Status SqliteDriver::count_table_rows(std::int64_t& count) {

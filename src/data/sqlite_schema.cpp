@@ -310,6 +310,42 @@ Status verify_walks(StorageDriver& driver, std::vector<std::string>& problems, c
   return {};
 }
 
+// The counts kept with the writes, against the records: each key's and the
+// records' own, and the mark a walk leaves on finding a key short or long.
+// A file of an earlier version keeps none: nothing to compare.
+Status verify_counts(sqlite3* db, std::vector<std::string>& problems, const Census& census) {
+  bool kept = false;
+  Status st = each_row(db, "SELECT 1 FROM sqlite_schema WHERE name = 'counts'", "verify", [&](const Statement::Use&) {
+    kept = true;
+    return false;
+  });
+  if (!st.ok() || !kept) return noted(st, "counts: ", problems);
+  std::map<std::int64_t, std::int64_t> counts;
+  st = each_row(db, "SELECT what, n FROM counts", "verify", [&](const Statement::Use& row) {
+    counts[row.int64(0)] = row.int64(1);
+    return true;
+  });
+  if (!st.ok()) return noted(st, "counts: ", problems);
+  auto compare = [&](std::int64_t what, const std::string& name, std::int64_t expected) {
+    const auto it = counts.find(what);
+    if (it == counts.end())
+      problems.push_back("counts: " + name + " is not counted");
+    else if (it->second != expected)
+      problems.push_back("counts: " + name + " counted " + std::to_string(it->second) + ", the records " +
+                         std::to_string(expected));
+  };
+  compare(COUNT_OF_RECORDS, "the card table", static_cast<std::int64_t>(census.numbers.size()));
+  for (const Key* key : CARD_KEYS)
+    compare(key->number, key->name, census.entries[static_cast<std::size_t>(key->number - 1)]);
+  if (const auto it = counts.find(DAMAGE_MARK); it != counts.end()) {
+    std::string key = std::to_string(it->second);
+    for (const Key* k : CARD_KEYS)
+      if (k->number == it->second) key = k->name;
+    problems.push_back("marked: a walk of " + key + " met another number of entries than the file counts");
+  }
+  return {};
+}
+
 // The freed list: record numbers that no record holds.
 Status verify_freed(sqlite3* db, std::vector<std::string>& problems, const Census& census) {
   const Status st = each_row(db, "SELECT seq, recno FROM freed ORDER BY seq", "verify", [&](const Statement::Use& row) {
@@ -482,6 +518,9 @@ Status SqliteDriver::build() {
   st = exec(script.c_str());
   if (!st.ok()) {
     rollback();
+    // An index too damaged to be dropped: the card table alone can still
+    // give a whole file.
+    if (st.code == INVALID_DATA_FILE) st.detail += "; grandstand rebuild makes the file anew from its cards";
     return st;
   }
   // Key values are derived from the records: any that disagree are made
@@ -593,6 +632,7 @@ Status SqliteDriver::verify(std::vector<std::string>& problems) {
   if (st.ok()) st = verify_records(db_, problems, census);
   if (st.ok()) st = verify_walks(*this, problems, census);
   if (st.ok()) st = verify_freed(db_, problems, census);
+  if (st.ok()) st = verify_counts(db_, problems, census);
   return st;
 }
 

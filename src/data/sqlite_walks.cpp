@@ -178,10 +178,11 @@ Status SqliteDriver::check_tally() {
   bool known = false;
   const Status st = kept_count(tally_key_->number, count, known);
   if (!st.ok() || !known || count == tally_) return st;
-  mark_damaged(*tally_key_);
+  const bool marked = mark_damaged(*tally_key_);
   return {INVALID_DATA_FILE, std::string("the index of ") + tally_key_->name + " holds " + std::to_string(tally_) +
                                  " entries, the file counts " + std::to_string(count) +
-                                 "; the key files are to be made anew at the next start"};
+                                 (marked ? "; the key files are to be made anew at the next start"
+                                         : "; run grandstand rebuild")};
 }
 
 Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {

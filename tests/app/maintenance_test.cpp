@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/card_file.h"
+#include "data/error_codes.h"
 #include "support/card_files.h"
 #include "support/card_walk.h"
 #include "support/temp_dir.h"
@@ -333,6 +334,27 @@ TEST(Maintenance, RebuildChangesNothingWhenTheCardTableCannotBeRead) {
     ++files;
   }
   EXPECT_EQ(files, 1u);
+}
+
+// The counts kept with the writes are checked against the records, and the
+// mark a walk leaves is listed; rebuild counts anew and takes the mark away.
+TEST(Maintenance, CheckComparesTheCountsAndRebuildCountsAnew) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 58);
+  poke(path, "UPDATE counts SET n = n + 1 WHERE what = 2; INSERT INTO counts VALUES (-1, 2)");
+  Result r = check(path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(path + ": counts: BY_NAME counted 59, the records 58\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(path + ": marked: a walk of BY_NAME met another number of entries than the file counts\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(gs::testing::open_code(path), data::KEY_FILE_MUST_BE_REBUILT);
+  r = rebuild(path);
+  EXPECT_EQ(r.code, 0) << r.err;
+  r = check(path);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(gs::testing::open_code(path), 0);
 }
 
 }  // namespace
