@@ -698,10 +698,12 @@ Status SqliteDriver::after_failed_commit(const Status& failed, const std::functi
   // The engine keeps the failure of a commit on the connection until it
   // ends: the file is looked at again through a new one, as the next start
   // would see it.
-  const bool writable = !read_only_;
+  const bool writable = !read_only_, counts = counts_kept_;
   close();
   std::string detail;
-  if (open_connection(path, writable, detail) != NO_ERROR || !written()) return failed;
+  if (open_connection(path, writable, detail) != NO_ERROR) return failed;
+  counts_kept_ = counts;  // the same file, its counts table with it
+  if (!written()) return failed;
   note_change_counter();
   return {WRITTEN_NOT_DURABLE, "the change is in the file, but the disk failed after it was written, so it may not "
                                "be kept (" + failed.detail + "): check the file before making the change again"};
