@@ -193,6 +193,11 @@ class SqliteDriver final : public StorageDriver {
   // The card file's schema (sqlite_schema.cpp).
   // Whether the open file is a card file of this declaration: 0 or OPEN's code.
   int check_file(OpenMode mode, std::string& detail);
+  // OPEN's counts of a small file's keys and records against those kept:
+  // 0, or 46 when one differs (`detail` names it).
+  int check_small_counts(std::string& detail);
+  // Files of up to this many pages have their counts checked at OPEN.
+  static constexpr std::int64_t OPEN_COUNT_PAGES = 64;
   // Makes the tables, the indexes and the layout row in a new, empty file.
   Status make_tables();
 

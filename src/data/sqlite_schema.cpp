@@ -620,7 +620,44 @@ int SqliteDriver::check_file(OpenMode mode, std::string& detail) {
     detail = "the file is marked: a walk found a key index that does not hold every entry";
     return KEY_FILE_MUST_BE_REBUILT;
   }
+  if (code == NO_ERROR && counts_kept_ && !read_only_) return check_small_counts(detail);
   return code;
+}
+
+// In a small file, counting every key's index and the card table costs
+// less than opening it: a count that differs from the one kept is damage in
+// an index (or a table written by another program), and the key files are
+// made anew (46) before anything walks them.  Larger files leave it to the
+// walks that reach an end.
+int SqliteDriver::check_small_counts(std::string& detail) {
+  std::int64_t pages = 0;
+  Status st = single_int(db_, "PRAGMA page_count", pages);
+  if (st.ok() && pages > OPEN_COUNT_PAGES) return NO_ERROR;
+  auto differs = [&](std::int64_t what, const std::string& sql, const std::string& name) {
+    std::int64_t counted = -1, kept = 0;
+    bool known = false;
+    if (st.ok()) st = each_row(db_, sql, "counts", [&](const Statement::Use& row) {
+      counted = row.int64(0);
+      return false;
+    });
+    if (st.ok()) st = kept_count(what, kept, known);
+    if (!st.ok() || !known || counted == kept) return false;
+    detail = name + " holds " + std::to_string(counted) + " entries, the file counts " + std::to_string(kept);
+    return true;
+  };
+  if (differs(COUNT_OF_RECORDS, "SELECT count(*) FROM card NOT INDEXED", "the card table"))
+    return KEY_FILE_MUST_BE_REBUILT;
+  for (const Key* key : CARD_KEYS)
+    if (differs(key->number,
+                "SELECT count(*) FROM card INDEXED BY " + index_name(*key) + " WHERE " + key_column(*key) +
+                    " IS NOT NULL",
+                "the index of " + std::string(key->name)))
+      return KEY_FILE_MUST_BE_REBUILT;
+  if (!st.ok()) {
+    detail = st.detail;
+    return open_code(st);
+  }
+  return NO_ERROR;
 }
 
 Status SqliteDriver::verify(std::vector<std::string>& problems) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/card_file.h"
@@ -31,6 +32,9 @@ using gs::testing::poke;
 using gs::testing::TempDir;
 
 constexpr int CARDS = 58;
+// A file too large for OPEN to count its keys (more than 64 pages): only a
+// walk that reaches an end finds a short index there.
+constexpr int MANY_CARDS = 1500;
 
 // The numbers the first row of `sql` gives, read through a connection of
 // the test's own.
@@ -63,12 +67,15 @@ std::vector<std::int64_t> table_counts(const std::string& path) {
 }
 
 // The root page of the index `name` given a count of 1 cell: the index then
-// holds one entry, and the engine reads it without complaint.
+// holds the entries under that cell and the rightmost child (one entry, in a
+// file so small that the root is a leaf), and the engine reads it without
+// complaint.
 void cut_index_to_one_cell(const std::string& path, const std::string& name) {
   const auto root = query(path, "SELECT rootpage FROM sqlite_schema WHERE name = '" + name + "'");
   ASSERT_EQ(root.size(), 1u);
   const std::int64_t page = (root[0] - 1) * SqliteDriver::PAGE_SIZE;
-  ASSERT_EQ(gs::testing::read_file(path)[static_cast<std::size_t>(page)], '\x0a') << "a leaf page of an index";
+  const char type = gs::testing::read_file(path)[static_cast<std::size_t>(page)];
+  ASSERT_TRUE(type == '\x0a' || type == '\x02') << "a page of an index";
   patch_file(path, page + 3, std::string("\x00\x01", 2));
 }
 
@@ -115,7 +122,7 @@ TEST(CardFileCounts, AShortIndexStopsTheWalkAndHasTheKeysRebuilt) {
        &CAR_BY_SPORT,
        [](CardFile& f) {
          f.SET(CAR_BY_SPORT);
-         for (int page = 0; page < 20; ++page) {
+         for (int page = 0; page < 200; ++page) {
            for (int row = 0; row < 17 && !f.EOF_(); ++row) f.NEXT();
            if (f.EOF_()) break;
            f.SET(CAR_BY_SPORT, CAR_BY_SPORT, f.POINTER());
@@ -141,7 +148,8 @@ TEST(CardFileCounts, AShortIndexStopsTheWalkAndHasTheKeysRebuilt) {
   for (const auto& c : cases) {
     TempDir dir;
     const std::string path = dir.file("CARD.DAT");
-    make_card_file(path, CARDS);
+    make_card_file(path, MANY_CARDS);
+    ASSERT_GT(gs::testing::pages_of(path), 64u);
     c.damage(path);
     base::set_error_log_path(error_log_beside(path));
     const int code = gs::testing::program_end_code([&] {
@@ -155,7 +163,7 @@ TEST(CardFileCounts, AShortIndexStopsTheWalkAndHasTheKeysRebuilt) {
     const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
     EXPECT_NE(log.find(std::string(c.words) + ": 36 INVALID DATA FILE"), std::string::npos) << c.name << "\n" << log;
     EXPECT_NE(log.find(std::string("the index of ") + c.key->name + " holds "), std::string::npos) << c.name << log;
-    EXPECT_NE(log.find("the file counts " + std::to_string(CARDS)), std::string::npos) << c.name << log;
+    EXPECT_NE(log.find("the file counts " + std::to_string(MANY_CARDS)), std::string::npos) << c.name << log;
     EXPECT_EQ(open_code(path), KEY_FILE_MUST_BE_REBUILT) << c.name;
     CardRecord buffer;
     CardFile file(buffer, path);
@@ -163,7 +171,39 @@ TEST(CardFileCounts, AShortIndexStopsTheWalkAndHasTheKeysRebuilt) {
     file.close();
     EXPECT_EQ(open_code(path), NO_ERROR) << c.name;
     file.OPEN();
-    EXPECT_EQ(gs::testing::walk_key(file, *c.key).size(), static_cast<std::size_t>(CARDS)) << c.name;
+    EXPECT_EQ(gs::testing::walk_key(file, *c.key).size(), static_cast<std::size_t>(MANY_CARDS)) << c.name;
+  }
+}
+
+// In a small file OPEN counts every key's index and the card table, which
+// costs less than opening: a count that differs from the one kept reports
+// 46, so the key files are made anew before anything is shown.  A file that
+// may only be read is opened as it is.
+TEST(CardFileCounts, OpenCountsTheKeysOfASmallFile) {
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases = {
+      {"the name index's root cut to one cell", [](const std::string& p) { cut_index_to_one_cell(p, "card_by_name"); }},
+      {"the sport index over half the cards", make_sport_index_partial},
+      {"a card put in by another program", [](const std::string& p) {
+         poke(p, "INSERT INTO card(recno, rec) SELECT 100, rec FROM card WHERE recno = 1");
+       }},
+  };
+  for (const auto& [name, damage] : cases) {
+    TempDir dir;
+    const std::string path = dir.file("CARD.DAT");
+    make_card_file(path, CARDS);
+    ASSERT_LE(gs::testing::pages_of(path), 64u);
+    damage(path);
+    EXPECT_EQ(open_code(path), KEY_FILE_MUST_BE_REBUILT) << name;
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(open_code(path), FILE_OPENED_READ_ONLY) << name;
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    {
+      CardRecord buffer;
+      CardFile file(buffer, path);
+      file.BUILD();
+    }
+    EXPECT_EQ(open_code(path), NO_ERROR) << name;
+    EXPECT_EQ(kept_counts(path), table_counts(path)) << name;
   }
 }
 

@@ -1,6 +1,7 @@
 # Damage that would hide cards, met where the user meets it: a key index that
-# holds half the cards stops the browse that walks it, and the next start
-# makes the key files anew; start-up's rebuild tells the stored keys it made
+# holds half the cards is rebuilt at the start of a small file, and stops the
+# browse that walks it in a large one, whose next start makes the key files
+# anew; start-up's rebuild tells the stored keys it made
 # anew from their cards; an export that cannot read a card fails and leaves
 # no file; `rebuild` makes a fresh file from the card table alone.
 . "$(dirname "$0")/lib.sh"
@@ -17,11 +18,28 @@ command_line() { (cd "$WORK" && exec timeout 20 "$PROGRAM" "$@" > "$WORK/out" 2>
 rows_of() { tail -n +2 "$1" | wc -l | tr -d ' '; }
 
 # ---- The name index built over half the cards, its SQL text made the
-# standard one: paging the browse by name to the end stops the program and
-# names the key; the next start rebuilds and every card is there again.
+# standard one.  In a small file OPEN counts the keys: the start rebuilds at
+# once and every card is there.
+half_the_names() {
+  sql "DROP INDEX card_by_name; CREATE INDEX card_by_name ON card(k2, rn) WHERE k2 IS NOT NULL AND recno % 2 = 0"
+  sql "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX card_by_name ON card(k2, rn) WHERE k2 IS NOT NULL' WHERE name = 'card_by_name'"
+}
 fresh 58
-sql "DROP INDEX card_by_name; CREATE INDEX card_by_name ON card(k2, rn) WHERE k2 IS NOT NULL AND recno % 2 = 0"
-sql "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX card_by_name ON card(k2, rn) WHERE k2 IS NOT NULL' WHERE name = 'card_by_name'"
+half_the_names
+start_program
+wait_main_menu
+keys Escape
+wait_exit 0
+command_line check || fail "after the start's rebuild, check finds: $(cat "$WORK/out")"
+command_line export --by NAME out.csv || fail "export after the rebuild failed: $(cat "$WORK/err")"
+[ "$(rows_of "$WORK/out.csv")" = 58 ] || fail "the export after the rebuild holds $(rows_of "$WORK/out.csv") cards"
+pass "a small file with an index of half the cards: the start rebuilds it, 58 cards by name"
+
+# In a file too large to count at OPEN, paging the browse by name to the end
+# stops the program and names the key; the next start rebuilds and every
+# card is there again.
+fresh 999
+half_the_names
 start_program
 wait_main_menu
 keys Down
@@ -29,12 +47,16 @@ wait_highlighted "Show Card By Name"
 keys Enter
 wait_at 2 33 "Show Card By Name"
 i=0
-while [ "$i" -lt 8 ] && ! shows "ERROR IN"; do keys PageDown; sleep 0.2; i=$((i + 1)); done
+while [ "$i" -lt 8 ] && ! shows "ERROR IN"; do
+  keys PageDown PageDown PageDown PageDown PageDown PageDown PageDown PageDown PageDown PageDown
+  sleep 0.3
+  i=$((i + 1))
+done
 wait_for "ERROR IN"
 shows "INVALID DATA FILE" || fail "the stop does not say INVALID DATA FILE"
 keys Enter
 wait_exit 255
-grep -F -q "the index of BY_NAME holds 29 entries, the file counts 58" "$WORK/CARD.ERR" ||
+grep -F -q "the index of BY_NAME holds 499 entries, the file counts 999" "$WORK/CARD.ERR" ||
   fail "the error log does not name the key: $(cat "$WORK/CARD.ERR")"
 pass "an index of half the cards: the browse stops and names BY_NAME"
 
@@ -44,8 +66,8 @@ keys Escape
 wait_exit 0
 command_line check || fail "after the start's rebuild, check finds: $(cat "$WORK/out")"
 command_line export --by NAME out.csv || fail "export after the rebuild failed: $(cat "$WORK/err")"
-[ "$(rows_of "$WORK/out.csv")" = 58 ] || fail "the export after the rebuild holds $(rows_of "$WORK/out.csv") cards"
-pass "the next start made the key files anew: 58 cards by name"
+[ "$(rows_of "$WORK/out.csv")" = 999 ] || fail "the export after the rebuild holds $(rows_of "$WORK/out.csv") cards"
+pass "the next start made the key files anew: 999 cards by name"
 
 # ---- Start-up's rebuild (an index missing) over a stored key that differs
 # from its card: the card is kept, the key made anew, the card listed in
