@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/program_end.h"
+#include "data/card_file.h"
 #include "data/card_globals.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
@@ -78,19 +80,42 @@ int check_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
 int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::string path;
   if (!file_argument(argc, argv, REBUILD_USAGE, err, path)) return 2;
-  data::SqliteDriver driver;
-  std::string detail;
-  int code = driver.open(path, data::OpenMode::ForBuild, detail);
-  if (code == data::NO_ERROR) {
-    const data::Status st = driver.build();
-    code = st.code;
-    detail = st.detail;
-  }
-  if (code != data::NO_ERROR) {
-    report_failure(err, "rebuild", path, code, detail);
+  data::SqliteDriver::Rebuilt rebuilt;
+  const data::Status st = data::SqliteDriver::rebuild_file(path, rebuilt);
+  if (!st.ok()) {
+    report_failure(err, "rebuild", path, st.code, st.detail);
     return 1;
   }
-  std::fprintf(out, "%s: key files rebuilt\n", path.c_str());
+  // Every card not kept as it was, and every stored key made anew from its
+  // record, on standard error and in the error log beside the file.
+  base::set_error_log_path(data::error_log_beside(path));
+  const std::string log = base::error_log_path();
+  bool logged = true;
+  auto tell = [&](const std::string& line, int code) {
+    std::fprintf(err, "grandstand rebuild: %s: %s\n", path.c_str(), line.c_str());
+    logged = base::append_error_log({"REBUILD", code, data::error_text(code), line}) && logged;
+  };
+  for (const std::string& line : rebuilt.unread) tell(line, data::INVALID_DATA_FILE);
+  for (const std::string& line : rebuilt.resolved) tell(line, data::KEY_FILE_MUST_BE_REBUILT);
+  std::fprintf(out, "%s: key files rebuilt from the card table: %lld card%s kept; the old file is kept as %s\n",
+               path.c_str(), static_cast<long long>(rebuilt.cards), rebuilt.cards == 1 ? "" : "s",
+               rebuilt.backup.c_str());
+  const std::string listed = logged ? log : std::string("the lines above");
+  if (rebuilt.resolved.size() == 1)
+    std::fprintf(out, "%s: 1 stored key differed from its record and was made anew from it (listed in %s)\n",
+                 path.c_str(), listed.c_str());
+  else if (!rebuilt.resolved.empty())
+    std::fprintf(out, "%s: %zu stored keys differed from their records and were made anew from them (listed in %s)\n",
+                 path.c_str(), rebuilt.resolved.size(), listed.c_str());
+  if (rebuilt.unkeyed > 0)
+    std::fprintf(out, "%s: %lld card%s no stored keys; they were made from the card%s\n", path.c_str(),
+                 static_cast<long long>(rebuilt.unkeyed), rebuilt.unkeyed == 1 ? " had" : "s had",
+                 rebuilt.unkeyed == 1 ? "" : "s");
+  if (!rebuilt.unread.empty()) {
+    std::fprintf(out, "%s: %zu card%s not kept as it was in the old file (listed in %s)\n", path.c_str(),
+                 rebuilt.unread.size(), rebuilt.unread.size() == 1 ? " was" : "s were", listed.c_str());
+    return 1;
+  }
   return 0;
 }
 

@@ -26,10 +26,14 @@ inline constexpr const char* REBUILD_SUMMARY = "make the key indexes of the card
 int check_command(int argc, char** argv, std::FILE* out, std::FILE* err);
 int check_command(int argc, char** argv);
 
-// As check_command; rebuilds the key indexes of the file and drops freed
-// record numbers that no card could be given.  Returns 0 when done, 1 when
-// the file cannot be opened for writing or the rebuilding fails, 2 for a
-// wrong command line.
+// As check_command; makes the card file anew from its card table alone
+// (SqliteDriver::rebuild_file): the old file is kept beside it as FILE.bak
+// (or a dated name), its name told on `out`.  Every card that was not kept
+// as it was (not whole, or given a new number) and every stored key that
+// differed from its record (the record kept) is listed on `err` and in the
+// error log beside the file, and counted on `out`.  Returns 0 when every
+// card was kept, 1 when one was not or the file could not be rebuilt (then
+// nothing was changed), 2 for a wrong command line.
 int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err);
 int rebuild_command(int argc, char** argv);
 

@@ -1,10 +1,12 @@
 #include "app/program_body.h"
 
 #include <string>
+#include <vector>
 
 #include "shared/settings.h"
 #include "base/program_end.h"
 #include "data/card_globals.h"
+#include "data/error_codes.h"
 #include "menus/main_menu.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
@@ -28,6 +30,31 @@ void G_OPENFILES() {
       SHOW(DISPLAY_ROWS, 1, CENTER("REBUILDING KEY FILES FOR CARD", DISPLAY_COLUMNS));
       present();
       BUILD(CARD);
+      // A stored key that differed from its card was made anew from the
+      // card: each one goes to the error log, and the bottom line says so
+      // until a key is pressed.
+      // Cards written without any stored key (by a program that left the
+      // keys to the rebuild) are told in one line of the log.
+      if (const std::int64_t unkeyed = CARD.unkeyed_cards(); unkeyed > 0)
+        base::append_error_log({"BUILD", KEY_FILE_MUST_BE_REBUILT, error_text(KEY_FILE_MUST_BE_REBUILT),
+                                std::to_string(unkeyed) + (unkeyed == 1 ? " card had" : " cards had") +
+                                    " no stored keys; they were made from the cards"});
+      const std::vector<std::string> resolved = CARD.resolved_keys();
+      if (!resolved.empty()) {
+        bool logged = true;
+        for (const std::string& line : resolved)
+          logged = base::append_error_log({"BUILD", KEY_FILE_MUST_BE_REBUILT, error_text(KEY_FILE_MUST_BE_REBUILT),
+                                           line}) && logged;
+        const std::string log = base::error_log_path();
+        const auto slash = log.rfind('/');
+        const std::string log_name = slash == std::string::npos ? log : log.substr(slash + 1);
+        const std::string count = std::to_string(resolved.size()) + (resolved.size() == 1 ? " KEY" : " KEYS");
+        SHOW(DISPLAY_ROWS, 1,
+             CENTER(count + " MADE ANEW FROM THE CARDS: " + (logged ? "SEE " : "NOT IN ") + log_name + " (PRESS A KEY)",
+                    DISPLAY_COLUMNS));
+        present();
+        read_window_key();
+      }
       FORCE_COLOURS(7, 0);
       BLANK(DISPLAY_ROWS, 1, 1, DISPLAY_COLUMNS);
     } else if (ERRORCODE() == FILE_NOT_FOUND) {

@@ -553,6 +553,18 @@ void CardFile::ROLLBACK_BATCH() {
   code_ = 0;
 }
 
+std::vector<std::string> CardFile::resolved_keys() const { return driver_->build_resolved(); }
+
+std::int64_t CardFile::unkeyed_cards() const { return driver_->build_unkeyed(); }
+
+void CardFile::cards_not_read(std::int64_t read, std::int64_t& held, std::vector<std::int64_t>& unread) {
+  ensure_open(Operation::GET);
+  forget_cursor();
+  unread.clear();
+  check(Operation::GET, driver_->count_table_rows(held));
+  if (held != read) check(Operation::GET, driver_->unreadable_rows(unread));
+}
+
 bool CardFile::in_batch() const { return driver_->in_batch(); }
 
 // What every write (ADD, PUT, DELETE) does first: works out what the walk

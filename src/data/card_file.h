@@ -40,6 +40,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data/card_record.h"
 #include "data/keys.h"
@@ -113,6 +114,20 @@ class CardFile {
   // with no text of its own, in the engine's words; COMMIT_BATCH written
   // but not confirmed, with the number of cards the file holds now).
   std::string reason() const;
+
+  // After BUILD: one line for each card whose stored key value differed
+  // from its record and was made anew from it (the card's number, the
+  // field, the record's value and the stored one); empty when none did.
+  std::vector<std::string> resolved_keys() const;
+  // After BUILD: how many cards had no stored key value at all (written by
+  // a program that left the keys to be made); their keys were made.
+  std::int64_t unkeyed_cards() const;
+  // Whether a read of every card met every card the file holds: `read` is
+  // how many cards the reads gave; `held` receives how many rows the card
+  // table holds, every one whatever its number, and `unread` (when the two
+  // differ) the numbers of the rows that no read gives whole.  A failure of
+  // the engine is fatal ("ERROR FROM GET").
+  void cards_not_read(std::int64_t read, std::int64_t& held, std::vector<std::int64_t>& unread);
 
   bool is_open() const;
   const std::string& path() const { return path_; }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/error_codes.h"
 #include "data/keys.h"
@@ -19,6 +20,14 @@ inline constexpr const char* TABLE_SQL =
     "rn INTEGER GENERATED ALWAYS AS (recno) VIRTUAL)";
 inline constexpr const char* FREED_SQL = "CREATE TABLE freed(seq INTEGER PRIMARY KEY, recno INTEGER NOT NULL UNIQUE)";
 inline constexpr const char* LAYOUT_SQL = "CREATE TABLE layout(signature TEXT NOT NULL)";
+// How many entries each key holds (what = the key's number), how many
+// records the card table holds (what = COUNT_OF_RECORDS), and the mark of a
+// file found damaged (what = DAMAGE_MARK, n the number of the key whose walk
+// found it): kept in the same transaction as every write.  A file made before
+// the counts were kept has no such table; OPEN adds it when it may write.
+inline constexpr const char* COUNTS_SQL = "CREATE TABLE counts(what INTEGER PRIMARY KEY, n INTEGER NOT NULL)";
+inline constexpr std::int64_t COUNT_OF_RECORDS = 0;
+inline constexpr std::int64_t DAMAGE_MARK = -1;
 
 // The highest record number: record numbers are positive 32-bit numbers.
 inline constexpr std::int64_t HIGHEST_RECNO = 2147483647;
@@ -49,6 +58,15 @@ Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t*
 // Takes the row that `row` stands on after checking it (checked_row).
 // Damage is INVALID_DATA_FILE; `out` is then untouched.
 Status row_of(const Statement::Use& row, Row& out);
+
+// For the row that `row` stands on (its record number in column 0, its
+// record in column 1, its seven stored key values from column `first_key`
+// on), one line for each stored key value that differs from the one its
+// record gives: the card's number, the field, the record's value and the
+// stored one.  A row with no stored key value at all (written by a program
+// that left the keys to be made) is no disagreement: it gives no line, and
+// false is returned for it; true otherwise.
+bool disagreements(const Statement::Use& row, int first_key, std::vector<std::string>& lines);
 
 // Damage found in record `recno`: INVALID_DATA_FILE with what was wrong.
 Status damaged(std::int64_t recno, const std::string& what);

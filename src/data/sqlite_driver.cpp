@@ -166,6 +166,7 @@ Status SqliteDriver::prepare(Statement& statement, const std::string& sql) {
 Status SqliteDriver::begin() {
   cursor_end();
   forget_recent();
+  tally_on_ = false;
   if (batch_) return {};
   const Status st = check_unchanged();
   return st.ok() ? exec("BEGIN IMMEDIATE") : st;

@@ -10,7 +10,13 @@
 //   freed(seq, recno)                              the freed record numbers,
 //                                                  last freed first reused;
 //   layout(signature)                              the record and key
-//                                                  declaration the file was made for.
+//                                                  declaration the file was made for;
+//   counts(what, n)                                how many records the file and
+//                                                  each key hold, and the mark of
+//                                                  a file found damaged.
+// A walk of a key from one end to the other compares the entries it met with
+// the key's count: a difference is damage, and marks the file so that the
+// next OPEN reports 46 and the key files are made anew.
 // The file is opened with an exclusive lock held from OPEN to the end, and
 // every write is one durable transaction.  Before a file is opened, the
 // journal beside it is looked at (never waited on) and put back only when
@@ -68,6 +74,10 @@ class SqliteDriver final : public StorageDriver {
   void cursor_end() override;
   Status entry_exists(const Key& key, Direction dir, From from, const Entry& entry, bool& exists) override;
   Status read_after(std::int64_t after, Row& row, bool& found) override;
+  Status count_table_rows(std::int64_t& count) override;
+  Status unreadable_rows(std::vector<std::int64_t>& numbers) override;
+  std::vector<std::string> build_resolved() const override { return resolved_; }
+  std::int64_t build_unkeyed() const override { return unkeyed_; }
 
   Status begin_batch() override;
   Status commit_batch() override;
@@ -86,6 +96,26 @@ class SqliteDriver final : public StorageDriver {
   // the freed list.  Appends one line to `problems` for each thing found
   // wrong; fails only when the engine cannot read the file.
   Status verify(std::vector<std::string>& problems);
+
+  // What a rebuild from the card table alone did: how many cards the new
+  // file holds, the lines for the cards that could not be read or were
+  // given a new number, the lines for stored keys that differed from their
+  // records, and the name the old file is kept under.
+  struct Rebuilt {
+    std::int64_t cards = 0;
+    std::int64_t unkeyed = 0;  // cards that had no stored key value at all
+    std::vector<std::string> unread, resolved;
+    std::string backup;
+  };
+  // Makes the card file at `path` anew from its card table alone, never
+  // reading its key indexes: a fresh file is written beside it from every
+  // card that reads back whole (a card whose number is out of range is given
+  // a new one), verified, and put in its place in one rename; the old file
+  // stays as PATH.bak (PATH.YYYYMMDD-HHMMSS.bak when that is taken).  Fails,
+  // with the old file as it was and nothing left beside it, when the file
+  // cannot be opened for writing, the card table cannot be read to its end,
+  // or the new file does not verify.
+  static Status rebuild_file(const std::string& path, Rebuilt& rebuilt);
 
   // The SQL text of each key's index as CREATE makes it (OPEN compares).
   static std::string index_sql(const Key& key);
@@ -122,6 +152,7 @@ class SqliteDriver final : public StorageDriver {
   struct Statements {
     Statement read, any, insert, remove, max_recno, lowest_unused, take_freed, drop_freed, add_freed, in_use;
     Statement after;                                     // the record-number walk
+    Statement count_change, count_read, stored_entries;  // the counts
     std::array<Statement, CHANGED_KEY_SETS> update;      // by mask of the keys whose values change
     WalkStatements cursor, exists;
     std::array<std::array<Statement, DIRECTIONS>, KEY_COUNT> probe;  // the seek that checks a seek
@@ -162,6 +193,11 @@ class SqliteDriver final : public StorageDriver {
   // The card file's schema (sqlite_schema.cpp).
   // Whether the open file is a card file of this declaration: 0 or OPEN's code.
   int check_file(OpenMode mode, std::string& detail);
+  // OPEN's counts of a small file's keys and records against those kept:
+  // 0, or 46 when one differs (`detail` names it).
+  int check_small_counts(std::string& detail);
+  // Files of up to this many pages have their counts checked at OPEN.
+  static constexpr std::int64_t OPEN_COUNT_PAGES = 64;
   // Makes the tables, the indexes and the layout row in a new, empty file.
   Status make_tables();
 
@@ -182,7 +218,27 @@ class SqliteDriver final : public StorageDriver {
   // Counts an insert of the batch, dropping the key indexes at BULK_INSERTS.
   Status count_batch_insert();
 
+  // Counts (sqlite_rows.cpp).
+  // Adds the counts table to a file made without it, filled from the card
+  // table, in one transaction.
+  Status add_counts();
+  // Changes the counts by one for each bit of `plus` and `minus` (bit 0 the
+  // records, bit n key n), inside the open write's transaction.
+  Status change_counts(unsigned plus, unsigned minus);
+  // The bits of change_counts() that a record in the file stands for.
+  static unsigned entries_of(const CardRecord& record);
+  // The count kept for `what` (a key's number or COUNT_OF_RECORDS); false
+  // when the file keeps none.
+  Status kept_count(std::int64_t what, std::int64_t& count, bool& known);
+  // Marks the file damaged in the walk of `key`; false when it could not
+  // (the file may only be read, or a batch is open, which the stop that
+  // follows undoes).
+  bool mark_damaged(const Key& key);
+
   // Rows (sqlite_rows.cpp).
+  // Stores `record` as record `recno` with its key values and counts, inside
+  // the open write's transaction.
+  Status insert_row(std::int64_t recno, const CardRecord& record);
   // The number for a new record: the most recently freed one that is fit
   // for use (0 when none is), or one past the highest in use (the lowest
   // unused one when that is the highest there is).
@@ -199,6 +255,9 @@ class SqliteDriver final : public StorageDriver {
   static Statement& walk_statement(WalkStatements& table, const Key& key, Direction dir, From from);
   // Binds an entry to :value and :recno, in place from `held`.
   Status bind_entry(Statement::Use& use, Entry& held, const Entry& entry);
+  // At the end of a walk from the other end: its tally against the key's
+  // count; a difference is damage, and marks the file (mark_damaged).
+  Status check_tally();
   // Damage when the entry just read does not lie where the walk goes.
   Status check_walk_order(const Entry& e) const;
   // Checks the first row a seek found by a seek back from it; the seek back
@@ -248,6 +307,23 @@ class SqliteDriver final : public StorageDriver {
   // What the walk cursor, the seek probe and entry_exists() are bound to.
   Entry cursor_bind_, probe_bind_, exists_bind_;
   CardRecord row_scratch_;  // the record of the row cursor_step checks, to form its entry
+  bool counts_kept_ = false;       // the file has its counts table
+  std::vector<std::string> resolved_;  // build_resolved(): of the last build()
+  std::int64_t unkeyed_ = 0;           // build_unkeyed(): of the last build()
+  // The tally of a walk from one end of a key: how many entries it has met,
+  // and the last TALLY_KEPT of them; on only while the walk goes one way
+  // from the end, through restarts the same way from an entry it met among
+  // those kept (a browse seeks again from its page's last row at every
+  // page), with nothing written in between.
+  static constexpr std::size_t TALLY_KEPT = 64;
+  // Whether the tally goes on through a restart of `key` in `dir` from `entry`.
+  bool tally_goes_on(const Key& key, Direction dir, const Entry& entry) const;
+  bool tally_on_ = false;
+  const Key* tally_key_ = nullptr;
+  Direction tally_dir_ = Direction::Forward;
+  std::int64_t tally_ = 0;
+  std::array<Entry, TALLY_KEPT> tally_met_{};  // the last entries met, tally_ - 1 at tally_next_ - 1
+  std::size_t tally_next_ = 0;
 };
 
 }  // namespace gs::data

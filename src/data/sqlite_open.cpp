@@ -390,6 +390,8 @@ void SqliteDriver::close() {
   cursor_.reset();
   statements_ = Statements{};
   forget_recent();
+  tally_on_ = false;
+  counts_kept_ = false;
   const char* name = sqlite3_db_filename(db_, "main");
   const std::string journal = name && *name ? std::string(name) + "-journal" : std::string();
   const bool closed = sqlite3_close(db_) == SQLITE_OK;
@@ -540,6 +542,18 @@ int SqliteDriver::checked_open(const std::string& path, OpenMode mode, bool writ
   // A file that can only be read is reported as such first: a missing index
   // could not be rebuilt in it anyway.
   if (!writable && code == KEY_FILE_MUST_BE_REBUILT) code = NO_ERROR;
+  // A file made before the counts were kept gets them now, from its card
+  // table, when it may be written; else its counts stay unknown.
+  if (writable && mode != OpenMode::Inspect && !counts_kept_ &&
+      (code == NO_ERROR || code == KEY_FILE_MUST_BE_REBUILT)) {
+    const Status added = add_counts();
+    if (!added.ok()) {
+      detail = added.detail;
+      code = added.code == INVALID_DATA_FILE || added.code == READ_FAULT || added.code == FILE_LOCKED
+                 ? added.code
+                 : ACCESS_DENIED;
+    }
+  }
   if (code == NO_ERROR) {
     const Status counted = read_change_counter(change_counter_);
     counter_known_ = counted.ok();
@@ -684,10 +698,12 @@ Status SqliteDriver::after_failed_commit(const Status& failed, const std::functi
   // The engine keeps the failure of a commit on the connection until it
   // ends: the file is looked at again through a new one, as the next start
   // would see it.
-  const bool writable = !read_only_;
+  const bool writable = !read_only_, counts = counts_kept_;
   close();
   std::string detail;
-  if (open_connection(path, writable, detail) != NO_ERROR || !written()) return failed;
+  if (open_connection(path, writable, detail) != NO_ERROR) return failed;
+  counts_kept_ = counts;  // the same file, its counts table with it
+  if (!written()) return failed;
   note_change_counter();
   return {WRITTEN_NOT_DURABLE, "the change is in the file, but the disk failed after it was written, so it may not "
                                "be kept (" + failed.detail + "): check the file before making the change again"};

@@ -239,11 +239,7 @@ Status SqliteDriver::insert(const CardRecord& record, std::int64_t& recno) {
   // The most recently freed number first; else one past the highest in use.
   st = take_freed_number(recno);
   if (st.ok() && recno == 0) st = next_new_number(recno);
-  if (st.ok()) {
-    auto use = statements_.insert.use();
-    st = bind_record(use, recno, record);
-    if (st.ok()) st = status_of(use.step(), "insert");
-  }
+  if (st.ok()) st = insert_row(recno, record);
   if (st.ok() && batch_) st = count_batch_insert();
   if (st.ok()) st = commit([&] { return holds(recno, &record); });
   if (!st.ok()) rollback();
@@ -266,6 +262,8 @@ Status SqliteDriver::update(std::int64_t recno, const CardRecord& record, bool& 
       st = bind_record(use, recno, record);
       if (st.ok()) st = status_of(use.step(), "update");
     }
+    const unsigned was = entries_of(old.record), is = entries_of(record);
+    if (st.ok() && was != is) st = change_counts(is & ~was, was & ~is);
   }
   if (st.ok() && found) st = commit([&] { return holds(recno, &record); });
   if (!st.ok() || (!found && !batch_)) rollback();
@@ -279,13 +277,30 @@ Status SqliteDriver::remove(std::int64_t recno, bool& found) {
   if (st.ok()) st = prepare(statements_.add_freed, "INSERT OR REPLACE INTO freed(recno) VALUES (:recno)");
   if (st.ok()) st = begin();
   if (!st.ok()) return st;
-  {
+  // The counts go down by the entries the indexes hold for the row: its
+  // stored key values, whatever its record says.
+  unsigned entries = 0;
+  if (counts_kept_) {
+    std::string sql = "SELECT 1";
+    for (const Key* key : CARD_KEYS)
+      sql += " | ((" + key_column(*key) + " IS NOT NULL) << " + std::to_string(key->number) + ")";
+    st = prepare(statements_.stored_entries, sql + " FROM card WHERE recno = :recno");
+    if (st.ok()) {
+      auto stored = statements_.stored_entries.use();
+      st = status_of(stored.bind(":recno", recno), "bind");
+      const int rc = st.ok() ? stored.step() : SQLITE_OK;
+      if (st.ok()) st = status_of(rc, "delete");
+      if (rc == SQLITE_ROW) entries = static_cast<unsigned>(stored.int64(0));
+    }
+  }
+  if (st.ok()) {
     auto del = statements_.remove.use();
     st = status_of(del.bind(":recno", recno), "bind");
     if (st.ok()) st = status_of(del.step(), "delete");
   }
   found = st.ok() && sqlite3_changes(db_) == 1;
-  if (found) {
+  if (found && entries != 0) st = change_counts(0, entries);
+  if (found && st.ok()) {
     auto add = statements_.add_freed.use();
     st = status_of(add.bind(":recno", recno), "bind");
     if (st.ok()) st = status_of(add.step(), "free");
@@ -293,6 +308,114 @@ Status SqliteDriver::remove(std::int64_t recno, bool& found) {
   if (st.ok() && found) st = commit([&] { return holds(recno, nullptr); });
   if (!st.ok() || (!found && !batch_)) rollback();
   return st;
+}
+
+Status SqliteDriver::insert_row(std::int64_t recno, const CardRecord& record) {
+  Status st = statements_.insert.prepared() ? Status{} : prepare(statements_.insert, insert_sql());
+  if (!st.ok()) return st;
+  {
+    auto use = statements_.insert.use();
+    st = bind_record(use, recno, record);
+    if (st.ok()) st = status_of(use.step(), "insert");
+  }
+  return st.ok() ? change_counts(entries_of(record), 0) : st;
+}
+
+unsigned SqliteDriver::entries_of(const CardRecord& record) {
+  unsigned bits = 1u << COUNT_OF_RECORDS;
+  for (const Key* key : CARD_KEYS)
+    if (!key_excludes(*key, record)) bits |= 1u << key->number;
+  return bits;
+}
+
+Status SqliteDriver::change_counts(unsigned plus, unsigned minus) {
+  if (!counts_kept_ || (plus | minus) == 0) return {};
+  Status st = prepare(statements_.count_change,
+                      "UPDATE counts SET n = n + ((:plus >> what) & 1) - ((:minus >> what) & 1) "
+                      "WHERE what >= 0 AND what < 32 AND ((:plus | :minus) >> what) & 1");
+  if (!st.ok()) return st;
+  auto use = statements_.count_change.use();
+  int rc = use.bind(":plus", static_cast<std::int64_t>(plus));
+  if (rc == SQLITE_OK) rc = use.bind(":minus", static_cast<std::int64_t>(minus));
+  st = status_of(rc, "bind");
+  return st.ok() ? status_of(use.step(), "counts") : st;
+}
+
+Status SqliteDriver::kept_count(std::int64_t what, std::int64_t& count, bool& known) {
+  known = false;
+  count = 0;
+  if (!counts_kept_) return {};
+  Status st = prepare(statements_.count_read, "SELECT n FROM counts WHERE what = :what");
+  if (!st.ok()) return st;
+  auto use = statements_.count_read.use();
+  st = status_of(use.bind(":what", what), "bind");
+  if (!st.ok()) return st;
+  const int rc = use.step();
+  st = status_of(rc, "counts");
+  if (rc == SQLITE_ROW && use.type(0) == SQLITE_INTEGER) {
+    known = true;
+    count = use.int64(0);
+  }
+  return st;
+}
+
+Status SqliteDriver::add_counts() {
+  std::string script = "BEGIN IMMEDIATE;" + std::string(COUNTS_SQL) + ";INSERT INTO counts(what, n) SELECT " +
+                       std::to_string(COUNT_OF_RECORDS) + ", count(*) FROM card NOT INDEXED";
+  for (const Key* key : CARD_KEYS)
+    script += ";INSERT INTO counts(what, n) SELECT " + std::to_string(key->number) + ", count(" + key_column(*key) +
+              ") FROM card NOT INDEXED";
+  script += ";COMMIT";
+  Status st = check_unchanged();
+  if (st.ok()) st = exec(script.c_str());
+  if (!st.ok()) {
+    rollback();
+    return st;
+  }
+  note_change_counter();
+  counts_kept_ = true;
+  return {};
+}
+
+bool SqliteDriver::mark_damaged(const Key& key) {
+  if (read_only_ || batch_ || !counts_kept_ || !sqlite3_get_autocommit(db_)) return false;
+  cursor_end();
+  if (!check_unchanged().ok()) return false;
+  const std::string sql = "BEGIN IMMEDIATE;INSERT OR REPLACE INTO counts(what, n) VALUES(" +
+                          std::to_string(DAMAGE_MARK) + ", " + std::to_string(key.number) + ");COMMIT";
+  if (exec(sql.c_str()).ok()) {
+    note_change_counter();
+    return true;
+  }
+  rollback();
+  return false;
+}
+
+Status SqliteDriver::count_table_rows(std::int64_t& count) {
+  count = 0;
+  cursor_end();
+  Statement statement;
+  const int prepared = statement.prepare(db_, "SELECT count(*) FROM card NOT INDEXED", Statement::Life::OneUse);
+  if (prepared != SQLITE_OK) return status_of(prepared, "count");
+  auto use = statement.use();
+  const int rc = use.step();
+  if (rc == SQLITE_ROW) count = use.int64(0);
+  return status_of(rc, "count");
+}
+
+Status SqliteDriver::unreadable_rows(std::vector<std::int64_t>& numbers) {
+  numbers.clear();
+  cursor_end();
+  Statement statement;
+  const int prepared =
+      statement.prepare(db_, "SELECT " + row_columns() + " FROM card NOT INDEXED", Statement::Life::OneUse);
+  if (prepared != SQLITE_OK) return status_of(prepared, "census");
+  auto use = statement.use();
+  int rc = SQLITE_OK;
+  Row row;
+  while ((rc = use.step()) == SQLITE_ROW)
+    if (!row_of(use, row).ok()) numbers.push_back(use.int64(0));
+  return status_of(rc, "census");
 }
 
 bool SqliteDriver::holds(std::int64_t recno, const CardRecord* record) {

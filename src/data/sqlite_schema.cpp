@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "data/error_codes.h"
@@ -137,6 +139,13 @@ int check_objects(const Schema& schema, std::string& detail) {
     bool ours = false;
     for (const Made& m : MADE) ours = ours || name == m.name;
     for (const Key* key : CARD_KEYS) ours = ours || (name == index_name(*key) && o.type == "index" && o.table == "card");
+    if (name == "counts") {
+      if (o.type != "table" || o.table != "counts" || !o.has_sql || o.sql != COUNTS_SQL) {
+        detail = "table counts: " + o.sql;
+        return INVALID_DATA_FILE;
+      }
+      ours = true;
+    }
     if (!ours) {
       detail = o.type + " " + name + " is not part of a card file";
       return INVALID_DATA_FILE;
@@ -301,6 +310,42 @@ Status verify_walks(StorageDriver& driver, std::vector<std::string>& problems, c
   return {};
 }
 
+// The counts kept with the writes, against the records: each key's and the
+// records' own, and the mark a walk leaves on finding a key short or long.
+// A file of an earlier version keeps none: nothing to compare.
+Status verify_counts(sqlite3* db, std::vector<std::string>& problems, const Census& census) {
+  bool kept = false;
+  Status st = each_row(db, "SELECT 1 FROM sqlite_schema WHERE name = 'counts'", "verify", [&](const Statement::Use&) {
+    kept = true;
+    return false;
+  });
+  if (!st.ok() || !kept) return noted(st, "counts: ", problems);
+  std::map<std::int64_t, std::int64_t> counts;
+  st = each_row(db, "SELECT what, n FROM counts", "verify", [&](const Statement::Use& row) {
+    counts[row.int64(0)] = row.int64(1);
+    return true;
+  });
+  if (!st.ok()) return noted(st, "counts: ", problems);
+  auto compare = [&](std::int64_t what, const std::string& name, std::int64_t expected) {
+    const auto it = counts.find(what);
+    if (it == counts.end())
+      problems.push_back("counts: " + name + " is not counted");
+    else if (it->second != expected)
+      problems.push_back("counts: " + name + " counted " + std::to_string(it->second) + ", the records " +
+                         std::to_string(expected));
+  };
+  compare(COUNT_OF_RECORDS, "the card table", static_cast<std::int64_t>(census.numbers.size()));
+  for (const Key* key : CARD_KEYS)
+    compare(key->number, key->name, census.entries[static_cast<std::size_t>(key->number - 1)]);
+  if (const auto it = counts.find(DAMAGE_MARK); it != counts.end()) {
+    std::string key = std::to_string(it->second);
+    for (const Key* k : CARD_KEYS)
+      if (k->number == it->second) key = k->name;
+    problems.push_back("marked: a walk of " + key + " met another number of entries than the file counts");
+  }
+  return {};
+}
+
 // The freed list: record numbers that no record holds.
 Status verify_freed(sqlite3* db, std::vector<std::string>& problems, const Census& census) {
   const Status st = each_row(db, "SELECT seq, recno FROM freed ORDER BY seq", "verify", [&](const Statement::Use& row) {
@@ -317,7 +362,97 @@ Status verify_freed(sqlite3* db, std::vector<std::string>& problems, const Censu
   return noted(st, "freed: ", problems);
 }
 
+// The stored key columns, k1 .. k7.
+std::string key_columns() {
+  std::string sql;
+  for (const Key* key : CARD_KEYS) sql += (sql.empty() ? "" : ", ") + key_column(*key);
+  return sql;
+}
+
+// A number of `decimals` places kept as whole units: 69127 and 2 -> 691.27.
+std::string units_text(std::int64_t units, int decimals) {
+  const std::uint64_t magnitude =
+      units < 0 ? ~static_cast<std::uint64_t>(units) + 1 : static_cast<std::uint64_t>(units);
+  std::string digits = std::to_string(magnitude);
+  while (digits.size() <= static_cast<std::size_t>(decimals)) digits.insert(digits.begin(), '0');
+  if (decimals > 0) digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+  return (units < 0 ? "-" : "") + digits;
+}
+
+// Bytes as a quoted text, trailing spaces left out, other than printable
+// bytes as \xNN.
+std::string quoted(const unsigned char* bytes, std::size_t n) {
+  while (n > 0 && bytes[n - 1] == ' ') --n;
+  std::string out = "'";
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = bytes[i];
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out + "'";
+}
+
+// The stored value of column `col` in the key's words: a text, a number,
+// or none.
+std::string stored_text(const Statement::Use& row, int col, const Key& key) {
+  switch (row.type(col)) {
+    case SQLITE_NULL: return "none";
+    case SQLITE_INTEGER: return units_text(row.int64(col), key.component->decimals);
+    case SQLITE_BLOB:
+    case SQLITE_TEXT:
+      return quoted(static_cast<const unsigned char*>(row.blob(col)), static_cast<std::size_t>(row.bytes(col)));
+    default: return "a value of the wrong kind";
+  }
+}
+
 }  // namespace
+
+namespace sqlite {
+
+bool disagreements(const Statement::Use& row, int first_key, std::vector<std::string>& lines) {
+  bool any_stored = false;
+  for (const Key* key : CARD_KEYS) any_stored = any_stored || row.type(first_key + key->number - 1) != SQLITE_NULL;
+  if (!any_stored) return false;
+  const std::int64_t recno = row.int64(0);
+  const bool whole = row.type(1) == SQLITE_BLOB && row.bytes(1) == RECORD_LENGTH;
+  CardRecord record;
+  if (whole) std::memcpy(record.bytes.data(), row.blob(1), RECORD_LENGTH);
+  for (const Key* key : CARD_KEYS) {
+    const int col = first_key + key->number - 1;
+    const Field& f = *key->component;
+    std::string derived;
+    bool same = false;
+    if (!whole) {
+      derived = "no whole record";
+    } else if (key_excludes(*key, record)) {
+      derived = "none";
+      same = row.type(col) == SQLITE_NULL;
+    } else {
+      const KeyValue v = key_value(*key, record);
+      if (v.numeric) {
+        derived = units_text(v.number, f.decimals);
+        same = row.type(col) == SQLITE_INTEGER && row.int64(col) == v.number;
+      } else {
+        same = row.type(col) == SQLITE_BLOB && static_cast<std::size_t>(row.bytes(col)) == v.text.size() &&
+               std::memcmp(row.blob(col), v.text.data(), v.text.size()) == 0;
+      }
+      derived = v.numeric ? derived
+                          : quoted(record.bytes.data() + f.offset, static_cast<std::size_t>(f.width));
+    }
+    if (same) continue;
+    lines.push_back("card " + std::to_string(recno) + ": " + f.name + ": the record holds " + derived +
+                    ", the stored " + key->name + " " + stored_text(row, col, *key) +
+                    "; the record is kept and the key made anew from it");
+  }
+  return true;
+}
+
+}  // namespace sqlite
 
 std::string SqliteDriver::index_sql(const Key& key) {
   const std::string k = key_column(key);
@@ -351,12 +486,16 @@ Status SqliteDriver::make_tables() {
   script += std::string(";") + FREED_SQL;
   script += std::string(";") + LAYOUT_SQL;
   for (const Key* key : CARD_KEYS) script += ";" + index_sql(*key);
+  script += std::string(";") + COUNTS_SQL;
+  for (std::int64_t what = COUNT_OF_RECORDS; what <= static_cast<std::int64_t>(CARD_KEYS.size()); ++what)
+    script += ";INSERT INTO counts VALUES(" + std::to_string(what) + ", 0)";
   script += ";INSERT INTO layout VALUES('" + layout_signature() + "')";
   script += ";PRAGMA application_id=" + std::to_string(APPLICATION_ID);
   script += ";PRAGMA user_version=" + std::to_string(FORMAT_VERSION);
   script += ";COMMIT";
   const Status made = exec(script.c_str());
   if (!made.ok()) rollback();
+  counts_kept_ = made.ok();
   return made;
 }
 
@@ -371,26 +510,66 @@ Status SqliteDriver::build() {
   std::int64_t schema_was = 0;
   if (st.ok()) st = single_int(db_, "PRAGMA schema_version", schema_was);
   if (!st.ok()) return st;
+  resolved_.clear();
+  unkeyed_ = 0;
+  tally_on_ = false;
   std::string script = "BEGIN IMMEDIATE;";
   for (const Key* key : CARD_KEYS) script += "DROP INDEX IF EXISTS " + index_name(*key) + ";";
-  // Key values are derived from the records: put right any that disagree.
+  st = exec(script.c_str());
+  if (!st.ok()) {
+    rollback();
+    // An index too damaged to be dropped: the card table alone can still
+    // give a whole file.
+    if (st.code == INVALID_DATA_FILE) st.detail += "; grandstand rebuild makes the file anew from its cards";
+    return st;
+  }
+  // Key values are derived from the records: any that disagree are made
+  // anew from the record, and each one is told (no program can know which
+  // of the two was right; the record is kept).
   std::string set, where;
   for (const Key* key : CARD_KEYS) {
     const std::string k = key_column(*key), v = "gs_key(rec, " + std::to_string(key->number) + ")";
     set += (set.empty() ? "" : ", ") + k + " = " + v;
     where += (where.empty() ? "" : " OR ") + k + " IS NOT " + v;
   }
-  script += "UPDATE card SET " + set + " WHERE " + where + ";";
+  st = each_row(db_, "SELECT recno, rec, " + std::string(key_columns()) + " FROM card NOT INDEXED WHERE " + where,
+                "build", [&](const Statement::Use& row) {
+                  if (!disagreements(row, 2, resolved_)) ++unkeyed_;
+                  return true;
+                });
+  if (!st.ok()) {
+    rollback();
+    return st;
+  }
+  script = "UPDATE card SET " + set + " WHERE " + where + ";";
   // A freed entry that no ADD could use (not a record number, or one that a
   // record holds) is dropped, as ADD itself would drop it.
   script += "DELETE FROM freed WHERE typeof(recno) != 'integer' OR recno < 1 OR recno > " +
             std::to_string(HIGHEST_RECNO) + " OR recno IN (SELECT recno FROM card);";
   for (const Key* key : CARD_KEYS) script += index_sql(*key) + ";";
   st = exec(script.c_str());
+  // The counts anew from the card table, the mark of damage gone with them.
+  std::string counts = counts_kept_ ? "DELETE FROM counts;" : std::string(COUNTS_SQL) + ";";
+  if (st.ok()) {
+    std::string sql = "SELECT count(*)";
+    for (const Key* key : CARD_KEYS) sql += ", count(" + key_column(*key) + ")";
+    st = each_row(db_, sql + " FROM card NOT INDEXED", "build", [&](const Statement::Use& row) {
+      counts += "INSERT INTO counts VALUES(" + std::to_string(COUNT_OF_RECORDS) + ", " +
+                std::to_string(row.int64(0)) + ");";
+      for (const Key* key : CARD_KEYS)
+        counts += "INSERT INTO counts VALUES(" + std::to_string(key->number) + ", " +
+                  std::to_string(row.int64(key->number)) + ");";
+      return false;
+    });
+  }
+  if (st.ok()) st = exec(counts.c_str());
   if (!st.ok()) {
     rollback();
+    resolved_.clear();
+    unkeyed_ = 0;
     return st;
   }
+  counts_kept_ = true;
   st = exec("COMMIT");
   if (!st.ok())
     return after_failed_commit(st, [this, schema_was] {
@@ -425,8 +604,60 @@ int SqliteDriver::check_file(OpenMode mode, std::string& detail) {
   }
   code = check_objects(schema, detail);
   if (code == NO_ERROR) code = check_layout(db_, schema, detail);
-  if (code != NO_ERROR || mode == OpenMode::ForBuild) return code;
-  return check_indexes(schema, detail);
+  if (code != NO_ERROR) return code;
+  counts_kept_ = schema.count("counts") != 0;
+  if (mode == OpenMode::ForBuild) return code;
+  code = check_indexes(schema, detail);
+  // A walk found a key's index short or long: the key files are made anew.
+  std::int64_t marked = 0;
+  bool known = false;
+  const Status st = kept_count(DAMAGE_MARK, marked, known);
+  if (!st.ok()) {
+    detail = st.detail;
+    return open_code(st);
+  }
+  if (known) {
+    detail = "the file is marked: a walk found a key index that does not hold every entry";
+    return KEY_FILE_MUST_BE_REBUILT;
+  }
+  if (code == NO_ERROR && counts_kept_ && !read_only_) return check_small_counts(detail);
+  return code;
+}
+
+// In a small file, counting every key's index and the card table costs
+// less than opening it: a count that differs from the one kept is damage in
+// an index (or a table written by another program), and the key files are
+// made anew (46) before anything walks them.  Larger files leave it to the
+// walks that reach an end.
+int SqliteDriver::check_small_counts(std::string& detail) {
+  std::int64_t pages = 0;
+  Status st = single_int(db_, "PRAGMA page_count", pages);
+  if (st.ok() && pages > OPEN_COUNT_PAGES) return NO_ERROR;
+  auto differs = [&](std::int64_t what, const std::string& sql, const std::string& name) {
+    std::int64_t counted = -1, kept = 0;
+    bool known = false;
+    if (st.ok()) st = each_row(db_, sql, "counts", [&](const Statement::Use& row) {
+      counted = row.int64(0);
+      return false;
+    });
+    if (st.ok()) st = kept_count(what, kept, known);
+    if (!st.ok() || !known || counted == kept) return false;
+    detail = name + " holds " + std::to_string(counted) + " entries, the file counts " + std::to_string(kept);
+    return true;
+  };
+  if (differs(COUNT_OF_RECORDS, "SELECT count(*) FROM card NOT INDEXED", "the card table"))
+    return KEY_FILE_MUST_BE_REBUILT;
+  for (const Key* key : CARD_KEYS)
+    if (differs(key->number,
+                "SELECT count(*) FROM card INDEXED BY " + index_name(*key) + " WHERE " + key_column(*key) +
+                    " IS NOT NULL",
+                "the index of " + std::string(key->name)))
+      return KEY_FILE_MUST_BE_REBUILT;
+  if (!st.ok()) {
+    detail = st.detail;
+    return open_code(st);
+  }
+  return NO_ERROR;
 }
 
 Status SqliteDriver::verify(std::vector<std::string>& problems) {
@@ -438,6 +669,7 @@ Status SqliteDriver::verify(std::vector<std::string>& problems) {
   if (st.ok()) st = verify_records(db_, problems, census);
   if (st.ok()) st = verify_walks(*this, problems, census);
   if (st.ok()) st = verify_freed(db_, problems, census);
+  if (st.ok()) st = verify_counts(db_, problems, census);
   return st;
 }
 

@@ -72,6 +72,17 @@ Status SqliteDriver::cursor_start(const Key& key, Direction dir, From from, cons
       return st;
     }
   }
+  // A walk from an end starts a tally; one that starts again from the entry
+  // the tally met last, the same way, goes on with it; any other ends it.
+  if (from == From::End) {
+    tally_on_ = counts_kept_ && !inspecting_;
+    tally_ = 0;
+    tally_next_ = 0;
+  } else {
+    tally_on_ = tally_goes_on(key, dir, entry);
+  }
+  tally_key_ = &key;
+  tally_dir_ = dir;
   cursor_key_ = &key;
   cursor_dir_ = dir;
   cursor_from_ = from;
@@ -102,8 +113,10 @@ Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
   if (!cursor_) return {};
   const int rc = cursor_->step();
   if (rc != SQLITE_ROW) {
-    const Status st = status_of(rc, "walk");
+    Status st = status_of(rc, "walk");
     cursor_end();
+    if (st.ok() && tally_on_) st = check_tally();
+    tally_on_ = false;
     return st;
   }
   std::int64_t recno = 0;
@@ -128,11 +141,48 @@ Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
   cursor_from_ = From::Beyond;
   cursor_bound_ = e;
   remember(e);
+  if (tally_on_) {
+    // Entries met again after a restart (up to the last one met) are not
+    // counted twice.
+    const Entry& last = tally_met_[(tally_next_ + TALLY_KEPT - 1) % TALLY_KEPT];
+    const int order = tally_ > 0 ? entry_order(e, last) : 0;
+    if (tally_ == 0 || (cursor_dir_ == Direction::Forward ? order > 0 : order < 0)) {
+      ++tally_;
+      tally_met_[tally_next_] = e;
+      tally_next_ = (tally_next_ + 1) % TALLY_KEPT;
+    }
+  }
   row.recno = recno;
   std::memcpy(row.record.bytes.data(), rec, RECORD_LENGTH);
   entry = e;
   has = true;
   return st;
+}
+
+bool SqliteDriver::tally_goes_on(const Key& key, Direction dir, const Entry& entry) const {
+  if (!tally_on_ || tally_key_ != &key || tally_dir_ != dir) return false;
+  const std::size_t kept = tally_ < static_cast<std::int64_t>(TALLY_KEPT) ? static_cast<std::size_t>(tally_) : TALLY_KEPT;
+  for (std::size_t i = 1; i <= kept; ++i) {
+    const Entry& met = tally_met_[(tally_next_ + TALLY_KEPT - i) % TALLY_KEPT];
+    if (met.recno == entry.recno && met.value == entry.value) return true;
+  }
+  return false;
+}
+
+// A walk that went from one end of its key to the other met every entry the
+// key holds: fewer or more than the count kept with the writes is damage in
+// the key's index.  The file is marked, so that the next OPEN has the key
+// files made anew.
+Status SqliteDriver::check_tally() {
+  std::int64_t count = 0;
+  bool known = false;
+  const Status st = kept_count(tally_key_->number, count, known);
+  if (!st.ok() || !known || count == tally_) return st;
+  const bool marked = mark_damaged(*tally_key_);
+  return {INVALID_DATA_FILE, std::string("the index of ") + tally_key_->name + " holds " + std::to_string(tally_) +
+                                 " entries, the file counts " + std::to_string(count) +
+                                 (marked ? "; the key files are to be made anew at the next start"
+                                         : "; run grandstand rebuild")};
 }
 
 Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {

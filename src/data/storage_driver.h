@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/card_record.h"
 #include "data/keys.h"
@@ -76,6 +77,22 @@ class StorageDriver {
   }
   // Makes every key index anew from the records, in one transaction.
   virtual Status build() = 0;
+  // After build(): one line for each card whose stored key value differed
+  // from its record (its number, the field, the record's value and the
+  // stored one), made anew from the record.
+  virtual std::vector<std::string> build_resolved() const { return {}; }
+  // After build(): how many cards had no stored key value at all (written
+  // by a program that left the keys to be made), their keys made from them.
+  virtual std::int64_t build_unkeyed() const { return 0; }
+  // How many rows the card table holds, whatever their numbers, counted
+  // from the table itself.  By default count_records().
+  virtual Status count_table_rows(std::int64_t& count) { return count_records(count); }
+  // The numbers of the rows of the card table that a read cannot give whole
+  // (numbers out of range among them).  By default none.
+  virtual Status unreadable_rows(std::vector<std::int64_t>& numbers) {
+    numbers.clear();
+    return {};
+  }
   virtual void close() = 0;
   virtual bool is_open() const = 0;
   virtual bool read_only() const = 0;

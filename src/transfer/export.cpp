@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/file_names.h"
 #include "base/program_end.h"
@@ -18,6 +20,9 @@ namespace gs::transfer {
 using namespace gs::data;
 
 namespace {
+
+// At most this many card numbers are listed when cards could not be read.
+constexpr std::size_t MAX_NUMBERS_TOLD = 50;
 
 // The rows on their way to the output, written CHUNK_BYTES at a time.
 class RowWriter final : public CardSink {
@@ -32,6 +37,7 @@ class RowWriter final : public CardSink {
 
   // Appends the card's row; false once a write has failed.
   bool add(const CardRecord& card) override {
+    ++cards_;
     append_card_row(chunk_, card);
     if (chunk_.size() >= CHUNK_BYTES) flush();
     return ok_;
@@ -43,6 +49,9 @@ class RowWriter final : public CardSink {
     return ok_ && std::fflush(out_) == 0 && !std::ferror(out_);
   }
 
+  // How many cards were given to add().
+  std::int64_t cards() const { return cards_; }
+
  private:
   void flush() {
     if (ok_ && !chunk_.empty() && std::fwrite(chunk_.data(), 1, chunk_.size(), out_) != chunk_.size()) ok_ = false;
@@ -52,6 +61,7 @@ class RowWriter final : public CardSink {
   std::FILE* out_;
   std::string chunk_;
   bool ok_ = true;
+  std::int64_t cards_ = 0;
 };
 
 // The clean-up of an export stopped half-way (a fatal read error): the
@@ -138,23 +148,51 @@ bool close_output(Output& out, bool complete) {
 }  // namespace
 
 bool export_cards(CardFile& file, CardRecord& buffer, std::FILE* out, const Key* by, std::FILE* err,
-                  const ExportSort& sort) {
+                  const ExportSort& sort, std::int64_t* written) {
   RowWriter rows(out);
+  bool ok = true;
   if (by) {
-    if (!sort_cards(file, buffer, *by, sort, rows, err)) {
-      rows.finish();  // what was written so far reaches the output, which the caller removes
-      return false;
+    ok = sort_cards(file, buffer, *by, sort, rows, err);
+  } else {
+    for (std::int64_t recno = 0;;) {
+      file.GET_AFTER(recno);
+      if (file.ERRORCODE() != NO_ERROR) break;
+      recno = file.POINTER();
+      if (!rows.add(buffer)) {
+        ok = false;
+        break;
+      }
     }
-    return rows.finish();
   }
-  for (std::int64_t recno = 0;;) {
-    file.GET_AFTER(recno);
-    if (file.ERRORCODE() != NO_ERROR) break;
-    recno = file.POINTER();
-    if (!rows.add(buffer)) break;
-  }
-  return rows.finish();
+  if (written) *written = rows.cards();
+  // What was written so far reaches the output, which the caller removes
+  // when the export failed.
+  return rows.finish() && ok;
 }
+
+namespace {
+
+// Whether the export met every card the file holds: the rows of the card
+// table are counted whatever their numbers; when the export wrote fewer
+// (or more), the cards it could not read are told on `err` by number.
+bool every_card_written(CardFile& file, std::int64_t written, std::FILE* err) {
+  std::int64_t held = 0;
+  std::vector<std::int64_t> unread;
+  file.cards_not_read(written, held, unread);
+  if (held == written) return true;
+  std::string numbers;
+  for (std::size_t i = 0; i < unread.size() && i < MAX_NUMBERS_TOLD; ++i)
+    numbers += (i == 0 ? "" : ", ") + std::to_string(unread[i]);
+  if (unread.size() > MAX_NUMBERS_TOLD) numbers += " and " + std::to_string(unread.size() - MAX_NUMBERS_TOLD) + " more";
+  std::fprintf(err, "grandstand: %s: the file holds %lld cards, %lld could be read", file.path().c_str(),
+               static_cast<long long>(held), static_cast<long long>(written));
+  if (!unread.empty())
+    std::fprintf(err, "; card%s %s could not be read", unread.size() == 1 ? "" : "s", numbers.c_str());
+  std::fputs("; run grandstand check\n", err);
+  return false;
+}
+
+}  // namespace
 
 bool export_by_walk(CardFile& file, CardRecord& buffer, std::FILE* out, const Key& by) {
   RowWriter rows(out);
@@ -187,7 +225,9 @@ int export_to(CardFile& file, CardRecord& buffer, const std::string& path, const
   // removes the temporary file (0: the table of clean-ups is full, nothing
   // to undo).
   const int clean_up = output.temporary.empty() ? 0 : base::add_clean_up(remove_partial_output, &output.temporary);
-  bool ok = export_cards(file, buffer, output.stream, by, err, sort);
+  std::int64_t written = 0;
+  bool ok = export_cards(file, buffer, output.stream, by, err, sort, &written);
+  if (ok) ok = every_card_written(file, written, err);
   if (clean_up != 0) base::remove_clean_up(clean_up);
   if (!path.empty()) ok = close_output(output, ok);
   if (!ok) {

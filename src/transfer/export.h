@@ -2,6 +2,7 @@
 // row (card_text.h), in record-number order or in a key's order.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -20,8 +21,9 @@ namespace gs::transfer {
 // written; a temporary file that cannot be made, written or read is also
 // told on `err` ("grandstand: temporary file in /tmp: No space left on
 // device").
+// `written` (when given) receives how many cards were written.
 bool export_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* out, const data::Key* by,
-                  std::FILE* err, const ExportSort& sort = {});
+                  std::FILE* err, const ExportSort& sort = {}, std::int64_t* written = nullptr);
 
 // The same rows as export_cards with `by`, made by walking the key through
 // the card file and then reading the cards it leaves out: one read of the
@@ -35,7 +37,9 @@ bool export_by_walk(data::CardFile& file, data::CardRecord& buffer, std::FILE* o
 // and renamed over the old file only when every card is in it; a device or
 // a FIFO is written to directly and never removed.  When any card cannot be
 // written the message goes to `err`, the temporary file is removed, the old
-// file is exactly as it was, and the exit code is 1; else 0.  A fatal stop
+// file is exactly as it was, and the exit code is 1; else 0.  An export
+// that wrote fewer cards than the card table holds (counted whatever their
+// record numbers) fails the same way, telling which cards it could not read.  A fatal stop
 // during the export (a read that the storage layer refuses) removes the
 // temporary file too, through a clean-up.
 int export_to(data::CardFile& file, data::CardRecord& buffer, const std::string& path, const data::Key* by,

@@ -380,7 +380,9 @@ void every_subcommand_on(const std::string& cwd, const std::string& collection, 
   EXPECT_EQ(check.out, collection + "/CARD.DAT: no damage found\n");
   const Ran rebuild = run({"rebuild"});
   EXPECT_EQ(rebuild.code, 0);
-  EXPECT_EQ(rebuild.out, collection + "/CARD.DAT: key files rebuilt\n");
+  const std::string rebuilt = collection + "/CARD.DAT: key files rebuilt from the card table: 1 card kept; " +
+                              "the old file is kept as " + collection + "/CARD.DAT.";
+  EXPECT_EQ(rebuild.out.substr(0, rebuilt.size()), rebuilt) << rebuild.out;
   ::unlink((collection + "/CARD.DAT").c_str());
 }
 

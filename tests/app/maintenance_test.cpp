@@ -3,16 +3,19 @@
 #include "app/maintenance.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data/card_file.h"
+#include "data/error_codes.h"
 #include "support/card_files.h"
 #include "support/card_walk.h"
 #include "support/temp_dir.h"
@@ -132,7 +135,11 @@ TEST(Maintenance, CheckListsTheDamageAndRebuildPutsTheKeysRight) {
     EXPECT_NE(r.out.find(c.found), std::string::npos) << c.name << "\n" << r.out << r.err;
     r = rebuild(path);
     EXPECT_EQ(r.code, 0) << c.name << r.err;
-    EXPECT_EQ(r.out, path + ": key files rebuilt\n") << c.name;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+              path + ": key files rebuilt from the card table: 5 cards kept; the old file is kept as " + path +
+                  ".bak\n")
+        << c.name;
+    EXPECT_EQ(gs::testing::read_file(path + ".bak").substr(0, 16), std::string("SQLite format 3\0", 16)) << c.name;
     r = check(path);
     EXPECT_EQ(r.code, 0) << c.name << "\n" << r.out;
     data::CardRecord buffer;
@@ -220,6 +227,134 @@ TEST(Maintenance, AWrongCommandLineGivesTheUsage) {
   ASSERT_NE(std::fgets(line, sizeof line, sink), nullptr);
   EXPECT_EQ(std::string(line), std::string("usage: ") + CHECK_USAGE + "\n");
   std::fclose(sink);
+}
+
+// A stored key that differs from its record: rebuild keeps the record,
+// lists the card (number, field, the record's value, the stored one) on
+// standard error and in CARD.ERR, and says how many it resolved.
+TEST(Maintenance, RebuildTellsEveryStoredKeyItMadeAnew) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 58);
+  // One byte of card 7's stored sport flipped; card 9's stored year another.
+  poke(path, "UPDATE card SET k1 = CAST('GOLZ      ' AS BLOB) WHERE recno = 7; "
+             "UPDATE card SET k5 = 1999 WHERE recno = 9");
+  Result r = rebuild(path);
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string sport = "card 7: SPORT: the record holds 'Golf', the stored BY_SPORT 'GOLZ'; the record is "
+                            "kept and the key made anew from it";
+  const std::string year = "card 9: YEAR: the record holds 1958, the stored BY_YEAR 1999; the record is kept and "
+                           "the key made anew from it";
+  EXPECT_EQ(r.err, "grandstand rebuild: " + path + ": " + sport + "\ngrandstand rebuild: " + path + ": " + year + "\n");
+  EXPECT_NE(r.out.find(path + ": 2 stored keys differed from their records and were made anew from them (listed in " +
+                       dir.file("CARD.ERR") + ")\n"),
+            std::string::npos)
+      << r.out;
+  const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
+  EXPECT_NE(log.find("REBUILD: 46 KEY FILE MUST BE REBUILT (" + sport + ")"), std::string::npos) << log;
+  EXPECT_NE(log.find("(" + year + ")"), std::string::npos) << log;
+  EXPECT_EQ(check(path).code, 0);
+  data::CardRecord buffer;
+  data::CardFile file(buffer, path);
+  file.GET(7);
+  EXPECT_EQ(buffer.text(data::CAR_SPORT), "Golf      ");
+}
+
+// The name index's root page zeroed: the card table alone gives every card,
+// so rebuild writes a fresh file from it, swaps it in and keeps the old one
+// as CARD.DAT.bak (a dated name once that is taken); a card whose number is
+// out of range is given a new one and told.
+TEST(Maintenance, RebuildMakesAFreshFileFromTheCardTable) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 58);
+  poke(path, "UPDATE card SET recno = 0 WHERE recno = 12");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'card_by_name'", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const std::int64_t root = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    gs::testing::patch_file(path, (root - 1) * 4096, std::string(4096, '\0'));
+  }
+  const std::string damaged = gs::testing::read_file(path);
+  EXPECT_EQ(check(path).code, 1);
+  Result r = rebuild(path);
+  EXPECT_EQ(r.code, 1) << r.out << r.err;  // a card was not kept as it was: told, and not a success
+  EXPECT_EQ(r.err, "grandstand rebuild: " + path +
+                       ": card 0: its record number is out of range; it is card 59 now\n");
+  EXPECT_NE(r.out.find(path + ": key files rebuilt from the card table: 58 cards kept; the old file is kept as " +
+                       path + ".bak\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(gs::testing::read_file(path + ".bak"), damaged);
+  EXPECT_EQ(check(path).code, 0);
+  {
+    data::CardRecord buffer;
+    data::CardFile file(buffer, path);
+    file.OPEN();
+    EXPECT_EQ(file.ERRORCODE(), 0);
+    EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_NAME).size(), 58u);
+  }
+  // Again: the first copy is kept, the second gets a dated name.
+  r = rebuild(path);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(gs::testing::read_file(path + ".bak"), damaged);
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    ++files;
+    if (name != "CARD.DAT" && name != "CARD.DAT.bak" && name != "CARD.ERR") {
+      EXPECT_TRUE(name.rfind("CARD.DAT.", 0) == 0 && name.size() == 28 && name.substr(24) == ".bak") << name;
+    }
+  }
+  EXPECT_EQ(files, 4u);
+}
+
+// A card table that cannot be read to its end: nothing is changed, nothing
+// is left beside the file.
+TEST(Maintenance, RebuildChangesNothingWhenTheCardTableCannotBeRead) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 400);
+  // The card table's root page (page 2) zeroed: its rows cannot be reached.
+  gs::testing::patch_file(path, 4096, std::string(4096, '\0'));
+  const std::string damaged = gs::testing::read_file(path);
+  const Result r = rebuild(path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
+  EXPECT_EQ(gs::testing::read_file(path), damaged);
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+}
+
+// The counts kept with the writes are checked against the records, and the
+// mark a walk leaves is listed; rebuild counts anew and takes the mark away.
+TEST(Maintenance, CheckComparesTheCountsAndRebuildCountsAnew) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 58);
+  poke(path, "UPDATE counts SET n = n + 1 WHERE what = 2; INSERT INTO counts VALUES (-1, 2)");
+  Result r = check(path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(path + ": counts: BY_NAME counted 59, the records 58\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(path + ": marked: a walk of BY_NAME met another number of entries than the file counts\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(gs::testing::open_code(path), data::KEY_FILE_MUST_BE_REBUILT);
+  r = rebuild(path);
+  EXPECT_EQ(r.code, 0) << r.err;
+  r = check(path);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(gs::testing::open_code(path), 0);
 }
 
 }  // namespace

@@ -96,7 +96,10 @@ for how in option variable; do
   [ "$(cat "$WORK/out")" = "$COLLECTION/CARD.DAT: no damage found" ] || fail "$how: check said $(cat "$WORK/out")"
   sub "$@" rebuild
   [ "$rc" = 0 ] || fail "$how: rebuild: exit status $rc"
-  [ "$(cat "$WORK/out")" = "$COLLECTION/CARD.DAT: key files rebuilt" ] || fail "$how: rebuild said $(cat "$WORK/out")"
+  case $(cat "$WORK/out") in
+    "$COLLECTION/CARD.DAT: key files rebuilt from the card table: 31 cards kept; the old file is kept as $COLLECTION/CARD.DAT."*) ;;
+    *) fail "$how: rebuild said $(cat "$WORK/out")" ;;
+  esac
   # The card added taken out again, through the export and a new file.
   sub "$@" export --by name out.csv
   grep -q '^Golf,Added,' "$WORK/out.csv" || fail "$how: the card added is not in the collection's export"

@@ -11,7 +11,9 @@
 //   make_cards --sql FILE SQL
 //                           runs SQL on FILE as another program would: its
 //                           own connection, taking no lock, while the
-//                           program may have the file open
+//                           program may have the file open; the rows
+//                           a query gives are printed, one a line, their
+//                           columns between '|'
 // The cards go in as one batch, so that a large file is made quickly.
 #include <sqlite3.h>
 
@@ -114,11 +116,18 @@ int make_fixture(CardFile& file, CardRecord& buffer, const Fixture& fixture) {
   return 0;
 }
 
+// Prints one row of a query: its columns between '|'.
+int print_row(void*, int columns, char** values, char**) {
+  for (int i = 0; i < columns; ++i) std::printf("%s%s", i ? "|" : "", values[i] ? values[i] : "");
+  std::printf("\n");
+  return 0;
+}
+
 int run_sql(const char* file, const char* sql) {
   sqlite3* db = nullptr;
   const std::string uri = std::string("file:") + file + "?nolock=1";
   int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql, print_row, nullptr, nullptr);
   if (rc != SQLITE_OK) std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
   sqlite3_close(db);
   return rc == SQLITE_OK ? 0 : 1;

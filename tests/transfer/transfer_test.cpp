@@ -17,6 +17,7 @@
 #include "data/card_file.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
+#include "support/card_files.h"
 #include "support/faulty_vfs.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
@@ -528,6 +529,51 @@ TEST(Transfer, AColumnIgnoredByNameOrAsUnknownIsPassedOverAndTheRestImported) {
     EXPECT_EQ(o.out, "1 card added\n");
     EXPECT_EQ(o.err, told);
     EXPECT_EQ(c.cards(), std::vector<CardRecord>{TestCard{.name = "Amy"}.record()});
+  }
+}
+
+// A card the record-number walk cannot reach (a number of 0, -1 or the
+// lowest there is) or cannot read: the export, plain and by a key, fails,
+// names the card, and leaves the file it was to replace as it was.
+TEST(Transfer, AnExportThatMissesACardFailsAndSaysWhich) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"record number 0", "UPDATE card SET recno = 0 WHERE recno = 5", "card 0 could not be read"},
+      {"record number -1", "UPDATE card SET recno = -1 WHERE recno = 5", "card -1 could not be read"},
+      {"the lowest number", "UPDATE card SET recno = -9223372036854775808 WHERE recno = 5",
+       "card -9223372036854775808 could not be read"},
+  };
+  for (const Case& c : cases) {
+    for (const Key* by : {static_cast<const Key*>(nullptr), &CAR_BY_NAME}) {
+      TempDir dir;
+      const std::string path = dir.file("CARD.DAT"), out = dir.file("out.csv");
+      gs::testing::make_card_file(path, 58);
+      gs::testing::poke(path, c.sql);
+      gs::testing::write_file(out, "the old export\n");
+      char* err = nullptr;
+      std::size_t err_size = 0;
+      std::FILE* err_stream = open_memstream(&err, &err_size);
+      int code = -1;
+      {
+        CardRecord buffer;
+        CardFile file(buffer, path);
+        file.OPEN();
+        code = export_to(file, buffer, out, by, stdout, err_stream);
+      }
+      std::fclose(err_stream);
+      const std::string message(err, err_size);
+      std::free(err);
+      const std::string name = std::string(c.what) + (by ? " by name" : "");
+      EXPECT_EQ(code, 1) << name;
+      EXPECT_NE(message.find("the file holds 58 cards, 57 could be read; " + std::string(c.told)), std::string::npos)
+          << name << "\n" << message;
+      EXPECT_EQ(gs::testing::read_file(out), "the old export\n") << name;
+      EXPECT_EQ(entries(dir.path()).size(), 2u) << name << ": nothing is left beside the old export";
+    }
   }
 }
 

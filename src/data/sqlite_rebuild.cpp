@@ -1,0 +1,191 @@
+// The SQLite driver: a card file made anew from its card table alone, when
+// its key indexes may be too damaged to be dropped in place.
+#include "data/sqlite_driver.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "data/error_codes.h"
+#include "data/sqlite_common.h"
+
+namespace gs::data {
+
+using namespace sqlite;
+
+namespace {
+
+// The file a name leads to, links followed; the name itself when it leads
+// nowhere.
+std::string real_file(const std::string& path) {
+  char buffer[PATH_MAX];
+  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+bool exists(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The name the old file is kept under: FILE.bak, or FILE.YYYYMMDD-HHMMSS.bak
+// when that is taken.
+std::string backup_name(const std::string& target) {
+  if (!exists(target + ".bak")) return target + ".bak";
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string name = target + "." + stamp + ".bak";
+  for (int n = 2; exists(name); ++n) name = target + "." + stamp + "-" + std::to_string(n) + ".bak";
+  return name;
+}
+
+void sync_directory_of(const std::string& file) {
+  const auto slash = file.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::fsync(fd) != 0) {
+    // The names are in place; only their durability is not confirmed.
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
+  rebuilt = Rebuilt{};
+  SqliteDriver old;
+  std::string detail;
+  const int opened = old.open(path, OpenMode::ForBuild, detail);
+  if (opened == FILE_OPENED_READ_ONLY) return {FILE_OPENED_READ_ONLY, "the file may only be read"};
+  if (opened != NO_ERROR) return {opened, detail};
+  const std::string target = real_file(path);
+  const std::string fresh_path = target + ".rebuilding";
+  // A fresh file left by a rebuild cut short is only ever this command's.
+  ::unlink(fresh_path.c_str());
+  ::unlink((fresh_path + "-journal").c_str());
+  SqliteDriver fresh;
+  auto give_up = [&](const Status& why) {
+    fresh.close();
+    ::unlink(fresh_path.c_str());
+    ::unlink((fresh_path + "-journal").c_str());
+    rebuilt = Rebuilt{};
+    return why;
+  };
+  Status st = fresh.create(fresh_path);
+  if (!st.ok()) return give_up(st);
+  st = fresh.begin_batch();
+  if (!st.ok()) return give_up(st);
+
+  // Every row of the card table in the table's own order, never through an
+  // index: a card that reads back whole goes to the fresh file under its
+  // own number (a number out of range gets a new one at the end).
+  std::vector<CardRecord> renumber;
+  std::vector<std::int64_t> renumbered_from;
+  std::string sql = "SELECT recno, rec";
+  for (const Key* key : CARD_KEYS) sql += ", " + key_column(*key);
+  sql += " FROM card NOT INDEXED";
+  std::int64_t last_read = 0;
+  {
+    Statement rows;
+    int rc = rows.prepare(old.db_, sql, Statement::Life::OneUse);
+    if (rc != SQLITE_OK) return give_up(old.status_of(rc, "rebuild"));
+    auto use = rows.use();
+    while ((rc = use.step()) == SQLITE_ROW) {
+      const std::int64_t recno = use.int64(0);
+      last_read = recno;
+      if (use.type(0) != SQLITE_INTEGER || use.type(1) != SQLITE_BLOB || use.bytes(1) != RECORD_LENGTH) {
+        rebuilt.unread.push_back("card " + std::to_string(recno) + ": the record is not whole (" +
+                                 std::to_string(use.bytes(1)) + " bytes); it is not in the rebuilt file");
+        continue;
+      }
+      CardRecord record;
+      std::memcpy(record.bytes.data(), use.blob(1), RECORD_LENGTH);
+      if (!disagreements(use, 2, rebuilt.resolved)) ++rebuilt.unkeyed;
+      if (recno < 1 || recno > HIGHEST_RECNO) {
+        renumber.push_back(record);
+        renumbered_from.push_back(recno);
+        continue;
+      }
+      st = fresh.insert_row(recno, record);
+      if (st.ok()) st = fresh.count_batch_insert();
+      if (!st.ok()) return give_up(st);
+      ++rebuilt.cards;
+    }
+    st = old.status_of(rc, "rebuild");
+  }
+  if (!st.ok()) {
+    st.detail = "the card table cannot be read past card " + std::to_string(last_read) + ": " + st.detail +
+                "; nothing was changed";
+    return give_up(st);
+  }
+  for (std::size_t i = 0; i < renumber.size(); ++i) {
+    std::int64_t recno = 0;
+    st = fresh.next_new_number(recno);
+    if (st.ok()) st = fresh.insert_row(recno, renumber[i]);
+    if (!st.ok()) return give_up(st);
+    ++rebuilt.cards;
+    rebuilt.unread.push_back("card " + std::to_string(renumbered_from[i]) +
+                             ": its record number is out of range; it is card " + std::to_string(recno) + " now");
+  }
+  // The freed numbers that a new card could still be given, in their order.
+  {
+    Statement freed;
+    int rc = freed.prepare(old.db_, "SELECT recno FROM freed ORDER BY seq", Statement::Life::OneUse);
+    if (rc != SQLITE_OK) return give_up(old.status_of(rc, "rebuild"));
+    st = fresh.prepare(fresh.statements_.add_freed, "INSERT OR REPLACE INTO freed(recno) VALUES (:recno)");
+    if (!st.ok()) return give_up(st);
+    auto use = freed.use();
+    while (st.ok() && (rc = use.step()) == SQLITE_ROW) {
+      const std::int64_t n = use.int64(0);
+      if (use.type(0) != SQLITE_INTEGER || n < 1 || n > HIGHEST_RECNO) continue;
+      bool held = false;
+      {
+        Row row;
+        st = fresh.read(n, row, held);
+      }
+      if (!st.ok() || held) continue;
+      auto add = fresh.statements_.add_freed.use();
+      st = fresh.status_of(add.bind(":recno", n), "bind");
+      if (st.ok()) st = fresh.status_of(add.step(), "free");
+    }
+    if (st.ok()) st = old.status_of(rc, "rebuild");
+    if (!st.ok()) return give_up(st);
+  }
+  st = fresh.commit_batch();
+  if (!st.ok()) return give_up(st);
+  // The fresh file is verified whole before it takes the old one's place.
+  std::vector<std::string> problems;
+  st = fresh.verify(problems);
+  if (st.ok() && !problems.empty()) st = {INVALID_DATA_FILE, "the rebuilt file does not verify: " + problems.front()};
+  if (!st.ok()) return give_up(st);
+  fresh.close();
+  struct stat mode{};
+  if (::stat(target.c_str(), &mode) == 0) ::chmod(fresh_path.c_str(), mode.st_mode & 07777);
+  // The old file keeps a second name, then the fresh one takes the first in
+  // one rename: at every moment the name holds one whole card file.
+  rebuilt.backup = backup_name(target);
+  if (::link(target.c_str(), rebuilt.backup.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    const std::string backup = rebuilt.backup;
+    return give_up({ACCESS_DENIED, backup + ": " + why + "; nothing was changed"});
+  }
+  if (::rename(fresh_path.c_str(), target.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    ::unlink(rebuilt.backup.c_str());
+    return give_up({ACCESS_DENIED, target + ": " + why + "; nothing was changed"});
+  }
+  sync_directory_of(target);
+  old.close();
+  return {};
+}
+
+}  // namespace gs::data
