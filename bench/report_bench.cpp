@@ -312,15 +312,14 @@ double report_side(const std::vector<std::string>& args, bool terminal) {
   return seconds;
 }
 
-// args: report index, card count, directory.  The bare program writes the
-// same report into <directory>/bare.
+// args: report index, card count, directory.  The bare program reads
+// <directory>/CARD.DAT and writes the same report into <directory>/bare.
 double bare_side(const std::vector<std::string>& args) {
   const ReportVariant& v = gs::reports::REPORT_VARIANTS.at(std::stoul(args.at(0)));
-  const gs::bench::Collection& c = gs::bench::collection(std::stoll(args.at(1)));
-  const std::string out = args.at(2) + "/bare";
+  const std::string card_file = args.at(2) + "/CARD.DAT", out = args.at(2) + "/bare";
   const auto t0 = std::chrono::steady_clock::now();
   sqlite3* db = nullptr;
-  sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open_v2(card_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
   const std::string k = "k" + std::to_string(v.key->number);
   sqlite3_stmt* rows = nullptr;

@@ -118,9 +118,11 @@ std::string unreachable(const std::string& queue) {
 
 // True when the print service answers at all: a connection to it opens.
 bool service_answers() {
-  http_t* http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, PROBE_MSEC, nullptr);
+  const CupsCalls& c = cups();
+  http_t* http =
+      c.httpConnect2(c.cupsServer(), c.ippPort(), nullptr, AF_UNSPEC, c.cupsEncryption(), 1, PROBE_MSEC, nullptr);
   if (!http) return false;
-  cups().httpClose(http);
+  c.httpClose(http);
   return true;
 }
 
@@ -184,12 +186,14 @@ class CupsSink final : public ByteSink {
       // libcups says "not found" both when the printer is not there and
       // when no server answered the question: a connection tells them apart.
       // Its words are taken before the connection is tried.
-      error = queue_.empty() ? last_cups_error("NO DEFAULT PRINTER", queue_) : last_cups_error("printer " + queue_, queue_);
+      error = queue_.empty() ? last_cups_error("NO DEFAULT PRINTER", queue_)
+                             : last_cups_error("printer " + queue_, queue_);
       if (!service_answers()) error = unreachable(queue_);
       return false;
     }
     name_ = dest->name;
-    http_ = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, 30000, nullptr);
+    const CupsCalls& c = cups();
+    http_ = c.httpConnect2(c.cupsServer(), c.ippPort(), nullptr, AF_UNSPEC, c.cupsEncryption(), 1, 30000, nullptr);
     if (!http_) {
       cups().cupsFreeDests(1, dest);
       error = unreachable(name_);
@@ -202,7 +206,8 @@ class CupsSink final : public ByteSink {
       close_connection();
       return false;
     }
-    if (cups().cupsStartDocument(http_, name_.c_str(), job_, title_.c_str(), format_.c_str(), 1) != HTTP_STATUS_CONTINUE) {
+    if (cups().cupsStartDocument(http_, name_.c_str(), job_, title_.c_str(), format_.c_str(), 1) !=
+        HTTP_STATUS_CONTINUE) {
       error = last_cups_error("printer " + name_, name_);
       cancel();
       return false;
