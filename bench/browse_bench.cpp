@@ -16,13 +16,18 @@
 //
 // The card file is the generator's collection, opened through a hard link
 // named CARD.DAT in a directory of the benchmark's own; nothing is written to it
-// (the update form's place is taken by one that abandons at once).
+// (the update form's place is taken by one that abandons at once, except for
+// browse_enter_to_form, which times the real form drawn and leaves it with
+// Esc, untimed, having changed nothing).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -63,15 +68,17 @@ void use_collection(std::int64_t cards) {
 
 void abandon() {}
 
-// The headless console with every field kind, and the abandoning form.
+// The headless console with every field kind, and the abandoning form
+// unless the real one is asked for.
 struct Screen {
   HeadlessConsole console;
   gs::browse::FormProcedure before;
-  Screen() {
+  explicit Screen(bool real_form = false) {
     reset_runtime(&console);
     install_field_kinds();
     BLANK();
-    before = gs::browse::set_form_procedure(abandon);
+    before = gs::browse::set_form_procedure(nullptr);
+    gs::browse::set_form_procedure(real_form ? before : abandon);
   }
   ~Screen() {
     gs::browse::set_form_procedure(before);
@@ -90,11 +97,12 @@ struct KeyRun {
   int every = 0;
   std::vector<int> reset;
   bool wheel_down = true;  // a timed KEY_MOUSE: a notch of the wheel, down or up
+  bool real_form = false;  // the update form itself, not the abandoning one
 };
 
 void run_key(State& state, std::int64_t cards, const KeyRun& run) {
   use_collection(cards);
-  Screen screen;
+  Screen screen(run.real_form);
   std::deque<int> untimed(run.setup.begin(), run.setup.end());
   bool paused = false, started = false, done = false;
   long timed = 0;
@@ -147,13 +155,16 @@ std::vector<int> join(std::vector<int> a, const std::vector<int>& b) {
 }
 
 // Bytes the writer sends from one display to the next, and the floor: the
-// glyphs of the cells that must change (after the scroll, when the writer
-// scrolls, with the rows it leaves behind counted whole) plus the scroll's
-// own command (the region set, the cursor to its edge, the index, the region
-// reset); "with colours" adds, at every change of colour from one of those
-// cells to the next, the shortest colour selection from the one colour to
-// the other (sgr_change; the first cell is taken to be in the colour the
-// terminal already has, so it adds nothing).
+// fewest bytes of any way of getting there by at most one scroll.  Every
+// scroll of every region of the rows in view (and none at all) is tried on
+// its own, the writer's choice not looked at: its cost is the scroll's own
+// command (the region set, the cursor to its edge, the index, the region
+// reset), plus the glyphs of the cells that still differ after it, the rows
+// it leaves behind counted whole.  "with colours" adds, for the cheapest of
+// those ways, at every change of colour from one cell to be sent to the
+// next, the shortest colour selection from the one colour to the other
+// (sgr_change; the first cell is taken to be in the colour the terminal
+// already has, so it adds nothing).
 struct Bytes {
   std::size_t sent = 0, floor = 0, floor_with_colours = 0;
 };
@@ -162,34 +173,73 @@ struct Bytes {
 constexpr int TERMINAL_SIZES[] = {DISPLAY_ROWS, VIEW_ROWS_MIN};
 std::string rows_name(int rows) { return rows >= DISPLAY_ROWS ? "" : "_" + std::to_string(rows) + "_rows"; }
 
+// The floor's way: no scroll (plan empty) or the one scroll, and its bytes.
+struct FloorWay {
+  std::optional<ScrollPlan> plan;
+  std::size_t bytes = 0;
+};
+
+FloorWay cheapest_way(const Frame& shown, const Frame& next, int last_row) {
+  // glyphs[r][s]: the bytes of the cells of row r of `next` that differ
+  // from row s of `shown` (s = 0: a row left behind, every cell sent).
+  std::vector<std::vector<std::size_t>> glyphs(static_cast<std::size_t>(last_row + 1),
+                                               std::vector<std::size_t>(static_cast<std::size_t>(last_row + 1), 0));
+  for (int r = 1; r <= last_row; ++r)
+    for (int src = 0; src <= last_row; ++src)
+      for (int c = 1; c <= DISPLAY_COLUMNS; ++c) {
+        const Cell want = next.at(r, c);
+        if (src > 0 && want == shown.at(src, c)) continue;
+        glyphs[static_cast<std::size_t>(r)][static_cast<std::size_t>(src)] += cp437_utf8(want.ch).size();
+      }
+  const auto row_cost = [&](int r, int src) { return glyphs[static_cast<std::size_t>(r)][static_cast<std::size_t>(src)]; };
+  FloorWay best;
+  for (int r = 1; r <= last_row; ++r) best.bytes += row_cost(r, r);
+  for (int top = 1; top <= last_row; ++top)
+    for (int bottom = top + 1; bottom <= last_row; ++bottom)
+      for (int lines = -(bottom - top); lines <= bottom - top; ++lines) {
+        if (lines == 0) continue;
+        const ScrollPlan plan{top, bottom, lines};
+        std::string command;
+        append_scroll(command, plan, {});
+        command += SCROLL_REGION_END;
+        std::size_t bytes = command.size();
+        // Up by `lines` > 0: row r shows what row r + lines showed.
+        for (int r = 1; r <= last_row && bytes < best.bytes; ++r) {
+          int src = r;
+          if (r >= top && r <= bottom) src = r + lines >= top && r + lines <= bottom ? r + lines : 0;
+          bytes += row_cost(r, src);
+        }
+        if (bytes < best.bytes) best = {plan, bytes};
+      }
+  return best;
+}
+
 Bytes bytes_between(const Frame& shown, const Frame& next, const CursorRequest& cursor, int rows = DISPLAY_ROWS) {
   AnsiWriter w;
   w.set_view(1, view_rows_for(rows));
   (void)w.update(shown, cursor);
   Bytes b;
   b.sent = w.update(next, cursor).size();
+  const FloorWay way = cheapest_way(shown, next, w.view_last());
+  b.floor = way.bytes;
   Frame base = shown;
   std::vector<bool> unknown(DISPLAY_ROWS + 1, false);
-  if (const auto plan = find_scroll(shown, next, 1, w.view_last())) {
-    std::string command;
-    append_scroll(command, *plan, {});
-    command += SCROLL_REGION_END;
-    b.floor = b.floor_with_colours = command.size();
-    scroll_frame(base, *plan);
-    const int lines = plan->lines > 0 ? plan->lines : -plan->lines;
-    for (int i = 0; i < lines; ++i) unknown[static_cast<std::size_t>(plan->lines > 0 ? plan->bottom - i : plan->top + i)] = true;
+  std::size_t colours = 0;
+  if (way.plan) {
+    scroll_frame(base, *way.plan);
+    const int lines = way.plan->lines > 0 ? way.plan->lines : -way.plan->lines;
+    for (int i = 0; i < lines; ++i)
+      unknown[static_cast<std::size_t>(way.plan->lines > 0 ? way.plan->bottom - i : way.plan->top + i)] = true;
   }
   int attr = -1;
   for (int r = 1; r <= w.view_last(); ++r)
     for (int c = 1; c <= DISPLAY_COLUMNS; ++c) {
       const Cell want = next.at(r, c);
       if (!unknown[static_cast<std::size_t>(r)] && want == base.at(r, c)) continue;
-      const std::size_t glyph = cp437_utf8(want.ch).size();
-      b.floor += glyph;
-      b.floor_with_colours += glyph;
-      if (attr >= 0) b.floor_with_colours += sgr_change(attr, want.attr, ColourDepth::sixteen).size();
+      if (attr >= 0) colours += sgr_change(attr, want.attr, ColourDepth::sixteen).size();
       attr = want.attr;
     }
+  b.floor_with_colours = b.floor + colours;
   return b;
 }
 
@@ -247,7 +297,7 @@ void register_all() {
     key("locator_character", {SHO_NAME, {}, std::vector<int>(name.begin(), name.end()), 20, {KEY_CTRL_PGUP}});
     key("backspace", {SHO_NAME, std::vector<int>(name.begin(), name.end()), {KEY_BACKSPACE}, 20,
                       std::vector<int>(name.begin(), name.end())});
-    key("enter_to_form", {SHO_NAME, {KEY_DOWN, KEY_DOWN}, {KEY_ENTER}, 0, {}});
+    key("enter_to_form", {SHO_NAME, {KEY_DOWN, KEY_DOWN}, {KEY_ENTER}, 1, {KEY_ESC}, true});
     key("locator_number", {gs::browse::SHO_VALUE, {}, {'2', '.', '5', '0'}, 4, {KEY_CTRL_PGUP}});
 
     benchmark::RegisterBenchmark(("browse_open/" + size).c_str(), [cards](State& s) {
@@ -268,7 +318,25 @@ void register_all() {
         const Bytes open = bytes_between(frames[0], frames[1], CursorRequest::hidden(), rows);
         const Bytes scroll = bytes_between(frames[17], frames[18], cursor, rows);
         const Bytes page = bytes_between(frames[18], frames[19], cursor, rows);
-        for (auto _ : s) benchmark::DoNotOptimize(frames.size());
+        // The time is the writer's for the three displays counted: opening,
+        // the one-card scroll and the page, each from the display before it.
+        AnsiWriter w;
+        w.set_view(1, view_rows_for(rows));
+        std::string out;
+        for (auto _ : s) {
+          double seconds = 0;
+          for (const auto& [from, to] : {std::pair{0, 1}, std::pair{17, 18}, std::pair{18, 19}}) {
+            // The writer brought to the display before, outside the time.
+            w.invalidate();
+            (void)w.update(frames[static_cast<std::size_t>(from)], cursor);
+            out.clear();
+            const auto t0 = std::chrono::steady_clock::now();
+            w.update_into(out, frames[static_cast<std::size_t>(to)], cursor);
+            benchmark::DoNotOptimize(out.data());
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+          }
+          s.SetIterationTime(seconds);
+        }
         s.counters["open_bytes"] = static_cast<double>(open.sent);
         s.counters["open_floor"] = static_cast<double>(open.floor);
         s.counters["open_floor_colours"] = static_cast<double>(open.floor_with_colours);
@@ -291,7 +359,7 @@ void register_all() {
           s.counters["view_down_bytes"] = static_cast<double>(down);
           s.counters["view_up_bytes"] = static_cast<double>(move.size() - down);
         }
-      });
+      })->UseManualTime()->Unit(benchmark::kMicrosecond);
 
       // The writer's time for the display after each key of the browse
       // (opening, 17 Downs, PgDn), one display per iteration, on and on.

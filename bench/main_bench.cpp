@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "side_process.h"
+
 namespace {
 
 struct Figure {
@@ -117,6 +119,8 @@ void print_summary(const std::vector<Figure>& figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A side run in a process of its own (side_process.h).
+  if (argv && gs::bench::is_side_command(argc, argv)) return gs::bench::run_registered_side(argc, argv);
   char arg0_default[] = "benchmark";
   char* args_default = arg0_default;
   if (!argv) {

@@ -1,25 +1,42 @@
-// Report benchmarks: RPT_SPORT and RPT_NAME of the collection of 1,000,000
-// cards printed to a file: destination, beside a bare program that reads
-// the same order straight from SQLite and writes the same bytes through
-// stdio; and the PDF of the report of 10,000 cards.
+// Report benchmarks: the seven reports of the collection of 1,000,000 cards
+// printed to a file: destination, side by side with a bare program that
+// reads the same order straight from SQLite and writes the same bytes
+// through stdio; and the PDF of the report of 10,000 cards.
 //
-// Names: "report_<variant>/<size>/layer" and ".../bare" (paired by the
-// summary), "report_pdf/10k/layer".  Each iteration prints the whole report
-// into a fresh file; the first iteration of the bare side checks that its
-// bytes are the report's.  Counters: rss_before_KB and rss_after_KB (the
-// resident set before and after the print), rss_peak_KB (the process's peak,
-// meaningful when the benchmark runs alone: --benchmark_filter=...),
-// file_MB, the output's size.
+// Names: "report_<variant>/1M/side_by_side".  Each round runs three sides,
+// each in a process of its own (side_process.h), one after the other:
+//   terminal  the report procedure with the run time on the real terminal
+//             console, on a pseudo-terminal whose far end a thread reads
+//             (the key check between bands is the real one);
+//   headless  the same on the headless console (no terminal at all);
+//   bare      the bare program.
+// The first round checks that the bare bytes are the report's.  Counters,
+// over the rounds: <side>_ms_min/_med/_max, ratio_min/_med/_max (terminal /
+// bare, each round's pair), rss_<side>_peak_KB (the largest peak resident
+// set of that side's processes), file_MB.  The iteration time is the
+// terminal side's.
+//
+// "report_pdf/10k/layer" prints the PDF of the report of 10,000 cards in
+// this process, on the headless console.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <poll.h>
+#include <pty.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "collection_generator.h"
 #include "data/card_globals.h"
@@ -30,6 +47,8 @@
 #include "terminal/headless_console.h"
 #include "screen/runtime.h"
 #include "shared/settings.h"
+#include "side_process.h"
+#include "terminal/terminal_console.h"
 
 namespace {
 
@@ -37,11 +56,6 @@ using benchmark::State;
 using gs::reports::ReportVariant;
 namespace fs = std::filesystem;
 
-long peak_kb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
 
 // The card file of the collection as CARD.DAT of a directory of its own,
 // the program's run time on a headless console, and the output's path.
@@ -85,7 +99,6 @@ void print_report(State& st, const gs::bench::Collection& c, const char* name, v
   }
   st.counters["rss_before_KB"] = static_cast<double>(before);
   st.counters["rss_after_KB"] = static_cast<double>(gs::bench::resident_kb());
-  st.counters["rss_peak_KB"] = static_cast<double>(peak_kb());
   st.counters["file_MB"] = static_cast<double>(fs::file_size(stage.out)) / 1e6;
   fs::current_path(old);
 }
@@ -104,18 +117,23 @@ class BareReport {
                  static_cast<int>(b.size()), b.data(), 33, "", static_cast<int>(n.size()), n.data());
     heading();
     std::fputc('\r', f_);  // BREAK_HEAD
-    const int gw = v_.group->width, go = v_.group->offset;
-    unsigned char group[20];
+    // A group is the cards of one value of the report's key as the card
+    // file keeps it (column 1: text folded as the key folds it, numbers as
+    // numbers), as the report compares them.
+    std::string group;
     bool first = true;
     long long sub = 0, total = 0;
     while (sqlite3_step(rows) == SQLITE_ROW) {
       const auto* rec = static_cast<const unsigned char*>(sqlite3_column_blob(rows, 0));
-      if (!first && std::memcmp(rec + go, group, static_cast<std::size_t>(gw)) != 0) {
+      const auto* value_bytes = static_cast<const char*>(sqlite3_column_blob(rows, 1));
+      const std::string_view key_value(value_bytes ? value_bytes : "",
+                                       static_cast<std::size_t>(sqlite3_column_bytes(rows, 1)));
+      if (!first && key_value != group) {
         total_block(sub);
         band("\r", 1, 0);
         sub = 0;
       }
-      if (first || std::memcmp(rec + go, group, static_cast<std::size_t>(gw)) != 0) std::memcpy(group, rec + go, static_cast<std::size_t>(gw));
+      if (first || key_value != group) group.assign(key_value);
       first = false;
       detail(rec);
       const long long value = unpack(rec + 57, 3);
@@ -214,60 +232,183 @@ bool same_file(const std::string& a, const std::string& b) {
   return same;
 }
 
-void bare_report(State& st, const gs::bench::Collection& c, const char* name, const ReportVariant& v) {
-  const std::string dir = gs::bench::bench_dir() + "/report-" + name;
-  const std::string out = dir + "/bare", reference = dir + "/printed";
-  const long before = gs::bench::resident_kb();
-  bool checked = false;
-  for (auto _ : st) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
-    const std::string k = "k" + std::to_string(v.key->number);
-    sqlite3_stmt* rows = nullptr;
-    sqlite3_prepare_v2(db, ("SELECT rec FROM card WHERE " + k + " IS NOT NULL ORDER BY " + k + ", rn").c_str(), -1,
-                       &rows, nullptr);
-    FILE* f = std::fopen(out.c_str(), "wb");
-    BareReport(v, f).run(rows);
-    std::fclose(f);
-    sqlite3_finalize(rows);
-    sqlite3_close(db);
-    if (!checked) {
-      st.PauseTiming();
-      checked = true;
-      if (fs::exists(reference) && !same_file(out, reference)) {
-        st.SkipWithError("the bare bytes differ from the report's");
-        break;
+// ---- The sides, each in a process of its own ---------------------------
+
+using Procedure = void (*)();
+constexpr Procedure PROCEDURES[] = {gs::reports::RPT_SPORT, gs::reports::RPT_NAME,     gs::reports::RPT_TEAM,
+                                    gs::reports::RPT_POSITION, gs::reports::RPT_YEAR, gs::reports::RPT_BRAND,
+                                    gs::reports::RPT_VALUE};
+static_assert(std::size(PROCEDURES) == gs::reports::REPORT_VARIANTS.size(), "one procedure per report layout");
+constexpr const char* VARIANT_NAMES[] = {"sport", "name", "team", "position", "year", "brand", "value"};
+static_assert(std::size(VARIANT_NAMES) == gs::reports::REPORT_VARIANTS.size(), "one name per report layout");
+
+// A pseudo-terminal of 25 x 80 whose far end (what a terminal emulator
+// would read) a thread reads and drops.
+class DrainedPty {
+ public:
+  DrainedPty() {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      while (!stop_) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0 && ::read(master_, buffer, sizeof buffer) <= 0) break;
       }
-      st.ResumeTiming();
-    }
+    });
   }
-  st.counters["rss_before_KB"] = static_cast<double>(before);
-  st.counters["rss_after_KB"] = static_cast<double>(gs::bench::resident_kb());
-  st.counters["rss_peak_KB"] = static_cast<double>(peak_kb());
-  st.counters["file_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
+  ~DrainedPty() {
+    stop_ = true;
+    reader_.join();
+    ::close(slave_);
+    ::close(master_);
+  }
+  DrainedPty(const DrainedPty&) = delete;
+  DrainedPty& operator=(const DrainedPty&) = delete;
+  int slave() const { return slave_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+};
+
+// args: report index, card count, directory.  Prints the report into
+// <directory>/printed through the run time on a console of `terminal`
+// (true: the terminal console on a pseudo-terminal; false: headless).
+double report_side(const std::vector<std::string>& args, bool terminal) {
+  const std::size_t index = std::stoul(args.at(0));
+  const std::string dir = args.at(2);
+  std::optional<DrainedPty> pty;
+  std::unique_ptr<gs::terminal::TerminalConsole> console;
+  gs::screen::HeadlessConsole headless;
+  if (terminal) {
+    pty.emplace();
+    std::string error;
+    console = gs::terminal::TerminalConsole::open(
+        {.fd = pty->slave(), .term = "xterm-256color", .colorterm = "", .escdelay = "",
+         .charset = gs::terminal::Charset::utf8},
+        error);
+    if (!console) throw std::runtime_error("terminal console: " + error);
+    gs::screen::reset_runtime(console.get());
+  } else {
+    gs::screen::reset_runtime(&headless);
+  }
+  fs::current_path(dir);
+  gs::data::OPEN(gs::data::CARD);
+  if (gs::data::ERRORCODE() != 0) throw std::runtime_error("OPEN: " + gs::data::ERROR());
+  std::string error;
+  gs::printer::set_destination(*gs::printer::parse_destination("file:" + dir + "/printed", error));
+  fs::remove(dir + "/printed");
+  const auto t0 = std::chrono::steady_clock::now();
+  PROCEDURES[index]();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  gs::data::CARD.close();
+  gs::screen::reset_runtime(nullptr);
+  console.reset();
+  return seconds;
 }
 
-void BM_report_sport_1m_layer(State& st) {
-  print_report(st, gs::bench::collection(1'000'000), "sport", gs::reports::RPT_SPORT, false);
+// args: report index, card count, directory.  The bare program reads
+// <directory>/CARD.DAT and writes the same report into <directory>/bare.
+double bare_side(const std::vector<std::string>& args) {
+  const ReportVariant& v = gs::reports::REPORT_VARIANTS.at(std::stoul(args.at(0)));
+  const std::string card_file = args.at(2) + "/CARD.DAT", out = args.at(2) + "/bare";
+  const auto t0 = std::chrono::steady_clock::now();
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(card_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
+  const std::string k = "k" + std::to_string(v.key->number);
+  sqlite3_stmt* rows = nullptr;
+  sqlite3_prepare_v2(db, ("SELECT rec, " + k + " FROM card WHERE " + k + " IS NOT NULL ORDER BY " + k + ", rn").c_str(), -1,
+                     &rows, nullptr);
+  FILE* f = std::fopen(out.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + out);
+  BareReport(v, f).run(rows);
+  std::fclose(f);
+  sqlite3_finalize(rows);
+  sqlite3_close(db);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
-void BM_report_sport_1m_bare(State& st) {
-  bare_report(st, gs::bench::collection(1'000'000), "sport", gs::reports::report_variant(gs::data::CAR_BY_SPORT));
+
+const bool REGISTERED = gs::bench::register_side("report_terminal", [](const std::vector<std::string>& a) {
+  return report_side(a, true);
+}) && gs::bench::register_side("report_headless", [](const std::vector<std::string>& a) {
+  return report_side(a, false);
+}) && gs::bench::register_side("report_bare", bare_side);
+
+void BM_report_side_by_side(State& st, std::size_t index, std::int64_t cards) {
+  const gs::bench::Collection& c = gs::bench::collection(cards);  // made here, before the sides use it
+  const std::string dir = gs::bench::bench_dir() + "/report-" + VARIANT_NAMES[index];
+  fs::create_directories(dir);
+  fs::remove(dir + "/CARD.DAT");
+  fs::create_hard_link(c.path, dir + "/CARD.DAT");  // read only: the card file takes no symbolic link
+  const std::vector<std::string> args = {std::to_string(index), std::to_string(cards), dir};
+  std::vector<double> terminal, headless, bare, ratio;
+  long terminal_kb = 0, headless_kb = 0, bare_kb = 0;
+  bool checked = false;
+  for (auto _ : st) {
+    try {
+      const gs::bench::SideFigure t = gs::bench::run_side("report_terminal", args);
+      const gs::bench::SideFigure b = gs::bench::run_side("report_bare", args);
+      if (!checked) {
+        checked = true;
+        if (!same_file(dir + "/bare", dir + "/printed")) {
+          st.SkipWithError("the bare bytes differ from the report's");
+          break;
+        }
+      }
+      const gs::bench::SideFigure h = gs::bench::run_side("report_headless", args);
+      terminal.push_back(t.seconds * 1e3);
+      headless.push_back(h.seconds * 1e3);
+      bare.push_back(b.seconds * 1e3);
+      ratio.push_back(t.seconds / b.seconds);
+      terminal_kb = std::max(terminal_kb, t.peak_kb);
+      headless_kb = std::max(headless_kb, h.peak_kb);
+      bare_kb = std::max(bare_kb, b.peak_kb);
+      st.SetIterationTime(t.seconds);
+    } catch (const std::exception& e) {
+      st.SkipWithError(e.what());
+      break;
+    }
+  }
+  if (terminal.empty()) return;
+  const auto put = [&](const std::string& name, const std::vector<double>& figures) {
+    const gs::bench::Spread s = gs::bench::spread_of(figures);
+    st.counters[name + "_min"] = s.min;
+    st.counters[name + "_med"] = s.median;
+    st.counters[name + "_max"] = s.max;
+  };
+  put("terminal_ms", terminal);
+  put("headless_ms", headless);
+  put("bare_ms", bare);
+  put("ratio", ratio);
+  st.counters["rss_terminal_peak_KB"] = static_cast<double>(terminal_kb);
+  st.counters["rss_headless_peak_KB"] = static_cast<double>(headless_kb);
+  st.counters["rss_bare_peak_KB"] = static_cast<double>(bare_kb);
+  st.counters["file_MB"] = static_cast<double>(fs::file_size(dir + "/printed")) / 1e6;
 }
-void BM_report_name_1m_layer(State& st) {
-  print_report(st, gs::bench::collection(1'000'000), "name", gs::reports::RPT_NAME, false);
-}
-void BM_report_name_1m_bare(State& st) {
-  bare_report(st, gs::bench::collection(1'000'000), "name", gs::reports::report_variant(gs::data::CAR_BY_NAME));
-}
+
 void BM_report_pdf_10k(State& st) {
   print_report(st, gs::bench::collection(10'000), "pdf", gs::reports::RPT_SPORT, true);
 }
 
+// Three rounds of each report, each round its sides one after the other.
+constexpr int ROUNDS = 3;
+
+const bool REPORTS_REGISTERED = [] {
+  for (std::size_t i = 0; i < std::size(VARIANT_NAMES); ++i)
+    benchmark::RegisterBenchmark(("report_" + std::string(VARIANT_NAMES[i]) + "/1M/side_by_side").c_str(),
+                                 [i](State& st) { BM_report_side_by_side(st, i, 1'000'000); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(ROUNDS);
+  return true;
+}();
+
 }  // namespace
 
-BENCHMARK(BM_report_sport_1m_layer)->Name("report_sport/1M/layer")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_report_sport_1m_bare)->Name("report_sport/1M/bare")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_report_name_1m_layer)->Name("report_name/1M/layer")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_report_name_1m_bare)->Name("report_name/1M/bare")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_report_pdf_10k)->Name("report_pdf/10k/layer")->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -598,6 +598,9 @@ void put_layer(State& st, std::int64_t cards) {
   }
 }
 
+// The bare PUT reads the card's row as it stands and writes it back with the
+// new value, the read and the write in the one durable transaction, timed
+// together (the layer's PUT reads the stored row too).
 void put_bare(State& st, std::int64_t cards) {
   const Collection& c = collection(cards);
   const std::string work = gs::bench::working_copy(c, "work");
@@ -609,16 +612,13 @@ void put_bare(State& st, std::int64_t cards) {
   CardRecord card;
   for (auto _ : st) {
     const std::int64_t recno = recnos[i++ % recnos.size()];
-    if (!w.read_card(recno, card)) {
-      st.SkipWithError("read failed");
-      break;
-    }
-    card.set_units(CAR_VALUE, toggled_value(card.units(CAR_VALUE)));
     const auto t0 = std::chrono::steady_clock::now();
+    bool put = step_done(w.begin) && w.read_card(recno, card);
+    card.set_units(CAR_VALUE, toggled_value(card.units(CAR_VALUE)));
     sqlite3_bind_int64(w.update, 1, recno);
     sqlite3_bind_blob(w.update, 2, card.bytes.data(), RECORD_LENGTH, SQLITE_TRANSIENT);
     gs::bench::bind_key_value(w.update, 3, CAR_BY_VALUE, card);
-    const bool put = w.run(w.update);
+    put = put && step_done(w.update) && step_done(w.commit);
     st.SetIterationTime(seconds_since(t0));
     if (!put) {
       st.SkipWithError(("write failed: " + B.error()).c_str());
@@ -652,12 +652,17 @@ void delete_layer(State& st, std::int64_t cards) {
   }
 }
 
+// The bare DELETE removes the row and keeps its number among the freed
+// ones for the next ADD, as the card file does, in one durable transaction;
+// undoing it (untimed) puts the row back and takes the number off again.
 void delete_bare(State& st, std::int64_t cards) {
   const Collection& c = collection(cards);
   const std::string work = gs::bench::working_copy(c, "work");
   GrowthCounter growth(st, work);
   OPEN_BARE(B, work);
   BareWrites w(B);
+  sqlite3_stmt* free_number = B.prepare("INSERT OR REPLACE INTO freed(recno) VALUES (?1)");
+  sqlite3_stmt* take_number = B.prepare("DELETE FROM freed WHERE recno = ?1");
   const auto recnos = random_recnos(cards);
   std::size_t i = 0;
   CardRecord card;
@@ -669,10 +674,12 @@ void delete_bare(State& st, std::int64_t cards) {
     }
     const auto t0 = std::chrono::steady_clock::now();
     sqlite3_bind_int64(w.remove, 1, recno);
-    const bool deleted = w.run(w.remove);
+    sqlite3_bind_int64(free_number, 1, recno);
+    const bool deleted = step_done(w.begin) && step_done(w.remove) && step_done(free_number) && step_done(w.commit);
     st.SetIterationTime(seconds_since(t0));
     bind_card(w.insert, recno, card);
-    if (!deleted || !w.run(w.insert)) {
+    sqlite3_bind_int64(take_number, 1, recno);
+    if (!deleted || !(step_done(w.begin) && step_done(w.insert) && step_done(take_number) && step_done(w.commit))) {
       st.SkipWithError(("write failed: " + B.error()).c_str());
       break;
     }

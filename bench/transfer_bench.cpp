@@ -4,7 +4,9 @@
 //   import/<size>/layer   import_cards of the collection's CSV into a new card
 //                         file (CREATE, the batch, the commit), the rows parsed
 //                         and checked as `grandstand import` does;
-//   import/<size>/bare    the same rows inserted by plain SQL into a new card
+//   import/<size>/bare    the same CSV read by a plain reader (split, glyphs
+//                         and numbers made into the record's bytes) and the
+//                         rows inserted by plain SQL into a new card
 //                         file with the key values bound directly, in one
 //                         transaction, the seven indexes dropped first and
 //                         made afterwards: the least the engine can do;
@@ -12,7 +14,9 @@
 //                         file is then compared with the CSV made from the
 //                         generator (an error if it differs);
 //   export_by_name/<size>/layer   the same in the order of BY_NAME;
-//   export/<size>/bare    the engine's read of every record in number order.
+//   export/<size>/bare    a bare program: every record read in number order
+//                         by plain SQL, its CSV row made with plain C++ and
+//                         written to a file (checked against the same CSV).
 //
 // Memory: the import samples the resident set size at every progress call
 // (every 1,024 rows) and reports the highest (rss_peak_KB) beside the size
@@ -24,6 +28,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -33,6 +38,7 @@
 #include "data/card_file.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
+#include "terminal/cp437.h"
 
 namespace {
 
@@ -134,7 +140,116 @@ void import_layer(State& st, std::int64_t cards) {
   st.counters["csv_MB"] = static_cast<double>(fs::file_size(csv)) / 1e6;
 }
 
+// The bare program's CSV reader: the rows of the collection's CSV split into
+// fields (quotes as the CSV has them) and made into records with plain C++:
+// its own UTF-8 to code page 437 table, numbers read digit by digit, the
+// record's fields filled in place.  No check beyond what the rows need.
+class BareCsvReader {
+ public:
+  BareCsvReader() {
+    for (int b = 0; b < 256; ++b) {
+      const std::string_view g = gs::terminal::cp437_utf8(static_cast<std::uint8_t>(b));
+      bytes_of_[std::string(g)] = static_cast<unsigned char>(b);
+    }
+  }
+  // Reads the next row into `r`; false at the end.
+  bool next(std::FILE* in, CardRecord& r) {
+    if (!read_line(in)) return false;
+    r = CardRecord{};
+    std::size_t at = 0;
+    for (const Field* f : CARD_FIELDS) {
+      field_.clear();
+      if (at < line_.size() && line_[at] == '"') {
+        for (++at; at < line_.size(); ++at) {
+          if (line_[at] == '"') {
+            if (at + 1 < line_.size() && line_[at + 1] == '"') {
+              field_ += '"';
+              ++at;
+              continue;
+            }
+            ++at;
+            break;
+          }
+          field_ += line_[at];
+        }
+      } else {
+        while (at < line_.size() && line_[at] != ',') field_ += line_[at++];
+      }
+      ++at;  // the comma
+      if (f->type == FieldType::String) text(r, *f);
+      else number(r, *f);
+    }
+    return true;
+  }
+
+ private:
+  bool read_line(std::FILE* in) {
+    line_.clear();
+    for (int c; (c = std::getc(in)) != EOF;) {
+      if (c == '\n') {
+        if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+        return true;
+      }
+      line_ += static_cast<char>(c);
+    }
+    return !line_.empty();
+  }
+  void text(CardRecord& r, const Field& f) {
+    std::string_view value = field_;
+    // The apostrophe before a formula-like text.
+    if (value.size() > 1 && value[0] == '\'' && std::strchr("=+-@\t\r'", value[1])) value.remove_prefix(1);
+    std::string cp437;
+    for (std::size_t i = 0; i < value.size();) {
+      const auto b = static_cast<unsigned char>(value[i]);
+      const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      cp437 += static_cast<char>(bytes_of_[std::string(value.substr(i, n))]);
+      i += n;
+    }
+    r.set_text(f, cp437);
+  }
+  void number(CardRecord& r, const Field& f) {
+    std::int64_t units = 0;
+    bool negative = false;
+    int decimals = -1;
+    for (char c : field_) {
+      if (c == '-') negative = true;
+      else if (c == '.') decimals = 0;
+      else if (c >= '0' && c <= '9') {
+        units = units * 10 + (c - '0');
+        if (decimals >= 0) ++decimals;
+      }
+    }
+    for (int d = decimals < 0 ? 0 : decimals; d < f.decimals; ++d) units *= 10;
+    r.set_units(f, negative ? -units : units);
+  }
+  std::map<std::string, unsigned char> bytes_of_;
+  std::string line_, field_;
+};
+
 void import_bare(State& st, std::int64_t cards) {
+  const std::string& csv = csv_of(collection(cards));
+  {
+    // Untimed: the bare reader makes the generator's cards from the CSV.
+    std::FILE* in = std::fopen(csv.c_str(), "rb");
+    BareCsvReader reader;
+    CardRecord r;
+    std::int64_t n = 0;
+    std::string header;
+    for (int c; (c = std::getc(in)) != EOF && c != '\n';) header += static_cast<char>(c);
+    while (reader.next(in, r)) {
+      ++n;
+      if (r.bytes != gs::bench::card_for(n, cards).bytes) {
+        st.SkipWithError(("the bare reader makes another card " + std::to_string(n)).c_str());
+        std::fclose(in);
+        return;
+      }
+    }
+    std::fclose(in);
+    if (n != cards) {
+      st.SkipWithError("the bare reader missed rows");
+      return;
+    }
+  }
   for (auto _ : st) {
     st.PauseTiming();
     const std::string path = fresh("import-bare-" + size_label(cards) + ".dat");
@@ -162,14 +277,19 @@ void import_bare(State& st, std::int64_t cards) {
                                   "INSERT INTO card(recno, rec, k1, k2, k3, k4, k5, k6, k7) "
                                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
                                   -1, &insert, nullptr) == SQLITE_OK;
-    for (std::int64_t n = 1; ok && n <= cards; ++n) {
-      const CardRecord r = gs::bench::card_for(n, cards);
+    std::FILE* in = std::fopen(csv.c_str(), "rb");
+    BareCsvReader reader;
+    for (int c; (c = std::getc(in)) != EOF && c != '\n';) {
+    }  // the header
+    CardRecord r;
+    for (std::int64_t n = 1; ok && reader.next(in, r); ++n) {
       sqlite3_bind_int64(insert, 1, n);
       sqlite3_bind_blob(insert, 2, r.bytes.data(), RECORD_LENGTH, SQLITE_STATIC);
       for (const Key* key : CARD_KEYS) gs::bench::bind_key_value(insert, 2 + key->number, *key, r);
       ok = sqlite3_step(insert) == SQLITE_DONE;
       sqlite3_reset(insert);
     }
+    std::fclose(in);
     sqlite3_finalize(insert);
     ok = ok && exec(create) && exec("COMMIT");
     if (!ok) st.SkipWithError(("bare import failed: " + std::string(sqlite3_errmsg(db))).c_str());
@@ -222,24 +342,106 @@ void export_layer(State& st, std::int64_t cards, const Key* by) {
   if (cards >= 1000000) st.counters["target_us"] = 2e6;
 }
 
+// The bare program's CSV writer: the same rows as the export, byte for
+// byte, from the record's bytes with plain C++ (its own glyph table, its own
+// packed-decimal reading), into a buffer written out in large pieces.
+class BareCsv {
+ public:
+  BareCsv() {
+    for (int b = 0; b < 256; ++b) glyph_[b] = std::string(gs::terminal::cp437_utf8(static_cast<std::uint8_t>(b)));
+  }
+  void row(const unsigned char* rec, std::string& out) const {
+    for (std::size_t i = 0; i < CARD_FIELDS.size(); ++i) {
+      if (i) out += ',';
+      const Field& f = *CARD_FIELDS[i];
+      if (f.type == FieldType::String) text(rec + f.offset, f.width, out);
+      else number(rec + f.offset, f, out);
+    }
+    out += "\r\n";
+  }
+
+ private:
+  void text(const unsigned char* p, int width, std::string& out) const {
+    while (width > 0 && p[width - 1] == ' ') --width;
+    std::string value;
+    for (int i = 0; i < width; ++i) value += glyph_[p[i]];
+    const auto first = value.find_first_not_of('\'');
+    if (first != std::string::npos && std::strchr("=+-@\t\r", value[first]) && value[first] != '\0') value.insert(0, 1, '\'');
+    bool quote = !value.empty() && (value.front() == ' ' || value.back() == ' ');
+    for (char c : value)
+      if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
+    if (!quote) {
+      out += value;
+      return;
+    }
+    out += '"';
+    for (char c : value) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
+  static void number(const unsigned char* p, const Field& f, std::string& out) {
+    long long v = p[0] & 0x0F;
+    for (int i = 1; i < f.width; ++i) v = v * 100 + (p[i] >> 4) * 10 + (p[i] & 0x0F);
+    if (v == 0) return;
+    char buf[32];
+    const char* sign = (p[0] & 0x80) ? "-" : "";
+    long long scale = 1;
+    for (int d = 0; d < f.decimals; ++d) scale *= 10;
+    const int n = f.decimals ? std::snprintf(buf, sizeof buf, "%s%lld.%0*lld", sign, v / scale, f.decimals, v % scale)
+                             : std::snprintf(buf, sizeof buf, "%s%lld", sign, v);
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  std::string glyph_[256];
+};
+
+// The bare export: every record read in number order, its row made and
+// written to a file, as the export does.
 void export_bare(State& st, std::int64_t cards) {
   const Collection& c = collection(cards);
+  const std::string out = gs::bench::bench_dir() + "/export-bare-" + size_label(cards) + ".csv";
+  const BareCsv csv;
   sqlite3* db = nullptr;
   sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db, "SELECT recno, rec FROM card ORDER BY recno", -1, &s, nullptr);
   for (auto _ : st) {
+    std::FILE* f = std::fopen(out.c_str(), "wb");
+    std::string chunk(gs::transfer::CSV_HEADER);
+    chunk += "\r\n";
     std::int64_t rows = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
-      benchmark::DoNotOptimize(sqlite3_column_blob(s, 1));
+      csv.row(static_cast<const unsigned char*>(sqlite3_column_blob(s, 1)), chunk);
+      if (chunk.size() >= (1 << 16)) {
+        std::fwrite(chunk.data(), 1, chunk.size(), f);
+        chunk.clear();
+      }
       ++rows;
     }
+    std::fwrite(chunk.data(), 1, chunk.size(), f);
+    std::fclose(f);
     sqlite3_reset(s);
     if (rows != cards) st.SkipWithError("the read missed records");
   }
   sqlite3_finalize(s);
   sqlite3_close(db);
+  // The bare bytes are the export's (the generator's CSV, which the layer's
+  // export is checked against).
+  std::FILE* a = std::fopen(out.c_str(), "rb");
+  std::FILE* b = std::fopen(csv_of(c).c_str(), "rb");
+  std::string x(1 << 16, '\0'), y(1 << 16, '\0');
+  for (;;) {
+    const std::size_t n = std::fread(x.data(), 1, x.size(), a), m = std::fread(y.data(), 1, y.size(), b);
+    if (n != m || x.compare(0, n, y, 0, m) != 0) {
+      st.SkipWithError("the bare export differs from the CSV");
+      break;
+    }
+    if (n == 0) break;
+  }
+  std::fclose(a);
+  std::fclose(b);
 }
 
 bool register_all() {

@@ -42,7 +42,14 @@ std::unique_ptr<ByteSink> file_sink(std::string path, bool append);
 std::unique_ptr<ByteSink> report_file_sink(std::string directory, std::string report, std::string_view extension);
 // A job on a CUPS queue (empty: the default destination) in a document
 // format ("application/pdf", "application/vnd.cups-raw").
+// libcups is loaded when the first such job starts; when it cannot be, the
+// job's first write fails with "CUPS LIBRARY NOT FOUND: <name> cannot be
+// loaded; ...".
 std::unique_ptr<ByteSink> cups_sink(std::string queue, std::string title, std::string format);
+// The CUPS library the next CUPS job loads, by the name the system's loader
+// looks for (empty: libcups.so.2, the default); it is looked for again at
+// that job.  For the tests, which name one that is not there.
+void use_cups_library(std::string name);
 // Memory.
 std::unique_ptr<ByteSink> memory_sink(MemoryPaper& paper);
 

@@ -1,7 +1,14 @@
 // The CUPS sink: one job on a queue of the CUPS server that libcups finds
 // (CUPS_SERVER, the client configuration, the local server), its one
 // document streamed to the spooler as it is written.
+//
+// libcups, and the many libraries it pulls in (TLS, Kerberos, Avahi, D-Bus),
+// is loaded only when the first job on a CUPS queue starts, so that a
+// program that never prints through CUPS does not pay for loading them at
+// start-up.  Its header gives the types; the calls go through the table of
+// functions found in the library when it is loaded.
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <string>
 #include <utility>
@@ -12,6 +19,84 @@ namespace gs::printer {
 
 namespace {
 
+// The library's name as the system's loader finds it (its soname).
+constexpr const char* CUPS_LIBRARY = "libcups.so.2";
+
+// The CUPS calls the sink makes, found by name in the loaded library.
+struct CupsCalls {
+  decltype(&::cupsServer) cupsServer = nullptr;
+  decltype(&::ippPort) ippPort = nullptr;
+  decltype(&::cupsEncryption) cupsEncryption = nullptr;
+  decltype(&::httpConnect2) httpConnect2 = nullptr;
+  decltype(&::httpClose) httpClose = nullptr;
+  decltype(&::cupsLastError) cupsLastError = nullptr;
+  decltype(&::cupsLastErrorString) cupsLastErrorString = nullptr;
+  decltype(&::cupsGetNamedDest) cupsGetNamedDest = nullptr;
+  decltype(&::cupsFreeDests) cupsFreeDests = nullptr;
+  decltype(&::cupsCreateJob) cupsCreateJob = nullptr;
+  decltype(&::cupsStartDocument) cupsStartDocument = nullptr;
+  decltype(&::cupsWriteRequestData) cupsWriteRequestData = nullptr;
+  decltype(&::cupsFinishDocument) cupsFinishDocument = nullptr;
+  decltype(&::cupsCancelJob2) cupsCancelJob2 = nullptr;
+};
+
+// The library to load and, once it has been looked for, what was found.
+struct CupsLibrary {
+  std::string name = CUPS_LIBRARY;
+  bool looked = false;
+  bool loaded = false;
+  CupsCalls calls;
+};
+
+CupsLibrary& cups_library() {
+  static CupsLibrary library;
+  return library;
+}
+
+// Finds `symbol` in `handle` as the function type of `slot`; false when the
+// library lacks it.
+template <typename F>
+bool find_call(void* handle, const char* symbol, F& slot) {
+  void* address = ::dlsym(handle, symbol);
+  if (!address) return false;
+  slot = reinterpret_cast<F>(address);
+  return true;
+}
+
+// The CUPS calls, the library loaded at the first use; nullptr when it
+// cannot be loaded or lacks one of them (then it is not looked for again).
+const CupsCalls* cups_calls() {
+  CupsLibrary& library = cups_library();
+  if (library.looked) return library.loaded ? &library.calls : nullptr;
+  library.looked = true;
+  // Kept loaded for the rest of the run: later jobs use it again.
+  void* handle = ::dlopen(library.name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return nullptr;
+  CupsCalls& c = library.calls;
+  library.loaded = find_call(handle, "cupsServer", c.cupsServer) && find_call(handle, "ippPort", c.ippPort) &&
+                   find_call(handle, "cupsEncryption", c.cupsEncryption) &&
+                   find_call(handle, "httpConnect2", c.httpConnect2) && find_call(handle, "httpClose", c.httpClose) &&
+                   find_call(handle, "cupsLastError", c.cupsLastError) &&
+                   find_call(handle, "cupsLastErrorString", c.cupsLastErrorString) &&
+                   find_call(handle, "cupsGetNamedDest", c.cupsGetNamedDest) &&
+                   find_call(handle, "cupsFreeDests", c.cupsFreeDests) &&
+                   find_call(handle, "cupsCreateJob", c.cupsCreateJob) &&
+                   find_call(handle, "cupsStartDocument", c.cupsStartDocument) &&
+                   find_call(handle, "cupsWriteRequestData", c.cupsWriteRequestData) &&
+                   find_call(handle, "cupsFinishDocument", c.cupsFinishDocument) &&
+                   find_call(handle, "cupsCancelJob2", c.cupsCancelJob2);
+  return library.loaded ? &c : nullptr;
+}
+
+// The CUPS calls of a job that has started (the library is then loaded).
+const CupsCalls& cups() { return cups_library().calls; }
+
+// The fault when the CUPS library is not on the system: no CUPS destination
+// can be printed to.
+std::string no_library(const std::string& name) {
+  return "CUPS LIBRARY NOT FOUND: " + name + " cannot be loaded; install CUPS to print to a printer";
+}
+
 constexpr std::size_t BUFFER_BYTES = 64 * 1024;
 // How long the check that the print service answers waits for it.
 constexpr int PROBE_MSEC = 5000;
@@ -19,9 +104,9 @@ constexpr int PROBE_MSEC = 5000;
 // The server libcups talks to, as a user names it: a local socket's path,
 // or host:port.
 std::string server_text() {
-  const std::string server = cupsServer();
+  const std::string server = cups().cupsServer();
   if (!server.empty() && server[0] == '/') return server;
-  return server + ":" + std::to_string(ippPort());
+  return server + ":" + std::to_string(cups().ippPort());
 }
 
 // The fault when the print service itself cannot be reached (no cupsd
@@ -33,17 +118,19 @@ std::string unreachable(const std::string& queue) {
 
 // True when the print service answers at all: a connection to it opens.
 bool service_answers() {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, PROBE_MSEC, nullptr);
+  const CupsCalls& c = cups();
+  http_t* http =
+      c.httpConnect2(c.cupsServer(), c.ippPort(), nullptr, AF_UNSPEC, c.cupsEncryption(), 1, PROBE_MSEC, nullptr);
   if (!http) return false;
-  httpClose(http);
+  c.httpClose(http);
   return true;
 }
 
 // The last CUPS call's fault, after `what`; a fault of the connection to the
 // print service says that the service cannot be reached.
 std::string last_cups_error(const std::string& what, const std::string& queue) {
-  if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return unreachable(queue);
-  const char* text = cupsLastErrorString();
+  if (cups().cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return unreachable(queue);
+  const char* text = cups().cupsLastErrorString();
   return what + (text && *text ? std::string(": ") + text : std::string());
 }
 
@@ -63,7 +150,7 @@ class CupsSink final : public ByteSink {
   bool finish(std::string& error) override {
     if (!document_open_) return true;
     if (!flush(error)) return false;
-    if (cupsFinishDocument(http_, name_.c_str()) != IPP_STATUS_OK) {
+    if (cups().cupsFinishDocument(http_, name_.c_str()) != IPP_STATUS_OK) {
       error = last_cups_error("printer " + name_, name_);
       return false;
     }
@@ -78,7 +165,7 @@ class CupsSink final : public ByteSink {
     // Closing the connection in the middle of the document abandons it; the
     // cancel then takes the job off the queue.
     close_connection();
-    if (job_ != 0) cupsCancelJob2(CUPS_HTTP_DEFAULT, name_.c_str(), job_, 0);
+    if (job_ != 0) cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, name_.c_str(), job_, 0);
     job_ = 0;
     document_open_ = false;
   }
@@ -90,30 +177,37 @@ class CupsSink final : public ByteSink {
   // the user's and the server's default), creates the job and opens its
   // document.
   bool start(std::string& error) {
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue_.empty() ? nullptr : queue_.c_str(), nullptr);
+    if (!cups_calls()) {
+      error = no_library(cups_library().name);
+      return false;
+    }
+    cups_dest_t* dest = cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue_.empty() ? nullptr : queue_.c_str(), nullptr);
     if (!dest) {
       // libcups says "not found" both when the printer is not there and
       // when no server answered the question: a connection tells them apart.
       // Its words are taken before the connection is tried.
-      error = queue_.empty() ? last_cups_error("NO DEFAULT PRINTER", queue_) : last_cups_error("printer " + queue_, queue_);
+      error = queue_.empty() ? last_cups_error("NO DEFAULT PRINTER", queue_)
+                             : last_cups_error("printer " + queue_, queue_);
       if (!service_answers()) error = unreachable(queue_);
       return false;
     }
     name_ = dest->name;
-    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    const CupsCalls& c = cups();
+    http_ = c.httpConnect2(c.cupsServer(), c.ippPort(), nullptr, AF_UNSPEC, c.cupsEncryption(), 1, 30000, nullptr);
     if (!http_) {
-      cupsFreeDests(1, dest);
+      cups().cupsFreeDests(1, dest);
       error = unreachable(name_);
       return false;
     }
-    job_ = cupsCreateJob(http_, name_.c_str(), title_.c_str(), dest->num_options, dest->options);
-    cupsFreeDests(1, dest);
+    job_ = cups().cupsCreateJob(http_, name_.c_str(), title_.c_str(), dest->num_options, dest->options);
+    cups().cupsFreeDests(1, dest);
     if (job_ == 0) {
       error = last_cups_error("printer " + name_, name_);
       close_connection();
       return false;
     }
-    if (cupsStartDocument(http_, name_.c_str(), job_, title_.c_str(), format_.c_str(), 1) != HTTP_STATUS_CONTINUE) {
+    if (cups().cupsStartDocument(http_, name_.c_str(), job_, title_.c_str(), format_.c_str(), 1) !=
+        HTTP_STATUS_CONTINUE) {
       error = last_cups_error("printer " + name_, name_);
       cancel();
       return false;
@@ -124,7 +218,7 @@ class CupsSink final : public ByteSink {
 
   bool flush(std::string& error) {
     if (buffer_.empty()) return true;
-    if (cupsWriteRequestData(http_, buffer_.data(), buffer_.size()) != HTTP_STATUS_CONTINUE) {
+    if (cups().cupsWriteRequestData(http_, buffer_.data(), buffer_.size()) != HTTP_STATUS_CONTINUE) {
       error = last_cups_error("printer " + name_, name_);
       return false;
     }
@@ -133,7 +227,7 @@ class CupsSink final : public ByteSink {
   }
 
   void close_connection() {
-    if (http_) httpClose(http_);
+    if (http_) cups().httpClose(http_);
     http_ = nullptr;
   }
 
@@ -145,6 +239,14 @@ class CupsSink final : public ByteSink {
 };
 
 }  // namespace
+
+void use_cups_library(std::string name) {
+  CupsLibrary& library = cups_library();
+  library.name = name.empty() ? std::string(CUPS_LIBRARY) : std::move(name);
+  library.looked = false;
+  library.loaded = false;
+  library.calls = CupsCalls{};
+}
 
 std::unique_ptr<ByteSink> cups_sink(std::string queue, std::string title, std::string format) {
   return std::make_unique<CupsSink>(std::move(queue), std::move(title), std::move(format));

@@ -401,6 +401,7 @@ void TerminalConsole::finish(const Frame& display, const CursorState& cursor) {
 
 int TerminalConsole::read_key() {
   if (released_) throw std::runtime_error("the terminal has been given back");
+  last_peek_look_.reset();  // the next peek looks at the terminal at once
   for (;;) {
     if (handle_events()) draw();
     if (const int key = take_decoded(true)) return key;
@@ -412,6 +413,11 @@ int TerminalConsole::read_key() {
 
 int TerminalConsole::peek_key() {
   if (released_) return 0;
+  // Between looks the answer is what the decoder holds: a clock read, no
+  // system call.
+  const auto now = std::chrono::steady_clock::now();
+  if (last_peek_look_ && now - *last_peek_look_ < PEEK_INTERVAL) return take_decoded(false);
+  last_peek_look_ = now;
   if (handle_events()) draw();
   read_available();
   settle_if_due();

@@ -86,7 +86,11 @@ class TerminalConsole final : public Console {
   // back as a key.
   int read_key() override;
   // The next key, if the terminal has already sent it, left waiting; 0 when
-  // none has come.
+  // none has come.  The terminal itself (its bytes, the signals) is looked
+  // at by the first peek after a read_key() and then at most once every
+  // PEEK_INTERVAL: a report that peeks at every band pays a clock read per
+  // band, not the system calls, and a key typed meanwhile is seen at the
+  // first peek once PEEK_INTERVAL has passed since the last look.
   int peek_key() override;
   // Sends the terminal's bell (BEL).
   void beep() override;
@@ -129,6 +133,9 @@ class TerminalConsole final : public Console {
   std::chrono::milliseconds esc_wait() const { return esc_wait_; }
   // The character set the glyphs are sent in.
   Charset charset() const { return writer_.capabilities().charset; }
+  // The longest a peek answers from what was read before, without looking
+  // at the terminal again (see peek_key()).
+  static constexpr std::chrono::microseconds PEEK_INTERVAL{1000};
   // How long a terminal asked to grow is given before the notice shows.
   static constexpr std::chrono::milliseconds RESIZE_WAIT{300};
 
@@ -190,6 +197,9 @@ class TerminalConsole final : public Console {
   AnsiWriter writer_;
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_byte_{};
+  // When peek_key() last looked at the terminal; none since the last
+  // read_key() when unset.
+  std::optional<std::chrono::steady_clock::time_point> last_peek_look_;
   std::chrono::milliseconds esc_wait_;
 
   Frame last_frame_;

@@ -1,0 +1,75 @@
+// A system without the CUPS library: the program still starts and prints to
+// files (libcups is loaded only for a CUPS job), and every CUPS destination
+// answers with a Printer Error that names the library it could not load.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "printer/byte_sink.h"
+#include "reports/report_fixture.h"
+#include "reports/report_procedures.h"
+#include "terminal/key_codes.h"
+
+namespace gs::reports::test {
+namespace {
+
+// The error text of the last Printer Error prompt in the console's
+// history, its rows read as one line (they break at blanks); empty when
+// none showed.
+std::string last_prompt_error(const screen::HeadlessConsole& console) {
+  std::string error;
+  for (const auto& f : console.history) {
+    std::string title;
+    for (int c = 17; c < 65; ++c) title += static_cast<char>(f.at(10, c).ch);
+    if (title.find("Printer Error") == std::string::npos) continue;
+    error.clear();
+    for (int r = 11; r <= 13; ++r) {
+      std::string row;
+      for (int c = 18; c < 64; ++c) row += static_cast<char>(f.at(r, c).ch);
+      row.erase(row.find_last_not_of(' ') + 1);
+      if (!row.empty()) error += (error.empty() ? "" : " ") + row;
+    }
+  }
+  return error;
+}
+
+// The loader pointed at a library name that no system has.
+class NoCupsLibrary : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    printer::use_cups_library(MISSING);
+  }
+  void TearDown() override {
+    printer::use_cups_library("");
+    ReportTest::TearDown();
+  }
+  static constexpr const char* MISSING = "libcups-not-on-this-system.so.9";
+};
+
+TEST_F(NoCupsLibrary, EveryCupsDestinationSaysTheLibraryCannotBeLoaded) {
+  make_cards(AAB);
+  const std::string error =
+      std::string("CUPS LIBRARY NOT FOUND: ") + MISSING + " cannot be loaded; install CUPS to print to a printer";
+  for (const char* destination : {"", "raw:q", "q"}) {
+    SCOPED_TRACE(destination);
+    print_to(destination);
+    console.keep_history = true;
+    console.history.clear();
+    console.type({screen::KEY_ESC});
+    RPT_SPORT();
+    EXPECT_EQ(last_prompt_error(console), error);
+  }
+}
+
+TEST_F(NoCupsLibrary, AFileDestinationStillPrints) {
+  make_cards(AAB);
+  print_to("file:" + output_path());
+  console.keep_history = true;
+  RPT_SPORT();
+  EXPECT_EQ(last_prompt_error(console), "");
+  EXPECT_EQ(gs::testing::read_file(output_path()), golden_file("aab.txt"));
+}
+
+}  // namespace
+}  // namespace gs::reports::test
