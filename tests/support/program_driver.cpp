@@ -22,6 +22,7 @@
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "shared/global_data.h"
+#include "support/browse_model.h"
 #include "support/card_walk.h"
 #include "support/temp_dir.h"
 
@@ -90,14 +91,52 @@ std::string picture_text(std::int64_t units, int value_decimals, int integer_dig
   return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
 }
 
+// How a list row or the update form shows a field: a text in `width`
+// columns, or a number through a picture of `integers` places before the
+// point and `decimals` after it.
+struct ShownAs {
+  const Field* field;
+  int width;
+  int integers;
+  int decimals;
+};
+constexpr int YEAR_WIDTH = 4, VALUE_WIDTH = 6;
+
+ShownAs shown_as(const Field& f) {
+  if (&f == &data::CAR_YEAR) return {&f, YEAR_WIDTH, 4, 0};
+  if (&f == &data::CAR_VALUE) return {&f, VALUE_WIDTH, 3, 2};
+  return {&f, f.width, 0, 0};
+}
+
 // A card field as a list row or the update form shows it.
-std::string shown_field(const CardRecord& card, const Field& f, const Picture& p) {
+std::string shown_field(const CardRecord& card, const ShownAs& as) {
+  const Field& f = *as.field;
   if (f.type == data::FieldType::String) {
     std::string t = card.text(f);
-    t.resize(static_cast<std::size_t>(p.width), ' ');
+    t.resize(static_cast<std::size_t>(as.width), ' ');
     return t;
   }
-  return picture_text(card.units(f), f.decimals, p.integer_digits, p.decimals);
+  return picture_text(card.units(f), f.decimals, as.integers, as.decimals);
+}
+
+// The columns of each browse's list rows (window columns): the key field
+// first at column 5, the other six in record order, one blank between.
+struct ListColumn {
+  ShownAs as;
+  int column;
+};
+std::array<ListColumn, 7> list_columns(const Field& key_field) {
+  std::array<ListColumn, 7> out{};
+  int column = 5;
+  std::size_t k = 0;
+  auto add = [&](const Field& f) {
+    out[k++] = {shown_as(f), column};
+    column += shown_as(f).width + 1;
+  };
+  add(key_field);
+  for (const Field* f : data::CARD_FIELDS)
+    if (f != &key_field) add(*f);
+  return out;
 }
 
 std::string without(std::string s, std::string_view drop) {
@@ -107,20 +146,19 @@ std::string without(std::string s, std::string_view drop) {
   return out;
 }
 
-// The seven fields of the update form: window row, width, picture.
+// The seven fields of the update form: field and window row.
 struct FormField {
   const Field* field;
   int row;
-  Picture picture;
 };
 const std::array<FormField, 7> FORM_FIELDS{{
-    {&data::CAR_SPORT, 5, Picture::string(10)},
-    {&data::CAR_NAME, 6, Picture::string(20)},
-    {&data::CAR_TEAM, 7, Picture::string(11)},
-    {&data::CAR_POSITION, 8, Picture::string(3)},
-    {&data::CAR_YEAR, 9, Picture::number("zzz9")},
-    {&data::CAR_BRAND, 10, Picture::string(10)},
-    {&data::CAR_VALUE, 11, Picture::number("zz9.99")},
+    {&data::CAR_SPORT, 5},
+    {&data::CAR_NAME, 6},
+    {&data::CAR_TEAM, 7},
+    {&data::CAR_POSITION, 8},
+    {&data::CAR_YEAR, 9},
+    {&data::CAR_BRAND, 10},
+    {&data::CAR_VALUE, 11},
 }};
 constexpr int FORM_FIELD_COLUMN = 13;
 
@@ -159,15 +197,13 @@ struct ProgramDriver::Impl {
   HeadlessConsole console;
   printer::MemoryPaper paper;
   CardModel model;
+  std::size_t low_cards = 20, high_cards = 80;  // the band the adds and deletes keep
   browse::FormProcedure form_before = nullptr;
 
   long pushed = 0;  // keys handed to the console so far
   long target = 0;  // stop handing out keys here
   std::deque<int> recent;  // the last keys handed out
 
-  // The row under the browse's bar at its last wait, as shown.
-  bool bar_known = false;
-  std::array<std::string, 7> bar_row;
   // The update form's seven fields at its last wait, as shown.
   bool form_shown = false;
   std::array<std::string, 7> form_row;
@@ -278,85 +314,127 @@ struct ProgramDriver::Impl {
     take_lines();
     int variant = -1;
     const Where w = where(&variant);
+    // Help and the stop box open over the browse and keep its page; the
+    // menus mean that no browse is open.
+    if (w != Where::Browse) resolve_pending();
     switch (w) {
       case Where::Halt: fail("the Program Halt window is shown");
       case Where::OtherStop: fail("a stop box is shown");
       case Where::Unknown: fail("the program waits for a key with no screen of its own");
       case Where::Browse: check_browse(static_cast<std::size_t>(variant)); break;
       case Where::Form: note_form(); break;
-      case Where::Reports: check_report_printed(); break;
+      case Where::Reports: close_browse(); start_add = false; check_report_printed(); break;
+      case Where::Main: close_browse(); start_add = false; break;
       default: break;
     }
-    if (!console.keys.empty() || pushed >= target) return;
-    switch (w) {
-      case Where::Main: ++stats().main_waits; keys_for_main(); break;
-      case Where::Reports: ++stats().reports_waits; keys_for_reports(); break;
-      case Where::Browse: ++stats().browse_waits[variant]; keys_for_browse(static_cast<std::size_t>(variant)); break;
-      case Where::Form: ++stats().form_waits; keys_for_form(); break;
-      case Where::Help: ++stats().help_waits; keys_for_help(); break;
-      case Where::BreakBox: ++stats().break_boxes; keys_for_break_box(); break;
-      default: break;
+    if (console.keys.empty() && pushed < target) {
+      switch (w) {
+        case Where::Main: ++stats().main_waits; keys_for_main(); break;
+        case Where::Reports: ++stats().reports_waits; keys_for_reports(); break;
+        case Where::Browse: ++stats().browse_waits[variant]; keys_for_browse(static_cast<std::size_t>(variant)); break;
+        case Where::Form: ++stats().form_waits; keys_for_form(); break;
+        case Where::Help: ++stats().help_waits; keys_for_help(); break;
+        case Where::BreakBox: ++stats().break_boxes; keys_for_break_box(); break;
+        default: break;
+      }
+    }
+    // The browse's list field reads the next key.
+    if (w == Where::Browse && !console.keys.empty()) pending_key = console.keys.front();
+  }
+
+  // ---- the browse's page against its model -------------------------------
+
+  // The model of the browse that is open (none between browses), and the
+  // key that its list field reads next.
+  std::unique_ptr<BrowseModel> browse;
+  int browse_variant = -1;
+  int pending_key = -1;
+  // The form that the last key's list pass must call.
+  BrowseModel::Form form_expected = BrowseModel::Form::None;
+  // A browse opened on a key that holds no card goes to the add form at
+  // once, before its first wait: that form's outcome.
+  bool start_add = false, start_add_written = false;
+  std::int64_t start_add_pointer = 0;
+
+  static std::string key_name(int code) { return std::to_string(code); }
+
+  void close_browse() {
+    browse.reset();
+    browse_variant = -1;
+    pending_key = -1;
+    form_expected = BrowseModel::Form::None;
+  }
+
+  // The key that the list field read since the browse's last wait: the
+  // model takes it, with the key still waiting after it.
+  void resolve_pending() {
+    if (!browse || pending_key < 0) return;
+    const int code = pending_key;
+    pending_key = -1;
+    const int waiting = console.keys.empty() ? 0 : console.keys.front();
+    bool left = false;
+    form_expected = browse->key(code, waiting, &left);
+    if (left) close_browse();
+  }
+
+  void open_browse(std::size_t v) {
+    const browse::BrowseVariant& var = browse::VARIANTS[v];
+    const Field& key_field = var.key_field();
+    browse = std::make_unique<BrowseModel>(model, *var.key, key_field, var.locator_kind == browse::LocatorKind::Number,
+                                           shown_as(key_field).width);
+    browse_variant = static_cast<int>(v);
+    browse->open();
+    if (start_add) {
+      start_add = false;
+      browse->after_empty_add(start_add_written, start_add_pointer);
     }
   }
 
-  // The list of a browse against the model's order of its key.
+  // The list of a browse: exactly the model's page, the bar on the model's
+  // row, the rows below the page blank.
   void check_browse(std::size_t v) {
+    resolve_pending();
+    if (form_expected != BrowseModel::Form::None)
+      fail("the list pass of key " + key_name(recent.empty() ? 0 : recent.back()) + " did not open the update form");
+    if (!browse || browse_variant != static_cast<int>(v)) open_browse(v);
     const OpenScreen& win = *RT().top();
     const browse::BrowseVariant& var = browse::VARIANTS[v];
-    const auto columns = var.columns();
-    const std::vector<data::Entry> entries = model.entries_of(*var.key);
-    const int total = static_cast<int>(entries.size());
-    std::vector<std::array<std::string, 7>> rows;
+    const auto columns = list_columns(var.key_field());
+    const std::vector<Entry>& page = browse->page();
+    const int n = static_cast<int>(page.size());
     int bars = 0, bar = -1;
-    bool blank_seen = false;
     for (int k = 0; k < browse::LIST_HEIGHT; ++k) {
       const int row = win.top + browse::LIST_ROW - 1 + k;
       const int first = win.left + browse::LIST_COLUMN - 1;
-      bool blank = true, barred = true;
+      bool barred = true;
+      std::string cells_text;
       const Cell* cells = RT().display().row(row);
       for (int c = first; c < first + browse::LIST_WIDTH; ++c) {
         const Cell& cell = cells[c - 1];
-        if (cell.ch != ' ') blank = false;
+        cells_text += static_cast<char>(cell.ch);
         if (cell.attr != 0x07) barred = false;
       }
       if (barred) ++bars, bar = k;
-      if (blank) {
-        blank_seen = true;
+      if (k >= n) {
+        if (cells_text.find_first_not_of(' ') != std::string::npos)
+          fail(std::string(var.title) + ": list row " + std::to_string(k + 1) + " shows '" + cells_text +
+               "', the page holds " + std::to_string(n) + " cards");
         continue;
       }
-      if (blank_seen) fail(std::string(var.title) + ": list row " + std::to_string(k + 1) + " shows a card below a blank row");
-      std::array<std::string, 7> fields;
-      for (std::size_t i = 0; i < columns.size(); ++i)
-        fields[i] = row_text(row, win.left + columns[i].column - 1, columns[i].picture.width);
-      rows.push_back(fields);
-    }
-    const int n = static_cast<int>(rows.size());
-    const int expected = total < browse::PAGE_ROWS ? total : browse::PAGE_ROWS;
-    if (n != expected)
-      fail(std::string(var.title) + ": the list shows " + std::to_string(n) + " cards, the key holds " +
-           std::to_string(total));
-    auto matches_at = [&](int start) {
-      for (int r = 0; r < n; ++r) {
-        const CardRecord& card = model.records.at(entries[static_cast<std::size_t>(start + r)].recno);
-        for (std::size_t i = 0; i < columns.size(); ++i)
-          if (shown_field(card, *columns[i].field, columns[i].picture) != rows[static_cast<std::size_t>(r)][i])
-            return false;
+      const std::int64_t recno = page[static_cast<std::size_t>(k)].recno;
+      const auto it = model.records.find(recno);
+      if (it == model.records.end()) fail("the model's page holds card " + std::to_string(recno) + ", not in the file");
+      for (const ListColumn& col : columns) {
+        const std::string shown = row_text(row, win.left + col.column - 1, col.as.width);
+        const std::string want = shown_field(it->second, col.as);
+        if (shown != want)
+          fail(std::string(var.title) + ": list row " + std::to_string(k + 1) + " shows " + col.as.field->name + " '" +
+               shown + "', the page has card " + std::to_string(recno) + " there with '" + want + "'");
       }
-      return true;
-    };
-    bool found = false;
-    for (int start = 0; start + n <= total && !found; ++start) found = matches_at(start);
-    if (!found) fail(std::string(var.title) + ": the list rows are not consecutive cards of the key in the file");
-    if (bars != 1 || bar >= n)
-      fail(std::string(var.title) + ": the bar is on " + std::to_string(bars) + " rows, row " + std::to_string(bar + 1));
-    bar_row = rows[static_cast<std::size_t>(bar)];
-    bar_known = true;
-    // The same row as the form's card will be compared in record order.
-    std::array<std::string, 7> by_record;
-    for (std::size_t i = 0; i < columns.size(); ++i)
-      for (std::size_t f = 0; f < data::CARD_FIELDS.size(); ++f)
-        if (columns[i].field == data::CARD_FIELDS[f]) by_record[f] = bar_row[i];
-    bar_row = by_record;
+    }
+    if (bars != 1 || bar + 1 != browse->bar())
+      fail(std::string(var.title) + ": the bar is on " + std::to_string(bars) + " rows, row " +
+           std::to_string(bar + 1) + ", the model has it on row " + std::to_string(browse->bar()));
     ++stats().browse_checks;
   }
 
@@ -365,7 +443,7 @@ struct ProgramDriver::Impl {
     const OpenScreen& win = *RT().top();
     for (std::size_t i = 0; i < FORM_FIELDS.size(); ++i)
       form_row[i] = row_text(win.top + FORM_FIELDS[i].row - 1, win.left + FORM_FIELD_COLUMN - 1,
-                             FORM_FIELDS[i].picture.width);
+                             shown_as(*FORM_FIELDS[i].field).width);
     form_shown = true;
   }
 
@@ -382,7 +460,7 @@ struct ProgramDriver::Impl {
   // ---- the update form's writes ----------------------------------------------
 
   static std::string shown(const CardRecord& card, std::size_t i) {
-    return shown_field(card, *FORM_FIELDS[i].field, FORM_FIELDS[i].picture);
+    return shown_field(card, shown_as(*FORM_FIELDS[i].field));
   }
 
   void around_form() {
@@ -398,18 +476,48 @@ struct ProgramDriver::Impl {
       const auto it = model.records.find(pointer);
       if (it == model.records.end()) fail("a change or delete of card " + std::to_string(pointer) + ", not in the file");
       if (it->second != given) fail("a change or delete is handed card " + std::to_string(pointer) + " not as the file holds it");
-      if (!bar_known) fail("a change or delete with no card under the bar");
-      for (std::size_t i = 0; i < FORM_FIELDS.size(); ++i)
-        if (shown(given, i) != bar_row[i])
-          fail("a change or delete is handed another card than the one under the bar: " +
-               std::string(FORM_FIELDS[i].field->name) + " '" + shown(given, i) + "' against '" + bar_row[i] + "'");
+    }
+    // Which form the browse's model expects, and for a change or delete the
+    // card under its bar.
+    resolve_pending();
+    using Form = BrowseModel::Form;
+    Form form = form_expected;
+    form_expected = Form::None;
+    const bool empty_add = !browse || (form == Form::None && browse->empty());
+    if (empty_add) form = Form::Add;
+    if (form == Form::None) fail("the update form opened for a key that does not open it");
+    const Form by_action[] = {Form::None, Form::Add, Form::Change, Form::Delete};
+    if (by_action[action] != form)
+      fail("the update form opened with ACTION_CODE " + std::to_string(action) + " where the browse calls " +
+           std::to_string(static_cast<int>(form)));
+    if (action != 1) {
+      const std::int64_t under_bar = browse->page().at(static_cast<std::size_t>(browse->bar() - 1)).recno;
+      if (under_bar != pointer)
+        fail("a change or delete of card " + std::to_string(pointer) + ", the bar is on card " +
+             std::to_string(under_bar));
     }
     form_shown = false;
     form::UPD_CARD();
-    if (shared::ACTION_CODE != 0) {
-      if (shared::ACTION_CODE != action) fail("the form left ACTION_CODE " + std::to_string(shared::ACTION_CODE));
-      return;  // abandoned: nothing written
+    const bool completed = shared::ACTION_CODE == 0;
+    if (!completed && shared::ACTION_CODE != action)
+      fail("the form left ACTION_CODE " + std::to_string(shared::ACTION_CODE));
+    if (completed) record_write(action, pointer, given);
+    // The browse rebuilds its page after the form.
+    const std::int64_t after = data::POINTER(data::CARD);
+    if (!browse) {
+      start_add = true;
+      start_add_written = completed;
+      start_add_pointer = after;
+    } else if (empty_add) {
+      if (!browse->after_empty_add(completed, after)) close_browse();
+    } else {
+      browse->after_form(form, completed, after);
     }
+  }
+
+  // A completed write of the form: it must be what the form showed, and the
+  // model takes it.
+  void record_write(int action, std::int64_t pointer, const CardRecord& given) {
     ++stats().written[action];
     if (!form_shown) fail("a write with no wait in the form");
     const CardRecord& written = action == 3 ? given : data::CAR;
@@ -419,9 +527,9 @@ struct ProgramDriver::Impl {
         // A number completed with "-" shows its digits and is stored
         // negative, where it may not fit the picture any more.
         const std::int64_t units = written.units(*FORM_FIELDS[i].field);
-        const Picture& p = FORM_FIELDS[i].picture;
-        same = without(picture_text(units < 0 ? -units : units, FORM_FIELDS[i].field->decimals, p.integer_digits,
-                                    p.decimals),
+        const ShownAs as = shown_as(*FORM_FIELDS[i].field);
+        same = without(picture_text(units < 0 ? -units : units, FORM_FIELDS[i].field->decimals, as.integers,
+                                    as.decimals),
                        " ") == without(form_row[i], " -");
       }
       if (!same)
@@ -547,13 +655,14 @@ struct ProgramDriver::Impl {
     if (r < 35) return push(rng.below(3) == 0 ? KEY_SHIFT_F1 : KEY_F1);
     if (r < 42) return push(KEY_CTRL_BREAK);
     if (r < 60) {
-      // Adds and deletes keep the collection between about 20 and 80 cards,
-      // so that a long run stays as quick as a short one.
+      // Adds and deletes keep the collection between about 4/9 and 16/9 of
+      // its first size (20 and 80 cards for 45), so that a long run stays as
+      // quick as a short one.
       const std::size_t cards = model.records.size();
-      return push(cards > 80 ? KEY_DEL : cards < 20 || rng.below(2) ? KEY_INS : KEY_DEL);
+      return push(cards > high_cards ? KEY_DEL : cards < low_cards || rng.below(2) ? KEY_INS : KEY_DEL);
     }
     if (r < 90) return push(rng.below(4) == 0 ? KEY_CTRL_ENTER : KEY_ENTER);
-    if (r < 108) return push(model.records.size() < 20 ? KEY_INS : KEY_DEL);
+    if (r < 108) return push(model.records.size() < low_cards ? KEY_INS : KEY_DEL);
     if (r < 330) return push(KEY_DOWN);
     if (r < 450) return push(KEY_UP);
     if (r < 510) return push(KEY_PGDN);
@@ -730,7 +839,8 @@ struct ProgramDriver::Impl {
     reset_runtime(&console);
     install_field_kinds();
     printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
-    bar_known = false;
+    close_browse();
+    start_add = false;
     report_pending = false;
     ++stats().starts;
     bool exhausted = false, failed = false;
@@ -763,6 +873,8 @@ ProgramDriver::ProgramDriver(std::uint64_t seed, int cards) : impl_(std::make_un
   Impl::active = impl_.get();
   impl_->form_before = browse::set_form_procedure(&Impl::form_procedure);
   impl_->console.on_wait = [this] { impl_->on_wait(); };
+  impl_->low_cards = static_cast<std::size_t>(cards) * 4 / 9;
+  impl_->high_cards = static_cast<std::size_t>(cards) * 16 / 9;
   impl_->make_file(cards);
 }
 

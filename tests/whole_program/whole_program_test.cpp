@@ -43,5 +43,20 @@ TEST_P(WholeProgram, RandomKeysFromStartUpKeepTheListsAndTheFileRight) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WholeProgram, ::testing::Values(1u, 2u, 3u, 20260417u, 0x5EEDu));
 
+// A collection of thousands of cards, so that every key's b-tree has more
+// than one level and the pages, the locator and the reports cross them.
+constexpr int LARGE_COLLECTION = 5'000;
+constexpr long LARGE_KEYS = 3'000;
+
+TEST(WholeProgramLarge, ThousandsOfCardsKeepTheListsAndTheFileRight) {
+  ProgramDriver driver(77, LARGE_COLLECTION);
+  ASSERT_TRUE(driver.run(LARGE_KEYS)) << driver.failure();
+  const DriverStats& s = driver.stats();
+  EXPECT_EQ(s.keys, LARGE_KEYS);
+  EXPECT_GT(s.browse_checks, LARGE_KEYS / 4);
+  for (int a = 1; a <= 3; ++a) EXPECT_GT(s.written[a], 0) << "action " << a;
+  EXPECT_EQ(s.file_checks, s.starts);
+}
+
 }  // namespace
 }  // namespace gs::testing
