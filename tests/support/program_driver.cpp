@@ -1,5 +1,6 @@
 #include "support/program_driver.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -24,6 +25,7 @@
 #include "shared/global_data.h"
 #include "support/browse_model.h"
 #include "support/card_walk.h"
+#include "support/faulty_vfs.h"
 #include "support/temp_dir.h"
 
 namespace gs::testing {
@@ -197,6 +199,15 @@ struct ProgramDriver::Impl {
   HeadlessConsole console;
   printer::MemoryPaper paper;
   CardModel model;
+  // Storage faults: a write of the form fails at a chosen I/O call now and
+  // then; the stop box it shows is answered with Enter.
+  bool faults = false;
+  bool fault_armed = false, stop_shown = false;
+  int doubt_action = 0;             // the write a fault was armed for
+  std::int64_t doubt_pointer = 0;   // the card it was handed
+  // After a fault the page of the browse is no longer known to the model
+  // (the write may or may not be in the file) until the browse is left.
+  bool browse_blind = false;
   std::size_t low_cards = 20, high_cards = 80;  // the band the adds and deletes keep
   browse::FormProcedure form_before = nullptr;
 
@@ -319,12 +330,16 @@ struct ProgramDriver::Impl {
     if (w != Where::Browse) resolve_pending();
     switch (w) {
       case Where::Halt: fail("the Program Halt window is shown");
-      case Where::OtherStop: fail("a stop box is shown");
+      case Where::OtherStop:
+        if (!(fault_armed && fault_injected())) fail("a stop box is shown");
+        if (!stop_shown) ++stats().fault_stops;
+        stop_shown = true;
+        break;
       case Where::Unknown: fail("the program waits for a key with no screen of its own");
       case Where::Browse: check_browse(static_cast<std::size_t>(variant)); break;
       case Where::Form: note_form(); break;
-      case Where::Reports: close_browse(); start_add = false; check_report_printed(); break;
-      case Where::Main: close_browse(); start_add = false; break;
+      case Where::Reports: close_browse(); start_add = false; browse_blind = false; check_report_printed(); break;
+      case Where::Main: close_browse(); start_add = false; browse_blind = false; break;
       default: break;
     }
     if (console.keys.empty() && pushed < target) {
@@ -335,6 +350,7 @@ struct ProgramDriver::Impl {
         case Where::Form: ++stats().form_waits; keys_for_form(); break;
         case Where::Help: ++stats().help_waits; keys_for_help(); break;
         case Where::BreakBox: ++stats().break_boxes; keys_for_break_box(); break;
+        case Where::OtherStop: push(KEY_ENTER); break;
         default: break;
       }
     }
@@ -393,6 +409,7 @@ struct ProgramDriver::Impl {
   // The list of a browse: exactly the model's page, the bar on the model's
   // row, the rows below the page blank.
   void check_browse(std::size_t v) {
+    if (browse_blind) return;
     resolve_pending();
     if (form_expected != BrowseModel::Form::None)
       fail("the list pass of key " + key_name(recent.empty() ? 0 : recent.back()) + " did not open the update form");
@@ -481,27 +498,46 @@ struct ProgramDriver::Impl {
     // card under its bar.
     resolve_pending();
     using Form = BrowseModel::Form;
-    Form form = form_expected;
+    const Form by_action[] = {Form::None, Form::Add, Form::Change, Form::Delete};
+    Form form = browse_blind ? by_action[action] : form_expected;
     form_expected = Form::None;
-    const bool empty_add = !browse || (form == Form::None && browse->empty());
+    const bool empty_add = !browse_blind && (!browse || (form == Form::None && browse->empty()));
     if (empty_add) form = Form::Add;
     if (form == Form::None) fail("the update form opened for a key that does not open it");
-    const Form by_action[] = {Form::None, Form::Add, Form::Change, Form::Delete};
     if (by_action[action] != form)
       fail("the update form opened with ACTION_CODE " + std::to_string(action) + " where the browse calls " +
            std::to_string(static_cast<int>(form)));
-    if (action != 1) {
+    if (action != 1 && !browse_blind) {
       const std::int64_t under_bar = browse->page().at(static_cast<std::size_t>(browse->bar() - 1)).recno;
       if (under_bar != pointer)
         fail("a change or delete of card " + std::to_string(pointer) + ", the bar is on card " +
              std::to_string(under_bar));
     }
     form_shown = false;
+    const int chance = faults ? rng.below(6) : 5;
+    if (chance == 2) return killed_form(action, pointer);
+    fault_armed = chance < 2;
+    stop_shown = false;
+    if (fault_armed) {
+      fail_call(1 + rng.below(30));
+      doubt_action = action;
+      doubt_pointer = pointer;
+    }
+    // A write fault ends the program with the orderly stop from inside the
+    // form: run_once() settles that write.
     form::UPD_CARD();
+    const bool injected = fault_armed && fault_injected();
+    fail_call(0);
+    fault_armed = false;
     const bool completed = shared::ACTION_CODE == 0;
     if (!completed && shared::ACTION_CODE != action)
       fail("the form left ACTION_CODE " + std::to_string(shared::ACTION_CODE));
+    if (injected) {
+      write_in_doubt(action, completed, pointer);
+      return;
+    }
     if (completed) record_write(action, pointer, given);
+    if (browse_blind) return;
     // The browse rebuilds its page after the form.
     const std::int64_t after = data::POINTER(data::CARD);
     if (!browse) {
@@ -513,6 +549,141 @@ struct ProgramDriver::Impl {
     } else {
       browse->after_form(form, completed, after);
     }
+  }
+
+  // The form runs in a child process that is killed at a chosen I/O call
+  // of its write (it finishes when the write needs fewer).  The file must
+  // then hold the collection with the write, when the write came back as
+  // done, or without it when the form was abandoned; after the kill either,
+  // and nothing else changed.  Then the program here ends as a killed one
+  // would (its state knows nothing of the child's write) and starts again
+  // from start-up on the file.
+  static void last_words() {
+    // The child's record buffer as it went into the write.
+    Impl& self = *active;
+    const char died = 'D';
+    if (::write(self.kill_pipe, &died, 1) != 1 ||
+        ::write(self.kill_pipe, data::CAR.bytes.data(), data::CAR.bytes.size()) !=
+            static_cast<ssize_t>(data::CAR.bytes.size()))
+      ::_exit(2);
+  }
+  int kill_pipe = -1;
+  struct Killed {};
+
+  [[noreturn]] void killed_form(int action, std::int64_t pointer) {
+    ++stats().kills;
+    std::fflush(nullptr);
+    int fds[2];
+    if (::pipe(fds) != 0) fail("no pipe for the killed form");
+    const long at = 1 + rng.below(30);
+    // A connection to the card file goes into no child process: the child
+    // opens the file afresh and reads the card again, as the browse had it
+    // read for the form.
+    data::CARD.close();
+    const pid_t child = ::fork();
+    if (child < 0) fail("no child for the killed form");
+    if (child == 0) {
+      ::close(fds[0]);
+      kill_pipe = fds[1];
+      char kind = 'A';
+      const int code = base::run_program([&] {
+        try {
+          data::CARD.OPEN();
+          if (pointer != 0) data::GET(data::CARD, pointer);
+          die_at_call(at, &Impl::last_words);
+          form::UPD_CARD();
+          if (shared::ACTION_CODE == 0) kind = 'F';
+        } catch (const KeysExhausted&) {
+          kind = 'A';  // the run's keys ended in the form: nothing written
+        } catch (const DriverFailure&) {
+          kind = 'X';
+        }
+        return 0;
+      });
+      // Esc in the Ctrl-Break box ends the program there (exit code 0)
+      // before the write: nothing was written.
+      if (code == base::FATAL_EXIT_CODE) {
+        kind = 'X';
+        owner.failure_ = "the orderly stop: " + read_file(dir.file("CARD.ERR"));
+      }
+      die_at_call(0, nullptr);
+      bool sent = ::write(fds[1], &kind, 1) == 1;
+      if (kind == 'F')
+        sent = sent && ::write(fds[1], data::CAR.bytes.data(), data::CAR.bytes.size()) ==
+                           static_cast<ssize_t>(data::CAR.bytes.size());
+      if (kind == 'X') sent = sent && ::write(fds[1], owner.failure_.data(), owner.failure_.size()) >= 0;
+      ::_exit(sent ? 0 : 2);
+    }
+    ::close(fds[1]);
+    std::string message;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) message.append(chunk, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (message.empty()) fail("the form's child process ended without a word, status " + std::to_string(status));
+    const char kind = message[0];
+    if (kind == 'X') fail("in the form's child process: " + message.substr(1));
+    CardModel after = model;
+    if (kind != 'A') {
+      if (message.size() != 1 + after.buffer.bytes.size()) fail("the form's child process sent a short card");
+      CardRecord card;
+      std::copy(message.begin() + 1, message.end(), card.bytes.begin());
+      switch (action) {
+        case 1: after.buffer = card; after.ADD(); break;
+        case 2: after.GET(pointer); after.buffer = card; after.PUT(); break;
+        case 3: after.GET(pointer); after.DELETE(); break;
+      }
+    }
+    // A killed program leaves the file to whoever opens it next.
+    data::CARD.close();
+    const std::string with_write = file_against(after);
+    if (kind == 'D') {
+      ++stats().kills_in_write;
+      if (with_write.empty()) {
+        model = after;
+      } else {
+        const std::string without_write = file_against(model);
+        if (!without_write.empty()) fail("a write killed on its way changed the file: " + without_write);
+      }
+    } else {
+      if (!with_write.empty())
+        fail(std::string(kind == 'F' ? "a write that came back done" : "an abandoned form") + " left the file so: " +
+             with_write);
+      model = after;
+      if (kind == 'F') ++stats().written[action];
+    }
+    throw Killed{};
+  }
+
+  // A write of the form met a storage fault.  Without a stop (a stop box or
+  // the orderly stop) the program took it as done, and it must be in the
+  // file; after a stop the file must hold the collection either with the
+  // write or without it, and nothing else changed.  The model takes
+  // whichever the file holds.
+  void write_in_doubt(int action, bool completed, std::int64_t pointer) {
+    ++stats().faults;
+    CardModel after = model;
+    if (completed) {
+      switch (action) {
+        case 1: after.buffer = data::CAR; after.ADD(); break;
+        case 2: after.GET(pointer); after.buffer = data::CAR; after.PUT(); break;
+        case 3: after.GET(pointer); after.DELETE(); break;
+      }
+    }
+    const std::string with_write = file_against(after);
+    if (with_write.empty()) {
+      model = after;
+      if (completed) ++stats().written[action];
+    } else if (!stop_shown) {
+      fail("a write that met a fault without a stop box is not in the file: " + with_write);
+    } else {
+      const std::string without_write = file_against(model);
+      if (!without_write.empty()) fail("a write that failed changed the file: " + without_write);
+      ++stats().faults_undone;
+    }
+    close_browse();
+    browse_blind = true;
   }
 
   // A completed write of the form: it must be what the form showed, and the
@@ -780,29 +951,55 @@ struct ProgramDriver::Impl {
 
   void check_file() {
     ++stats().file_checks;
+    const std::string difference = file_against(model);
+    if (!difference.empty()) fail(difference);
+  }
+
+  // The file opened afresh against `m`, card by card and key by key: empty
+  // when they agree, else the first difference.
+  std::string file_against(const CardModel& m) {
+    // A read that fails ends with the orderly stop, as in the program.
+    std::string difference;
+    const int code = base::run_program([&] {
+      difference = compare_file(m);
+      return 0;
+    });
+    if (code != 0) difference = "reading the file afresh ended with the orderly stop: " + read_file(dir.file("CARD.ERR"));
+    return difference;
+  }
+  std::string compare_file(const CardModel& m) {
     CardRecord buffer;
     data::CardFile file(buffer, "CARD.DAT");
     file.OPEN();
-    if (file.ERRORCODE() != 0) fail("the card file does not open: " + file.ERROR());
+    if (file.ERRORCODE() != 0) return "the card file does not open: " + file.ERROR();
     std::int64_t recno = 0;
-    auto expected = model.records.begin();
+    auto expected = m.records.begin();
+    std::string difference;
     for (;;) {
       file.GET_AFTER(recno);
       if (file.ERRORCODE() != 0) break;
       recno = file.POINTER();
-      if (expected == model.records.end() || expected->first != recno)
-        fail("the file holds card " + std::to_string(recno) + ", which the model does not");
-      if (expected->second != buffer) fail("card " + std::to_string(recno) + " in the file differs from the model");
+      if (expected == m.records.end() || expected->first != recno) {
+        difference = "the file holds card " + std::to_string(recno) + ", which the model does not";
+        break;
+      }
+      if (expected->second != buffer) {
+        difference = "card " + std::to_string(recno) + " in the file differs from the model";
+        break;
+      }
       ++expected;
     }
-    if (expected != model.records.end()) fail("card " + std::to_string(expected->first) + " is missing from the file");
+    if (difference.empty() && expected != m.records.end())
+      difference = "card " + std::to_string(expected->first) + " is missing from the file";
     for (const auto& variant : browse::VARIANTS) {
+      if (!difference.empty()) break;
       std::vector<std::int64_t> want;
-      for (const auto& e : model.entries_of(*variant.key)) want.push_back(e.recno);
+      for (const auto& e : m.entries_of(*variant.key)) want.push_back(e.recno);
       if (walk_key(file, *variant.key) != want)
-        fail(std::string("the key of ") + std::string(variant.title) + " differs from the model");
+        difference = std::string("the key of ") + std::string(variant.title) + " differs from the model";
     }
     file.close();
+    return difference;
   }
 
   void make_file(int cards) {
@@ -841,14 +1038,17 @@ struct ProgramDriver::Impl {
     printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
     close_browse();
     start_add = false;
+    browse_blind = false;
     report_pending = false;
     ++stats().starts;
-    bool exhausted = false, failed = false;
+    bool exhausted = false, failed = false, killed = false;
     const int code = base::run_program([&] {
       try {
         return app::CARD1();
       } catch (const KeysExhausted&) {
         exhausted = true;
+      } catch (const Killed&) {
+        killed = true;
       } catch (const DriverFailure&) {
         failed = true;
       }
@@ -856,10 +1056,38 @@ struct ProgramDriver::Impl {
     });
     data::CARD.close();
     stats().keys = consumed();
+    // A fault armed for a form that the program left another way (keys run
+    // out, Esc in the Ctrl-Break box) is disarmed with it.
+    const bool injected = fault_armed && fault_injected();
+    fail_call(0);
+    fault_armed = false;
     if (failed) throw DriverFailure{};
-    if (code == base::FATAL_EXIT_CODE)
-      fail("the program ended with the orderly stop: " + read_file(dir.file("CARD.ERR")));
+    if (killed) {
+      // Keys the killed program had not read yet go with it.
+      pushed -= static_cast<long>(console.keys.size());
+      console.keys.clear();
+      check_file();
+      return false;
+    }
+    if (code == base::FATAL_EXIT_CODE) {
+      const std::string log = read_file(dir.file("CARD.ERR"));
+      if (!injected) fail("the program ended with the orderly stop: " + log);
+      // A write fault: the orderly stop names the failed operation in
+      // CARD.ERR; the write is in the file whole or not at all.
+      ++stats().fault_stops;
+      if (log.find("ERROR IN ") == std::string::npos) fail("the orderly stop after a write fault says: " + log);
+      std::remove(dir.file("CARD.ERR").c_str());
+      stop_shown = true;
+      write_in_doubt(doubt_action, true, doubt_pointer);
+      check_file();
+      return false;
+    }
     if (!exhausted && code != 0) fail("the program ended with exit code " + std::to_string(code));
+    if (injected) {
+      // The program ended inside the form after the fault came.
+      stop_shown = true;
+      write_in_doubt(doubt_action, true, doubt_pointer);
+    }
     check_file();
     return exhausted;
   }
@@ -867,7 +1095,10 @@ struct ProgramDriver::Impl {
 
 ProgramDriver::Impl* ProgramDriver::Impl::active = nullptr;
 
-ProgramDriver::ProgramDriver(std::uint64_t seed, int cards) : impl_(std::make_unique<Impl>(*this, seed)), seed_(seed) {
+ProgramDriver::ProgramDriver(std::uint64_t seed, int cards, bool faults)
+    : impl_(std::make_unique<Impl>(*this, seed)), seed_(seed) {
+  impl_->faults = faults;
+  if (faults) faulty_vfs_as_default(true);
   if (!::getcwd(impl_->old_dir, sizeof impl_->old_dir) || ::chdir(impl_->dir.path().c_str()) != 0)
     throw std::runtime_error("cannot enter the driver's directory");
   Impl::active = impl_.get();
@@ -880,6 +1111,7 @@ ProgramDriver::ProgramDriver(std::uint64_t seed, int cards) : impl_(std::make_un
 
 ProgramDriver::~ProgramDriver() {
   data::CARD.close();
+  if (impl_->faults) faulty_vfs_as_default(false);
   browse::set_form_procedure(impl_->form_before);
   Impl::active = nullptr;
   // The shared data as the program starts, for whatever runs next.

@@ -60,3 +60,33 @@ TEST(WholeProgramLarge, ThousandsOfCardsKeepTheListsAndTheFileRight) {
 
 }  // namespace
 }  // namespace gs::testing
+
+namespace gs::testing {
+namespace {
+
+// Storage faults and kills: a third of the form's writes meet a failing
+// disk at a chosen I/O call, a sixth run in a child process killed at one.
+// Every write the program took as done is in the file, a failed or killed
+// one is there whole or not at all and nothing else changed, and the run
+// goes on from start-up.
+class WholeProgramFaults : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(WholeProgramFaults, EveryWriteTakenAsDoneSurvivesAndAFailedOneChangesNothing) {
+  constexpr long KEYS = 10'000;
+  ProgramDriver driver(GetParam(), 45, /*faults=*/true);
+  ASSERT_TRUE(driver.run(KEYS)) << driver.failure();
+  const DriverStats& s = driver.stats();
+  EXPECT_EQ(s.keys, KEYS);
+  EXPECT_GT(s.faults, 0);
+  EXPECT_GT(s.fault_stops, 0);
+  EXPECT_GT(s.faults_undone, 0);
+  EXPECT_GT(s.kills_in_write, 0);
+  EXPECT_GT(s.kills, s.kills_in_write) << "some killed forms finished their write first";
+  for (int a = 1; a <= 3; ++a) EXPECT_GT(s.written[a], 0) << "action " << a;
+  EXPECT_EQ(s.file_checks, s.starts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeProgramFaults, ::testing::Values(41u, 42u));
+
+}  // namespace
+}  // namespace gs::testing
