@@ -53,6 +53,7 @@ void BM_soak(benchmark::State& state) {
   state.counters["starts"] = static_cast<double>(stats.starts);
   state.counters["writes"] = static_cast<double>(stats.written[1] + stats.written[2] + stats.written[3]);
   state.counters["list_checks"] = static_cast<double>(stats.browse_checks);
+  state.counters["reports_compared"] = static_cast<double>(stats.reports_compared);
   state.counters["faults"] = static_cast<double>(stats.faults);
   state.counters["kills"] = static_cast<double>(stats.kills);
 }

@@ -23,8 +23,10 @@
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "shared/global_data.h"
+#include "shared/settings.h"
 #include "support/browse_model.h"
 #include "support/card_walk.h"
+#include "support/report_model.h"
 #include "support/faulty_vfs.h"
 #include "support/temp_dir.h"
 
@@ -221,6 +223,9 @@ struct ProgramDriver::Impl {
   // A report was chosen: the paper's job count before it.
   bool report_pending = false;
   int jobs_before = 0;
+  // The sport report, run to its end, is compared byte for byte.
+  bool sport_report = false;
+  std::size_t bytes_before = 0;
 
   static Impl* active;
 
@@ -471,6 +476,27 @@ struct ProgramDriver::Impl {
     const int jobs = paper.jobs_finished + paper.jobs_cancelled;
     if (jobs != jobs_before + 1)
       fail("a report ran and the printer saw " + std::to_string(jobs - jobs_before) + " jobs");
+    if (sport_report) {
+      sport_report = false;
+      const std::string printed = paper.bytes.substr(bytes_before);
+      const std::string want = SportReportModel::bytes(model, shared::REPORT_BYLINE, shared::REPORT_NOTICE);
+      if (printed != want) {
+        std::size_t at = 0;
+        while (at < printed.size() && at < want.size() && printed[at] == want[at]) ++at;
+        auto near = [&](const std::string& b) {
+          std::string t;
+          for (std::size_t i = at < 200 ? 0 : at - 200; i < b.size() && i < at + 120; ++i) {
+            const unsigned char c = static_cast<unsigned char>(b[i]);
+            t += c >= 32 && c < 127 ? std::string(1, static_cast<char>(c)) : "<" + std::to_string(c) + ">";
+          }
+          return t;
+        };
+        fail("the sport report's bytes differ from its layout at byte " + std::to_string(at) + " of " +
+             std::to_string(want.size()) + " (printed " + std::to_string(printed.size()) + ")\n  printed: " +
+             near(printed) + "\n  layout:  " + near(want));
+      }
+      ++stats().reports_compared;
+    }
     if (paper.bytes.size() > (std::size_t{4} << 20)) paper.bytes.clear();
   }
 
@@ -780,16 +806,20 @@ struct ProgramDriver::Impl {
     // A report's keys go as one burst; near the end of the keys they may not
     // all fit, and then no report is chosen.
     if (target - pushed < 16) return push(KEY_DOWN);
-    choose(rng.below(7) + 1);
+    const int report = rng.below(7) + 1;
+    choose(report);
     ++stats().reports;
     report_pending = true;
     jobs_before = paper.jobs_finished + paper.jobs_cancelled;
+    bytes_before = paper.bytes.size();
+    sport_report = report == 1;
     // Keys typed while the report prints: taken and dropped, Ctrl-Esc stops it.
     const int extra = rng.below(10);
     if (extra < 3) {
       for (int i = rng.below(3); i > 0; --i) push(rng.below(2) ? 'a' + rng.below(26) : KEY_DOWN);
       push(KEY_CTRL_ESC);
       ++stats().reports_stopped;
+      sport_report = false;
     } else if (extra < 5) {
       for (int i = rng.below(3) + 1; i > 0; --i) push(rng.below(2) ? 'a' + rng.below(26) : KEY_ENTER);
     }

@@ -35,6 +35,9 @@
 //     when the model's list pass calls it, with the card under the model's
 //     bar.  The browse reads these rows from the file, so a write that the
 //     model lacks, or one that went wrong, shows here.
+//   - A report printed to its end must be one job; the sport report's bytes
+//     must equal those of a model of its layout (report_model.h) over the
+//     model of the collection.
 //   - Whenever the program has ended, and at the end of the run, the file is
 //     opened afresh and compared with the model card by card and key by key.
 //   - No stop box other than Ctrl-Break's, no Program Halt, no orderly stop
@@ -68,6 +71,7 @@ struct DriverStats {
   long forms[4] = {};       // by ACTION_CODE on entry, 1 add, 2 change, 3 delete
   long written[4] = {};     // the same, completed with ACTION_CODE 0
   long reports = 0, reports_stopped = 0;  // chosen; with Ctrl-Esc waiting
+  long reports_compared = 0;               // sport reports compared byte for byte
   long ends_by_break = 0;   // Esc in the Ctrl-Break box
   long file_checks = 0;     // whole-file comparisons with the model
   long faults = 0;          // writes that met an injected storage fault

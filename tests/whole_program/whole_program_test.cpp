@@ -36,6 +36,7 @@ TEST_P(WholeProgram, RandomKeysFromStartUpKeepTheListsAndTheFileRight) {
   }
   EXPECT_GT(s.reports, s.reports_stopped);
   EXPECT_GT(s.reports_stopped, 0);
+  EXPECT_GT(s.reports_compared, 0) << "a sport report compared byte for byte";
   // The file was compared with the model after every end of the program.
   EXPECT_GE(s.starts, 3);
   EXPECT_EQ(s.file_checks, s.starts);
