@@ -206,6 +206,9 @@ struct ProgramDriver::Impl {
   bool faults = false;
   bool fault_armed = false, stop_shown = false;
   int doubt_action = 0;             // the write a fault was armed for
+  bool doubt_pending = false;       // a fault came and the form returned
+  bool doubt_completed = false;     // ... with ACTION_CODE 0
+  CardRecord doubt_card;            // ... and this record buffer
   std::int64_t doubt_pointer = 0;   // the card it was handed
   // After a fault the page of the browse is no longer known to the model
   // (the write may or may not be in the file) until the browse is left.
@@ -559,8 +562,13 @@ struct ProgramDriver::Impl {
     if (!completed && shared::ACTION_CODE != action)
       fail("the form left ACTION_CODE " + std::to_string(shared::ACTION_CODE));
     if (injected) {
-      write_in_doubt(action, completed, pointer);
-      return;
+      // The program went on past the fault; its connection may still hold
+      // the file.  It ends here as a killed one would, and run_once()
+      // settles the write on the file closed.
+      doubt_pending = true;
+      doubt_completed = completed;
+      doubt_card = data::CAR;
+      throw Killed{};
     }
     if (completed) record_write(action, pointer, given);
     if (browse_blind) return;
@@ -687,13 +695,13 @@ struct ProgramDriver::Impl {
   // file; after a stop the file must hold the collection either with the
   // write or without it, and nothing else changed.  The model takes
   // whichever the file holds.
-  void write_in_doubt(int action, bool completed, std::int64_t pointer) {
+  void write_in_doubt(int action, bool completed, std::int64_t pointer, const CardRecord& card) {
     ++stats().faults;
     CardModel after = model;
     if (completed) {
       switch (action) {
-        case 1: after.buffer = data::CAR; after.ADD(); break;
-        case 2: after.GET(pointer); after.buffer = data::CAR; after.PUT(); break;
+        case 1: after.buffer = card; after.ADD(); break;
+        case 2: after.GET(pointer); after.buffer = card; after.PUT(); break;
         case 3: after.GET(pointer); after.DELETE(); break;
       }
     }
@@ -1096,6 +1104,10 @@ struct ProgramDriver::Impl {
       // Keys the killed program had not read yet go with it.
       pushed -= static_cast<long>(console.keys.size());
       console.keys.clear();
+      if (doubt_pending) {
+        doubt_pending = false;
+        write_in_doubt(doubt_action, doubt_completed, doubt_pointer, doubt_card);
+      }
       check_file();
       return false;
     }
@@ -1108,7 +1120,7 @@ struct ProgramDriver::Impl {
       if (log.find("ERROR IN ") == std::string::npos) fail("the orderly stop after a write fault says: " + log);
       std::remove(dir.file("CARD.ERR").c_str());
       stop_shown = true;
-      write_in_doubt(doubt_action, true, doubt_pointer);
+      write_in_doubt(doubt_action, true, doubt_pointer, data::CAR);
       check_file();
       return false;
     }
@@ -1116,7 +1128,7 @@ struct ProgramDriver::Impl {
     if (injected) {
       // The program ended inside the form after the fault came.
       stop_shown = true;
-      write_in_doubt(doubt_action, true, doubt_pointer);
+      write_in_doubt(doubt_action, true, doubt_pointer, data::CAR);
     }
     check_file();
     return exhausted;

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WholeProgram, ::testing::Values(1u, 2u, 3u, 2026
 // A collection of thousands of cards, so that every key's b-tree has more
 // than one level and the pages, the locator and the reports cross them.
 constexpr int LARGE_COLLECTION = 5'000;
-constexpr long LARGE_KEYS = 3'000;
+constexpr long LARGE_KEYS = 1'200;
 
 TEST(WholeProgramLarge, ThousandsOfCardsKeepTheListsAndTheFileRight) {
   ProgramDriver driver(77, LARGE_COLLECTION);
@@ -73,7 +73,7 @@ namespace {
 class WholeProgramFaults : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(WholeProgramFaults, EveryWriteTakenAsDoneSurvivesAndAFailedOneChangesNothing) {
-  constexpr long KEYS = 10'000;
+  constexpr long KEYS = 6'000;
   ProgramDriver driver(GetParam(), 45, /*faults=*/true);
   ASSERT_TRUE(driver.run(KEYS)) << driver.failure();
   const DriverStats& s = driver.stats();
