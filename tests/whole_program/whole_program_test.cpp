@@ -2,8 +2,10 @@
 // browses, the update form's add, change and delete, help, the Ctrl-Break
 // stop box and the reports, with the list, the form's writes and the file
 // checked against a model of the collection after every key (the driver's
-// head comment, support/program_driver.h, tells the oracle).  50,000 keys in
-// all, over five seeds; a failure names the seed and the key.
+// head comment, support/program_driver.h, tells the oracle).  10,000 keys
+// for each of five seeds, a collection of 5,000 cards, and two seeds with
+// storage faults and kills in the form's writes; a failure names the seed
+// and the key.
 #include <gtest/gtest.h>
 
 #include <cstdint>
