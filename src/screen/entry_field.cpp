@@ -447,23 +447,39 @@ class NumberEditor final : public EntryEditor {
   // clears the old value; a full integer part sends it to the first
   // decimal, in overwrite mode, or refuses it without decimals); in
   // overwrite mode over the digit under the cursor, the cursor moving on.
+  //
+  // The integer part is full when one more digit would not fit the
+  // picture: a negative value keeps the blank before its first digit for
+  // the minus sign, so a digit never turns what the user types into
+  // asterisks.  In overwrite mode a digit that would leave a negative value
+  // no place for its sign is refused in the same way.
   Step type(int d) {
     if (!overwrite_) {
       if (fresh_) clear();
       if (integers_ > 0 && digit(0) == 0) {
+        const std::vector<int> before = digits_;
         for (int k = 0; k + 1 < integers_; ++k) digit(k) = digit(k + 1);
         digit(integers_ - 1) = d;
-        return Step::Edit;
+        if (fits()) return Step::Edit;
+        digits_ = before;
       }
       if (decimals_ == 0) return Step::Refused;
       overwrite_ = true;
       cursor_ = integers_;
     }
     if (cursor_ >= count()) return Step::Refused;
+    const int before = digit(cursor_);
     digit(cursor_) = d;
+    if (!fits()) {
+      digit(cursor_) = before;
+      return Step::Refused;
+    }
     ++cursor_;
     return Step::Edit;
   }
+
+  // The value as it stands shows in the picture (no asterisks).
+  bool fits() const { return shown().find('*') == std::string::npos; }
 
   Step backspace() {
     if (!overwrite_) {

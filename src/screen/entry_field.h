@@ -31,7 +31,9 @@
 // value that leaves no blank for it does not fit and shows as asterisks, so
 // zzz9 shows -987 as "-987" and -1987 as "****", zz9.99 shows -12.50 as
 // "-12.50" and -123.45 as "******".  A value that does not fit starts its
-// editing from 0.
+// editing from 0.  While a negative value is edited its integer part is
+// full one digit early, so that the digits typed always show: a digit that
+// would turn the field into asterisks goes to the decimals or beeps.
 #pragma once
 
 #include "screen/field_kind.h"

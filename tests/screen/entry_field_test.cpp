@@ -259,6 +259,17 @@ TEST_F(EntryFields, NumberFieldKeys) {
       {"asterisks start from 0 (year)", YEAR_FIELD, -1987, {}, "   0", 3, true, 0},
       {"asterisks start from 0 (value)", VALUE_FIELD, -99999, chars("5"), "  5.00", 2, true, 0},
       {"a negative value that fits keeps its sign", YEAR_FIELD, -987, {}, "-987", 3, true, 0},
+      // A negative value keeps the blank before its first digit for the
+      // sign: the digits typed stay in sight instead of turning into
+      // asterisks, which a following "+" would then have stored unseen.
+      {"a negative value's integer part is full one digit early (value)", VALUE_FIELD, -6191,
+       std::vector<int>{KEY_BACKSPACE} + chars("9127"), "-69.12", 6, false, 1},
+      {"a negative value's integer part is full one digit early (year)", YEAR_FIELD, -98,
+       std::vector<int>{KEY_BACKSPACE} + chars("876"), "-987", 3, true, 1},
+      {"overwriting the sign's place of a negative value beeps", YEAR_FIELD, -987,
+       std::vector<int>{KEY_INS} + chars("5"), "-987", 0, false, 1},
+      {"a zero in the sign's place is no change", YEAR_FIELD, -987, std::vector<int>{KEY_INS} + chars("0"), "-987", 1,
+       false, 0},
       {"Esc in a changed field puts back the value", YEAR_FIELD, 1987, std::vector<int>{'5', KEY_ESC}, "1987", 3,
        true, 0},
   };

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -14,11 +16,17 @@ bool g_fail_reads = false;
 long g_fail_at = 0;     // the counted call that fails; 0 none
 long g_calls = 0;       // calls counted since fail_call()
 bool g_injected = false;
+long g_die_at = 0;      // the counted call before which the process ends; 0 none
+void (*g_last_words)() = nullptr;
 sqlite3_vfs* g_real = nullptr;
 
 // Counts one I/O call; true when it is the one to fail.
 bool faulty_call() {
   ++g_calls;
+  if (g_die_at != 0 && g_calls == g_die_at) {
+    if (g_last_words) g_last_words();
+    ::_exit(DIED_EXIT_CODE);
+  }
   if (g_fail_at == 0 || g_calls != g_fail_at) return false;
   g_injected = true;
   return true;
@@ -138,9 +146,23 @@ const char* faulty_vfs_name() {
   return "gs_faulty";
 }
 
+void faulty_vfs_as_default(bool on) {
+  faulty_vfs_name();
+  if (on)
+    sqlite3_vfs_register(&g_vfs, 1);
+  else
+    sqlite3_vfs_register(g_real, 1);
+}
+
 void fail_writes(bool on) { g_fail_writes = on; }
 
 void fail_reads(bool on) { g_fail_reads = on; }
+
+void die_at_call(long n, void (*last_words)()) {
+  g_die_at = n;
+  g_last_words = last_words;
+  g_calls = 0;
+}
 
 void fail_call(long n) {
   g_fail_at = n;

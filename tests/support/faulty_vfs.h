@@ -9,6 +9,10 @@ namespace gs::testing {
 // Registers the engine once and returns its name, for SqliteDriver(name).
 const char* faulty_vfs_name();
 
+// Makes the engine the one that files opened without a named engine use
+// (the program's own card file), or gives that place back to the real one.
+void faulty_vfs_as_default(bool on);
+
 // From now on every write, truncation, sync and delete fails (or works again).
 void fail_writes(bool on);
 
@@ -21,6 +25,12 @@ void fail_reads(bool on);
 // deletes.  The n-th call from now fails, as the disk would fail it; n = 0
 // fails none and only counts.
 void fail_call(long n);
+// From now on the n-th counted call ends the process before it is made,
+// as a kill would, after calling `last_words` (n = 0: none).  The count
+// starts again from 0.
+void die_at_call(long n, void (*last_words)());
+inline constexpr int DIED_EXIT_CODE = 86;
+
 // The calls counted since fail_call().
 long io_calls();
 // Whether the call chosen by fail_call() has come and failed.

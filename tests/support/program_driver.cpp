@@ -1,5 +1,6 @@
 #include "support/program_driver.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,7 +15,6 @@
 #include "browse/browse.h"
 #include "browse/browse_screen.h"
 #include "browse/browse_variants.h"
-#include "browse/find.h"
 #include "data/card_globals.h"
 #include "form/update_form.h"
 #include "menus/main_menu.h"
@@ -23,7 +23,11 @@
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "shared/global_data.h"
+#include "shared/settings.h"
+#include "support/browse_model.h"
 #include "support/card_walk.h"
+#include "support/report_model.h"
+#include "support/faulty_vfs.h"
 #include "support/temp_dir.h"
 
 namespace gs::testing {
@@ -59,7 +63,7 @@ class Rng {
 struct DriverFailure {};
 
 // Where the key that the program waits for goes.
-enum class Where { Main, Reports, Browse, Find, Form, Help, BreakBox, OtherStop, Halt, Unknown };
+enum class Where { Main, Reports, Browse, Form, Help, BreakBox, OtherStop, Halt, Unknown };
 
 constexpr std::string_view STOP_PROMPT = "Press Esc to quit program, Enter to continue";
 // "Ctrl-Break" centred in 46 columns, as its stop box shows it.
@@ -91,14 +95,52 @@ std::string picture_text(std::int64_t units, int value_decimals, int integer_dig
   return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
 }
 
+// How a list row or the update form shows a field: a text in `width`
+// columns, or a number through a picture of `integers` places before the
+// point and `decimals` after it.
+struct ShownAs {
+  const Field* field;
+  int width;
+  int integers;
+  int decimals;
+};
+constexpr int YEAR_WIDTH = 4, VALUE_WIDTH = 6;
+
+ShownAs shown_as(const Field& f) {
+  if (&f == &data::CAR_YEAR) return {&f, YEAR_WIDTH, 4, 0};
+  if (&f == &data::CAR_VALUE) return {&f, VALUE_WIDTH, 3, 2};
+  return {&f, f.width, 0, 0};
+}
+
 // A card field as a list row or the update form shows it.
-std::string shown_field(const CardRecord& card, const Field& f, const Picture& p) {
+std::string shown_field(const CardRecord& card, const ShownAs& as) {
+  const Field& f = *as.field;
   if (f.type == data::FieldType::String) {
     std::string t = card.text(f);
-    t.resize(static_cast<std::size_t>(p.width), ' ');
+    t.resize(static_cast<std::size_t>(as.width), ' ');
     return t;
   }
-  return picture_text(card.units(f), f.decimals, p.integer_digits, p.decimals);
+  return picture_text(card.units(f), f.decimals, as.integers, as.decimals);
+}
+
+// The columns of each browse's list rows (window columns): the key field
+// first at column 5, the other six in record order, one blank between.
+struct ListColumn {
+  ShownAs as;
+  int column;
+};
+std::array<ListColumn, 7> list_columns(const Field& key_field) {
+  std::array<ListColumn, 7> out{};
+  int column = 5;
+  std::size_t k = 0;
+  auto add = [&](const Field& f) {
+    out[k++] = {shown_as(f), column};
+    column += shown_as(f).width + 1;
+  };
+  add(key_field);
+  for (const Field* f : data::CARD_FIELDS)
+    if (f != &key_field) add(*f);
+  return out;
 }
 
 std::string without(std::string s, std::string_view drop) {
@@ -108,20 +150,19 @@ std::string without(std::string s, std::string_view drop) {
   return out;
 }
 
-// The seven fields of the update form: window row, width, picture.
+// The seven fields of the update form: field and window row.
 struct FormField {
   const Field* field;
   int row;
-  Picture picture;
 };
 const std::array<FormField, 7> FORM_FIELDS{{
-    {&data::CAR_SPORT, 5, Picture::string(10)},
-    {&data::CAR_NAME, 6, Picture::string(20)},
-    {&data::CAR_TEAM, 7, Picture::string(11)},
-    {&data::CAR_POSITION, 8, Picture::string(3)},
-    {&data::CAR_YEAR, 9, Picture::number("zzz9")},
-    {&data::CAR_BRAND, 10, Picture::string(10)},
-    {&data::CAR_VALUE, 11, Picture::number("zz9.99")},
+    {&data::CAR_SPORT, 5},
+    {&data::CAR_NAME, 6},
+    {&data::CAR_TEAM, 7},
+    {&data::CAR_POSITION, 8},
+    {&data::CAR_YEAR, 9},
+    {&data::CAR_BRAND, 10},
+    {&data::CAR_VALUE, 11},
 }};
 constexpr int FORM_FIELD_COLUMN = 13;
 
@@ -160,24 +201,34 @@ struct ProgramDriver::Impl {
   HeadlessConsole console;
   printer::MemoryPaper paper;
   CardModel model;
+  // Storage faults: a write of the form fails at a chosen I/O call now and
+  // then; the stop box it shows is answered with Enter.
+  bool faults = false;
+  bool fault_armed = false, stop_shown = false;
+  int doubt_action = 0;             // the write a fault was armed for
+  bool doubt_pending = false;       // a fault came and the form returned
+  bool doubt_completed = false;     // ... with ACTION_CODE 0
+  CardRecord doubt_card;            // ... and this record buffer
+  std::int64_t doubt_pointer = 0;   // the card it was handed
+  // After a fault the page of the browse is no longer known to the model
+  // (the write may or may not be in the file) until the browse is left.
+  bool browse_blind = false;
+  std::size_t low_cards = 20, high_cards = 80;  // the band the adds and deletes keep
   browse::FormProcedure form_before = nullptr;
 
   long pushed = 0;  // keys handed to the console so far
   long target = 0;  // stop handing out keys here
   std::deque<int> recent;  // the last keys handed out
 
-  // The row under the browse's bar at its last wait, as shown.
-  bool bar_known = false;
-  // Find: the text typed into the prompt by keys_for_find, and the text of
-  // the search that its Enter started, checked at the next wait.
-  std::string searched;
-  std::array<std::string, 7> bar_row;
   // The update form's seven fields at its last wait, as shown.
   bool form_shown = false;
   std::array<std::string, 7> form_row;
   // A report was chosen: the paper's job count before it.
   bool report_pending = false;
   int jobs_before = 0;
+  // The sport report, run to its end, is compared byte for byte.
+  bool sport_report = false;
+  std::size_t bytes_before = 0;
 
   static Impl* active;
 
@@ -269,10 +320,7 @@ struct ProgramDriver::Impl {
       if (top->def->help_topic == browse::VARIANTS[v].help_topic && top->rows == 25 &&
           top->columns == browse::WINDOW_COLUMNS) {
         *variant = static_cast<int>(v);
-        // Find's prompt over the locator row: the browse waits in it.
-        const std::string label = row_text(top->top + browse::LOCATOR_ROW - 1, top->left + browse::FIND_LABEL_COLUMN - 1,
-                                           static_cast<int>(browse::FIND_TEXT_LABEL.size()));
-        return label == browse::FIND_TEXT_LABEL ? Where::Find : Where::Browse;
+        return Where::Browse;
       }
     return Where::Unknown;
   }
@@ -285,134 +333,134 @@ struct ProgramDriver::Impl {
     take_lines();
     int variant = -1;
     const Where w = where(&variant);
+    // Help and the stop box open over the browse and keep its page; the
+    // menus mean that no browse is open.
+    if (w != Where::Browse) resolve_pending();
     switch (w) {
       case Where::Halt: fail("the Program Halt window is shown");
-      case Where::OtherStop: fail("a stop box is shown");
+      case Where::OtherStop:
+        if (!(fault_armed && fault_injected())) fail("a stop box is shown");
+        if (!stop_shown) ++stats().fault_stops;
+        stop_shown = true;
+        break;
       case Where::Unknown: fail("the program waits for a key with no screen of its own");
-      case Where::Browse:
-        check_browse(static_cast<std::size_t>(variant));
-        check_found(static_cast<std::size_t>(variant));
-        break;
-      case Where::Find:
-        check_browse(static_cast<std::size_t>(variant), false);
-        check_not_found(static_cast<std::size_t>(variant));
-        break;
+      case Where::Browse: check_browse(static_cast<std::size_t>(variant)); break;
       case Where::Form: note_form(); break;
-      case Where::Reports: check_report_printed(); break;
+      case Where::Reports: close_browse(); start_add = false; browse_blind = false; check_report_printed(); break;
+      case Where::Main: close_browse(); start_add = false; browse_blind = false; break;
       default: break;
     }
-    if (!console.keys.empty() || pushed >= target) return;
-    switch (w) {
-      case Where::Main: ++stats().main_waits; keys_for_main(); break;
-      case Where::Reports: ++stats().reports_waits; keys_for_reports(); break;
-      case Where::Browse: ++stats().browse_waits[variant]; keys_for_browse(static_cast<std::size_t>(variant)); break;
-      case Where::Find: ++stats().find_waits; keys_for_find(); break;
-      case Where::Form: ++stats().form_waits; keys_for_form(); break;
-      case Where::Help: ++stats().help_waits; keys_for_help(); break;
-      case Where::BreakBox: ++stats().break_boxes; keys_for_break_box(); break;
-      default: break;
+    if (console.keys.empty() && pushed < target) {
+      switch (w) {
+        case Where::Main: ++stats().main_waits; keys_for_main(); break;
+        case Where::Reports: ++stats().reports_waits; keys_for_reports(); break;
+        case Where::Browse: ++stats().browse_waits[variant]; keys_for_browse(static_cast<std::size_t>(variant)); break;
+        case Where::Form: ++stats().form_waits; keys_for_form(); break;
+        case Where::Help: ++stats().help_waits; keys_for_help(); break;
+        case Where::BreakBox: ++stats().break_boxes; keys_for_break_box(); break;
+        case Where::OtherStop: push(KEY_ENTER); break;
+        default: break;
+      }
+    }
+    // The browse's list field reads the next key.
+    if (w == Where::Browse && !console.keys.empty()) pending_key = console.keys.front();
+  }
+
+  // ---- the browse's page against its model -------------------------------
+
+  // The model of the browse that is open (none between browses), and the
+  // key that its list field reads next.
+  std::unique_ptr<BrowseModel> browse;
+  int browse_variant = -1;
+  int pending_key = -1;
+  // The form that the last key's list pass must call.
+  BrowseModel::Form form_expected = BrowseModel::Form::None;
+  // A browse opened on a key that holds no card goes to the add form at
+  // once, before its first wait: that form's outcome.
+  bool start_add = false, start_add_written = false;
+  std::int64_t start_add_pointer = 0;
+
+  static std::string key_name(int code) { return std::to_string(code); }
+
+  void close_browse() {
+    browse.reset();
+    browse_variant = -1;
+    pending_key = -1;
+    form_expected = BrowseModel::Form::None;
+  }
+
+  // The key that the list field read since the browse's last wait: the
+  // model takes it, with the key still waiting after it.
+  void resolve_pending() {
+    if (!browse || pending_key < 0) return;
+    const int code = pending_key;
+    pending_key = -1;
+    const int waiting = console.keys.empty() ? 0 : console.keys.front();
+    bool left = false;
+    form_expected = browse->key(code, waiting, &left);
+    if (left) close_browse();
+  }
+
+  void open_browse(std::size_t v) {
+    const browse::BrowseVariant& var = browse::VARIANTS[v];
+    const Field& key_field = var.key_field();
+    browse = std::make_unique<BrowseModel>(model, *var.key, key_field, var.locator_kind == browse::LocatorKind::Number,
+                                           shown_as(key_field).width);
+    browse_variant = static_cast<int>(v);
+    browse->open();
+    if (start_add) {
+      start_add = false;
+      browse->after_empty_add(start_add_written, start_add_pointer);
     }
   }
 
-  // The list of a browse against the model's order of its key; the bar on
-  // one of its cards unless find's prompt waits.
-  void check_browse(std::size_t v, bool bar_lit = true) {
+  // The list of a browse: exactly the model's page, the bar on the model's
+  // row, the rows below the page blank.
+  void check_browse(std::size_t v) {
+    if (browse_blind) return;
+    resolve_pending();
+    if (form_expected != BrowseModel::Form::None)
+      fail("the list pass of key " + key_name(recent.empty() ? 0 : recent.back()) + " did not open the update form");
+    if (!browse || browse_variant != static_cast<int>(v)) open_browse(v);
     const OpenScreen& win = *RT().top();
     const browse::BrowseVariant& var = browse::VARIANTS[v];
-    const auto columns = var.columns();
-    const std::vector<data::Entry> entries = model.entries_of(*var.key);
-    const int total = static_cast<int>(entries.size());
-    std::vector<std::array<std::string, 7>> rows;
+    const auto columns = list_columns(var.key_field());
+    const std::vector<Entry>& page = browse->page();
+    const int n = static_cast<int>(page.size());
     int bars = 0, bar = -1;
-    bool blank_seen = false;
     for (int k = 0; k < browse::LIST_HEIGHT; ++k) {
       const int row = win.top + browse::LIST_ROW - 1 + k;
       const int first = win.left + browse::LIST_COLUMN - 1;
-      bool blank = true, barred = true;
+      bool barred = true;
+      std::string cells_text;
       const Cell* cells = RT().display().row(row);
       for (int c = first; c < first + browse::LIST_WIDTH; ++c) {
         const Cell& cell = cells[c - 1];
-        if (cell.ch != ' ') blank = false;
+        cells_text += static_cast<char>(cell.ch);
         if (cell.attr != 0x07) barred = false;
       }
       if (barred) ++bars, bar = k;
-      if (blank) {
-        blank_seen = true;
+      if (k >= n) {
+        if (cells_text.find_first_not_of(' ') != std::string::npos)
+          fail(std::string(var.title) + ": list row " + std::to_string(k + 1) + " shows '" + cells_text +
+               "', the page holds " + std::to_string(n) + " cards");
         continue;
       }
-      if (blank_seen) fail(std::string(var.title) + ": list row " + std::to_string(k + 1) + " shows a card below a blank row");
-      std::array<std::string, 7> fields;
-      for (std::size_t i = 0; i < columns.size(); ++i)
-        fields[i] = row_text(row, win.left + columns[i].column - 1, columns[i].picture.width);
-      rows.push_back(fields);
-    }
-    const int n = static_cast<int>(rows.size());
-    const int expected = total < browse::PAGE_ROWS ? total : browse::PAGE_ROWS;
-    if (n != expected)
-      fail(std::string(var.title) + ": the list shows " + std::to_string(n) + " cards, the key holds " +
-           std::to_string(total));
-    auto matches_at = [&](int start) {
-      for (int r = 0; r < n; ++r) {
-        const CardRecord& card = model.records.at(entries[static_cast<std::size_t>(start + r)].recno);
-        for (std::size_t i = 0; i < columns.size(); ++i)
-          if (shown_field(card, *columns[i].field, columns[i].picture) != rows[static_cast<std::size_t>(r)][i])
-            return false;
+      const std::int64_t recno = page[static_cast<std::size_t>(k)].recno;
+      const auto it = model.records.find(recno);
+      if (it == model.records.end()) fail("the model's page holds card " + std::to_string(recno) + ", not in the file");
+      for (const ListColumn& col : columns) {
+        const std::string shown = row_text(row, win.left + col.column - 1, col.as.width);
+        const std::string want = shown_field(it->second, col.as);
+        if (shown != want)
+          fail(std::string(var.title) + ": list row " + std::to_string(k + 1) + " shows " + col.as.field->name + " '" +
+               shown + "', the page has card " + std::to_string(recno) + " there with '" + want + "'");
       }
-      return true;
-    };
-    bool found = false;
-    for (int start = 0; start + n <= total && !found; ++start) found = matches_at(start);
-    if (!found) fail(std::string(var.title) + ": the list rows are not consecutive cards of the key in the file");
-    if (!bar_lit) {
-      if (bars != 0) fail(std::string(var.title) + ": the bar is lit while find's prompt waits");
-      return;
     }
-    if (bars != 1 || bar >= n)
-      fail(std::string(var.title) + ": the bar is on " + std::to_string(bars) + " rows, row " + std::to_string(bar + 1));
-    bar_row = rows[static_cast<std::size_t>(bar)];
-    bar_known = true;
-    // The same row as the form's card will be compared in record order.
-    std::array<std::string, 7> by_record;
-    for (std::size_t i = 0; i < columns.size(); ++i)
-      for (std::size_t f = 0; f < data::CARD_FIELDS.size(); ++f)
-        if (columns[i].field == data::CARD_FIELDS[f]) by_record[f] = bar_row[i];
-    bar_row = by_record;
+    if (bars != 1 || bar + 1 != browse->bar())
+      fail(std::string(var.title) + ": the bar is on " + std::to_string(bars) + " rows, row " +
+           std::to_string(bar + 1) + ", the model has it on row " + std::to_string(browse->bar()));
     ++stats().browse_checks;
-  }
-
-  // After a search that closed the prompt: the card under the bar holds
-  // the text in one of its fields, as the list shows them, letter case
-  // aside.
-  void check_found(std::size_t v) {
-    if (searched.empty() || !console.keys.empty()) return;
-    const std::string text = folded(searched);
-    searched.clear();
-    ++stats().searches_checked;
-    for (std::size_t f = 0; f < bar_row.size(); ++f) {
-      std::string_view shown(bar_row[f]);
-      // Text fields as stored, numbers without the blanks before them.
-      if (data::CARD_FIELDS[f]->type == data::FieldType::Decimal)
-        while (!shown.empty() && shown.front() == ' ') shown.remove_prefix(1);
-      while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
-      if (folded(std::string(shown)).find(text) != std::string::npos) return;
-    }
-    fail(std::string(browse::VARIANTS[v].title) + ": find put the bar on a card without \"" + text + "\"");
-  }
-  // After a search that left the prompt open: it says NOT FOUND.
-  void check_not_found(std::size_t v) {
-    if (searched.empty() || !console.keys.empty()) return;
-    searched.clear();
-    ++stats().searches_checked;
-    const OpenScreen& win = *RT().top();
-    const std::string word = row_text(win.top + browse::LOCATOR_ROW - 1, win.left + browse::FIND_WORD_COLUMN - 1,
-                                      static_cast<int>(browse::NOT_FOUND_TEXT.size()));
-    if (word != browse::NOT_FOUND_TEXT)
-      fail(std::string(browse::VARIANTS[v].title) + ": a search left the prompt open without NOT FOUND");
-  }
-  static std::string folded(std::string s) {
-    for (char& c : s)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
   }
 
   // The update form's seven fields as shown now.
@@ -420,7 +468,7 @@ struct ProgramDriver::Impl {
     const OpenScreen& win = *RT().top();
     for (std::size_t i = 0; i < FORM_FIELDS.size(); ++i)
       form_row[i] = row_text(win.top + FORM_FIELDS[i].row - 1, win.left + FORM_FIELD_COLUMN - 1,
-                             FORM_FIELDS[i].picture.width);
+                             shown_as(*FORM_FIELDS[i].field).width);
     form_shown = true;
   }
 
@@ -431,13 +479,34 @@ struct ProgramDriver::Impl {
     const int jobs = paper.jobs_finished + paper.jobs_cancelled;
     if (jobs != jobs_before + 1)
       fail("a report ran and the printer saw " + std::to_string(jobs - jobs_before) + " jobs");
+    if (sport_report) {
+      sport_report = false;
+      const std::string printed = paper.bytes.substr(bytes_before);
+      const std::string want = SportReportModel::bytes(model, shared::REPORT_BYLINE, shared::REPORT_NOTICE);
+      if (printed != want) {
+        std::size_t at = 0;
+        while (at < printed.size() && at < want.size() && printed[at] == want[at]) ++at;
+        auto near = [&](const std::string& b) {
+          std::string t;
+          for (std::size_t i = at < 200 ? 0 : at - 200; i < b.size() && i < at + 120; ++i) {
+            const unsigned char c = static_cast<unsigned char>(b[i]);
+            t += c >= 32 && c < 127 ? std::string(1, static_cast<char>(c)) : "<" + std::to_string(c) + ">";
+          }
+          return t;
+        };
+        fail("the sport report's bytes differ from its layout at byte " + std::to_string(at) + " of " +
+             std::to_string(want.size()) + " (printed " + std::to_string(printed.size()) + ")\n  printed: " +
+             near(printed) + "\n  layout:  " + near(want));
+      }
+      ++stats().reports_compared;
+    }
     if (paper.bytes.size() > (std::size_t{4} << 20)) paper.bytes.clear();
   }
 
   // ---- the update form's writes ----------------------------------------------
 
   static std::string shown(const CardRecord& card, std::size_t i) {
-    return shown_field(card, *FORM_FIELDS[i].field, FORM_FIELDS[i].picture);
+    return shown_field(card, shown_as(*FORM_FIELDS[i].field));
   }
 
   void around_form() {
@@ -453,18 +522,207 @@ struct ProgramDriver::Impl {
       const auto it = model.records.find(pointer);
       if (it == model.records.end()) fail("a change or delete of card " + std::to_string(pointer) + ", not in the file");
       if (it->second != given) fail("a change or delete is handed card " + std::to_string(pointer) + " not as the file holds it");
-      if (!bar_known) fail("a change or delete with no card under the bar");
-      for (std::size_t i = 0; i < FORM_FIELDS.size(); ++i)
-        if (shown(given, i) != bar_row[i])
-          fail("a change or delete is handed another card than the one under the bar: " +
-               std::string(FORM_FIELDS[i].field->name) + " '" + shown(given, i) + "' against '" + bar_row[i] + "'");
+    }
+    // Which form the browse's model expects, and for a change or delete the
+    // card under its bar.
+    resolve_pending();
+    using Form = BrowseModel::Form;
+    const Form by_action[] = {Form::None, Form::Add, Form::Change, Form::Delete};
+    Form form = browse_blind ? by_action[action] : form_expected;
+    form_expected = Form::None;
+    const bool empty_add = !browse_blind && (!browse || (form == Form::None && browse->empty()));
+    if (empty_add) form = Form::Add;
+    if (form == Form::None) fail("the update form opened for a key that does not open it");
+    if (by_action[action] != form)
+      fail("the update form opened with ACTION_CODE " + std::to_string(action) + " where the browse calls " +
+           std::to_string(static_cast<int>(form)));
+    if (action != 1 && !browse_blind) {
+      const std::int64_t under_bar = browse->page().at(static_cast<std::size_t>(browse->bar() - 1)).recno;
+      if (under_bar != pointer)
+        fail("a change or delete of card " + std::to_string(pointer) + ", the bar is on card " +
+             std::to_string(under_bar));
     }
     form_shown = false;
-    form::UPD_CARD();
-    if (shared::ACTION_CODE != 0) {
-      if (shared::ACTION_CODE != action) fail("the form left ACTION_CODE " + std::to_string(shared::ACTION_CODE));
-      return;  // abandoned: nothing written
+    const int chance = faults ? rng.below(6) : 5;
+    if (chance == 2) return killed_form(action, pointer);
+    fault_armed = chance < 2;
+    stop_shown = false;
+    if (fault_armed) {
+      fail_call(1 + rng.below(30));
+      doubt_action = action;
+      doubt_pointer = pointer;
     }
+    // A write fault ends the program with the orderly stop from inside the
+    // form: run_once() settles that write.
+    form::UPD_CARD();
+    const bool injected = fault_armed && fault_injected();
+    fail_call(0);
+    fault_armed = false;
+    const bool completed = shared::ACTION_CODE == 0;
+    if (!completed && shared::ACTION_CODE != action)
+      fail("the form left ACTION_CODE " + std::to_string(shared::ACTION_CODE));
+    if (injected) {
+      // The program went on past the fault; its connection may still hold
+      // the file.  It ends here as a killed one would, and run_once()
+      // settles the write on the file closed.
+      doubt_pending = true;
+      doubt_completed = completed;
+      doubt_card = data::CAR;
+      throw Killed{};
+    }
+    if (completed) record_write(action, pointer, given);
+    if (browse_blind) return;
+    // The browse rebuilds its page after the form.
+    const std::int64_t after = data::POINTER(data::CARD);
+    if (!browse) {
+      start_add = true;
+      start_add_written = completed;
+      start_add_pointer = after;
+    } else if (empty_add) {
+      if (!browse->after_empty_add(completed, after)) close_browse();
+    } else {
+      browse->after_form(form, completed, after);
+    }
+  }
+
+  // The form runs in a child process that is killed at a chosen I/O call
+  // of its write (it finishes when the write needs fewer).  The file must
+  // then hold the collection with the write, when the write came back as
+  // done, or without it when the form was abandoned; after the kill either,
+  // and nothing else changed.  Then the program here ends as a killed one
+  // would (its state knows nothing of the child's write) and starts again
+  // from start-up on the file.
+  static void last_words() {
+    // The child's record buffer as it went into the write.
+    Impl& self = *active;
+    const char died = 'D';
+    if (::write(self.kill_pipe, &died, 1) != 1 ||
+        ::write(self.kill_pipe, data::CAR.bytes.data(), data::CAR.bytes.size()) !=
+            static_cast<ssize_t>(data::CAR.bytes.size()))
+      ::_exit(2);
+  }
+  int kill_pipe = -1;
+  struct Killed {};
+
+  [[noreturn]] void killed_form(int action, std::int64_t pointer) {
+    ++stats().kills;
+    std::fflush(nullptr);
+    int fds[2];
+    if (::pipe(fds) != 0) fail("no pipe for the killed form");
+    const long at = 1 + rng.below(30);
+    // A connection to the card file goes into no child process: the child
+    // opens the file afresh and reads the card again, as the browse had it
+    // read for the form.
+    data::CARD.close();
+    const pid_t child = ::fork();
+    if (child < 0) fail("no child for the killed form");
+    if (child == 0) {
+      ::close(fds[0]);
+      kill_pipe = fds[1];
+      char kind = 'A';
+      const int code = base::run_program([&] {
+        try {
+          data::CARD.OPEN();
+          if (pointer != 0) data::GET(data::CARD, pointer);
+          die_at_call(at, &Impl::last_words);
+          form::UPD_CARD();
+          if (shared::ACTION_CODE == 0) kind = 'F';
+        } catch (const KeysExhausted&) {
+          kind = 'A';  // the run's keys ended in the form: nothing written
+        } catch (const DriverFailure&) {
+          kind = 'X';
+        }
+        return 0;
+      });
+      // Esc in the Ctrl-Break box ends the program there (exit code 0)
+      // before the write: nothing was written.
+      if (code == base::FATAL_EXIT_CODE) {
+        kind = 'X';
+        owner.failure_ = "the orderly stop: " + read_file(dir.file("CARD.ERR"));
+      }
+      die_at_call(0, nullptr);
+      bool sent = ::write(fds[1], &kind, 1) == 1;
+      if (kind == 'F')
+        sent = sent && ::write(fds[1], data::CAR.bytes.data(), data::CAR.bytes.size()) ==
+                           static_cast<ssize_t>(data::CAR.bytes.size());
+      if (kind == 'X') sent = sent && ::write(fds[1], owner.failure_.data(), owner.failure_.size()) >= 0;
+      ::_exit(sent ? 0 : 2);
+    }
+    ::close(fds[1]);
+    std::string message;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) message.append(chunk, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (message.empty()) fail("the form's child process ended without a word, status " + std::to_string(status));
+    const char kind = message[0];
+    if (kind == 'X') fail("in the form's child process: " + message.substr(1));
+    CardModel after = model;
+    if (kind != 'A') {
+      if (message.size() != 1 + after.buffer.bytes.size()) fail("the form's child process sent a short card");
+      CardRecord card;
+      std::copy(message.begin() + 1, message.end(), card.bytes.begin());
+      switch (action) {
+        case 1: after.buffer = card; after.ADD(); break;
+        case 2: after.GET(pointer); after.buffer = card; after.PUT(); break;
+        case 3: after.GET(pointer); after.DELETE(); break;
+      }
+    }
+    // A killed program leaves the file to whoever opens it next.
+    data::CARD.close();
+    const std::string with_write = file_against(after);
+    if (kind == 'D') {
+      ++stats().kills_in_write;
+      if (with_write.empty()) {
+        model = after;
+      } else {
+        const std::string without_write = file_against(model);
+        if (!without_write.empty()) fail("a write killed on its way changed the file: " + without_write);
+      }
+    } else {
+      if (!with_write.empty())
+        fail(std::string(kind == 'F' ? "a write that came back done" : "an abandoned form") + " left the file so: " +
+             with_write);
+      model = after;
+      if (kind == 'F') ++stats().written[action];
+    }
+    throw Killed{};
+  }
+
+  // A write of the form met a storage fault.  Without a stop (a stop box or
+  // the orderly stop) the program took it as done, and it must be in the
+  // file; after a stop the file must hold the collection either with the
+  // write or without it, and nothing else changed.  The model takes
+  // whichever the file holds.
+  void write_in_doubt(int action, bool completed, std::int64_t pointer, const CardRecord& card) {
+    ++stats().faults;
+    CardModel after = model;
+    if (completed) {
+      switch (action) {
+        case 1: after.buffer = card; after.ADD(); break;
+        case 2: after.GET(pointer); after.buffer = card; after.PUT(); break;
+        case 3: after.GET(pointer); after.DELETE(); break;
+      }
+    }
+    const std::string with_write = file_against(after);
+    if (with_write.empty()) {
+      model = after;
+      if (completed) ++stats().written[action];
+    } else if (!stop_shown) {
+      fail("a write that met a fault without a stop box is not in the file: " + with_write);
+    } else {
+      const std::string without_write = file_against(model);
+      if (!without_write.empty()) fail("a write that failed changed the file: " + without_write);
+      ++stats().faults_undone;
+    }
+    close_browse();
+    browse_blind = true;
+  }
+
+  // A completed write of the form: it must be what the form showed, and the
+  // model takes it.
+  void record_write(int action, std::int64_t pointer, const CardRecord& given) {
     ++stats().written[action];
     if (!form_shown) fail("a write with no wait in the form");
     const CardRecord& written = action == 3 ? given : data::CAR;
@@ -474,9 +732,9 @@ struct ProgramDriver::Impl {
         // A number completed with "-" shows its digits and is stored
         // negative, where it may not fit the picture any more.
         const std::int64_t units = written.units(*FORM_FIELDS[i].field);
-        const Picture& p = FORM_FIELDS[i].picture;
-        same = without(picture_text(units < 0 ? -units : units, FORM_FIELDS[i].field->decimals, p.integer_digits,
-                                    p.decimals),
+        const ShownAs as = shown_as(*FORM_FIELDS[i].field);
+        same = without(picture_text(units < 0 ? -units : units, FORM_FIELDS[i].field->decimals, as.integers,
+                                    as.decimals),
                        " ") == without(form_row[i], " -");
       }
       if (!same)
@@ -556,16 +814,20 @@ struct ProgramDriver::Impl {
     // A report's keys go as one burst; near the end of the keys they may not
     // all fit, and then no report is chosen.
     if (target - pushed < 16) return push(KEY_DOWN);
-    choose(rng.below(7) + 1);
+    const int report = rng.below(7) + 1;
+    choose(report);
     ++stats().reports;
     report_pending = true;
     jobs_before = paper.jobs_finished + paper.jobs_cancelled;
+    bytes_before = paper.bytes.size();
+    sport_report = report == 1;
     // Keys typed while the report prints: taken and dropped, Ctrl-Esc stops it.
     const int extra = rng.below(10);
     if (extra < 3) {
       for (int i = rng.below(3); i > 0; --i) push(rng.below(2) ? 'a' + rng.below(26) : KEY_DOWN);
       push(KEY_CTRL_ESC);
       ++stats().reports_stopped;
+      sport_report = false;
     } else if (extra < 5) {
       for (int i = rng.below(3) + 1; i > 0; --i) push(rng.below(2) ? 'a' + rng.below(26) : KEY_ENTER);
     }
@@ -602,13 +864,14 @@ struct ProgramDriver::Impl {
     if (r < 35) return push(rng.below(3) == 0 ? KEY_SHIFT_F1 : KEY_F1);
     if (r < 42) return push(KEY_CTRL_BREAK);
     if (r < 60) {
-      // Adds and deletes keep the collection between about 20 and 80 cards,
-      // so that a long run stays as quick as a short one.
+      // Adds and deletes keep the collection between about 4/9 and 16/9 of
+      // its first size (20 and 80 cards for 45), so that a long run stays as
+      // quick as a short one.
       const std::size_t cards = model.records.size();
-      return push(cards > 80 ? KEY_DEL : cards < 20 || rng.below(2) ? KEY_INS : KEY_DEL);
+      return push(cards > high_cards ? KEY_DEL : cards < low_cards || rng.below(2) ? KEY_INS : KEY_DEL);
     }
     if (r < 90) return push(rng.below(4) == 0 ? KEY_CTRL_ENTER : KEY_ENTER);
-    if (r < 108) return push(model.records.size() < 20 ? KEY_INS : KEY_DEL);
+    if (r < 108) return push(model.records.size() < low_cards ? KEY_INS : KEY_DEL);
     if (r < 330) return push(KEY_DOWN);
     if (r < 450) return push(KEY_UP);
     if (r < 510) return push(KEY_PGDN);
@@ -622,45 +885,11 @@ struct ProgramDriver::Impl {
       constexpr std::array<int, 4> moves{KEY_LEFT, KEY_RIGHT, KEY_TAB, KEY_SHIFT_TAB};
       return push(rng.pick(moves));
     }
-    if (r < 940) {
-      // Find: Ctrl-F, or F3 or Ctrl-G, which look for the last text again.
-      constexpr std::array<int, 4> find{key_ctrl('F'), key_ctrl('F'), KEY_F3, key_ctrl('G')};
-      return push(rng.pick(find));
-    }
-    push(any_key());
-  }
-
-  // In find's prompt: a piece of a card's field, typed as shown or in small
-  // letters, and Enter; Esc; Enter alone, Backspace, F3, or any key.
-  void keys_for_find() {
-    const int r = rng.below(20);
-    if (r < 6) return push(KEY_ESC);
-    if (r < 13 && !model.records.empty()) {
-      auto it = model.records.begin();
-      std::advance(it, rng.below(static_cast<int>(model.records.size())));
-      const Field& f = *data::CARD_FIELDS[static_cast<std::size_t>(rng.below(static_cast<int>(data::CARD_FIELDS.size())))];
-      std::string text = shown_field(it->second, f, browse::row_picture(f));
-      while (!text.empty() && text.back() == ' ') text.pop_back();
-      while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-      if (text.empty()) text = "X";
-      const int from = rng.below(static_cast<int>(text.size()));
-      text = text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(1 + rng.below(4)));
-      if (rng.below(3) == 0)
-        for (char& c : text)
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      // What the prompt holds now goes first.
-      const OpenScreen& win = *RT().top();
-      std::string held = row_text(win.top + browse::LOCATOR_ROW - 1, win.left + browse::FIND_FIELD_COLUMN - 1,
-                                  browse::FIND_LIMIT);
-      while (!held.empty() && held.back() == ' ') held.pop_back();
-      for (std::size_t i = held.size(); i > 0; --i) push(KEY_BACKSPACE);
-      push_text(text);
-      searched = text;
-      return push(rng.below(4) == 0 ? KEY_F3 : KEY_ENTER);
-    }
-    if (r < 15) return push(KEY_BACKSPACE);
-    if (r < 17) return push(KEY_ENTER);
-    push(any_key());
+    // The keys of find (Ctrl-F, F3, Ctrl-G) open a prompt that the model of
+    // the browse does not follow: find is checked by its own tests.
+    int key = any_key();
+    while (key == key_ctrl('F') || key == KEY_F3 || key == key_ctrl('G')) key = any_key();
+    push(key);
   }
 
   void type_word(std::size_t field) {
@@ -764,29 +993,55 @@ struct ProgramDriver::Impl {
 
   void check_file() {
     ++stats().file_checks;
+    const std::string difference = file_against(model);
+    if (!difference.empty()) fail(difference);
+  }
+
+  // The file opened afresh against `m`, card by card and key by key: empty
+  // when they agree, else the first difference.
+  std::string file_against(const CardModel& m) {
+    // A read that fails ends with the orderly stop, as in the program.
+    std::string difference;
+    const int code = base::run_program([&] {
+      difference = compare_file(m);
+      return 0;
+    });
+    if (code != 0) difference = "reading the file afresh ended with the orderly stop: " + read_file(dir.file("CARD.ERR"));
+    return difference;
+  }
+  std::string compare_file(const CardModel& m) {
     CardRecord buffer;
     data::CardFile file(buffer, "CARD.DAT");
     file.OPEN();
-    if (file.ERRORCODE() != 0) fail("the card file does not open: " + file.ERROR());
+    if (file.ERRORCODE() != 0) return "the card file does not open: " + file.ERROR();
     std::int64_t recno = 0;
-    auto expected = model.records.begin();
+    auto expected = m.records.begin();
+    std::string difference;
     for (;;) {
       file.GET_AFTER(recno);
       if (file.ERRORCODE() != 0) break;
       recno = file.POINTER();
-      if (expected == model.records.end() || expected->first != recno)
-        fail("the file holds card " + std::to_string(recno) + ", which the model does not");
-      if (expected->second != buffer) fail("card " + std::to_string(recno) + " in the file differs from the model");
+      if (expected == m.records.end() || expected->first != recno) {
+        difference = "the file holds card " + std::to_string(recno) + ", which the model does not";
+        break;
+      }
+      if (expected->second != buffer) {
+        difference = "card " + std::to_string(recno) + " in the file differs from the model";
+        break;
+      }
       ++expected;
     }
-    if (expected != model.records.end()) fail("card " + std::to_string(expected->first) + " is missing from the file");
+    if (difference.empty() && expected != m.records.end())
+      difference = "card " + std::to_string(expected->first) + " is missing from the file";
     for (const auto& variant : browse::VARIANTS) {
+      if (!difference.empty()) break;
       std::vector<std::int64_t> want;
-      for (const auto& e : model.entries_of(*variant.key)) want.push_back(e.recno);
+      for (const auto& e : m.entries_of(*variant.key)) want.push_back(e.recno);
       if (walk_key(file, *variant.key) != want)
-        fail(std::string("the key of ") + std::string(variant.title) + " differs from the model");
+        difference = std::string("the key of ") + std::string(variant.title) + " differs from the model";
     }
     file.close();
+    return difference;
   }
 
   void make_file(int cards) {
@@ -823,15 +1078,19 @@ struct ProgramDriver::Impl {
     reset_runtime(&console);
     install_field_kinds();
     printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
-    bar_known = false;
+    close_browse();
+    start_add = false;
+    browse_blind = false;
     report_pending = false;
     ++stats().starts;
-    bool exhausted = false, failed = false;
+    bool exhausted = false, failed = false, killed = false;
     const int code = base::run_program([&] {
       try {
         return app::CARD1();
       } catch (const KeysExhausted&) {
         exhausted = true;
+      } catch (const Killed&) {
+        killed = true;
       } catch (const DriverFailure&) {
         failed = true;
       }
@@ -839,10 +1098,42 @@ struct ProgramDriver::Impl {
     });
     data::CARD.close();
     stats().keys = consumed();
+    // A fault armed for a form that the program left another way (keys run
+    // out, Esc in the Ctrl-Break box) is disarmed with it.
+    const bool injected = fault_armed && fault_injected();
+    fail_call(0);
+    fault_armed = false;
     if (failed) throw DriverFailure{};
-    if (code == base::FATAL_EXIT_CODE)
-      fail("the program ended with the orderly stop: " + read_file(dir.file("CARD.ERR")));
+    if (killed) {
+      // Keys the killed program had not read yet go with it.
+      pushed -= static_cast<long>(console.keys.size());
+      console.keys.clear();
+      if (doubt_pending) {
+        doubt_pending = false;
+        write_in_doubt(doubt_action, doubt_completed, doubt_pointer, doubt_card);
+      }
+      check_file();
+      return false;
+    }
+    if (code == base::FATAL_EXIT_CODE) {
+      const std::string log = read_file(dir.file("CARD.ERR"));
+      if (!injected) fail("the program ended with the orderly stop: " + log);
+      // A write fault: the orderly stop names the failed operation in
+      // CARD.ERR; the write is in the file whole or not at all.
+      ++stats().fault_stops;
+      if (log.find("ERROR IN ") == std::string::npos) fail("the orderly stop after a write fault says: " + log);
+      std::remove(dir.file("CARD.ERR").c_str());
+      stop_shown = true;
+      write_in_doubt(doubt_action, true, doubt_pointer, data::CAR);
+      check_file();
+      return false;
+    }
     if (!exhausted && code != 0) fail("the program ended with exit code " + std::to_string(code));
+    if (injected) {
+      // The program ended inside the form after the fault came.
+      stop_shown = true;
+      write_in_doubt(doubt_action, true, doubt_pointer, data::CAR);
+    }
     check_file();
     return exhausted;
   }
@@ -850,17 +1141,23 @@ struct ProgramDriver::Impl {
 
 ProgramDriver::Impl* ProgramDriver::Impl::active = nullptr;
 
-ProgramDriver::ProgramDriver(std::uint64_t seed, int cards) : impl_(std::make_unique<Impl>(*this, seed)), seed_(seed) {
+ProgramDriver::ProgramDriver(std::uint64_t seed, int cards, bool faults)
+    : impl_(std::make_unique<Impl>(*this, seed)), seed_(seed) {
+  impl_->faults = faults;
+  if (faults) faulty_vfs_as_default(true);
   if (!::getcwd(impl_->old_dir, sizeof impl_->old_dir) || ::chdir(impl_->dir.path().c_str()) != 0)
     throw std::runtime_error("cannot enter the driver's directory");
   Impl::active = impl_.get();
   impl_->form_before = browse::set_form_procedure(&Impl::form_procedure);
   impl_->console.on_wait = [this] { impl_->on_wait(); };
+  impl_->low_cards = static_cast<std::size_t>(cards) * 4 / 9;
+  impl_->high_cards = static_cast<std::size_t>(cards) * 16 / 9;
   impl_->make_file(cards);
 }
 
 ProgramDriver::~ProgramDriver() {
   data::CARD.close();
+  if (impl_->faults) faulty_vfs_as_default(false);
   browse::set_form_procedure(impl_->form_before);
   Impl::active = nullptr;
   // The shared data as the program starts, for whatever runs next.

@@ -23,19 +23,28 @@
 //     card must equal what the form's seven fields showed at its last wait,
 //     and the card handed to a change or a delete must be the one under the
 //     browse's bar when the key was pressed, and equal the model's.
-//   - After every key, while a browse waits in its list: the rows shown are
-//     read cell by cell from the display and must be a run of consecutive
-//     cards of the model's order of that key (the whole key when it holds
-//     fewer than 17 cards, else exactly 17), the rows below blank, the bar on
-//     exactly one card row.  The browse reads these rows from the file, so a
-//     write that the model lacks, or one that went wrong, shows here.
-//   - After a search typed into find's prompt: either the prompt closed and
-//     the card under the bar holds the text in a field as the list shows it
-//     (letter case aside), or the prompt stayed open and says NOT FOUND.
+//   - After every key, while a browse waits in its list: a model of the
+//     browse (browse_model.h) takes the key the list read, with the key
+//     left waiting after it, and computes the page and the bar that the key
+//     must give: the bar's moves, Down and Up at the page's edges, PgDn,
+//     PgUp, Ctrl-PgDn, Ctrl-PgUp, the locator's search, and the rebuild
+//     after an add, a change or a delete.  The 17 list rows are read cell
+//     by cell from the display and must show exactly the model's page
+//     (fields in the run's own formats, the rows below it blank) with the
+//     bar on exactly the model's row.  The update form must open exactly
+//     when the model's list pass calls it, with the card under the model's
+//     bar.  The browse reads these rows from the file, so a write that the
+//     model lacks, or one that went wrong, shows here.
+//   - A report printed to its end must be one job; the sport report's bytes
+//     must equal those of a model of its layout (report_model.h) over the
+//     model of the collection.
 //   - Whenever the program has ended, and at the end of the run, the file is
 //     opened afresh and compared with the model card by card and key by key.
 //   - No stop box other than Ctrl-Break's, no Program Halt, no orderly stop
-//     may appear: with a sound file nothing in a normal run fails.
+//     may appear: with a sound file nothing in a normal run fails.  In a
+//     run with storage faults a write's fault may show its stop box; every
+//     write the program took as done must be in the file, and one that
+//     failed must have changed nothing.
 // A failed check ends the run with a message that names the seed, the index
 // of the key and the keys just before it.
 #pragma once
@@ -58,21 +67,32 @@ struct DriverStats {
   long starts = 0;          // runs of the program from start-up
   long browse_waits[7] = {};
   long browse_checks = 0;   // list displays compared with the model
-  long find_waits = 0;      // waits in find's prompt
-  long searches_checked = 0;  // searches whose outcome was checked
   long main_waits = 0, reports_waits = 0, form_waits = 0, help_waits = 0, break_boxes = 0;
   long forms[4] = {};       // by ACTION_CODE on entry, 1 add, 2 change, 3 delete
   long written[4] = {};     // the same, completed with ACTION_CODE 0
   long reports = 0, reports_stopped = 0;  // chosen; with Ctrl-Esc waiting
+  long reports_compared = 0;               // sport reports compared byte for byte
   long ends_by_break = 0;   // Esc in the Ctrl-Break box
   long file_checks = 0;     // whole-file comparisons with the model
+  long faults = 0;          // writes that met an injected storage fault
+  long fault_stops = 0;     // ... and showed their stop box
+  long faults_undone = 0;   // ... and left the file without the write
+  long kills = 0;           // forms run in a child process killed in its write
+  long kills_in_write = 0;  // ... that the kill reached before the write ended
 };
 
 class ProgramDriver {
  public:
   // Makes a card file of `cards` cards in a fresh directory (duplicates,
-  // mixed case, blank and zero fields).
-  ProgramDriver(std::uint64_t seed, int cards = 45);
+  // mixed case, blank and zero fields); the adds and deletes of the run keep
+  // the collection between 4/9 and 16/9 of that size.
+  // With `faults`, a third of the form's writes meet a storage fault at a
+  // chosen I/O call (the card file through support/faulty_vfs.h); the
+  // stop box that reports it is answered with Enter, and the file must then
+  // hold the collection with that write or without it, nothing else; a
+  // sixth run in a child process killed at a chosen I/O call of the write,
+  // after which the program starts again from start-up.
+  ProgramDriver(std::uint64_t seed, int cards = 45, bool faults = false);
   ~ProgramDriver();
   ProgramDriver(const ProgramDriver&) = delete;
   ProgramDriver& operator=(const ProgramDriver&) = delete;
