@@ -13,26 +13,6 @@
 namespace gs::reports::test {
 namespace {
 
-// The error text of the last Printer Error prompt in the console's
-// history, its rows read as one line (they break at blanks); empty when
-// none showed.
-std::string last_prompt_error(const screen::HeadlessConsole& console) {
-  std::string error;
-  for (const auto& f : console.history) {
-    std::string title;
-    for (int c = 17; c < 65; ++c) title += static_cast<char>(f.at(10, c).ch);
-    if (title.find("Printer Error") == std::string::npos) continue;
-    error.clear();
-    for (int r = 11; r <= 13; ++r) {
-      std::string row;
-      for (int c = 18; c < 64; ++c) row += static_cast<char>(f.at(r, c).ch);
-      row.erase(row.find_last_not_of(' ') + 1);
-      if (!row.empty()) error += (error.empty() ? "" : " ") + row;
-    }
-  }
-  return error;
-}
-
 // The loader pointed at a library name that no system has.
 class NoCupsLibrary : public ReportTest {
  protected:
