@@ -48,6 +48,12 @@ std::string word_at(int row, int column) {
   return word;
 }
 
+std::string clicked_word(int top, int left, int rows, int columns) {
+  const MouseEvent e = last_mouse();
+  if (!e.left_press() || e.double_click || !inside(e.row, e.column, top, left, rows, columns)) return "";
+  return word_at(e.row, e.column);
+}
+
 bool inside(int row, int column, int top, int left, int rows, int columns) {
   return row >= top && row < top + rows && column >= left && column < left + columns;
 }

@@ -10,10 +10,9 @@ namespace {
 
 // The key that a click on a word of the window answers with: Enter or Esc,
 // as the word says; 0 for any other report.
-int answer_clicked(const FieldVisit& visit, const MouseEvent& e) {
+int answer_clicked(const FieldVisit& visit) {
   const OpenScreen& s = visit.screen();
-  if (!e.left_press() || e.double_click || !inside(e.row, e.column, s.top, s.left, s.rows, s.columns)) return 0;
-  const std::string word = word_at(e.row, e.column);
+  const std::string word = clicked_word(s.top, s.left, s.rows, s.columns);
   if (word == "Enter") return KEY_ENTER;
   if (word == "Esc") return KEY_ESC;
   return 0;
@@ -26,7 +25,7 @@ FieldResult PauseFieldHandler::visit(const FieldVisit& visit) {
   if (!it.pause.prompt.empty()) put_text(visit.row(), visit.column(), it.pause.prompt, visit.normal());
   FieldKey key = visit.read_key();
   while (key.code == KEY_MOUSE) {
-    key.code = answer_clicked(visit, last_mouse());
+    key.code = answer_clicked(visit);
     if (key.code != 0) {
       take_as_key(key.code);
     } else {

@@ -158,6 +158,10 @@ void take_as_key(int code);
 // The word (a run of letters) on the display that covers a row and column;
 // empty on anything else.
 std::string word_at(int row, int column);
+// The word (word_at) that the last mouse report clicks on, when it is one
+// left click (not the second of a double click) inside a rectangle; empty
+// for any other report.
+std::string clicked_word(int top, int left, int rows, int columns);
 // Whether a display row and column lies in a rectangle.
 bool inside(int row, int column, int top, int left, int rows, int columns);
 bool is_alerted(int code);

@@ -20,9 +20,7 @@ constexpr std::string_view PROMPT = "Press Esc to quit program, Enter to continu
 // The key that a click on a word of the prompt row answers with: Esc or
 // Enter, as the word says; 0 for any other report.
 int clicked_answer(int prompt_row) {
-  const MouseEvent e = last_mouse();
-  if (!e.left_press() || e.double_click || !inside(e.row, e.column, prompt_row, BOX_LEFT, 1, BOX_COLUMNS)) return 0;
-  const std::string word = word_at(e.row, e.column);
+  const std::string word = clicked_word(prompt_row, BOX_LEFT, 1, BOX_COLUMNS);
   return word == "Esc" ? KEY_ESC : word == "Enter" ? KEY_ENTER : 0;
 }
 
