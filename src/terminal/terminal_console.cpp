@@ -355,7 +355,7 @@ void TerminalConsole::take_mouse() {
   // terminal one row short) from view_first().
   e.row += writer_.view_first() - 1;
   if (!Frame::contains(e.row, e.column)) e.row = e.column = 0;
-  if (e.action == MouseAction::press && e.button != MouseButton::wheel_up && e.button != MouseButton::wheel_down) {
+  if (e.action == MouseAction::press && !e.wheel()) {
     const MouseEvent& p = last_press_;
     e.double_click = !p.double_click && p.button == e.button && p.row == e.row && p.column == e.column &&
                      last_byte_ - last_press_time_ <= DOUBLE_CLICK_WAIT;
