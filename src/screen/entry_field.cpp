@@ -179,7 +179,7 @@ class EntryEditor {
   // The entry field of the screen that a click falls on, other than this
   // one; 0 for none.
   int clicked_field(const MouseEvent& e) const {
-    if (!e.left_press() || e.double_click) return 0;
+    if (!e.single_click()) return 0;
     const OpenScreen& s = visit_.screen();
     for (int f = 1; f <= s.field_count(); ++f) {
       const Item& it = s.field(f);

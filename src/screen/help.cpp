@@ -39,7 +39,7 @@ std::vector<Cell> open_window(int top, int left, int rows, int columns, std::str
 // Whether the last mouse report is a click outside a window.
 bool clicked_outside(int top, int left, int rows, int columns) {
   const MouseEvent e = last_mouse();
-  return e.left_press() && !e.double_click && !inside(e.row, e.column, top, left, rows, columns);
+  return e.single_click() && !inside(e.row, e.column, top, left, rows, columns);
 }
 
 // A small window with one message, until any key.

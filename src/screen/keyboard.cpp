@@ -50,7 +50,7 @@ std::string word_at(int row, int column) {
 
 std::string clicked_word(int top, int left, int rows, int columns) {
   const MouseEvent e = last_mouse();
-  if (!e.left_press() || e.double_click || !inside(e.row, e.column, top, left, rows, columns)) return "";
+  if (!e.single_click() || !inside(e.row, e.column, top, left, rows, columns)) return "";
   return word_at(e.row, e.column);
 }
 

@@ -240,7 +240,7 @@ class MenuVisit {
   // A mouse report: a click on an item that shows something highlights it
   // and chooses it, as Enter would; anything else does nothing.
   std::optional<FieldResult> mouse(const MouseEvent& e) {
-    if (!e.left_press() || e.double_click) return std::nullopt;
+    if (!e.single_click()) return std::nullopt;
     for (int k = 0; k < n_; ++k) {
       const MenuItemPlace& p = places_[static_cast<std::size_t>(k)];
       if (!showing(k) || !inside(e.row, e.column, p.row, p.column, 1, p.width)) continue;

@@ -38,6 +38,9 @@ struct MouseEvent {
   bool wheel() const {
     return action == MouseAction::press && (button == MouseButton::wheel_up || button == MouseButton::wheel_down);
   }
+  // A left press that is not the second of a double click: the click that
+  // picks a place (a field, an item, a word, outside a window).
+  bool single_click() const { return left_press() && !double_click; }
 };
 
 // Asks for reports of presses and releases (1000), of motion while a button
