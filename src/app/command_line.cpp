@@ -82,6 +82,27 @@ std::string key_fields() {
   return list;
 }
 
+// The FIELD after --by at arguments[i], which is moved past it: the key of
+// that field.  nullptr after saying on `err` what is wrong, which also
+// stands when --by was given before (`by` already set).
+const data::Key* key_after_by(const std::vector<std::string>& arguments, std::size_t& i, const data::Key* by,
+                              const char* subcommand, std::FILE* err) {
+  if (by) {
+    wrong_arguments(err, subcommand, "--by is given twice");
+    return nullptr;
+  }
+  if (i + 1 == arguments.size()) {
+    wrong_arguments(err, subcommand, "--by needs a FIELD, " + key_fields());
+    return nullptr;
+  }
+  const std::string& given = arguments[++i];
+  const std::string field = data::fold_case(given);
+  for (const data::Key* key : data::CARD_KEYS)
+    if (field == key->component->name) return key;
+  wrong_arguments(err, subcommand, "--by " + given + ": no such field; FIELD is " + key_fields());
+  return nullptr;
+}
+
 int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   std::string path;
   IgnoredColumns ignored;
@@ -145,15 +166,8 @@ int run_export(const std::vector<std::string>& arguments, std::FILE* out, std::F
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--by") {
-      if (by) return wrong_arguments(err, "export", "--by is given twice");
-      if (i + 1 == arguments.size())
-        return wrong_arguments(err, "export", "--by needs a FIELD, " + key_fields());
-      const std::string& given = arguments[++i];
-      const std::string field = data::fold_case(given);
-      for (const data::Key* key : data::CARD_KEYS)
-        if (field == key->component->name) by = key;
-      if (!by)
-        return wrong_arguments(err, "export", "--by " + given + ": no such field; FIELD is " + key_fields());
+      by = key_after_by(arguments, i, by, "export", err);
+      if (!by) return USAGE_ERROR;
     } else if (looks_like_option(a)) {
       return wrong_arguments(err, "export", a + ": no such option; export takes --by FIELD");
     } else if (!path.empty()) {
@@ -185,15 +199,8 @@ int run_totals(const std::vector<std::string>& arguments, std::FILE* out, std::F
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--by") {
-      if (by) return wrong_arguments(err, "totals", "--by is given twice");
-      if (i + 1 == arguments.size())
-        return wrong_arguments(err, "totals", "--by needs a FIELD, " + key_fields());
-      const std::string& given = arguments[++i];
-      const std::string field = data::fold_case(given);
-      for (const data::Key* key : data::CARD_KEYS)
-        if (field == key->component->name) by = key;
-      if (!by)
-        return wrong_arguments(err, "totals", "--by " + given + ": no such field; FIELD is " + key_fields());
+      by = key_after_by(arguments, i, by, "totals", err);
+      if (!by) return USAGE_ERROR;
     } else if (a == "--csv") {
       csv = true;
     } else if (looks_like_option(a)) {

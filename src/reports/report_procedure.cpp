@@ -143,10 +143,7 @@ class ReportRun {
   // it: text case-folded when the key folds case (BASEBALL, Baseball and
   // baseball are one sport, as they stand together in the sport order),
   // numbers as numbers.
-  KeyValue group_value() const {
-    const Key group_key{variant_.key->number, variant_.key->name, variant_.group, variant_.key->attributes};
-    return key_value(group_key, CAR);
-  }
+  KeyValue group_value() const { return key_value(*variant_.key, CAR); }
 
   // A new group when the grouping field's value differs from BREAK_VALUE.
   void CHECK_BREAK() {

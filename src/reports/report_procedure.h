@@ -12,8 +12,8 @@ namespace gs::reports {
 
 struct ReportVariant {
   const char* title;            // the menu entry's text, the page heading's title
-  const data::Key* key;         // the order of the cards
-  const data::Field* group;     // a change of this field's value, compared as the key compares it, starts a new group
+  const data::Key* key;         // the order of the cards; a change of its field's value, compared as
+                                // the key compares it, starts a new group
   int page_length;              // band lines per page of CARD_REPORT
   bool numbered;                // the heading starts with a blank line and the footing shows the page number
   int title_column;             // where the title starts in the heading
