@@ -60,11 +60,8 @@ constexpr int QUESTION_ROWS = 2;
 // A click on one of the answers' words on the question's rows: true with
 // `answer` set; any other report gives false and leaves it.
 bool clicked_answer(DeviceAnswer& answer) {
-  using namespace gs::screen;
-  const MouseEvent e = last_mouse();
-  if (!e.left_press() || e.double_click || !inside(e.row, e.column, QUESTION_ROW, LEFT, QUESTION_ROWS, COLUMNS))
-    return false;
-  const std::string word = word_at(e.row, e.column);
+  const std::string word = screen::clicked_word(QUESTION_ROW, LEFT, QUESTION_ROWS, COLUMNS);
+  if (word.empty()) return false;
   for (const AnswerWord& a : ANSWER_WORDS)
     if (word == a.word) {
       answer = a.answer;
