@@ -74,6 +74,16 @@ Status damaged(std::int64_t recno, const std::string& what);
 // Error code for an operating-system errno met while opening.
 int code_of_errno(int err);
 
+// The file that `path` names, its symbolic links followed: where the engine
+// reads and writes, and makes the journal beside.  `path` itself when it
+// names nothing yet.
+std::string real_path(const std::string& path);
+
+// Syncs the directory that holds the file `path` names, so that a name made
+// or changed in it lasts; a directory that cannot be opened or synced is
+// passed over (the names are in place, only their durability is unconfirmed).
+void fsync_directory_of(const std::string& path);
+
 // The engine's result `rc` of the step `what` on the connection `db` (which
 // may be null) as a Status: none for SQLITE_OK, SQLITE_ROW and SQLITE_DONE,
 // else the error code of error_codes.h it stands for, with the engine's words
