@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -92,12 +93,10 @@ std::string kind_words(mode_t mode) {
 }
 
 // The same as the user is shown it beside an error text: "A FIFO".
-const char* kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "A DIRECTORY";
-  if (S_ISFIFO(mode)) return "A FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "A DEVICE";
-  if (S_ISSOCK(mode)) return "A SOCKET";
-  return "NOT A FILE";
+std::string kind_of(mode_t mode) {
+  std::string words = kind_words(mode);
+  for (char& c : words) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return words;
 }
 
 // Opens `path` for reading without waiting for anything (a FIFO would make
