@@ -38,6 +38,9 @@ std::string index_name(const Key& key);
 // The column that holds a key's stored values: k1 .. k7.
 std::string key_column(const Key& key);
 
+// The stored key columns, k1 .. k7, separated by commas.
+std::string key_columns();
+
 // The columns that every read of rows selects, in this order: the record
 // number twice (the row's own, and the copy that the key indexes hold), the
 // record, and the seven stored key values from FIRST_KEY_COLUMN on.

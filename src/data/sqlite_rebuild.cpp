@@ -70,9 +70,7 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
   // own number (a number out of range gets a new one at the end).
   std::vector<CardRecord> renumber;
   std::vector<std::int64_t> renumbered_from;
-  std::string sql = "SELECT recno, rec";
-  for (const Key* key : CARD_KEYS) sql += ", " + key_column(*key);
-  sql += " FROM card NOT INDEXED";
+  const std::string sql = "SELECT recno, rec, " + key_columns() + " FROM card NOT INDEXED";
   std::int64_t last_read = 0;
   {
     Statement rows;
