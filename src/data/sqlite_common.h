@@ -38,6 +38,9 @@ std::string index_name(const Key& key);
 // The column that holds a key's stored values: k1 .. k7.
 std::string key_column(const Key& key);
 
+// The stored key columns, k1 .. k7, separated by commas.
+std::string key_columns();
+
 // The columns that every read of rows selects, in this order: the record
 // number twice (the row's own, and the copy that the key indexes hold), the
 // record, and the seven stored key values from FIRST_KEY_COLUMN on.
@@ -73,6 +76,16 @@ Status damaged(std::int64_t recno, const std::string& what);
 
 // Error code for an operating-system errno met while opening.
 int code_of_errno(int err);
+
+// The file that `path` names, its symbolic links followed: where the engine
+// reads and writes, and makes the journal beside.  `path` itself when it
+// names nothing yet.
+std::string real_path(const std::string& path);
+
+// Syncs the directory that holds the file `path` names, so that a name made
+// or changed in it lasts; a directory that cannot be opened or synced is
+// passed over (the names are in place, only their durability is unconfirmed).
+void fsync_directory_of(const std::string& path);
 
 // The engine's result `rc` of the step `what` on the connection `db` (which
 // may be null) as a Status: none for SQLITE_OK, SQLITE_ROW and SQLITE_DONE,

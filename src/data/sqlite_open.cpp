@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,8 @@
 namespace gs::data {
 
 using sqlite::code_of_errno;
+using sqlite::fsync_directory_of;
+using sqlite::real_path;
 
 namespace {
 
@@ -90,12 +93,10 @@ std::string kind_words(mode_t mode) {
 }
 
 // The same as the user is shown it beside an error text: "A FIFO".
-const char* kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "A DIRECTORY";
-  if (S_ISFIFO(mode)) return "A FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "A DEVICE";
-  if (S_ISSOCK(mode)) return "A SOCKET";
-  return "NOT A FILE";
+std::string kind_of(mode_t mode) {
+  std::string words = kind_words(mode);
+  for (char& c : words) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return words;
 }
 
 // Opens `path` for reading without waiting for anything (a FIFO would make
@@ -218,32 +219,11 @@ void ignore_file_size_signal() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-// The file that `path` names, its symbolic links followed: where the engine
-// reads and writes, and makes the journal beside.  `path` itself when it
-// names nothing yet.
-std::string real_path(const std::string& path) {
-  std::string real = path;
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    real = resolved;
-    std::free(resolved);
-  }
-  return real;
-}
-
 // The directory that holds the file `path` names.
 std::string directory_of(const std::string& path) {
   const std::string real = real_path(path);
   const auto slash = real.rfind('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : real.substr(0, slash));
-}
-
-void fsync_directory_of(const std::string& path) {
-  const std::string dir = directory_of(path);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
 }
 
 // Why `path` could not be looked at (stat failed with `err`): a missing file,
@@ -714,5 +694,27 @@ std::string SqliteDriver::engine_words(int rc) {
   for (char& c : words) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   return words;
 }
+
+namespace sqlite {
+
+std::string real_path(const std::string& path) {
+  std::string real = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    real = resolved;
+    std::free(resolved);
+  }
+  return real;
+}
+
+void fsync_directory_of(const std::string& path) {
+  const std::string dir = directory_of(path);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace sqlite
 
 }  // namespace gs::data

@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -21,13 +19,6 @@ namespace gs::data {
 using namespace sqlite;
 
 namespace {
-
-// The file a name leads to, links followed; the name itself when it leads
-// nowhere.
-std::string real_file(const std::string& path) {
-  char buffer[PATH_MAX];
-  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
-}
 
 bool exists(const std::string& path) {
   struct stat st{};
@@ -47,17 +38,6 @@ std::string backup_name(const std::string& target) {
   return name;
 }
 
-void sync_directory_of(const std::string& file) {
-  const auto slash = file.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (::fsync(fd) != 0) {
-    // The names are in place; only their durability is not confirmed.
-  }
-  ::close(fd);
-}
-
 }  // namespace
 
 Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
@@ -67,7 +47,7 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
   const int opened = old.open(path, OpenMode::ForBuild, detail);
   if (opened == FILE_OPENED_READ_ONLY) return {FILE_OPENED_READ_ONLY, "the file may only be read"};
   if (opened != NO_ERROR) return {opened, detail};
-  const std::string target = real_file(path);
+  const std::string target = real_path(path);
   const std::string fresh_path = target + ".rebuilding";
   // A fresh file left by a rebuild cut short is only ever this command's.
   ::unlink(fresh_path.c_str());
@@ -90,9 +70,7 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
   // own number (a number out of range gets a new one at the end).
   std::vector<CardRecord> renumber;
   std::vector<std::int64_t> renumbered_from;
-  std::string sql = "SELECT recno, rec";
-  for (const Key* key : CARD_KEYS) sql += ", " + key_column(*key);
-  sql += " FROM card NOT INDEXED";
+  const std::string sql = "SELECT recno, rec, " + key_columns() + " FROM card NOT INDEXED";
   std::int64_t last_read = 0;
   {
     Statement rows;
@@ -183,7 +161,7 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
     ::unlink(rebuilt.backup.c_str());
     return give_up({ACCESS_DENIED, target + ": " + why + "; nothing was changed"});
   }
-  sync_directory_of(target);
+  fsync_directory_of(target);
   old.close();
   return {};
 }

@@ -24,11 +24,13 @@ std::string index_name(const Key& key) {
 
 std::string key_column(const Key& key) { return "k" + std::to_string(key.number); }
 
-std::string row_columns() {
-  std::string sql = "recno, rn, rec";
-  for (const Key* key : CARD_KEYS) sql += ", " + key_column(*key);
+std::string key_columns() {
+  std::string sql;
+  for (const Key* key : CARD_KEYS) sql += (sql.empty() ? "" : ", ") + key_column(*key);
   return sql;
 }
+
+std::string row_columns() { return "recno, rn, rec, " + key_columns(); }
 
 }  // namespace sqlite
 
@@ -362,13 +364,6 @@ Status verify_freed(sqlite3* db, std::vector<std::string>& problems, const Censu
   return noted(st, "freed: ", problems);
 }
 
-// The stored key columns, k1 .. k7.
-std::string key_columns() {
-  std::string sql;
-  for (const Key* key : CARD_KEYS) sql += (sql.empty() ? "" : ", ") + key_column(*key);
-  return sql;
-}
-
 // A number of `decimals` places kept as whole units: 69127 and 2 -> 691.27.
 std::string units_text(std::int64_t units, int decimals) {
   const std::uint64_t magnitude =
@@ -532,7 +527,7 @@ Status SqliteDriver::build() {
     set += (set.empty() ? "" : ", ") + k + " = " + v;
     where += (where.empty() ? "" : " OR ") + k + " IS NOT " + v;
   }
-  st = each_row(db_, "SELECT recno, rec, " + std::string(key_columns()) + " FROM card NOT INDEXED WHERE " + where,
+  st = each_row(db_, "SELECT recno, rec, " + key_columns() + " FROM card NOT INDEXED WHERE " + where,
                 "build", [&](const Statement::Use& row) {
                   if (!disagreements(row, 2, resolved_)) ++unkeyed_;
                   return true;
