@@ -25,7 +25,6 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
-#include <filesystem>
 #include <optional>
 #include <utility>
 #include <string>
@@ -47,24 +46,6 @@ namespace {
 
 using benchmark::State;
 using namespace gs::screen;
-namespace fs = std::filesystem;
-
-// The directory whose CARD.DAT is the collection of `cards` cards; the
-// program's card file is closed and the working directory moved there.
-void use_collection(std::int64_t cards) {
-  const gs::bench::Collection& c = gs::bench::collection(cards);
-  const fs::path dir = fs::path(gs::bench::bench_dir()) / ("browse-" + std::to_string(cards));
-  fs::create_directories(dir);
-  // A second name of the same file (the card file opens no symbolic link).
-  const fs::path link = dir / "CARD.DAT";
-  std::error_code ec;
-  if (!fs::equivalent(link, c.path, ec)) {
-    fs::remove(link, ec);
-    fs::create_hard_link(c.path, link);
-  }
-  gs::data::CARD.close();
-  if (::chdir(dir.c_str()) != 0) std::perror("chdir");
-}
 
 void abandon() {}
 
@@ -101,7 +82,7 @@ struct KeyRun {
 };
 
 void run_key(State& state, std::int64_t cards, const KeyRun& run) {
-  use_collection(cards);
+  gs::bench::use_collection(gs::bench::collection(cards), "browse");
   Screen screen(run.real_form);
   std::deque<int> untimed(run.setup.begin(), run.setup.end());
   bool paused = false, started = false, done = false;
@@ -253,7 +234,7 @@ void report_bytes(State& state, const Bytes& b) {
 
 // The displays at each wait of a browse over `keys`.
 std::vector<Frame> frames_of(std::int64_t cards, std::vector<int> keys, CursorRequest& cursor) {
-  use_collection(cards);
+  gs::bench::use_collection(gs::bench::collection(cards), "browse");
   Screen screen;
   std::vector<Frame> frames;
   frames.push_back(RT().display());  // before the browse opens
@@ -301,7 +282,7 @@ void register_all() {
     key("locator_number", {gs::browse::SHO_VALUE, {}, {'2', '.', '5', '0'}, 4, {KEY_CTRL_PGUP}});
 
     benchmark::RegisterBenchmark(("browse_open/" + size).c_str(), [cards](State& s) {
-      use_collection(cards);
+      gs::bench::use_collection(gs::bench::collection(cards), "browse");
       Screen screen;
       for (auto _ : s) {
         screen.console.keys.assign({KEY_CTRL_ESC});

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "data/card_file.h"
+#include "data/card_globals.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
 
@@ -327,6 +328,19 @@ std::string fresh_copy(const Collection& c, const std::string& purpose) {
   fs::remove(path + "-journal");
   fs::copy_file(c.path, path, fs::copy_options::overwrite_existing);
   return path;
+}
+
+void use_collection(const Collection& c, const std::string& purpose) {
+  const fs::path dir = fs::path(bench_dir()) / (purpose + "-" + std::to_string(c.cards));
+  fs::create_directories(dir);
+  const fs::path link = dir / "CARD.DAT";
+  std::error_code ec;
+  if (!fs::equivalent(link, c.path, ec)) {
+    fs::remove(link, ec);
+    fs::create_hard_link(c.path, link);
+  }
+  data::CARD.close();
+  if (::chdir(dir.c_str()) != 0) std::perror("chdir");
 }
 
 std::string working_copy(const Collection& c, const std::string& purpose) {

@@ -55,6 +55,12 @@ std::string working_copy(const Collection& c, const std::string& purpose);
 // the one before it): for benchmarks that rewrite the whole file.
 std::string fresh_copy(const Collection& c, const std::string& purpose);
 
+// Makes the collection the program's card file: CARD is closed, CARD.DAT in
+// bench_dir()/<purpose>-<cards> is made a hard link to the collection's file
+// (the card file opens no symbolic link), and that directory becomes the
+// working directory.
+void use_collection(const Collection& c, const std::string& purpose);
+
 // Card `recno` of a collection of `cards` cards, as the file holds it.
 data::CardRecord card_for(std::int64_t recno, std::int64_t cards);
 

@@ -22,7 +22,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "browse/browse.h"
@@ -39,7 +38,6 @@ namespace {
 
 using benchmark::State;
 using namespace gs::screen;
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // A text that no card of the collections holds (checked: every search ends
@@ -47,21 +45,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view ABSENT = "NO SUCH CARD";
 
 double mb(long kb) { return static_cast<double>(kb) / 1024.0; }
-
-// The program's card file on a hard link to the collection, in a directory
-// of its own that becomes the working directory.
-void use_collection(const gs::bench::Collection& c) {
-  const fs::path dir = fs::path(gs::bench::bench_dir()) / ("find-" + std::to_string(c.cards));
-  fs::create_directories(dir);
-  const fs::path link = dir / "CARD.DAT";
-  std::error_code ec;
-  if (!fs::equivalent(link, c.path, ec)) {
-    fs::remove(link, ec);
-    fs::create_hard_link(c.path, link);
-  }
-  gs::data::CARD.close();
-  if (::chdir(dir.c_str()) != 0) std::perror("chdir");
-}
 
 // The prompt's word as the display shows it (SHO_NAME's window at column 2).
 std::string prompt_word() {
@@ -73,7 +56,7 @@ std::string prompt_word() {
 
 void find_layer(State& state, std::int64_t cards) {
   const gs::bench::Collection& c = gs::bench::collection(cards);
-  use_collection(c);
+  gs::bench::use_collection(c, "find");
   HeadlessConsole console;
   reset_runtime(&console);
   install_field_kinds();

@@ -376,16 +376,10 @@ void BM_report_side_by_side(State& st, std::size_t index, std::int64_t cards) {
     }
   }
   if (terminal.empty()) return;
-  const auto put = [&](const std::string& name, const std::vector<double>& figures) {
-    const gs::bench::Spread s = gs::bench::spread_of(figures);
-    st.counters[name + "_min"] = s.min;
-    st.counters[name + "_med"] = s.median;
-    st.counters[name + "_max"] = s.max;
-  };
-  put("terminal_ms", terminal);
-  put("headless_ms", headless);
-  put("bare_ms", bare);
-  put("ratio", ratio);
+  gs::bench::put_spread(st, "terminal_ms", terminal);
+  gs::bench::put_spread(st, "headless_ms", headless);
+  gs::bench::put_spread(st, "bare_ms", bare);
+  gs::bench::put_spread(st, "ratio", ratio);
   st.counters["rss_terminal_peak_KB"] = static_cast<double>(terminal_kb);
   st.counters["rss_headless_peak_KB"] = static_cast<double>(headless_kb);
   st.counters["rss_bare_peak_KB"] = static_cast<double>(bare_kb);

@@ -1,5 +1,7 @@
 #include "side_process.h"
 
+#include <benchmark/benchmark.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +107,13 @@ Spread spread_of(std::vector<double> figures) {
   const std::size_t n = figures.size();
   s.median = n % 2 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
   return s;
+}
+
+void put_spread(benchmark::State& st, const std::string& name, const std::vector<double>& figures) {
+  const Spread s = spread_of(figures);
+  st.counters[name + "_min"] = s.min;
+  st.counters[name + "_med"] = s.median;
+  st.counters[name + "_max"] = s.max;
 }
 
 }  // namespace gs::bench

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace benchmark {
+class State;
+}
+
 namespace gs::bench {
 
 // The work of one side: does it once and returns the seconds it took (the
@@ -42,6 +46,9 @@ struct Spread {
   double min = 0, median = 0, max = 0;
 };
 Spread spread_of(std::vector<double> figures);
+// Sets the counters NAME_min, NAME_med and NAME_max of `st` to the spread of
+// the figures.
+void put_spread(benchmark::State& st, const std::string& name, const std::vector<double>& figures);
 
 // The peak resident set of this process so far, in kilobytes (VmHWM).
 long peak_resident_kb();

@@ -129,15 +129,9 @@ void BM_startup_side_by_side(benchmark::State& st) {
     st.SkipWithError(e.what());
     return;
   }
-  const auto put = [&](const std::string& name, const std::vector<double>& figures) {
-    const gs::bench::Spread s = gs::bench::spread_of(figures);
-    st.counters[name + "_min"] = s.min;
-    st.counters[name + "_med"] = s.median;
-    st.counters[name + "_max"] = s.max;
-  };
-  put("program_ms", program);
-  put("sqlite3_ms", sqlite3);
-  put("ratio", ratio);
+  gs::bench::put_spread(st, "program_ms", program);
+  gs::bench::put_spread(st, "sqlite3_ms", sqlite3);
+  gs::bench::put_spread(st, "ratio", ratio);
 }
 
 }  // namespace

@@ -298,6 +298,25 @@ void import_bare(State& st, std::int64_t cards) {
   }
 }
 
+// Whether the two files hold the same bytes, read in 64 KiB pieces.
+bool same_bytes(const std::string& one, const std::string& other) {
+  std::FILE* a = std::fopen(one.c_str(), "rb");
+  std::FILE* b = std::fopen(other.c_str(), "rb");
+  std::string x(1 << 16, '\0'), y(1 << 16, '\0');
+  bool same = true;
+  for (;;) {
+    const std::size_t n = std::fread(x.data(), 1, x.size(), a), m = std::fread(y.data(), 1, y.size(), b);
+    if (n != m || x.compare(0, n, y, 0, m) != 0) {
+      same = false;
+      break;
+    }
+    if (n == 0) break;
+  }
+  std::fclose(a);
+  std::fclose(b);
+  return same;
+}
+
 void export_layer(State& st, std::int64_t cards, const Key* by) {
   const Collection& c = collection(cards);
   const std::string out = gs::bench::bench_dir() + "/export-" + size_label(cards) + ".csv";
@@ -324,21 +343,7 @@ void export_layer(State& st, std::int64_t cards, const Key* by) {
   st.counters["rss_peak_KB"] = static_cast<double>(peak_kb());
   file.close();
   if (!by && fs::file_size(out) != fs::file_size(csv_of(c))) st.SkipWithError("the export differs from the CSV");
-  if (!by) {
-    std::FILE* a = std::fopen(out.c_str(), "rb");
-    std::FILE* b = std::fopen(csv_of(c).c_str(), "rb");
-    std::string x(1 << 16, '\0'), y(1 << 16, '\0');
-    for (;;) {
-      const std::size_t n = std::fread(x.data(), 1, x.size(), a), m = std::fread(y.data(), 1, y.size(), b);
-      if (n != m || x.compare(0, n, y, 0, m) != 0) {
-        st.SkipWithError("the export differs from the CSV");
-        break;
-      }
-      if (n == 0) break;
-    }
-    std::fclose(a);
-    std::fclose(b);
-  }
+  if (!by && !same_bytes(out, csv_of(c))) st.SkipWithError("the export differs from the CSV");
   if (cards >= 1000000) st.counters["target_us"] = 2e6;
 }
 
@@ -429,19 +434,7 @@ void export_bare(State& st, std::int64_t cards) {
   sqlite3_close(db);
   // The bare bytes are the export's (the generator's CSV, which the layer's
   // export is checked against).
-  std::FILE* a = std::fopen(out.c_str(), "rb");
-  std::FILE* b = std::fopen(csv_of(c).c_str(), "rb");
-  std::string x(1 << 16, '\0'), y(1 << 16, '\0');
-  for (;;) {
-    const std::size_t n = std::fread(x.data(), 1, x.size(), a), m = std::fread(y.data(), 1, y.size(), b);
-    if (n != m || x.compare(0, n, y, 0, m) != 0) {
-      st.SkipWithError("the bare export differs from the CSV");
-      break;
-    }
-    if (n == 0) break;
-  }
-  std::fclose(a);
-  std::fclose(b);
+  if (!same_bytes(out, csv_of(c))) st.SkipWithError("the bare export differs from the CSV");
 }
 
 bool register_all() {

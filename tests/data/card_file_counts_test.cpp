@@ -151,16 +151,7 @@ TEST(CardFileCounts, AShortIndexStopsTheWalkAndHasTheKeysRebuilt) {
     make_card_file(path, MANY_CARDS);
     ASSERT_GT(gs::testing::pages_of(path), 64u);
     c.damage(path);
-    base::set_error_log_path(error_log_beside(path));
-    const int code = gs::testing::program_end_code([&] {
-      CardRecord buffer;
-      CardFile file(buffer, path);
-      file.OPEN();
-      ASSERT_EQ(file.ERRORCODE(), 0) << c.name;
-      c.walk(file);
-    });
-    EXPECT_EQ(code, base::FATAL_EXIT_CODE) << c.name;
-    const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
+    const std::string log = gs::testing::log_of_fatal_read(path, c.name, c.walk);
     EXPECT_NE(log.find(std::string(c.words) + ": 36 INVALID DATA FILE"), std::string::npos) << c.name << "\n" << log;
     EXPECT_NE(log.find(std::string("the index of ") + c.key->name + " holds "), std::string::npos) << c.name << log;
     EXPECT_NE(log.find("the file counts " + std::to_string(MANY_CARDS)), std::string::npos) << c.name << log;

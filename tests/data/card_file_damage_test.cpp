@@ -212,16 +212,7 @@ TEST(CardFileDamage, EveryReadChecksWhatItReturns) {
     const std::string path = dir.file("CARD.DAT");
     make_card_file(path, 6);
     poke(path, c.sql);
-    base::set_error_log_path(error_log_beside(path));
-    const int code = gs::testing::program_end_code([&] {
-      CardRecord buffer;
-      CardFile file(buffer, path);
-      file.OPEN();
-      ASSERT_EQ(file.ERRORCODE(), 0) << c.name;
-      c.read(file);
-    });
-    EXPECT_EQ(code, base::FATAL_EXIT_CODE) << c.name;
-    const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
+    const std::string log = gs::testing::log_of_fatal_read(path, c.name, c.read);
     EXPECT_NE(log.find(std::string(c.words) + ": 36 INVALID DATA FILE"), std::string::npos) << c.name << "\n" << log;
   }
 }

@@ -24,15 +24,22 @@ half_the_names() {
   sql "DROP INDEX card_by_name; CREATE INDEX card_by_name ON card(k2, rn) WHERE k2 IS NOT NULL AND recno % 2 = 0"
   sql "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX card_by_name ON card(k2, rn) WHERE k2 IS NOT NULL' WHERE name = 'card_by_name'"
 }
+
+# Starts the program and leaves it at once; the start's rebuild must leave a
+# file that check passes and whose export by name holds $1 cards.
+started_and_rebuilt() {
+  start_program
+  wait_main_menu
+  keys Escape
+  wait_exit 0
+  command_line check || fail "after the start's rebuild, check finds: $(cat "$WORK/out")"
+  command_line export --by NAME out.csv || fail "export after the rebuild failed: $(cat "$WORK/err")"
+  [ "$(rows_of "$WORK/out.csv")" = "$1" ] || fail "the export after the rebuild holds $(rows_of "$WORK/out.csv") cards"
+}
+
 fresh 58
 half_the_names
-start_program
-wait_main_menu
-keys Escape
-wait_exit 0
-command_line check || fail "after the start's rebuild, check finds: $(cat "$WORK/out")"
-command_line export --by NAME out.csv || fail "export after the rebuild failed: $(cat "$WORK/err")"
-[ "$(rows_of "$WORK/out.csv")" = 58 ] || fail "the export after the rebuild holds $(rows_of "$WORK/out.csv") cards"
+started_and_rebuilt 58
 pass "a small file with an index of half the cards: the start rebuilds it, 58 cards by name"
 
 # In a file too large to count at OPEN, paging the browse by name to the end
@@ -60,13 +67,7 @@ grep -F -q "the index of BY_NAME holds 499 entries, the file counts 999" "$WORK/
   fail "the error log does not name the key: $(cat "$WORK/CARD.ERR")"
 pass "an index of half the cards: the browse stops and names BY_NAME"
 
-start_program
-wait_main_menu
-keys Escape
-wait_exit 0
-command_line check || fail "after the start's rebuild, check finds: $(cat "$WORK/out")"
-command_line export --by NAME out.csv || fail "export after the rebuild failed: $(cat "$WORK/err")"
-[ "$(rows_of "$WORK/out.csv")" = 999 ] || fail "the export after the rebuild holds $(rows_of "$WORK/out.csv") cards"
+started_and_rebuilt 999
 pass "the next start made the key files anew: 999 cards by name"
 
 # ---- Start-up's rebuild (an index missing) over a stored key that differs

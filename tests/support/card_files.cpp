@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "data/card_file.h"
+#include "support/program_end.h"
 #include "support/temp_dir.h"
 
 namespace gs::testing {
@@ -79,5 +80,19 @@ std::string journal(std::uint32_t count, std::uint32_t pages, std::uint32_t page
 }
 
 std::uint32_t pages_of(const std::string& path) { return static_cast<std::uint32_t>(read_file(path).size() / 4096); }
+
+std::string log_of_fatal_read(const std::string& path, const std::string& name,
+                              const std::function<void(data::CardFile&)>& read) {
+  base::set_error_log_path(data::error_log_beside(path));
+  const int code = program_end_code([&] {
+    data::CardRecord buffer;
+    data::CardFile file(buffer, path);
+    file.OPEN();
+    ASSERT_EQ(file.ERRORCODE(), 0) << name;
+    read(file);
+  });
+  EXPECT_EQ(code, base::FATAL_EXIT_CODE) << name;
+  return read_file(data::error_log_beside(path));
+}
 
 }  // namespace gs::testing

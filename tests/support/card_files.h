@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace gs::data {
+class CardFile;
+}
+
 namespace gs::testing {
 
 // Makes a card file of `cards` cards (sports Golf and Hockey in turn, names
@@ -32,6 +36,12 @@ std::uint32_t pages_of(const std::string& path);
 
 // The code that OPEN reports for the file, the file closed again afterwards.
 int open_code(const std::string& path);
+
+// Opens the card file at `path` (a test failure, named `name`, unless OPEN
+// reports 0), runs `read` on it and checks that the reading ends the program
+// with the fatal exit code; returns the error log written beside the file.
+std::string log_of_fatal_read(const std::string& path, const std::string& name,
+                              const std::function<void(data::CardFile&)>& read);
 
 // One file prepared in a fresh directory and the code OPEN must report for
 // it: `prepare` makes the file at `path` (or names another path).
