@@ -47,6 +47,18 @@ std::string key_columns();
 std::string row_columns();
 inline constexpr int FIRST_KEY_COLUMN = 3;
 
+// The columns that a walk of `key` selects, in this order: the record number
+// twice (as in row_columns()), the record, and the stored value of the key
+// walked, at WALK_KEY_COLUMN.  The walk relies on that one stored value (it
+// is where the index files the card); the other six are the business of
+// their own walks, of a read by number and of the file's check.
+std::string walk_columns(const Key& key);
+inline constexpr int WALK_KEY_COLUMN = 3;
+
+// The columns that a walk in record-number order selects: the record number
+// and the record.  That walk relies on no stored key value.
+std::string record_columns();
+
 // The condition of a walk of the key column `k` in direction `dir` from an
 // entry bound as :value and :recno (none for From::End).
 std::string walk_condition(const std::string& k, Direction dir, From from);
@@ -57,6 +69,19 @@ std::string walk_condition(const std::string& k, Direction dir, From from);
 // success gives the record number and copies the record's bytes to `rec`;
 // damage is INVALID_DATA_FILE, and `rec` may then hold anything.
 Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec);
+
+// Checks the row of a walk of `key` that `row` stands on (walk_columns()):
+// the record number and the record as checked_row() checks them, and the
+// stored value of the key walked equal to the one derived from the record.
+// Gives what checked_row() gives.
+Status checked_walk_row(const Statement::Use& row, const Key& key, std::int64_t& recno, std::uint8_t* rec);
+
+// Checks the row of a walk in record-number order that `row` stands on
+// (record_columns()): a record number in range and a record of the right
+// length whose fields are ones the card file writes (a decimal field of
+// packed digits, a text field without the zero byte that a zeroed or
+// unwritten record holds).  Gives what checked_row() gives.
+Status checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec);
 
 // Takes the row that `row` stands on after checking it (checked_row).
 // Damage is INVALID_DATA_FILE; `out` is then untouched.

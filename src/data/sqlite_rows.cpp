@@ -96,23 +96,69 @@ Status damaged(std::int64_t recno, const std::string& what) {
   return {INVALID_DATA_FILE, "record " + std::to_string(recno) + ": " + what};
 }
 
-Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) {
-  // Each column is looked up once, and read through its value.
-  sqlite3_value* own = row.value(0);
-  sqlite3_value* indexed = row.value(1);
-  sqlite3_value* record = row.value(2);
+namespace {
+
+// The record number and the record of a row: the row's own number `own`,
+// the copy that the key indexes hold `indexed` (none for a walk that uses no
+// key index), and the record's bytes, copied to `rec`.
+Status checked_record(sqlite3_value* own, sqlite3_value* indexed, sqlite3_value* record, std::int64_t& recno,
+                      std::uint8_t* rec) {
   recno = sqlite3_value_int64(own);
-  if (sqlite3_value_type(own) != SQLITE_INTEGER || sqlite3_value_type(indexed) != SQLITE_INTEGER ||
-      sqlite3_value_int64(indexed) != recno)
+  if (sqlite3_value_type(own) != SQLITE_INTEGER ||
+      (indexed && (sqlite3_value_type(indexed) != SQLITE_INTEGER || sqlite3_value_int64(indexed) != recno)))
     return damaged(recno, "the index holds another record number");
   if (recno < 1 || recno > HIGHEST_RECNO) return damaged(recno, "record number out of range");
   // The bytes before their size: for a blob neither converts the value.
   const void* bytes = sqlite3_value_type(record) == SQLITE_BLOB ? sqlite3_value_blob(record) : nullptr;
   if (!bytes || sqlite3_value_bytes(record) != RECORD_LENGTH) return damaged(recno, "record of the wrong length");
   std::memcpy(rec, bytes, RECORD_LENGTH);
+  return {};
+}
+
+// Whether every field of the record `rec` is one the card file writes: a
+// decimal field of packed digits (each half-byte 0 to 9, the first one 0 or
+// the sign 8), a text field without a zero byte (no glyph is written as
+// one; a zeroed or never written record is made of them).  The first field
+// that is not, or nullptr.
+const Field* malformed_field(const std::uint8_t* rec) {
+  for (const Field* f : CARD_FIELDS) {
+    const std::uint8_t* b = rec + f->offset;
+    unsigned bad = 0;
+    if (f->type == FieldType::Decimal) {
+      const unsigned sign = b[0] >> 4u;
+      bad = (sign != 0 && sign != 8) | ((b[0] & 0x0Fu) > 9);
+      for (int i = 1; i < f->width; ++i) bad |= ((b[i] >> 4u) > 9) | ((b[i] & 0x0Fu) > 9);
+    } else {
+      for (int i = 0; i < f->width; ++i) bad |= b[i] == 0;
+    }
+    if (bad) return f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) {
+  const Status st = checked_record(row.value(0), row.value(1), row.value(2), recno, rec);
+  if (!st.ok()) return st;
   for (const Key* key : CARD_KEYS)
     if (!stored_key_matches(row, FIRST_KEY_COLUMN + key->number - 1, *key, rec))
       return damaged(recno, std::string("stored ") + key->name + " differs from the record");
+  return {};
+}
+
+Status checked_walk_row(const Statement::Use& row, const Key& key, std::int64_t& recno, std::uint8_t* rec) {
+  const Status st = checked_record(row.value(0), row.value(1), row.value(2), recno, rec);
+  if (!st.ok()) return st;
+  if (!stored_key_matches(row, WALK_KEY_COLUMN, key, rec))
+    return damaged(recno, std::string("stored ") + key.name + " differs from the record");
+  return {};
+}
+
+Status checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) {
+  const Status st = checked_record(row.value(0), nullptr, row.value(1), recno, rec);
+  if (!st.ok()) return st;
+  if (const Field* f = malformed_field(rec)) return damaged(recno, std::string(f->name) + " is not a card's field");
   return {};
 }
 

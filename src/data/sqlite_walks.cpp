@@ -60,7 +60,7 @@ Status SqliteDriver::cursor_start(const Key& key, Direction dir, From from, cons
   if (!walk.prepared()) {
     const std::string k = key_column(key);
     const char* order = dir == Direction::Forward ? "" : " DESC";
-    const Status st = prepare(walk, "SELECT " + row_columns() + " FROM card WHERE " + walk_condition(k, dir, from) +
+    const Status st = prepare(walk, "SELECT " + walk_columns(key) + " FROM card WHERE " + walk_condition(k, dir, from) +
                                         " ORDER BY " + k + order + ", rn" + order);
     if (!st.ok()) return st;
   }
@@ -103,7 +103,7 @@ Status SqliteDriver::check_walk_order(const Entry& e) const {
   return {};
 }
 
-// Reads the next row of the walk, checked as checked_row() checks it, and
+// Reads the next row of the walk, checked as checked_walk_row() checks it, and
 // checks that it lies where the walk goes (check_walk_order).  So every walk
 // moves one way through the index's own order and ends, and a damaged index
 // is reported instead of read out of order.  `entry` receives the row's entry
@@ -121,7 +121,7 @@ Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
   }
   std::int64_t recno = 0;
   std::uint8_t rec[RECORD_LENGTH];
-  Status st = checked_row(*cursor_, recno, rec);
+  Status st = checked_walk_row(*cursor_, *cursor_key_, recno, rec);
   Entry e;
   if (st.ok()) {
     // The stored value equals the one derived from the record (checked
@@ -190,7 +190,7 @@ Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
   Statement& walk = statements_.after;
   Status st = walk.prepared()
                   ? Status{}
-                  : prepare(walk, "SELECT " + row_columns() + " FROM card WHERE recno > :after ORDER BY recno");
+                  : prepare(walk, "SELECT " + record_columns() + " FROM card WHERE recno > :after ORDER BY recno");
   if (!st.ok()) return st;
   // Asked for the number after the one just read: the running walk goes on.
   if (!cursor_ || !cursor_->of(walk) || after != after_last_) {
@@ -204,12 +204,19 @@ Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
   }
   const int rc = cursor_->step();
   if (rc == SQLITE_ROW) {
-    st = row_of(*cursor_, row);
+    std::int64_t recno = 0;
+    std::uint8_t rec[RECORD_LENGTH];
+    st = checked_record_row(*cursor_, recno, rec);
     // The walk goes up the record numbers; one that does not is damage.
-    if (st.ok() && row.recno <= after) st = damaged(row.recno, "record numbers out of order");
+    if (st.ok() && recno <= after) st = damaged(recno, "record numbers out of order");
     found = st.ok();
-    after_last_ = row.recno;
-    if (!found) cursor_end();
+    if (!found) {
+      cursor_end();
+      return st;
+    }
+    row.recno = recno;
+    std::memcpy(row.record.bytes.data(), rec, RECORD_LENGTH);
+    after_last_ = recno;
     return st;
   }
   st = status_of(rc, "read_after");
