@@ -111,7 +111,7 @@ void find_bare(State& state, std::int64_t cards) {
   const gs::bench::Collection& c = gs::bench::collection(cards);
   gs::data::CARD.close();
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     state.SkipWithError("cannot open the collection");
     return;
   }

@@ -319,7 +319,7 @@ double bare_side(const std::vector<std::string>& args) {
   const std::string card_file = args.at(2) + "/CARD.DAT", out = args.at(2) + "/bare";
   const auto t0 = std::chrono::steady_clock::now();
   sqlite3* db = nullptr;
-  sqlite3_open_v2(card_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open_v2(card_file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
   const std::string k = "k" + std::to_string(v.key->number);
   sqlite3_stmt* rows = nullptr;

@@ -56,7 +56,7 @@ struct Layer {
 class Bare {
  public:
   explicit Bare(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return;
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) return;
     ok_ = exec("PRAGMA locking_mode=EXCLUSIVE") && exec("PRAGMA synchronous=FULL") &&
           exec("PRAGMA journal_size_limit=0") && exec("PRAGMA cache_size=-16384") && exec("BEGIN EXCLUSIVE") &&
           exec("COMMIT");

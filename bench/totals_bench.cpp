@@ -56,7 +56,7 @@ std::vector<BareGroup> run_bare(sqlite3_stmt* s) {
 
 sqlite3* open_bare(const Collection& c) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
   return db;
 }

@@ -260,7 +260,7 @@ void import_bare(State& st, std::int64_t cards) {
       made.CREATE();
     }
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto exec = [&](const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; };
     std::string drop, create;
     for (const Key* key : CARD_KEYS) {
@@ -408,7 +408,7 @@ void export_bare(State& st, std::int64_t cards) {
   const std::string out = gs::bench::bench_dir() + "/export-bare-" + size_label(cards) + ".csv";
   const BareCsv csv;
   sqlite3* db = nullptr;
-  sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db, "SELECT recno, rec FROM card ORDER BY recno", -1, &s, nullptr);

@@ -1,6 +1,9 @@
 #include "data/keys.h"
 
 #include <algorithm>
+#include <span>
+
+#include "data/packed_decimal.h"
 
 namespace gs::data {
 
@@ -16,24 +19,17 @@ std::string fold_case(std::string text) {
   return text;
 }
 
-KeyValue key_value(const Key& key, const CardRecord& record) {
+KeyValue key_value(const Key& key, const CardRecord& record) { return key_value(key, record.bytes.data()); }
+
+KeyValue key_value(const Key& key, const std::uint8_t* record) {
   KeyValue v;
+  const auto* b = record + key.component->offset;
   if (key.component->type == FieldType::Decimal) {
     v.numeric = true;
-    v.number = record.units(*key.component);
+    v.number = unpack_decimal(std::span<const std::uint8_t>(b, static_cast<std::size_t>(key.component->width)));
   } else {
     // Straight from the record's bytes into the key text, folded on the way.
-    const auto* b = record.bytes.data() + key.component->offset;
-    char folded[KeyText::CAPACITY];
-    const std::size_t n = static_cast<std::size_t>(key.component->width) < KeyText::CAPACITY
-                              ? static_cast<std::size_t>(key.component->width)
-                              : KeyText::CAPACITY;
-    const bool fold = key.attributes & KEY_CASE_FOLDED;
-    for (std::size_t i = 0; i < n; ++i) {
-      const char c = static_cast<char>(b[i]);
-      folded[i] = fold ? fold_letter(c) : c;
-    }
-    v.text.assign(std::string_view(folded, n));
+    v.text.assign_folded(b, static_cast<std::size_t>(key.component->width), key.attributes & KEY_CASE_FOLDED);
   }
   return v;
 }

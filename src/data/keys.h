@@ -53,6 +53,16 @@ class KeyText {
     size_ = static_cast<std::uint8_t>(s.size() < CAPACITY ? s.size() : CAPACITY);
     for (std::size_t i = 0; i < size_; ++i) bytes_[i] = s[i];
   }
+  // The first `n` bytes at `b` (at most CAPACITY), the letters a to z made
+  // capitals when `fold`: a key text formed straight from a record.
+  void assign_folded(const std::uint8_t* b, std::size_t n, bool fold) {
+    size_ = static_cast<std::uint8_t>(n < CAPACITY ? n : CAPACITY);
+    const unsigned shift = fold ? 'a' - 'A' : 0u;
+    for (std::size_t i = 0; i < size_; ++i) {
+      const unsigned c = b[i];
+      bytes_[i] = static_cast<char>(c - (c - 'a' < 26u ? shift : 0u));
+    }
+  }
   const char* data() const { return bytes_.data(); }
   std::size_t size() const { return size_; }
   operator std::string_view() const { return {bytes_.data(), size_}; }  // NOLINT
@@ -90,6 +100,8 @@ std::string fold_case(std::string text);
 
 // The key value formed from the record's key field (case folded).
 KeyValue key_value(const Key& key, const CardRecord& record);
+// The same from the RECORD_LENGTH bytes of a record in place.
+KeyValue key_value(const Key& key, const std::uint8_t* record);
 
 // True when the record's key field is empty (spaces, or zero) and the key,
 // lacking bit 0x40, leaves the record out.

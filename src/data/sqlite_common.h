@@ -47,13 +47,15 @@ std::string key_columns();
 std::string row_columns();
 inline constexpr int FIRST_KEY_COLUMN = 3;
 
-// The columns that a walk of `key` selects, in this order: the record number
-// twice (as in row_columns()), the record, and the stored value of the key
-// walked, at WALK_KEY_COLUMN.  The walk relies on that one stored value (it
-// is where the index files the card); the other six are the business of
-// their own walks, of a read by number and of the file's check.
+// The columns that a walk of `key` selects, in this order: the record
+// number, the record, and the stored value of the key walked, at
+// WALK_KEY_COLUMN.  The walk relies on that one stored value (it is where
+// the index files the card); the other six are the business of their own
+// walks, of a read by number and of the file's check.  (In a walk the engine
+// gives the record number and rn alike from the index entry's row number, so
+// the walk reads it once.)
 std::string walk_columns(const Key& key);
-inline constexpr int WALK_KEY_COLUMN = 3;
+inline constexpr int WALK_KEY_COLUMN = 2;
 
 // The columns that a walk in record-number order selects: the record number
 // and the record.  That walk relies on no stored key value.
@@ -73,8 +75,9 @@ Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t*
 // Checks the row of a walk of `key` that `row` stands on (walk_columns()):
 // the record number and the record as checked_row() checks them, and the
 // stored value of the key walked equal to the one derived from the record.
-// Gives what checked_row() gives.
-Status checked_walk_row(const Statement::Use& row, const Key& key, std::int64_t& recno, std::uint8_t* rec);
+// Gives what checked_row() gives, and in `value` the row's value in `key`.
+Status checked_walk_row(const Statement::Use& row, const Key& key, std::int64_t& recno, std::uint8_t* rec,
+                        KeyValue& value);
 
 // Checks the row of a walk in record-number order that `row` stands on
 // (record_columns()): a record number in range and a record of the right

@@ -306,7 +306,6 @@ class SqliteDriver final : public StorageDriver {
   std::size_t recent_next_ = 0;
   // What the walk cursor, the seek probe and entry_exists() are bound to.
   Entry cursor_bind_, probe_bind_, exists_bind_;
-  CardRecord row_scratch_;  // the record of the row cursor_step checks, to form its entry
   bool counts_kept_ = false;       // the file has its counts table
   std::vector<std::string> resolved_;  // build_resolved(): of the last build()
   std::int64_t unkeyed_ = 0;           // build_unkeyed(): of the last build()

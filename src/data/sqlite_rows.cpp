@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <span>
+#include <string_view>
 
 #include "data/error_codes.h"
 #include "data/packed_decimal.h"
@@ -147,10 +148,38 @@ Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t*
   return {};
 }
 
-Status checked_walk_row(const Statement::Use& row, const Key& key, std::int64_t& recno, std::uint8_t* rec) {
-  const Status st = checked_record(row.value(0), row.value(1), row.value(2), recno, rec);
+namespace {
+
+// Whether the key value stored in column `col` is `derived`, the value that
+// `key` forms from the record: NULL when the record's field is empty and the
+// key leaves such records out, else the same number, or the same folded
+// bytes of the field's width.
+bool stored_value_is(const Statement::Use& s, int col, const Key& key, const KeyValue& derived) {
+  sqlite3_value* stored_value = s.value(col);
+  const int type = sqlite3_value_type(stored_value);
+  const bool keeps_empty = key.attributes & KEY_INCLUDE_EMPTY;
+  if (derived.numeric) {
+    if (derived.number == 0 && !keeps_empty) return type == SQLITE_NULL;
+    return type == SQLITE_INTEGER && sqlite3_value_int64(stored_value) == derived.number;
+  }
+  // Folding leaves a space a space: the field is empty when its key text is.
+  const std::string_view text = derived.text;
+  if (!keeps_empty && text.find_first_not_of(' ') == std::string_view::npos) return type == SQLITE_NULL;
+  if (type != SQLITE_BLOB) return false;
+  // The bytes before their size: for a blob neither converts the value.
+  const void* stored = sqlite3_value_blob(stored_value);
+  return static_cast<std::size_t>(sqlite3_value_bytes(stored_value)) == text.size() &&
+         std::memcmp(stored, text.data(), text.size()) == 0;
+}
+
+}  // namespace
+
+Status checked_walk_row(const Statement::Use& row, const Key& key, std::int64_t& recno, std::uint8_t* rec,
+                        KeyValue& value) {
+  const Status st = checked_record(row.value(0), nullptr, row.value(1), recno, rec);
   if (!st.ok()) return st;
-  if (!stored_key_matches(row, WALK_KEY_COLUMN, key, rec))
+  value = key_value(key, rec);
+  if (!stored_value_is(row, WALK_KEY_COLUMN, key, value))
     return damaged(recno, std::string("stored ") + key.name + " differs from the record");
   return {};
 }

@@ -32,7 +32,7 @@ std::string key_columns() {
 
 std::string row_columns() { return "recno, rn, rec, " + key_columns(); }
 
-std::string walk_columns(const Key& key) { return "recno, rn, rec, " + key_column(key); }
+std::string walk_columns(const Key& key) { return "recno, rec, " + key_column(key); }
 
 std::string record_columns() { return "recno, rec"; }
 

@@ -121,13 +121,10 @@ Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
   }
   std::int64_t recno = 0;
   std::uint8_t rec[RECORD_LENGTH];
-  Status st = checked_walk_row(*cursor_, *cursor_key_, recno, rec);
   Entry e;
+  Status st = checked_walk_row(*cursor_, *cursor_key_, recno, rec, e.value);
   if (st.ok()) {
-    // The stored value equals the one derived from the record (checked
-    // above), so the entry is formed from the record's bytes.
-    std::memcpy(row_scratch_.bytes.data(), rec, RECORD_LENGTH);
-    e = Entry{key_value(*cursor_key_, row_scratch_), recno};
+    e.recno = recno;
     st = check_walk_order(e);
     // Only the row that a seek landed on is checked the other way; the
     // rows after it come from the same scan, checked for order above.
