@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "data/sqlite_driver.h"
 #include "side_process.h"
 
 namespace {
@@ -119,6 +120,9 @@ void print_summary(const std::vector<Figure>& figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The engine set up as the card file sets it up, before any side opens a
+  // connection, so that every side runs on the same engine.
+  gs::data::configure_sqlite_engine();
   // A side run in a process of its own (side_process.h).
   if (argv && gs::bench::is_side_command(argc, argv)) return gs::bench::run_registered_side(argc, argv);
   char arg0_default[] = "benchmark";

@@ -57,8 +57,8 @@ inline constexpr int FIRST_KEY_COLUMN = 3;
 std::string walk_columns(const Key& key);
 inline constexpr int WALK_KEY_COLUMN = 2;
 
-// The columns that a walk in record-number order selects: the record number
-// and the record.  That walk relies on no stored key value.
+// The columns of a record read again by number (CheckedRows): the record
+// number and the record.
 std::string record_columns();
 
 // The condition of a walk of the key column `k` in direction `dir` from an
@@ -79,11 +79,9 @@ Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t*
 Status checked_walk_row(const Statement::Use& row, const Key& key, std::int64_t& recno, std::uint8_t* rec,
                         KeyValue& value);
 
-// Checks the row of a walk in record-number order that `row` stands on
-// (record_columns()): a record number in range and a record of the right
-// length whose fields are ones the card file writes (a decimal field of
-// packed digits, a text field without the zero byte that a zeroed or
-// unwritten record holds).  Gives what checked_row() gives.
+// Checks the row of a record read again (record_columns()): a record number
+// in range and a record of the right length; its stored keys were checked
+// when it was read before.  Gives what checked_row() gives.
 Status checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec);
 
 // Takes the row that `row` stands on after checking it (checked_row).

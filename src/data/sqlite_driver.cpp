@@ -196,6 +196,8 @@ Status SqliteDriver::count_records(std::int64_t& count) {
 
 // Undoes the open transaction; inside a batch that is the whole batch.
 void SqliteDriver::rollback() {
+  // What was read inside the transaction may be gone with it.
+  forget_recent();
   batch_ = indexes_deferred_ = false;
   if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }

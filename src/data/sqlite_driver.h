@@ -46,6 +46,13 @@
 
 namespace gs::data {
 
+// Sets the engine up for the whole process, once, before its first
+// connection (every open of the driver calls it): the engine keeps no count
+// of the memory it uses, a count that takes a process-wide lock around every
+// allocation and that the program never reads.  Called after the engine has
+// started, it changes nothing.
+void configure_sqlite_engine();
+
 class SqliteDriver final : public StorageDriver {
  public:
   // `vfs` names the SQLite VFS to open files through (nullptr: the default).
@@ -149,8 +156,40 @@ class SqliteDriver final : public StorageDriver {
 
   // The statements prepared on the connection, each when first needed, and
   // finalized all together before the connection closes.
+  // The records read by number whose seven stored key values were checked
+  // against the record since the last write (or open, or BUILD): until a
+  // write nothing changes a row (the file is held under its lock, and every
+  // change of this connection starts with a write's begin()), so reading one
+  // of them again checks its number, length and fields, not the seven keys
+  // once more.  A bit for each record number below LIMIT (the higher ones are
+  // always checked whole); forgetting them costs one store for each word
+  // that holds one.
+  class CheckedRows {
+   public:
+    static constexpr std::int64_t LIMIT = std::int64_t{1} << 24;
+    bool has(std::int64_t recno) const {
+      const auto w = static_cast<std::size_t>(recno >> 6);
+      return recno >= 0 && recno < LIMIT && w < words_.size() && (words_[w] >> (recno & 63) & 1u);
+    }
+    void add(std::int64_t recno) {
+      if (recno < 0 || recno >= LIMIT) return;
+      const auto w = static_cast<std::size_t>(recno >> 6);
+      if (w >= words_.size()) words_.resize(w + 1 + words_.size() / 2);
+      if (words_[w] == 0) touched_.push_back(w);
+      words_[w] |= std::uint64_t{1} << (recno & 63);
+    }
+    void forget() {
+      for (const std::size_t w : touched_) words_[w] = 0;
+      touched_.clear();
+    }
+
+   private:
+    std::vector<std::uint64_t> words_;
+    std::vector<std::size_t> touched_;
+  };
+
   struct Statements {
-    Statement read, any, insert, remove, max_recno, lowest_unused, take_freed, drop_freed, add_freed, in_use;
+    Statement read, read_again, any, insert, remove, max_recno, lowest_unused, take_freed, drop_freed, add_freed, in_use;
     Statement after;                                     // the record-number walk
     Statement count_change, count_read, stored_entries;  // the counts
     std::array<Statement, CHANGED_KEY_SETS> update;      // by mask of the keys whose values change
@@ -303,6 +342,7 @@ class SqliteDriver final : public StorageDriver {
   // known to be in their index until the next write: a walk standing on one
   // reads the walk cursor's look-ahead too, hence two.
   std::array<std::pair<int, Entry>, 2> recent_{};
+  CheckedRows checked_rows_;  // forgotten with recent_
   std::size_t recent_next_ = 0;
   // What the walk cursor, the seek probe and entry_exists() are bound to.
   Entry cursor_bind_, probe_bind_, exists_bind_;

@@ -390,7 +390,17 @@ void SqliteDriver::close() {
   if (closed && !journal.empty() && !journal_has_content(journal)) ::unlink(journal.c_str());
 }
 
+void configure_sqlite_engine() {
+  static const bool configured = [] {
+    // SQLITE_MISUSE when the engine has started already: it is then left as it is.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
 int SqliteDriver::open_connection(const std::string& path, bool writable, std::string& detail) {
+  configure_sqlite_engine();
   ignore_file_size_signal();
   // A symbolic link is followed: the engine opens the file it names and keeps
   // the journal beside that file.
@@ -612,6 +622,7 @@ Status SqliteDriver::create(const std::string& path) {
   auto undo = [&] {
     if (made_here()) ::unlink(real_path(target).c_str());
   };
+  configure_sqlite_engine();
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, vfs_);
   if (rc != SQLITE_OK) {
     Status fail = status_of(rc, "create");

@@ -116,27 +116,6 @@ Status checked_record(sqlite3_value* own, sqlite3_value* indexed, sqlite3_value*
   return {};
 }
 
-// Whether every field of the record `rec` is one the card file writes: a
-// decimal field of packed digits (each half-byte 0 to 9, the first one 0 or
-// the sign 8), a text field without a zero byte (no glyph is written as
-// one; a zeroed or never written record is made of them).  The first field
-// that is not, or nullptr.
-const Field* malformed_field(const std::uint8_t* rec) {
-  for (const Field* f : CARD_FIELDS) {
-    const std::uint8_t* b = rec + f->offset;
-    unsigned bad = 0;
-    if (f->type == FieldType::Decimal) {
-      const unsigned sign = b[0] >> 4u;
-      bad = (sign != 0 && sign != 8) | ((b[0] & 0x0Fu) > 9);
-      for (int i = 1; i < f->width; ++i) bad |= ((b[i] >> 4u) > 9) | ((b[i] & 0x0Fu) > 9);
-    } else {
-      for (int i = 0; i < f->width; ++i) bad |= b[i] == 0;
-    }
-    if (bad) return f;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) {
@@ -185,10 +164,7 @@ Status checked_walk_row(const Statement::Use& row, const Key& key, std::int64_t&
 }
 
 Status checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) {
-  const Status st = checked_record(row.value(0), nullptr, row.value(1), recno, rec);
-  if (!st.ok()) return st;
-  if (const Field* f = malformed_field(rec)) return damaged(recno, std::string(f->name) + " is not a card's field");
-  return {};
+  return checked_record(row.value(0), nullptr, row.value(1), recno, rec);
 }
 
 Status row_of(const Statement::Use& row, Row& out) {
@@ -215,8 +191,13 @@ Status SqliteDriver::has_records(bool& any) {
 
 Status SqliteDriver::read(std::int64_t recno, Row& row, bool& found) {
   found = false;
-  Statement& read = statements_.read;
-  Status st = read.prepared() ? Status{} : prepare(read, "SELECT " + row_columns() + " FROM card WHERE recno = :recno");
+  // A record whose stored keys were checked since the last write is read
+  // with its number and record alone (CheckedRows).
+  const bool again = checked_rows_.has(recno);
+  Statement& read = again ? statements_.read_again : statements_.read;
+  Status st = read.prepared() ? Status{}
+                              : prepare(read, "SELECT " + (again ? record_columns() : row_columns()) +
+                                                  " FROM card WHERE recno = :recno");
   if (!st.ok()) return st;
   auto use = read.use();
   st = status_of(use.bind(":recno", recno), "bind");
@@ -224,9 +205,16 @@ Status SqliteDriver::read(std::int64_t recno, Row& row, bool& found) {
   const int rc = use.step();
   st = status_of(rc, "read");
   if (rc == SQLITE_ROW) {
-    st = row_of(use, row);
-    if (st.ok() && row.recno != recno) st = damaged(recno, "another record in its place");
+    std::int64_t number = 0;
+    std::uint8_t rec[RECORD_LENGTH];
+    st = again ? checked_record_row(use, number, rec) : checked_row(use, number, rec);
+    if (st.ok() && number != recno) st = damaged(recno, "another record in its place");
     found = st.ok();
+    if (found) {
+      row.recno = number;
+      std::memcpy(row.record.bytes.data(), rec, RECORD_LENGTH);
+      checked_rows_.add(recno);
+    }
   }
   return st;
 }

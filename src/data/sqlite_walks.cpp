@@ -187,7 +187,7 @@ Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
   Statement& walk = statements_.after;
   Status st = walk.prepared()
                   ? Status{}
-                  : prepare(walk, "SELECT " + record_columns() + " FROM card WHERE recno > :after ORDER BY recno");
+                  : prepare(walk, "SELECT " + row_columns() + " FROM card WHERE recno > :after ORDER BY recno");
   if (!st.ok()) return st;
   // Asked for the number after the one just read: the running walk goes on.
   if (!cursor_ || !cursor_->of(walk) || after != after_last_) {
@@ -203,7 +203,7 @@ Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
   if (rc == SQLITE_ROW) {
     std::int64_t recno = 0;
     std::uint8_t rec[RECORD_LENGTH];
-    st = checked_record_row(*cursor_, recno, rec);
+    st = checked_row(*cursor_, recno, rec);
     // The walk goes up the record numbers; one that does not is damage.
     if (st.ok() && recno <= after) st = damaged(recno, "record numbers out of order");
     found = st.ok();
@@ -319,6 +319,7 @@ bool SqliteDriver::remembered(const Entry& e) const {
 
 void SqliteDriver::forget_recent() {
   for (auto& r : recent_) r.first = 0;
+  checked_rows_.forget();
 }
 
 void SqliteDriver::cursor_end() { cursor_.reset(); }
