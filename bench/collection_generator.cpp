@@ -28,9 +28,9 @@ using data::CardRecord;
 
 namespace {
 
-// Bumped whenever the content of the cards changes: a kept file made by
-// another version is made again.
-constexpr int MAKER_VERSION = 1;
+// Bumped whenever the content of the file changes (2: the counts filled
+// in): a kept file made by another version is made again.
+constexpr int MAKER_VERSION = 2;
 constexpr std::uint64_t SEED = 0x4753'4346'2025'0001ULL;
 
 // splitmix64: a small, fast generator whose output depends only on its
@@ -207,6 +207,15 @@ void generate(const std::string& path, std::int64_t cards) {
   }
   sqlite3_finalize(ins);
   for (const data::Key* key : data::CARD_KEYS) exec(db, data::SqliteDriver::index_sql(*key));
+  // The counts that the card file keeps with every write, as CREATE's empty
+  // file has them at 0: the records (0) and the entries of each key (its
+  // number), so that a walk from one end to the other tallies right.
+  exec(db, "DELETE FROM counts");
+  exec(db, "INSERT INTO counts(what, n) SELECT 0, count(*) FROM card");
+  for (const data::Key* key : data::CARD_KEYS) {
+    const std::string k = "k" + std::to_string(key->number);
+    exec(db, "INSERT INTO counts(what, n) SELECT " + std::to_string(key->number) + ", count(" + k + ") FROM card");
+  }
   exec(db, "COMMIT");
   if (sqlite3_close(db) != SQLITE_OK) die("close of " + partial);
   {
