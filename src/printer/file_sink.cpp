@@ -107,8 +107,8 @@ class FileSink final : public ByteSink {
   // report is not thrown away.
   void keep() override {
     if (fd_ >= 0) {
-      std::string error;
-      if (!write_buffer(error)) buffer_.clear();  // what cannot be written is dropped
+      std::string unwritten;
+      if (!write_buffer(unwritten)) buffer_.clear();  // what cannot be written is dropped
       give_back_room();
       ::close(fd_);
       fd_ = -1;
@@ -321,11 +321,11 @@ class FileSink final : public ByteSink {
   bool append_;
   int fd_ = -1;
   off_t start_ = 0;
-  off_t end_ = 0;             // where the file ends after the bytes written (not the buffer's)
-  std::string buffer_;        // bytes taken whose room in the file is made sure of, not yet written
-  bool buffering_ = false;    // a regular file whose room has been had so far
-  off_t reserved_to_ = 0;     // the file's blocks are reserved up to here
-  bool reserved_ = false;     // room was reserved in this job: given back when it ends
+  off_t end_ = 0;           // where the file ends after the bytes written (the buffer's not counted)
+  std::string buffer_;      // bytes taken whose room in the file is made sure of, not yet written
+  bool buffering_ = false;  // a regular file whose room could be had so far
+  off_t reserved_to_ = 0;   // the file's blocks are reserved up to here
+  bool reserved_ = false;   // room was reserved in this job: given back when it ends
   bool existed_ = false;    // a file made by the job goes again when it is cancelled
   bool regular_ = true;     // false: a device or FIFO, written to directly
   std::string writing_to_;  // a document made anew: the name it is written under until it is finished
