@@ -1,7 +1,12 @@
 // Where a printer's finished bytes go: a file, a CUPS job, memory.  A write
-// is all or nothing.  The file sink writes each write at once, so that a
-// failure is the failure of that write; the CUPS sink keeps a small buffer,
-// so that a report's many short bands become few requests.
+// is all or nothing.  The file sink gives a device or a FIFO each write at
+// once, so that a failure is the failure of that write.  A regular file it
+// gives the writes through a buffer, but only as far as the file's room
+// for them is made sure of beforehand (reserved, within the size limit), so
+// that a write it took cannot fail later for want of room; where room
+// cannot be made sure of, each write goes to the file at once.  The CUPS
+// sink keeps a small buffer, so that a report's many short bands become few
+// requests.
 #pragma once
 
 #include <memory>
@@ -16,15 +21,22 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   // Takes all the bytes or none (false, with `error`).  The first write
-  // starts the job (opens the file, creates the spooler's job).
+  // starts the job (opens the file, creates the spooler's job).  Bytes
+  // taken may wait in the sink's buffer; when the buffer cannot be sent at
+  // a later write, that write fails (its own bytes not taken) and the
+  // buffer is kept, to be sent at the next write, finish or keep.
   virtual bool write(std::string_view bytes, std::string& error) = 0;
-  // Sends what the buffer holds and ends the job.
+  // Sends what the buffer holds and ends the job.  False, with `error`,
+  // when it cannot; the job is then still open (finish again, keep or
+  // cancel).
   virtual bool finish(std::string& error) = 0;
   // Abandons the job (see Printer::cancel).
   virtual void cancel() = 0;
   // Ends the job with what has been taken so far, when the user chose to go
   // on without what could not be sent (see Printer::keep).  A sink that can
-  // keep nothing short of the whole finishes the job once, else cancels it.
+  // keep nothing short of the whole finishes the job once, else cancels it;
+  // the file sink writes its buffer out if it can, else drops it, and ends
+  // the job with what the file holds.
   virtual void keep() {
     std::string error;
     if (!finish(error)) cancel();
