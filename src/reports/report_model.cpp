@@ -49,8 +49,9 @@ void Band::fill(const std::string_view* values, std::size_t count) {
   for (std::size_t i = 0; i < n; ++i) {
     const Field& f = fields_[i];
     const std::size_t take = std::min(values[i].size(), f.width);
-    bytes_.replace(f.offset, take, values[i].data(), take);
-    if (take < f.width) bytes_.replace(f.offset + take, f.width - take, f.width - take, ' ');
+    char* field = bytes_.data() + f.offset;  // the template has room for every field
+    std::copy_n(values[i].data(), take, field);
+    std::fill_n(field + take, f.width - take, ' ');
   }
 }
 

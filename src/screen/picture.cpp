@@ -5,30 +5,36 @@
 namespace gs::screen {
 
 std::string format_number(const Picture& picture, std::int64_t units, int value_decimals) {
-  const int width = picture.width;
   // Bring the value to the picture's decimals, dropping extra digits.
   std::int64_t v = units;
   for (int d = value_decimals; d > picture.decimals; --d) v /= 10;
   for (int d = value_decimals; d < picture.decimals; ++d) v *= 10;
   const bool negative = v < 0;
   std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-
-  std::string fraction;
+  auto stars = [&picture] { return std::string(static_cast<std::size_t>(picture.width), '*'); };
+  if (picture.integer_digits < 0) return stars();
+  // The text is written from its right end: the fraction, the point, the
+  // integer digits (at least `always` of them), the sign, and blanks before.
+  const auto integer_places = static_cast<std::size_t>(picture.integer_digits);
+  const std::size_t size = integer_places + (picture.decimals > 0 ? static_cast<std::size_t>(picture.decimals) + 1 : 0);
+  std::string text(size, ' ');
+  std::size_t at = size;
   for (int d = 0; d < picture.decimals; ++d) {
-    fraction.insert(fraction.begin(), static_cast<char>('0' + magnitude % 10));
+    text[--at] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   }
-  std::string integer;
-  while (magnitude > 0) {
-    integer.insert(integer.begin(), static_cast<char>('0' + magnitude % 10));
+  if (picture.decimals > 0) text[--at] = '.';
+  std::size_t digits = 0;
+  while (magnitude > 0 || static_cast<int>(digits) < picture.always) {
+    if (digits == integer_places) return stars();  // more digits than the picture holds
+    text[--at] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
+    ++digits;
   }
-  while (static_cast<int>(integer.size()) < picture.always) integer.insert(integer.begin(), '0');
-  const int needed = static_cast<int>(integer.size()) + (negative ? 1 : 0);
-  if (needed > picture.integer_digits) return std::string(static_cast<std::size_t>(width), '*');
-  std::string text = (negative ? "-" : "") + integer;
-  text.insert(text.begin(), static_cast<std::size_t>(picture.integer_digits) - text.size(), ' ');
-  if (picture.decimals > 0) text += "." + fraction;
+  if (negative) {
+    if (digits == integer_places) return stars();
+    text[--at] = '-';
+  }
   return text;
 }
 
