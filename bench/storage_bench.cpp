@@ -16,6 +16,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -235,6 +236,54 @@ void get_bare(State& st, std::int64_t cards) {
   std::int64_t recno = 0;
   for (auto _ : st) {
     sqlite3_bind_int64(s, 1, recnos[i++ % recnos.size()]);
+    const bool found = step_row(s, recno, record);
+    sqlite3_reset(s);
+    if (!found) {
+      st.SkipWithError("read failed");
+      break;
+    }
+    benchmark::DoNotOptimize(record);
+  }
+}
+
+// GET of a card not read since OPEN: every record number of the collection
+// once, in an order of its own (the same for both sides), so that each read
+// is a card's first and the layer checks its seven stored keys.  The
+// iterations are at most the number of cards.
+std::vector<std::int64_t> every_recno_shuffled(std::int64_t cards) {
+  std::vector<std::int64_t> all(static_cast<std::size_t>(cards));
+  for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<std::int64_t>(k) + 1;
+  std::shuffle(all.begin(), all.end(), std::mt19937_64(20250102));
+  return all;
+}
+
+std::int64_t first_reads(std::int64_t cards) { return std::min<std::int64_t>(cards, 100000); }
+
+void get_first_layer(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  OPEN_LAYER(L, c.path);
+  const auto recnos = every_recno_shuffled(cards);
+  std::size_t i = 0;
+  for (auto _ : st) {
+    L.file.GET(recnos[i++]);
+    if (L.file.ERRORCODE() != NO_ERROR) {
+      st.SkipWithError("GET failed");
+      break;
+    }
+    benchmark::DoNotOptimize(L.buffer);
+  }
+}
+
+void get_first_bare(State& st, std::int64_t cards) {
+  const Collection& c = collection(cards);
+  OPEN_BARE(B, c.path);
+  sqlite3_stmt* s = B.prepare("SELECT recno, rec FROM card WHERE recno = ?1");
+  const auto recnos = every_recno_shuffled(cards);
+  std::size_t i = 0;
+  CardRecord record;
+  std::int64_t recno = 0;
+  for (auto _ : st) {
+    sqlite3_bind_int64(s, 1, recnos[i++]);
     const bool found = step_row(s, recno, record);
     sqlite3_reset(s);
     if (!found) {
@@ -823,6 +872,14 @@ bool register_all() {
     reg("open", [](State& s, std::int64_t n) { open_bare(s, n); })->Name("open" + z + "/bare")->Unit(kMicrosecond);
     reg("get", [](State& s, std::int64_t n) { get_layer(s, n); })->Name("get" + z + "/layer")->Unit(kMicrosecond);
     reg("get", [](State& s, std::int64_t n) { get_bare(s, n); })->Name("get" + z + "/bare")->Unit(kMicrosecond);
+    reg("get_first", [](State& s, std::int64_t n) { get_first_layer(s, n); })
+        ->Name("get_first" + z + "/layer")
+        ->Unit(kMicrosecond)
+        ->Iterations(first_reads(cards));
+    reg("get_first", [](State& s, std::int64_t n) { get_first_bare(s, n); })
+        ->Name("get_first" + z + "/bare")
+        ->Unit(kMicrosecond)
+        ->Iterations(first_reads(cards));
     reg("set", [](State& s, std::int64_t n) { set_layer(s, n); })->Name("set" + z + "/layer")->Unit(kMicrosecond);
     reg("set", [](State& s, std::int64_t n) { set_bare(s, n); })->Name("set" + z + "/bare")->Unit(kMicrosecond);
     reg("page", [](State& s, std::int64_t n) { page_layer(s, n); })->Name("page" + z + "/layer")->Unit(kMicrosecond);

@@ -28,10 +28,12 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "transfer/transfer.h"
 #include "collection_generator.h"
@@ -48,7 +50,9 @@ using gs::bench::collection;
 using namespace gs::data;
 namespace fs = std::filesystem;
 
-std::string size_label(std::int64_t cards) { return cards >= 1000000 ? "1M" : "10k"; }
+std::string size_label(std::int64_t cards) {
+  return cards >= 10000000 ? "10M" : cards >= 1000000 ? "1M" : "10k";
+}
 
 // The collection's cards as CSV, made once per process from the generator.
 const std::string& csv_of(const Collection& c) {
@@ -451,6 +455,14 @@ bool register_all() {
     reg("export" + z + "/layer", [](State& s, std::int64_t n) { export_layer(s, n, nullptr); });
     reg("export_by_name" + z + "/layer", [](State& s, std::int64_t n) { export_layer(s, n, &CAR_BY_NAME); });
     reg("export" + z + "/bare", export_bare);
+  }
+  // The plain export of 10,000,000 cards (a 2.9 GB collection and a 520 MB
+  // CSV, made on first use) only when asked for: GS_BENCH_10M=1.
+  if (std::getenv("GS_BENCH_10M")) {
+    constexpr std::int64_t TEN_MILLION = 10000000;
+    for (auto [name, fn] : {std::pair{"export/10M/layer", +[](State& s) { export_layer(s, TEN_MILLION, nullptr); }},
+                            std::pair{"export/10M/bare", +[](State& s) { export_bare(s, TEN_MILLION); }}})
+      benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(1);
   }
   return true;
 }

@@ -4,7 +4,6 @@
 
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -107,8 +106,9 @@ Status SqliteDriver::check_walk_order(const Entry& e) const {
 // Reads the next row of the walk, checked as checked_walk_row() checks it, and
 // checks that it lies where the walk goes (check_walk_order).  So every walk
 // moves one way through the index's own order and ends, and a damaged index
-// is reported instead of read out of order.  `entry` receives the row's entry
-// in the walk's key.  On failure `row` and `entry` are untouched.
+// is reported instead of read out of order.  `row` and `entry` receive the
+// row and its entry in the walk's key, read into them in place; on failure
+// they hold nothing to rely on (the caller stops).
 Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
   has = false;
   if (!cursor_) return {};
@@ -120,16 +120,13 @@ Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
     tally_on_ = false;
     return st;
   }
-  std::int64_t recno = 0;
-  std::uint8_t rec[RECORD_LENGTH];
-  Entry e;
-  Status st = checked_walk_row(*cursor_, *cursor_key_, recno, rec, e.value);
+  Status st = checked_walk_row(*cursor_, *cursor_key_, row.recno, row.record.bytes.data(), entry.value);
   if (st.ok()) {
-    e.recno = recno;
-    st = check_walk_order(e);
+    entry.recno = row.recno;
+    st = check_walk_order(entry);
     // Only the row that a seek landed on is checked the other way; the
     // rows after it come from the same scan, checked for order above.
-    if (st.ok() && cursor_seeked_ && !getenv("NOPROBE")) st = verify_seek(e);
+    if (st.ok() && cursor_seeked_) st = verify_seek(entry);
     cursor_seeked_ = false;
   }
   if (!st.ok()) {
@@ -137,22 +134,19 @@ Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
     return st;
   }
   cursor_from_ = From::Beyond;
-  cursor_bound_ = e;
-  remember(e);
+  cursor_bound_ = entry;
+  remember(entry);
   if (tally_on_) {
     // Entries met again after a restart (up to the last one met) are not
     // counted twice.
     const Entry& last = tally_met_[(tally_next_ + TALLY_KEPT - 1) % TALLY_KEPT];
-    const int order = tally_ > 0 ? entry_order(e, last) : 0;
+    const int order = tally_ > 0 ? entry_order(entry, last) : 0;
     if (tally_ == 0 || (cursor_dir_ == Direction::Forward ? order > 0 : order < 0)) {
       ++tally_;
-      tally_met_[tally_next_] = e;
+      tally_met_[tally_next_] = entry;
       tally_next_ = (tally_next_ + 1) % TALLY_KEPT;
     }
   }
-  row.recno = recno;
-  std::memcpy(row.record.bytes.data(), rec, RECORD_LENGTH);
-  entry = e;
   has = true;
   return st;
 }
