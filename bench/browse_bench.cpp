@@ -266,9 +266,11 @@ void register_all() {
     key("up_on_row_1", {SHO_NAME, {KEY_CTRL_PGDN, KEY_HOME}, {KEY_UP}, 4000, {KEY_CTRL_PGDN, KEY_HOME}});
     // The wheel over the list: the same scroll as Down and Up at the ends.
     key("wheel_down_on_row_17",
-        {SHO_NAME, repeat(KEY_DOWN, 16), {KEY_MOUSE}, 4000, {KEY_CTRL_PGUP, KEY_END}, true});
+        {.procedure = SHO_NAME, .setup = repeat(KEY_DOWN, 16), .key = {KEY_MOUSE}, .every = 4000,
+         .reset = {KEY_CTRL_PGUP, KEY_END}, .wheel_down = true});
     key("wheel_up_on_row_1",
-        {SHO_NAME, {KEY_CTRL_PGDN, KEY_HOME}, {KEY_MOUSE}, 4000, {KEY_CTRL_PGDN, KEY_HOME}, false});
+        {.procedure = SHO_NAME, .setup = {KEY_CTRL_PGDN, KEY_HOME}, .key = {KEY_MOUSE}, .every = 4000,
+         .reset = {KEY_CTRL_PGDN, KEY_HOME}, .wheel_down = false});
     key("pgdn", {SHO_NAME, {}, {KEY_PGDN}, 200, {KEY_CTRL_PGUP}});
     key("pgup", {SHO_NAME, {KEY_CTRL_PGDN}, {KEY_PGUP}, 200, {KEY_CTRL_PGDN}});
     key("ctrl_pgdn", {SHO_NAME, {}, {KEY_CTRL_PGDN}, 0, {}});
@@ -278,7 +280,12 @@ void register_all() {
     key("locator_character", {SHO_NAME, {}, std::vector<int>(name.begin(), name.end()), 20, {KEY_CTRL_PGUP}});
     key("backspace", {SHO_NAME, std::vector<int>(name.begin(), name.end()), {KEY_BACKSPACE}, 20,
                       std::vector<int>(name.begin(), name.end())});
-    key("enter_to_form", {SHO_NAME, {KEY_DOWN, KEY_DOWN}, {KEY_ENTER}, 1, {KEY_ESC}, true});
+    key("enter_to_form", {.procedure = SHO_NAME,
+                          .setup = {KEY_DOWN, KEY_DOWN},
+                          .key = {KEY_ENTER},
+                          .every = 1,
+                          .reset = {KEY_ESC},
+                          .real_form = true});
     key("locator_number", {gs::browse::SHO_VALUE, {}, {'2', '.', '5', '0'}, 4, {KEY_CTRL_PGUP}});
 
     benchmark::RegisterBenchmark(("browse_open/" + size).c_str(), [cards](State& s) {
