@@ -327,6 +327,9 @@ Status SqliteDriver::update(std::int64_t recno, const CardRecord& record, bool& 
     }
     const unsigned was = entries_of(old.record), is = entries_of(record);
     if (st.ok() && was != is) st = change_counts(is & ~was, was & ~is);
+    // The row read above is changed now: the check after the commit reads
+    // it whole again.
+    checked_rows_.forget();
   }
   if (st.ok() && found) st = commit([&] { return holds(recno, &record); });
   if (!st.ok() || (!found && !batch_)) rollback();
