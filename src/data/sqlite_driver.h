@@ -154,14 +154,12 @@ class SqliteDriver final : public StorageDriver {
   // A statement for each key, direction and starting point of a walk.
   using WalkStatements = std::array<std::array<std::array<Statement, FROMS>, DIRECTIONS>, KEY_COUNT>;
 
-  // The statements prepared on the connection, each when first needed, and
-  // finalized all together before the connection closes.
   // The records read by number whose seven stored key values were checked
   // against the record since the last write (or open, or BUILD): until a
   // write nothing changes a row (the file is held under its lock, and every
   // change of this connection starts with a write's begin()), so reading one
-  // of them again checks its number, length and fields, not the seven keys
-  // once more.  A bit for each record number below LIMIT (the higher ones are
+  // of them again checks its number and length, not the seven keys once
+  // more.  A bit for each record number below LIMIT (the higher ones are
   // always checked whole); forgetting them costs one store for each word
   // that holds one.
   class CheckedRows {
@@ -188,6 +186,8 @@ class SqliteDriver final : public StorageDriver {
     std::vector<std::size_t> touched_;
   };
 
+  // The statements prepared on the connection, each when first needed, and
+  // finalized all together before the connection closes.
   struct Statements {
     Statement read, read_again, any, insert, remove, max_recno, lowest_unused, take_freed, drop_freed, add_freed, in_use;
     Statement after;                                     // the record-number walk

@@ -5,11 +5,9 @@
 #include <sqlite3.h>
 
 #include <cstring>
-#include <span>
 #include <string_view>
 
 #include "data/error_codes.h"
-#include "data/packed_decimal.h"
 #include "data/sqlite_common.h"
 
 namespace gs::data {
@@ -18,45 +16,26 @@ using namespace sqlite;
 
 namespace {
 
-// Whether the key value stored in column `col` is the one that `key` derives
-// from the record `rec` (its 60 bytes): NULL for a record the key leaves out
-// (a text field of spaces, a number of zero), else the folded bytes of a text
-// field or the number of a decimal one.  Works on the bytes in place, so that
-// a walk needs no heap and no copy for it.
-bool stored_key_matches(const Statement::Use& s, int col, const Key& key, const std::uint8_t* rec) {
+// Whether the key value stored in column `col` is `derived`, the value that
+// `key` forms from the record: NULL when the record's field is empty and the
+// key leaves such records out, else the same number, or the same folded
+// bytes of the field's width.
+bool stored_value_is(const Statement::Use& s, int col, const Key& key, const KeyValue& derived) {
   sqlite3_value* stored_value = s.value(col);
   const int type = sqlite3_value_type(stored_value);
-  const Field& f = *key.component;
-  const std::uint8_t* field = rec + f.offset;
   const bool keeps_empty = key.attributes & KEY_INCLUDE_EMPTY;
-  if (f.type == FieldType::Decimal) {
-    const std::int64_t units =
-        unpack_decimal(std::span<const std::uint8_t>(field, static_cast<std::size_t>(f.width)));
-    if (units == 0 && !keeps_empty) return type == SQLITE_NULL;
-    return type == SQLITE_INTEGER && sqlite3_value_int64(stored_value) == units;
+  if (derived.numeric) {
+    if (derived.number == 0 && !keeps_empty) return type == SQLITE_NULL;
+    return type == SQLITE_INTEGER && sqlite3_value_int64(stored_value) == derived.number;
   }
-  if (type != SQLITE_BLOB) {
-    if (type != SQLITE_NULL || keeps_empty) return false;
-    for (int i = 0; i < f.width; ++i)  // NULL: right only for a field of spaces
-      if (field[i] != ' ') return false;
-    return true;
-  }
-  // A stored value of the field's width: a field of spaces is left out, so
-  // it has none; otherwise the bytes, folded, must be the stored ones.
+  // Folding leaves a space a space: the field is empty when its key text is.
+  const std::string_view text = derived.text;
+  if (!keeps_empty && text.find_first_not_of(' ') == std::string_view::npos) return type == SQLITE_NULL;
+  if (type != SQLITE_BLOB) return false;
   // The bytes before their size: for a blob neither converts the value.
-  const auto* stored = static_cast<const unsigned char*>(sqlite3_value_blob(stored_value));
-  if (sqlite3_value_bytes(stored_value) != f.width) return false;
-  const bool fold = key.attributes & KEY_CASE_FOLDED;
-  // Every byte is compared and the differences gathered, without a branch
-  // per byte: the loop runs over whole machine words.
-  unsigned differ = 0, not_blank = 0;
-  for (int i = 0; i < f.width; ++i) {
-    const unsigned c = field[i];
-    const unsigned lower = fold && c - 'a' < 26u ? 'a' - 'A' : 0u;
-    differ |= stored[i] ^ (c - lower);
-    not_blank |= c ^ ' ';
-  }
-  return differ == 0 && (not_blank != 0 || keeps_empty);
+  const void* stored = sqlite3_value_blob(stored_value);
+  return static_cast<std::size_t>(sqlite3_value_bytes(stored_value)) == text.size() &&
+         std::memcmp(stored, text.data(), text.size()) == 0;
 }
 
 // The keys whose values differ between the two records, as a mask (bit 0
@@ -122,36 +101,10 @@ Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t*
   const Status st = checked_record(row.value(0), row.value(1), row.value(2), recno, rec);
   if (!st.ok()) return st;
   for (const Key* key : CARD_KEYS)
-    if (!stored_key_matches(row, FIRST_KEY_COLUMN + key->number - 1, *key, rec))
+    if (!stored_value_is(row, FIRST_KEY_COLUMN + key->number - 1, *key, key_value(*key, rec)))
       return damaged(recno, std::string("stored ") + key->name + " differs from the record");
   return {};
 }
-
-namespace {
-
-// Whether the key value stored in column `col` is `derived`, the value that
-// `key` forms from the record: NULL when the record's field is empty and the
-// key leaves such records out, else the same number, or the same folded
-// bytes of the field's width.
-bool stored_value_is(const Statement::Use& s, int col, const Key& key, const KeyValue& derived) {
-  sqlite3_value* stored_value = s.value(col);
-  const int type = sqlite3_value_type(stored_value);
-  const bool keeps_empty = key.attributes & KEY_INCLUDE_EMPTY;
-  if (derived.numeric) {
-    if (derived.number == 0 && !keeps_empty) return type == SQLITE_NULL;
-    return type == SQLITE_INTEGER && sqlite3_value_int64(stored_value) == derived.number;
-  }
-  // Folding leaves a space a space: the field is empty when its key text is.
-  const std::string_view text = derived.text;
-  if (!keeps_empty && text.find_first_not_of(' ') == std::string_view::npos) return type == SQLITE_NULL;
-  if (type != SQLITE_BLOB) return false;
-  // The bytes before their size: for a blob neither converts the value.
-  const void* stored = sqlite3_value_blob(stored_value);
-  return static_cast<std::size_t>(sqlite3_value_bytes(stored_value)) == text.size() &&
-         std::memcmp(stored, text.data(), text.size()) == 0;
-}
-
-}  // namespace
 
 Status checked_walk_row(const Statement::Use& row, const Key& key, std::int64_t& recno, std::uint8_t* rec,
                         KeyValue& value) {

@@ -196,19 +196,12 @@ Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
   }
   const int rc = cursor_->step();
   if (rc == SQLITE_ROW) {
-    std::int64_t recno = 0;
-    std::uint8_t rec[RECORD_LENGTH];
-    st = checked_row(*cursor_, recno, rec);
+    st = row_of(*cursor_, row);
     // The walk goes up the record numbers; one that does not is damage.
-    if (st.ok() && recno <= after) st = damaged(recno, "record numbers out of order");
+    if (st.ok() && row.recno <= after) st = damaged(row.recno, "record numbers out of order");
     found = st.ok();
-    if (!found) {
-      cursor_end();
-      return st;
-    }
-    row.recno = recno;
-    std::memcpy(row.record.bytes.data(), rec, RECORD_LENGTH);
-    after_last_ = recno;
+    after_last_ = row.recno;
+    if (!found) cursor_end();
     return st;
   }
   st = status_of(rc, "read_after");
