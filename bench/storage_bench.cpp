@@ -211,10 +211,30 @@ void open_bare(State& st, std::int64_t cards) {
 
 // ---------------------------------------------------------------- GET
 
-void get_layer(State& st, std::int64_t cards) {
+// The record numbers a GET benchmark reads, in turn (cycled through when
+// the iterations outrun them).
+using Recnos = std::vector<std::int64_t>;
+
+// `get`: 4,096 random record numbers, read again and again.
+Recnos reread_recnos(std::int64_t cards) { return random_recnos(cards); }
+
+// `get_first`: every record number of the collection once, in an order of
+// its own, so that each read is a card's first since OPEN and the layer
+// checks its seven stored keys.  Its iterations are at most the number of
+// cards (first_reads).
+Recnos every_recno_shuffled(std::int64_t cards) {
+  Recnos all(static_cast<std::size_t>(cards));
+  for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<std::int64_t>(k) + 1;
+  std::shuffle(all.begin(), all.end(), std::mt19937_64(20250102));
+  return all;
+}
+
+std::int64_t first_reads(std::int64_t cards) { return std::min<std::int64_t>(cards, 100000); }
+
+void get_layer(State& st, std::int64_t cards, Recnos (*numbers)(std::int64_t)) {
   const Collection& c = collection(cards);
   OPEN_LAYER(L, c.path);
-  const auto recnos = random_recnos(cards);
+  const Recnos recnos = numbers(cards);
   std::size_t i = 0;
   for (auto _ : st) {
     L.file.GET(recnos[i++ % recnos.size()]);
@@ -226,64 +246,16 @@ void get_layer(State& st, std::int64_t cards) {
   }
 }
 
-void get_bare(State& st, std::int64_t cards) {
+void get_bare(State& st, std::int64_t cards, Recnos (*numbers)(std::int64_t)) {
   const Collection& c = collection(cards);
   OPEN_BARE(B, c.path);
   sqlite3_stmt* s = B.prepare("SELECT recno, rec FROM card WHERE recno = ?1");
-  const auto recnos = random_recnos(cards);
+  const Recnos recnos = numbers(cards);
   std::size_t i = 0;
   CardRecord record;
   std::int64_t recno = 0;
   for (auto _ : st) {
     sqlite3_bind_int64(s, 1, recnos[i++ % recnos.size()]);
-    const bool found = step_row(s, recno, record);
-    sqlite3_reset(s);
-    if (!found) {
-      st.SkipWithError("read failed");
-      break;
-    }
-    benchmark::DoNotOptimize(record);
-  }
-}
-
-// GET of a card not read since OPEN: every record number of the collection
-// once, in an order of its own (the same for both sides), so that each read
-// is a card's first and the layer checks its seven stored keys.  The
-// iterations are at most the number of cards.
-std::vector<std::int64_t> every_recno_shuffled(std::int64_t cards) {
-  std::vector<std::int64_t> all(static_cast<std::size_t>(cards));
-  for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<std::int64_t>(k) + 1;
-  std::shuffle(all.begin(), all.end(), std::mt19937_64(20250102));
-  return all;
-}
-
-std::int64_t first_reads(std::int64_t cards) { return std::min<std::int64_t>(cards, 100000); }
-
-void get_first_layer(State& st, std::int64_t cards) {
-  const Collection& c = collection(cards);
-  OPEN_LAYER(L, c.path);
-  const auto recnos = every_recno_shuffled(cards);
-  std::size_t i = 0;
-  for (auto _ : st) {
-    L.file.GET(recnos[i++]);
-    if (L.file.ERRORCODE() != NO_ERROR) {
-      st.SkipWithError("GET failed");
-      break;
-    }
-    benchmark::DoNotOptimize(L.buffer);
-  }
-}
-
-void get_first_bare(State& st, std::int64_t cards) {
-  const Collection& c = collection(cards);
-  OPEN_BARE(B, c.path);
-  sqlite3_stmt* s = B.prepare("SELECT recno, rec FROM card WHERE recno = ?1");
-  const auto recnos = every_recno_shuffled(cards);
-  std::size_t i = 0;
-  CardRecord record;
-  std::int64_t recno = 0;
-  for (auto _ : st) {
-    sqlite3_bind_int64(s, 1, recnos[i++]);
     const bool found = step_row(s, recno, record);
     sqlite3_reset(s);
     if (!found) {
@@ -870,13 +842,17 @@ bool register_all() {
     using benchmark::kMillisecond;
     reg("open", [](State& s, std::int64_t n) { open_layer(s, n); })->Name("open" + z + "/layer")->Unit(kMicrosecond);
     reg("open", [](State& s, std::int64_t n) { open_bare(s, n); })->Name("open" + z + "/bare")->Unit(kMicrosecond);
-    reg("get", [](State& s, std::int64_t n) { get_layer(s, n); })->Name("get" + z + "/layer")->Unit(kMicrosecond);
-    reg("get", [](State& s, std::int64_t n) { get_bare(s, n); })->Name("get" + z + "/bare")->Unit(kMicrosecond);
-    reg("get_first", [](State& s, std::int64_t n) { get_first_layer(s, n); })
+    reg("get", [](State& s, std::int64_t n) { get_layer(s, n, reread_recnos); })
+        ->Name("get" + z + "/layer")
+        ->Unit(kMicrosecond);
+    reg("get", [](State& s, std::int64_t n) { get_bare(s, n, reread_recnos); })
+        ->Name("get" + z + "/bare")
+        ->Unit(kMicrosecond);
+    reg("get_first", [](State& s, std::int64_t n) { get_layer(s, n, every_recno_shuffled); })
         ->Name("get_first" + z + "/layer")
         ->Unit(kMicrosecond)
         ->Iterations(first_reads(cards));
-    reg("get_first", [](State& s, std::int64_t n) { get_first_bare(s, n); })
+    reg("get_first", [](State& s, std::int64_t n) { get_bare(s, n, every_recno_shuffled); })
         ->Name("get_first" + z + "/bare")
         ->Unit(kMicrosecond)
         ->Iterations(first_reads(cards));
