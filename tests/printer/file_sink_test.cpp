@@ -139,6 +139,21 @@ class DiskDir {
   std::string path_;
 };
 
+// Runs `check` with a report's path and its prompts' path in a directory in
+// memory (/dev/shm) and then in one on the disk: reserving room looks at the
+// size limit on the one and not on the other, so only the disk catches a
+// sink that forgets the limit.
+template <class Check>
+void in_memory_and_on_disk(const Check& check) {
+  gs::testing::TempDir shm;
+  DiskDir disk;
+  ASSERT_FALSE(disk.path().empty());
+  for (const std::string& dir : {shm.path(), disk.path()}) {
+    SCOPED_TRACE(dir);
+    check(dir + "/report.txt", dir + "/prompts");
+  }
+}
+
 // Where two texts first differ, for a message short enough to read.
 std::string first_difference(const std::string& a, const std::string& b) {
   std::size_t at = 0;
@@ -255,14 +270,7 @@ TEST(FileSink, UnderASizeLimitThePromptComesForTheBandThatGoesPastIt) {
     } else {
       EXPECT_GT(expected.bands.size(), 1u) << "the bands after the first that fails fail too";
     }
-    // In memory (/dev/shm) and on the disk.
-    gs::testing::TempDir shm;
-    DiskDir disk;
-    ASSERT_FALSE(disk.path().empty());
-    for (const std::string& dir : {shm.path(), disk.path()}) {
-      SCOPED_TRACE(dir);
-      const std::string path = dir + "/report.txt";
-      const std::string record = dir + "/prompts";
+    in_memory_and_on_disk([&](const std::string& path, const std::string& record) {
       ASSERT_EQ(report_under_limit(path, c.limit, record), 0);
       const std::string printed = gs::testing::read_file(path);
       EXPECT_TRUE(printed == bytes) << first_difference(printed, bytes);
@@ -270,7 +278,7 @@ TEST(FileSink, UnderASizeLimitThePromptComesForTheBandThatGoesPastIt) {
       for (const int band : expected.bands) lines += std::to_string(band) + " " + path + ": FILE TOO LARGE\n";
       const std::string prompts = gs::testing::read_file(record);
       EXPECT_TRUE(prompts == lines) << "the prompts: " << first_difference(prompts, lines);
-    }
+    });
   }
   g_answer = DeviceAnswer::Fail;
 }
@@ -284,13 +292,7 @@ TEST(FileSink, ABufferThatCannotBeWrittenFailsTheBandBeingSentAndRetryWritesItAl
   Prompts none;
   const std::string whole = report_in_memory(SIZE_MAX, none);
   g_answer = DeviceAnswer::Retry;
-  gs::testing::TempDir shm;
-  DiskDir disk;
-  ASSERT_FALSE(disk.path().empty());
-  for (const std::string& dir : {shm.path(), disk.path()}) {
-    SCOPED_TRACE(dir);
-    const std::string path = dir + "/report.txt";
-    const std::string record = dir + "/prompts";
+  in_memory_and_on_disk([&](const std::string& path, const std::string& record) {
     ASSERT_EQ(report_under_limit(path, RLIM_INFINITY, record, 1001), 0);
     const std::string printed = gs::testing::read_file(path);
     EXPECT_TRUE(printed == whole) << first_difference(printed, whole);
@@ -299,7 +301,7 @@ TEST(FileSink, ABufferThatCannotBeWrittenFailsTheBandBeingSentAndRetryWritesItAl
     ASSERT_NE(blank, std::string::npos) << "no prompt";
     EXPECT_GE(std::atoi(prompts.c_str()), 1001);
     EXPECT_EQ(prompts.substr(blank), " " + path + ": FILE TOO LARGE\n");
-  }
+  });
   g_answer = DeviceAnswer::Fail;
 }
 
