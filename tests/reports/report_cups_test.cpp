@@ -27,7 +27,26 @@ struct PromptCase {
   std::string error;
 };
 
-class Cups : public ReportTest {
+// A report test whose cases print the sport report to CUPS destinations.
+class CupsPromptTest : public ReportTest {
+ protected:
+  // Prints RPT_SPORT to each case's destination, gives it up with Esc at the
+  // device-error prompt, and checks what the prompt said.
+  template <std::size_t N>
+  void expect_prompt_errors(const PromptCase (&cases)[N]) {
+    for (const PromptCase& c : cases) {
+      SCOPED_TRACE(c.destination);
+      print_to(c.destination);
+      console.keep_history = true;
+      console.history.clear();
+      console.type({screen::KEY_ESC});
+      RPT_SPORT();
+      EXPECT_EQ(last_prompt_error(console), c.error);
+    }
+  }
+};
+
+class Cups : public CupsPromptTest {
  protected:
   void SetUp() override {
     ReportTest::SetUp();
@@ -147,24 +166,16 @@ TEST_F(Cups, APrinterThatIsNotThereIsNamedSo) {
       {"", "NO DEFAULT PRINTER: No default destination."},
       {"raw:nosuch", "printer nosuch: The printer or class does not exist."},
   };
-  for (const PromptCase& c : cases) {
-    SCOPED_TRACE(c.destination);
-    print_to(c.destination);
-    console.keep_history = true;
-    console.history.clear();
-    console.type({screen::KEY_ESC});
-    RPT_SPORT();
-    EXPECT_EQ(last_prompt_error(console), c.error);
-  }
+  expect_prompt_errors(cases);
 }
 
 // No print service at all (no cupsd, or CUPS_SERVER where nothing listens):
 // every CUPS destination says that the print service cannot be reached, and
 // where it was looked for.
-class NoPrintService : public ReportTest {
+class NoPrintService : public CupsPromptTest {
  protected:
   void SetUp() override {
-    ReportTest::SetUp();
+    CupsPromptTest::SetUp();
     server_ = dir_.file("none.sock");  // a socket nothing listens on
     ::setenv("CUPS_SERVER", server_.c_str(), 1);
     ::unsetenv("LPDEST");
@@ -186,15 +197,7 @@ TEST_F(NoPrintService, EveryCupsDestinationSaysThePrintServiceCannotBeReached) {
       {"raw:q", "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at " + server_},
       {"q", "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at " + server_},
   };
-  for (const PromptCase& c : cases) {
-    SCOPED_TRACE(c.destination);
-    print_to(c.destination);
-    console.keep_history = true;
-    console.history.clear();
-    console.type({screen::KEY_ESC});
-    RPT_SPORT();
-    EXPECT_EQ(last_prompt_error(console), c.error);
-  }
+  expect_prompt_errors(cases);
 }
 
 }  // namespace
