@@ -182,17 +182,19 @@ Status SqliteDriver::commit(const std::function<bool()>& written) {
   return {};
 }
 
-Status SqliteDriver::count_records(std::int64_t& count) {
+Status SqliteDriver::count_of(const char* sql, std::int64_t& count) {
   count = 0;
   cursor_end();
   Statement statement;
-  const int prepared = statement.prepare(db_, "SELECT count(*) FROM card", Statement::Life::OneUse);
+  const int prepared = statement.prepare(db_, sql, Statement::Life::OneUse);
   if (prepared != SQLITE_OK) return status_of(prepared, "count");
   auto use = statement.use();
   const int rc = use.step();
   if (rc == SQLITE_ROW) count = use.int64(0);
   return status_of(rc, "count");
 }
+
+Status SqliteDriver::count_records(std::int64_t& count) { return count_of("SELECT count(*) FROM card", count); }
 
 // Undoes the open transaction; inside a batch that is the whole batch.
 void SqliteDriver::rollback() {

@@ -243,6 +243,9 @@ class SqliteDriver final : public StorageDriver {
   // The engine (sqlite_driver.cpp).
   // Runs SQL text of one or more statements without rows.
   Status exec(const char* sql);
+  // The number in the one row of the count `sql`, the walk cursor ended
+  // first.
+  Status count_of(const char* sql, std::int64_t& count);
   // Prepares `statement` from `sql` unless it is prepared already.
   Status prepare(Statement& statement, const std::string& sql);
   // The engine's result `rc` of the step `what` as a Status (engine_status).

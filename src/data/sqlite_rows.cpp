@@ -411,15 +411,7 @@ bool SqliteDriver::mark_damaged(const Key& key) {
 }
 
 Status SqliteDriver::count_table_rows(std::int64_t& count) {
-  count = 0;
-  cursor_end();
-  Statement statement;
-  const int prepared = statement.prepare(db_, "SELECT count(*) FROM card NOT INDEXED", Statement::Life::OneUse);
-  if (prepared != SQLITE_OK) return status_of(prepared, "count");
-  auto use = statement.use();
-  const int rc = use.step();
-  if (rc == SQLITE_ROW) count = use.int64(0);
-  return status_of(rc, "count");
+  return count_of("SELECT count(*) FROM card NOT INDEXED", count);
 }
 
 Status SqliteDriver::unreadable_rows(std::vector<std::int64_t>& numbers) {

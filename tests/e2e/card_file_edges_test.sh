@@ -39,6 +39,16 @@ expect_kept() {
   cmp -s "$WORK/CARD.DAT-journal" "$WORK/kept.journal" || fail "$1: the journal changed"
 }
 
+# Ins in the browse, and the update form filled with one card and completed.
+add_a_card() {
+  keys IC
+  wait_for "Record will be Added"
+  for text in Baseball "Mickey Mantle" Yankees CF 1952 Topps 125.50; do
+    keys -l "$text"
+    keys Enter
+  done
+}
+
 # Runs the program's command line in $WORK, with a deadline: a wait for ever
 # is a failure (status 124), not a hang.
 command_line() { (cd "$WORK" && exec timeout 20 "$PROGRAM" "$@" > "$WORK/out" 2> "$WORK/err"); }
@@ -178,12 +188,7 @@ wait_until "the browse by sport" has_at 2 32 "Show Card By Sport"
 "$MAKE_CARDS" --sql "$WORK/CARD.DAT" "INSERT INTO card(recno, rec) VALUES (50, zeroblob(60))" ||
   fail "the other program could not write"
 cp "$WORK/CARD.DAT" "$WORK/changed.dat"
-keys IC
-wait_for "Record will be Added"
-for text in Baseball "Mickey Mantle" Yankees CF 1952 Topps 125.50; do
-  keys -l "$text"
-  keys Enter
-done
+add_a_card
 wait_for "FILE CHANGED BY ANOTHER PROGRAM"
 shows "ERROR IN ADD" || fail "the halt does not name ADD"
 keys Enter
@@ -218,12 +223,7 @@ PROGRAM_ENV=
 wait_main_menu
 keys Enter
 wait_until "the browse by sport" has_at 2 32 "Show Card By Sport"
-keys IC
-wait_for "Record will be Added"
-for text in Baseball "Mickey Mantle" Yankees CF 1952 Topps 125.50; do
-  keys -l "$text"
-  keys Enter
-done
+add_a_card
 wait_for "WRITTEN, MAY NOT BE DURABLE"
 shows "ERROR IN ADD" || fail "the halt does not name ADD"
 # The report may fill the window more than once: a key for each page.
