@@ -33,7 +33,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <utility>
 
 #include "transfer/transfer.h"
 #include "collection_generator.h"
@@ -460,9 +459,12 @@ bool register_all() {
   // CSV, made on first use) only when asked for: GS_BENCH_10M=1.
   if (std::getenv("GS_BENCH_10M")) {
     constexpr std::int64_t TEN_MILLION = 10000000;
-    for (auto [name, fn] : {std::pair{"export/10M/layer", +[](State& s) { export_layer(s, TEN_MILLION, nullptr); }},
-                            std::pair{"export/10M/bare", +[](State& s) { export_bare(s, TEN_MILLION); }}})
-      benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("export/10M/layer", [](State& s) { export_layer(s, TEN_MILLION, nullptr); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("export/10M/bare", [](State& s) { export_bare(s, TEN_MILLION); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   }
   return true;
 }
