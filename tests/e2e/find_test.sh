@@ -67,12 +67,17 @@ wait_until "the bar on S000 at row 6" bar_on 6 S000
 pass "not found: NOT FOUND until the next key, Esc puts the locator row back"
 
 # Esc while the search runs: the needle is the last card, so a search that
-# went on would show the last page; stopped, the first page stays.  Esc
-# follows Enter at once, so it reaches the program while the search of the
-# 200,000 cards runs; the bytes the program sends show it said SEARCHING.
+# went on would show the last page; stopped, the first page stays.  Enter
+# and Esc go to the terminal in one write, Esc in the unambiguous form
+# kitty's keyboard protocol sends (CSI 27 u), so that the Esc is waiting
+# when the search first looks at the keyboard, however fast the search is;
+# the bytes the program sends show it said SEARCHING.
 record_output
-find_text "needle"
-keys Escape
+keys C-f
+wait_until "the FIND: prompt" prompt_shown
+keys -l "needle"
+wait_at 4 28 "needle"
+send_bytes 0d 1b 5b 32 37 75
 wait_until "the locator row back" locator_back
 wait_until "the bar on S000 at row 6" bar_on 6 S000
 sleep 1
