@@ -6,6 +6,7 @@
 // console's own clean-up (registered earlier, so run later) gives the
 // terminal back.  run_program() runs both on the normal end, on END_PROGRAM
 // and on the orderly stop alike.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
   // A subcommand runs without the screen and ends the program; the options
   // (and GRANDSTAND_DIR, with no argument at all) are settled first.
   if (const auto code = gs::app::run_command_line(argc, argv)) return *code;
+  // A reader that goes away from the printer (a FIFO's, the print service's
+  // socket) makes the write to it fail (EPIPE): a write fault of the device,
+  // which the Printer Error window asks about, never the program's end.
+  std::signal(SIGPIPE, SIG_IGN);
   // Where the reports print: --printer, else GRANDSTAND_PRINTER, else the
   // default printer.
   std::string printer_error;
