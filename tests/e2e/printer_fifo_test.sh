@@ -11,11 +11,21 @@ MAKE_CARDS=${3:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS}
 "$MAKE_CARDS" "$WORK" 2000 || fail "could not make the card file"
 PIPE=$WORK/pipe
 mkfifo "$PIPE" || fail "could not make the FIFO"
-holder=
-trap '[ -z "$holder" ] || kill "$holder" 2>/dev/null; cleanup' EXIT
 
 # Whether process PID has the FIFO open.
 holds_pipe() { ls -l "/proc/$1/fd" 2>/dev/null | grep -F -q -- "-> $PIPE"; }
+
+# A reader that still holds the FIFO when the script ends (a test that
+# failed) is ended with it.
+reader=
+holder=
+end_readers() {
+  for pid in $reader $holder; do
+    if holds_pipe "$pid"; then kill "$pid" 2>/dev/null; fi
+  done
+  cleanup
+}
+trap end_readers EXIT
 
 # A reader of the FIFO in the background: the shell SCRIPT, with $1 the
 # FIFO and $2 the directory $WORK; its pid in $reader once it holds the
@@ -120,6 +130,7 @@ for kind in file pdf; do
   wait_until "the program to open the FIFO" holds_pipe "$(cat "$WORK/pid")"
   kill "$holder"
   reader=$holder
+  holder=
   wait_until "the reader to leave" reader_gone
   expect_broken_pipe "$kind"
   if [ "$kind" = pdf ]; then
