@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/escaped_names.h"
+
 namespace gs::app {
 
 std::optional<std::string> chosen_directory(const std::optional<std::string>& option, const char* variable) {
@@ -14,7 +16,8 @@ std::optional<std::string> chosen_directory(const std::optional<std::string>& op
 }
 
 std::string directory_fault(const std::string& dir, const std::string& named_by) {
-  const std::string named = named_by == DIRECTORY_VARIABLE ? named_by + "=" + dir : named_by + " " + dir;
+  const std::string shown = base::escaped_name(dir);
+  const std::string named = named_by == DIRECTORY_VARIABLE ? named_by + "=" + shown : named_by + " " + shown;
   if (dir.empty()) return named_by + ": no directory named";
   struct stat st{};
   if (::stat(dir.c_str(), &st) != 0)

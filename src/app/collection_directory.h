@@ -22,7 +22,7 @@ inline constexpr const char* CARD_FILE_NAME = "CARD.DAT";
 // directory.  An empty variable counts as unset.
 std::optional<std::string> chosen_directory(const std::optional<std::string>& option, const char* variable);
 
-// "" when `dir` is a directory, else what is wrong, naming it:
+// "" when `dir` is a directory, else what is wrong, naming it (escaped):
 // "-C /no/such: no such directory", "GRANDSTAND_DIR=/etc/passwd: not a directory".
 // `named_by` is how the user named it ("-C" or "GRANDSTAND_DIR").
 std::string directory_fault(const std::string& dir, const std::string& named_by);

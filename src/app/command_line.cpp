@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/build_settings.h"
+#include "base/escaped_names.h"
 #include "base/file_names.h"
 #include "base/program_end.h"
 #include "app/collection_directory.h"
@@ -27,6 +28,7 @@ namespace {
 using gs::data::CAR;
 using gs::data::CARD;
 using namespace gs::transfer;
+using gs::base::escaped_name;
 
 bool looks_like_option(const std::string& a) { return a.size() > 1 && a[0] == '-'; }
 
@@ -99,7 +101,7 @@ const data::Key* key_after_by(const std::vector<std::string>& arguments, std::si
   const std::string field = data::fold_case(given);
   for (const data::Key* key : data::CARD_KEYS)
     if (field == key->component->name) return key;
-  wrong_arguments(err, subcommand, "--by " + given + ": no such field; FIELD is " + key_fields());
+  wrong_arguments(err, subcommand, "--by " + escaped_name(given) + ": no such field; FIELD is " + key_fields());
   return nullptr;
 }
 
@@ -114,16 +116,18 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
       const std::string& column = arguments[++i];
       for (const data::Field* f : data::CARD_FIELDS)
         if (data::fold_case(column) == f->name)
-          return wrong_arguments(err, "import", "--ignore-column " + column + ": " + f->name +
+          return wrong_arguments(err, "import", "--ignore-column " + escaped_name(column) + ": " + f->name +
                                                     " is a card field; only a column that is none can be ignored");
       ignored.names.push_back(column);
     } else if (a == "--ignore-unknown-columns") {
       ignored.all_unknown = true;
     } else if (looks_like_option(a)) {
-      return wrong_arguments(err, "import",
-                             a + ": no such option; import takes --ignore-column NAME and --ignore-unknown-columns");
+      return wrong_arguments(err, "import", escaped_name(a) +
+                                                ": no such option; import takes --ignore-column NAME and "
+                                                "--ignore-unknown-columns");
     } else if (!path.empty()) {
-      return wrong_arguments(err, "import", "two files named, " + path + " and " + a + "; import reads one");
+      return wrong_arguments(err, "import", "two files named, " + escaped_name(path) + " and " + escaped_name(a) +
+                                                "; import reads one");
     } else {
       path = a;
     }
@@ -133,10 +137,10 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
   std::FILE* in = open_regular_file(path, not_regular);
   if (!in) {
     if (!not_regular.empty())
-      std::fprintf(err, "grandstand: %s is %s, not a regular file; nothing imported\n", path.c_str(),
+      std::fprintf(err, "grandstand: %s is %s, not a regular file; nothing imported\n", escaped_name(path).c_str(),
                    not_regular.c_str());
     else
-      std::fprintf(err, "grandstand: %s: %s\n", path.c_str(), std::strerror(errno));
+      std::fprintf(err, "grandstand: %s: %s\n", escaped_name(path).c_str(), std::strerror(errno));
     return 1;
   }
   struct stat st{};
@@ -169,21 +173,22 @@ int run_export(const std::vector<std::string>& arguments, std::FILE* out, std::F
       by = key_after_by(arguments, i, by, "export", err);
       if (!by) return USAGE_ERROR;
     } else if (looks_like_option(a)) {
-      return wrong_arguments(err, "export", a + ": no such option; export takes --by FIELD");
+      return wrong_arguments(err, "export", escaped_name(a) + ": no such option; export takes --by FIELD");
     } else if (!path.empty()) {
-      return wrong_arguments(err, "export", "two files named, " + path + " and " + a + "; export writes one");
+      return wrong_arguments(err, "export", "two files named, " + escaped_name(path) + " and " + escaped_name(a) +
+                                                "; export writes one");
     } else {
       path = a;
     }
   }
   if (!open_for_transfer(CARD, /*create=*/false, /*for_writing=*/false, err)) return 1;
   if (!path.empty() && same_file(path, CARD.path())) {
-    std::fprintf(err, "grandstand: %s is the card file itself; nothing written\n", path.c_str());
+    std::fprintf(err, "grandstand: %s is the card file itself; nothing written\n", escaped_name(path).c_str());
     CARD.close();
     return 1;
   }
   if (const std::string own = path.empty() ? "" : own_file_at(path); !own.empty()) {
-    std::fprintf(err, "grandstand: %s is %s; nothing written\n", path.c_str(), own.c_str());
+    std::fprintf(err, "grandstand: %s is %s; nothing written\n", escaped_name(path).c_str(), own.c_str());
     CARD.close();
     return 1;
   }
@@ -204,9 +209,9 @@ int run_totals(const std::vector<std::string>& arguments, std::FILE* out, std::F
     } else if (a == "--csv") {
       csv = true;
     } else if (looks_like_option(a)) {
-      return wrong_arguments(err, "totals", a + ": no such option; totals takes --by FIELD and --csv");
+      return wrong_arguments(err, "totals", escaped_name(a) + ": no such option; totals takes --by FIELD and --csv");
     } else {
-      return wrong_arguments(err, "totals", a + ": totals names no file; it adds up the card file");
+      return wrong_arguments(err, "totals", escaped_name(a) + ": totals names no file; it adds up the card file");
     }
   }
   if (!open_for_transfer(CARD, /*create=*/false, /*for_writing=*/false, err)) return 1;

@@ -5,7 +5,10 @@
 // registered here draws the display as it stands, before the terminal
 // console's own clean-up (registered earlier, so run later) gives the
 // terminal back.  run_program() runs both on the normal end, on END_PROGRAM
-// and on the orderly stop alike.
+// and on the orderly stop alike.  Once those clean-ups begin, the program
+// is ending: Ctrl-C and Ctrl-\ typed after the terminal is given back no
+// longer end it, so that it ends with the exit code it was ending with.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -18,6 +21,7 @@
 #include "screen/menu_field.h"
 #include "screen/runtime.h"
 #include "terminal/terminal_console.h"
+#include "terminal/terminal_signals.h"
 
 namespace {
 
@@ -26,12 +30,20 @@ void present_final(void* console) {
   static_cast<gs::screen::TerminalConsole*>(console)->finish(gs::screen::RT().display(), gs::screen::RT().cursor());
 }
 
+// Runs before the terminal is given back (registered after the console's
+// own clean-up).
+void hold_interrupts(void*) { gs::terminal::terminal_signals::hold_interrupts_to_the_end(); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A subcommand runs without the screen and ends the program; the options
   // (and GRANDSTAND_DIR, with no argument at all) are settled first.
   if (const auto code = gs::app::run_command_line(argc, argv)) return *code;
+  // A reader that goes away from the printer (a FIFO's, the print service's
+  // socket) makes the write to it fail (EPIPE): a write fault of the device,
+  // which the Printer Error window asks about, never the program's end.
+  std::signal(SIGPIPE, SIG_IGN);
   // Where the reports print: --printer, else GRANDSTAND_PRINTER, else the
   // default printer.
   std::string printer_error;
@@ -50,6 +62,7 @@ int main(int argc, char** argv) {
   gs::screen::reset_runtime(console.get());
   gs::screen::install_field_kinds();
   gs::screen::install_halt_window();
+  gs::base::add_clean_up(hold_interrupts, nullptr);
   gs::base::add_clean_up(present_final, console.get());
   return gs::base::run_program(gs::app::CARD1);
 }

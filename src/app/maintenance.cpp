@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/escaped_names.h"
 #include "base/program_end.h"
 #include "data/card_file.h"
 #include "data/card_globals.h"
@@ -31,7 +32,7 @@ bool file_argument(int argc, char** argv, const char* usage, std::FILE* err, std
 // that holds the file.
 void report_failure(std::FILE* err, const char* command, const std::string& path, int code,
                     const std::string& detail) {
-  std::fprintf(err, "grandstand %s: %s: %s", command, path.c_str(), data::error_text(code).c_str());
+  std::fprintf(err, "grandstand %s: %s: %s", command, base::escaped_name(path).c_str(), data::error_text(code).c_str());
   if (!detail.empty() && code != data::FILE_LOCKED) std::fprintf(err, " (%s)", detail.c_str());
   std::fputc('\n', err);
 }
@@ -46,12 +47,13 @@ int check_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   // nothing: an interrupted change is the program's to put back.
   bool hot = false;
   int code = data::SqliteDriver::inspect_journal(path, hot, detail, shown);
+  const std::string name = base::escaped_name(path);
   if (code == data::NO_ERROR && hot) {
     std::fprintf(err,
                  "grandstand check: %s: an interrupted change awaits recovery in its journal; nothing was checked "
                  "or changed. Keep a copy of both files, then start grandstand or run grandstand rebuild to finish "
                  "it, and check again\n",
-                 path.c_str());
+                 name.c_str());
     return 1;
   }
   data::SqliteDriver driver;
@@ -68,12 +70,12 @@ int check_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     report_failure(err, "check", path, st.code, st.detail);
     return 1;
   }
-  for (const std::string& p : problems) std::fprintf(out, "%s: %s\n", path.c_str(), p.c_str());
+  for (const std::string& p : problems) std::fprintf(out, "%s: %s\n", name.c_str(), p.c_str());
   if (problems.empty()) {
-    std::fprintf(out, "%s: no damage found\n", path.c_str());
+    std::fprintf(out, "%s: no damage found\n", name.c_str());
     return 0;
   }
-  std::fprintf(out, "%s: %zu problem%s found\n", path.c_str(), problems.size(), problems.size() == 1 ? "" : "s");
+  std::fprintf(out, "%s: %zu problem%s found\n", name.c_str(), problems.size(), problems.size() == 1 ? "" : "s");
   return 1;
 }
 
@@ -89,30 +91,31 @@ int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   // Every card not kept as it was, and every stored key made anew from its
   // record, on standard error and in the error log beside the file.
   base::set_error_log_path(data::error_log_beside(path));
-  const std::string log = base::error_log_path();
+  const std::string log = base::escaped_name(base::error_log_path());
+  const std::string name = base::escaped_name(path);
   bool logged = true;
   auto tell = [&](const std::string& line, int code) {
-    std::fprintf(err, "grandstand rebuild: %s: %s\n", path.c_str(), line.c_str());
+    std::fprintf(err, "grandstand rebuild: %s: %s\n", name.c_str(), line.c_str());
     logged = base::append_error_log({"REBUILD", code, data::error_text(code), line}) && logged;
   };
   for (const std::string& line : rebuilt.unread) tell(line, data::INVALID_DATA_FILE);
   for (const std::string& line : rebuilt.resolved) tell(line, data::KEY_FILE_MUST_BE_REBUILT);
   std::fprintf(out, "%s: key files rebuilt from the card table: %lld card%s kept; the old file is kept as %s\n",
-               path.c_str(), static_cast<long long>(rebuilt.cards), rebuilt.cards == 1 ? "" : "s",
-               rebuilt.backup.c_str());
+               name.c_str(), static_cast<long long>(rebuilt.cards), rebuilt.cards == 1 ? "" : "s",
+               base::escaped_name(rebuilt.backup).c_str());
   const std::string listed = logged ? log : std::string("the lines above");
   if (rebuilt.resolved.size() == 1)
     std::fprintf(out, "%s: 1 stored key differed from its record and was made anew from it (listed in %s)\n",
-                 path.c_str(), listed.c_str());
+                 name.c_str(), listed.c_str());
   else if (!rebuilt.resolved.empty())
     std::fprintf(out, "%s: %zu stored keys differed from their records and were made anew from them (listed in %s)\n",
-                 path.c_str(), rebuilt.resolved.size(), listed.c_str());
+                 name.c_str(), rebuilt.resolved.size(), listed.c_str());
   if (rebuilt.unkeyed > 0)
-    std::fprintf(out, "%s: %lld card%s no stored keys; they were made from the card%s\n", path.c_str(),
+    std::fprintf(out, "%s: %lld card%s no stored keys; they were made from the card%s\n", name.c_str(),
                  static_cast<long long>(rebuilt.unkeyed), rebuilt.unkeyed == 1 ? " had" : "s had",
                  rebuilt.unkeyed == 1 ? "" : "s");
   if (!rebuilt.unread.empty()) {
-    std::fprintf(out, "%s: %zu card%s not kept as it was in the old file (listed in %s)\n", path.c_str(),
+    std::fprintf(out, "%s: %zu card%s not kept as it was in the old file (listed in %s)\n", name.c_str(),
                  rebuilt.unread.size(), rebuilt.unread.size() == 1 ? " was" : "s were", listed.c_str());
     return 1;
   }

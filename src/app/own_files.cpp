@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/escaped_names.h"
 #include "base/file_names.h"
 #include "data/card_file.h"
 #include "data/card_globals.h"
@@ -18,7 +19,7 @@ std::string own_file_at(const std::string& path) {
       {"the help file ", shared::HELP_FILE_PATH},
   }};
   for (const auto& [what, file] : files)
-    if (base::same_file_or_name(path, file)) return what + file;
+    if (base::same_file_or_name(path, file)) return what + base::escaped_name(file);
   return "";
 }
 

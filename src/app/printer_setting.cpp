@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/own_files.h"
+#include "base/escaped_names.h"
 
 namespace gs::app {
 
@@ -30,7 +31,8 @@ std::optional<printer::Destination> printer_destination(const std::optional<std:
   // A directory destination names a directory that is there: each report
   // makes a file of its own in it.
   if (const std::string fault = printer::directory_fault(*d); !fault.empty()) {
-    error = from + ": " + d->text() + " names no directory (" + fault + ")" + std::string(OWN_FILE_REFUSED);
+    error = from + ": " + base::escaped_name(d->text()) + " names no directory (" + fault + ")" +
+            std::string(OWN_FILE_REFUSED);
     return std::nullopt;
   }
   // A file destination is never one of the program's own files: a report
@@ -43,7 +45,7 @@ std::optional<printer::Destination> printer_destination(const std::optional<std:
   if (d->kind == printer::Destination::Kind::File || d->kind == printer::Destination::Kind::Pdf) {
     const std::string own = own_file_at(d->name);
     if (!own.empty()) {
-      error = from + ": " + d->text() + " is " + own + std::string(OWN_FILE_REFUSED);
+      error = from + ": " + base::escaped_name(d->text()) + " is " + own + std::string(OWN_FILE_REFUSED);
       return std::nullopt;
     }
   }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/escaped_names.h"
 #include "base/file_names.h"
 
 namespace gs::base {
@@ -148,7 +149,7 @@ void ORDERLY_STOP(const FatalReport& report) {
   if (!logged) {
     std::fprintf(stderr, "grandstand: %s: %d %s", report.words.c_str(), report.code, report.text.c_str());
     if (!report.detail.empty()) std::fprintf(stderr, " (%s)", report.detail.c_str());
-    std::fprintf(stderr, " [not in the error log %s: %s]\n", log_path().c_str(), why.c_str());
+    std::fprintf(stderr, " [not in the error log %s: %s]\n", escaped_name(log_path()).c_str(), why.c_str());
     std::fflush(stderr);
   }
   throw ProgramEnd{FATAL_EXIT_CODE};

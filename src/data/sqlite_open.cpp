@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/escaped_names.h"
 #include "data/error_codes.h"
 #include "data/sqlite_common.h"
 
@@ -284,10 +285,10 @@ std::string target_of(const std::string& path) {
 // The card file's journal: its name beside the file itself (links followed).
 std::string journal_of(const std::string& path) { return real_path(path) + "-journal"; }
 
-// The base name of `path`, for the user's words.
+// The base name of `path`, for the user's words (escaped).
 std::string base_name(const std::string& path) {
   const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return base::escaped_name(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace
@@ -599,8 +600,8 @@ Status SqliteDriver::create(const std::string& path) {
   const std::string target = existed ? real_path(path) : target_of(path);
   const std::string dir = directory_of(target);
   struct stat dst{};
-  if (::stat(dir.c_str(), &dst) != 0) return {PATH_NOT_FOUND, dir + ": " + std::strerror(errno)};
-  if (!directory_writable(dir)) return {ACCESS_DENIED, dir + ": the directory may not be written"};
+  if (::stat(dir.c_str(), &dst) != 0) return {PATH_NOT_FOUND, base::escaped_name(dir) + ": " + std::strerror(errno)};
+  if (!directory_writable(dir)) return {ACCESS_DENIED, base::escaped_name(dir) + ": the directory may not be written"};
   // A journal beside the file that is not there, or empty, is not finished
   // into it either: the engine would throw it away.
   bool hot = false;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/escaped_names.h"
 #include "data/error_codes.h"
 #include "data/sqlite_common.h"
 
@@ -154,12 +155,12 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
   if (::link(target.c_str(), rebuilt.backup.c_str()) != 0) {
     const std::string why = std::strerror(errno);
     const std::string backup = rebuilt.backup;
-    return give_up({ACCESS_DENIED, backup + ": " + why + "; nothing was changed"});
+    return give_up({ACCESS_DENIED, base::escaped_name(backup) + ": " + why + "; nothing was changed"});
   }
   if (::rename(fresh_path.c_str(), target.c_str()) != 0) {
     const std::string why = std::strerror(errno);
     ::unlink(rebuilt.backup.c_str());
-    return give_up({ACCESS_DENIED, target + ": " + why + "; nothing was changed"});
+    return give_up({ACCESS_DENIED, base::escaped_name(target) + ": " + why + "; nothing was changed"});
   }
   fsync_directory_of(target);
   old.close();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/escaped_names.h"
 #include "data/error_codes.h"
 #include "data/sqlite_common.h"
 
@@ -147,13 +148,13 @@ int check_objects(const Schema& schema, std::string& detail) {
     for (const Key* key : CARD_KEYS) ours = ours || (name == index_name(*key) && o.type == "index" && o.table == "card");
     if (name == "counts") {
       if (o.type != "table" || o.table != "counts" || !o.has_sql || o.sql != COUNTS_SQL) {
-        detail = "table counts: " + o.sql;
+        detail = "table counts: " + base::escaped_name(o.sql);
         return INVALID_DATA_FILE;
       }
       ours = true;
     }
     if (!ours) {
-      detail = o.type + " " + name + " is not part of a card file";
+      detail = base::escaped_name(o.type) + " " + base::escaped_name(name) + " is not part of a card file";
       return INVALID_DATA_FILE;
     }
   }
@@ -165,7 +166,7 @@ int check_objects(const Schema& schema, std::string& detail) {
       return INVALID_DATA_FILE;
     }
     if (m.sql && it->second.sql != m.sql && std::string(m.name) != "card") {
-      detail = "table " + it->first + ": " + it->second.sql;
+      detail = "table " + base::escaped_name(it->first) + ": " + base::escaped_name(it->second.sql);
       return INVALID_DATA_FILE;
     }
   }
@@ -195,7 +196,7 @@ int check_layout(sqlite3* db, const Schema& schema, std::string& detail) {
     return INVALID_DATA_FILE;
   }
   if (signature != SqliteDriver::layout_signature() || schema.at("card").sql != TABLE_SQL) {
-    detail = "declared for: " + signature;
+    detail = "declared for: " + base::escaped_name(signature);
     return INVALID_DATA_FILE_MATCH;
   }
   return NO_ERROR;
@@ -217,7 +218,7 @@ int check_indexes(const Schema& schema, std::string& detail) {
     }
     const std::string expected = SqliteDriver::index_sql(*key);
     if (it->second.sql == expected) continue;
-    detail = "index " + it->first + ": " + it->second.sql;
+    detail = "index " + base::escaped_name(it->first) + ": " + base::escaped_name(it->second.sql);
     differs = INVALID_KEY_FILE;
   }
   if (missing) {
@@ -241,7 +242,7 @@ Status noted(const Status& st, const std::string& what, std::vector<std::string>
 Status verify_engine(sqlite3* db, std::vector<std::string>& problems) {
   const Status st = each_row(db, "PRAGMA integrity_check(100)", "verify", [&](const Statement::Use& row) {
     const std::string line = row.text(0);
-    if (line != "ok") problems.push_back("engine: " + line);
+    if (line != "ok") problems.push_back("engine: " + base::escaped_name(line));
     return true;
   });
   return noted(st, "engine: ", problems);
@@ -261,7 +262,7 @@ Status verify_indexes(sqlite3* db, std::vector<std::string>& problems) {
     if (it == indexes.end())
       problems.push_back("index " + index_name(*key) + " is missing");
     else if (it->second != SqliteDriver::index_sql(*key))
-      problems.push_back("index " + index_name(*key) + " is not as declared: " + it->second);
+      problems.push_back("index " + index_name(*key) + " is not as declared: " + base::escaped_name(it->second));
   }
   return {};
 }

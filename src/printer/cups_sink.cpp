@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "base/escaped_names.h"
 #include "printer/byte_sink.h"
 
 namespace gs::printer {
@@ -94,7 +95,8 @@ const CupsCalls& cups() { return cups_library().calls; }
 // The fault when the CUPS library is not on the system: no CUPS destination
 // can be printed to.
 std::string no_library(const std::string& name) {
-  return "CUPS LIBRARY NOT FOUND: " + name + " cannot be loaded; install CUPS to print to a printer";
+  return "CUPS LIBRARY NOT FOUND: " + base::escaped_name(name) +
+         " cannot be loaded; install CUPS to print to a printer";
 }
 
 constexpr std::size_t BUFFER_BYTES = 64 * 1024;
@@ -104,15 +106,18 @@ constexpr int PROBE_MSEC = 5000;
 // The server libcups talks to, as a user names it: a local socket's path,
 // or host:port.
 std::string server_text() {
-  const std::string server = cups().cupsServer();
+  const std::string server = base::escaped_name(cups().cupsServer());
   if (!server.empty() && server[0] == '/') return server;
   return server + ":" + std::to_string(cups().ippPort());
 }
 
+// A queue in a message: "printer NAME".
+std::string printer_words(const std::string& queue) { return "printer " + base::escaped_name(queue); }
+
 // The fault when the print service itself cannot be reached (no cupsd
 // running, a CUPS_SERVER where nothing listens), whatever the destination.
 std::string unreachable(const std::string& queue) {
-  return "PRINT SERVICE CANNOT BE REACHED" + (queue.empty() ? std::string() : " (printer " + queue + ")") +
+  return "PRINT SERVICE CANNOT BE REACHED" + (queue.empty() ? std::string() : " (" + printer_words(queue) + ")") +
          ": no answer from CUPS at " + server_text();
 }
 
@@ -151,7 +156,7 @@ class CupsSink final : public ByteSink {
     if (!document_open_) return true;
     if (!flush(error)) return false;
     if (cups().cupsFinishDocument(http_, name_.c_str()) != IPP_STATUS_OK) {
-      error = last_cups_error("printer " + name_, name_);
+      error = last_cups_error(printer_words(name_), name_);
       return false;
     }
     close_connection();
@@ -187,7 +192,7 @@ class CupsSink final : public ByteSink {
       // when no server answered the question: a connection tells them apart.
       // Its words are taken before the connection is tried.
       error = queue_.empty() ? last_cups_error("NO DEFAULT PRINTER", queue_)
-                             : last_cups_error("printer " + queue_, queue_);
+                             : last_cups_error(printer_words(queue_), queue_);
       if (!service_answers()) error = unreachable(queue_);
       return false;
     }
@@ -202,13 +207,13 @@ class CupsSink final : public ByteSink {
     job_ = cups().cupsCreateJob(http_, name_.c_str(), title_.c_str(), dest->num_options, dest->options);
     cups().cupsFreeDests(1, dest);
     if (job_ == 0) {
-      error = last_cups_error("printer " + name_, name_);
+      error = last_cups_error(printer_words(name_), name_);
       close_connection();
       return false;
     }
     if (cups().cupsStartDocument(http_, name_.c_str(), job_, title_.c_str(), format_.c_str(), 1) !=
         HTTP_STATUS_CONTINUE) {
-      error = last_cups_error("printer " + name_, name_);
+      error = last_cups_error(printer_words(name_), name_);
       cancel();
       return false;
     }
@@ -219,7 +224,7 @@ class CupsSink final : public ByteSink {
   bool flush(std::string& error) {
     if (buffer_.empty()) return true;
     if (cups().cupsWriteRequestData(http_, buffer_.data(), buffer_.size()) != HTTP_STATUS_CONTINUE) {
-      error = last_cups_error("printer " + name_, name_);
+      error = last_cups_error(printer_words(name_), name_);
       return false;
     }
     buffer_.clear();

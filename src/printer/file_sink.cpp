@@ -30,6 +30,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/escaped_names.h"
 #include "printer/byte_sink.h"
 
 namespace gs::printer {
@@ -146,7 +147,9 @@ class FileSink final : public ByteSink {
   bool started() const override { return fd_ >= 0 || unplaced_; }
 
  private:
-  std::string describe(int error_number) const { return path_ + ": " + system_error_text(error_number); }
+  std::string describe(int error_number) const {
+    return base::escaped_name(path_) + ": " + system_error_text(error_number);
+  }
 
   // A document made anew takes the place of the old one, whole.  When it
   // cannot, it stays under its own name until the job is finished again,

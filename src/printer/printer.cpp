@@ -8,6 +8,7 @@
 #include <ctime>
 #include <utility>
 
+#include "base/escaped_names.h"
 #include "base/program_end.h"
 #include "printer/byte_sink.h"
 
@@ -97,7 +98,8 @@ std::optional<Destination> parse_destination(std::string_view text, std::string&
     // A queue name as CUPS allows it: printable, no blank, slash or '#'.
     for (unsigned char c : d.name) {
       if (c <= ' ' || c == 127 || c == '/' || c == '#') {
-        error = "\"" + d.name + "\" is not a printer queue name (use file:PATH or pdf:PATH for a file)";
+        error = "\"" + base::escaped_name(d.name) +
+                "\" is not a printer queue name (use file:PATH or pdf:PATH for a file)";
         break;
       }
     }

@@ -215,6 +215,14 @@ void emergency_restore() {
   errno = saved;
 }
 
+void hold_interrupts_to_the_end() {
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGQUIT);
+  ::sigprocmask(SIG_BLOCK, &interrupts, nullptr);
+}
+
 Hold::Hold() {
   sigset_t held;
   fill_held(held);

@@ -59,6 +59,15 @@ bool stopping_allowed();
 // Gives the terminal back as armed, once; async-signal-safe.
 void emergency_restore();
 
+// Holds off SIGINT and SIGQUIT (Ctrl-C and Ctrl-\ on a terminal in its
+// own mode) for the rest of the process: blocked, so that one that comes
+// stays pending and goes with the process when it ends.  For a program
+// that has begun to end: once the terminal is given back, those keys would
+// otherwise end it by the signal instead of with the exit code it was
+// ending with.  Nothing here takes the block away again (uninstall keeps
+// it); not to be called while a Hold lives, whose end would.
+void hold_interrupts_to_the_end();
+
 // Holds off every signal handled here while it lives (so that the program's
 // own giving-back and an emergency restore never run at the same time).
 class Hold {

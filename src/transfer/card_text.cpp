@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/escaped_names.h"
+#include "base/utf8.h"
 #include "data/packed_decimal.h"
 #include "terminal/cp437.h"
 #include "transfer/csv.h"
@@ -153,53 +155,16 @@ char* put_value(char* p, const CardRecord& card, const Field& f) {
   return p;
 }
 
-// Decodes one UTF-8 character at `i`; false when the bytes are not valid
-// UTF-8 (a stray continuation byte, a cut sequence, an overlong form, a
-// surrogate or a value beyond U+10FFFF).
-bool decode_utf8(std::string_view s, std::size_t& i, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  int more = 0;
-  char32_t min = 0;
-  if (b0 < 0x80) {
-    cp = b0;
-    ++i;
-    return true;
-  }
-  if ((b0 & 0xE0) == 0xC0) {
-    cp = b0 & 0x1F;
-    more = 1;
-    min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    cp = b0 & 0x0F;
-    more = 2;
-    min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    cp = b0 & 0x07;
-    more = 3;
-    min = 0x10000;
-  } else {
-    return false;
-  }
-  if (i + static_cast<std::size_t>(more) >= s.size()) return false;
-  for (int k = 1; k <= more; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-    if ((b & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  i += static_cast<std::size_t>(more) + 1;
-  return true;
-}
-
 std::string code_point_name(char32_t cp) {
   char name[16];
   std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
   return name;
 }
 
+// A value of the input in a message, between quotes.
 std::string quoted(std::string_view text) {
   std::string q(1, '"');
-  q += text;
+  q += base::escaped_name(text);
   q += '"';
   return q;
 }
@@ -210,7 +175,7 @@ std::string set_text(CardRecord& card, const Field& f, std::string_view text) {
   std::string bytes;
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp = 0;
-    if (!decode_utf8(text, i, cp)) return "not valid UTF-8";
+    if (!base::decode_utf8(text, i, cp)) return "not valid UTF-8";
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return "control character " + code_point_name(cp);
     const auto byte = gs::terminal::unicode_to_cp437(cp);
     if (!byte) return code_point_name(cp) + " is not in code page 437";

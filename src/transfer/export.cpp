@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/escaped_names.h"
 #include "base/file_names.h"
 #include "base/program_end.h"
 #include "data/error_codes.h"
@@ -85,7 +86,7 @@ bool open_output(const std::string& path, Output& out, std::FILE* err) {
   if (there && !S_ISREG(st.st_mode)) {
     out.stream = std::fopen(path.c_str(), "wb");
     if (!out.stream) {
-      std::fprintf(err, "grandstand: %s: %s\n", path.c_str(), std::strerror(errno));
+      std::fprintf(err, "grandstand: %s: %s\n", base::escaped_name(path).c_str(), std::strerror(errno));
       return false;
     }
     return true;
@@ -94,7 +95,7 @@ bool open_output(const std::string& path, Output& out, std::FILE* err) {
   out.temporary = out.target + ".XXXXXX";
   const int fd = ::mkstemp(out.temporary.data());
   if (fd < 0) {
-    std::fprintf(err, "grandstand: %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(err, "grandstand: %s: %s\n", base::escaped_name(path).c_str(), std::strerror(errno));
     return false;
   }
   // The new file gets the old one's permissions, or those a new file gets.
@@ -111,7 +112,7 @@ bool open_output(const std::string& path, Output& out, std::FILE* err) {
   }
   out.stream = ::fdopen(fd, "wb");
   if (!out.stream) {
-    std::fprintf(err, "grandstand: %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(err, "grandstand: %s: %s\n", base::escaped_name(path).c_str(), std::strerror(errno));
     ::close(fd);
     ::unlink(out.temporary.c_str());
     return false;
@@ -184,7 +185,8 @@ bool every_card_written(CardFile& file, std::int64_t written, std::FILE* err) {
   for (std::size_t i = 0; i < unread.size() && i < MAX_NUMBERS_TOLD; ++i)
     numbers += (i == 0 ? "" : ", ") + std::to_string(unread[i]);
   if (unread.size() > MAX_NUMBERS_TOLD) numbers += " and " + std::to_string(unread.size() - MAX_NUMBERS_TOLD) + " more";
-  std::fprintf(err, "grandstand: %s: the file holds %lld cards, %lld could be read", file.path().c_str(),
+  std::fprintf(err, "grandstand: %s: the file holds %lld cards, %lld could be read",
+               base::escaped_name(file.path()).c_str(),
                static_cast<long long>(held), static_cast<long long>(written));
   if (!unread.empty())
     std::fprintf(err, "; card%s %s could not be read", unread.size() == 1 ? "" : "s", numbers.c_str());
@@ -232,7 +234,7 @@ int export_to(CardFile& file, CardRecord& buffer, const std::string& path, const
   if (!path.empty()) ok = close_output(output, ok);
   if (!ok) {
     std::fprintf(err, "grandstand: %s: the cards could not all be written\n",
-                 path.empty() ? "standard output" : path.c_str());
+                 path.empty() ? "standard output" : base::escaped_name(path).c_str());
     return 1;
   }
   return 0;

@@ -11,6 +11,7 @@
 #include <queue>
 #include <vector>
 
+#include "base/escaped_names.h"
 #include "data/error_codes.h"
 
 namespace gs::transfer {
@@ -133,7 +134,7 @@ class TempFile {
 
  private:
   bool fail() {
-    failure_ = "temporary file in " + dir_ + ": " + std::strerror(errno);
+    failure_ = "temporary file in " + base::escaped_name(dir_) + ": " + std::strerror(errno);
     return false;
   }
 

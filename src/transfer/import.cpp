@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/escaped_names.h"
 #include "data/error_codes.h"
 #include "data/keys.h"
 #include "transfer/card_text.h"
@@ -74,7 +75,7 @@ bool may_ignore(const IgnoredColumns& ignored, const std::string& column) {
 std::string unknown_column(const std::string& text) {
   const Field* nearest = nearest_field(text);
   if (!nearest) return "the column has no name";
-  return "\"" + text + "\" is not a card field; the nearest is " + nearest->name;
+  return "\"" + base::escaped_name(text) + "\" is not a card field; the nearest is " + nearest->name;
 }
 
 // Reads the header row into `columns`, each column's field by its name in
@@ -110,7 +111,7 @@ bool read_columns(CsvReader& reader, Reporter& report, const std::string& name, 
     }
     if (!columns[i]) {
       std::fprintf(err, "grandstand: %s: column %zu \"%s\" is not a card field; it is ignored\n", name.c_str(), i + 1,
-                   reader.fields()[i].c_str());
+                   base::escaped_name(reader.fields()[i]).c_str());
       continue;
     }
     for (std::size_t j = 0; j < i; ++j)
@@ -238,8 +239,9 @@ const Field* nearest_field(const std::string& column) {
   return nearest;
 }
 
-int import_cards(CardFile& file, CardRecord& buffer, std::FILE* in, const std::string& name, std::FILE* out,
+int import_cards(CardFile& file, CardRecord& buffer, std::FILE* in, const std::string& given_name, std::FILE* out,
                  std::FILE* err, ImportProgress* progress, const IgnoredColumns& ignored) {
+  const std::string name = base::escaped_name(given_name);  // the input as the messages call it
   CsvReader reader(in);
   Reporter report(err, name);
   Columns columns;
