@@ -293,16 +293,19 @@ constexpr std::array<Option, 3> OPTIONS{{
 
 // Once the options are read: the card file (and its error log) in the
 // directory that -C or GRANDSTAND_DIR names, which must be one.
+// The program's own files are named for the card file where it is then.
 bool settle_directory(std::FILE* err) {
   const auto dir = chosen_directory(g_directory_option, std::getenv(DIRECTORY_VARIABLE));
-  if (!dir) return true;
-  const std::string fault = directory_fault(*dir, g_directory_option ? "-C" : DIRECTORY_VARIABLE);
-  if (!fault.empty()) {
-    std::fprintf(err, "grandstand: %s\n", fault.c_str());
-    return false;
+  if (dir) {
+    const std::string fault = directory_fault(*dir, g_directory_option ? "-C" : DIRECTORY_VARIABLE);
+    if (!fault.empty()) {
+      std::fprintf(err, "grandstand: %s\n", fault.c_str());
+      return false;
+    }
+    CARD.set_path(card_file_in(*dir));
+    base::set_error_log_path(data::error_log_beside(CARD.path()));
   }
-  CARD.set_path(card_file_in(*dir));
-  base::set_error_log_path(data::error_log_beside(CARD.path()));
+  name_own_files(CARD.path());
   return true;
 }
 

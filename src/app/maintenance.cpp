@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/own_files.h"
 #include "base/escaped_names.h"
 #include "base/program_end.h"
 #include "data/card_file.h"
@@ -82,6 +83,7 @@ int check_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
 int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::string path;
   if (!file_argument(argc, argv, REBUILD_USAGE, err, path)) return 2;
+  name_own_files(path);
   data::SqliteDriver::Rebuilt rebuilt;
   const data::Status st = data::SqliteDriver::rebuild_file(path, rebuilt);
   if (!st.ok()) {

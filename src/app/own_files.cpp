@@ -1,26 +1,34 @@
 #include "app/own_files.h"
 
-#include <array>
+#include <utility>
+#include <vector>
 
 #include "base/escaped_names.h"
 #include "base/file_names.h"
+#include "base/own_files.h"
 #include "data/card_file.h"
 #include "data/card_globals.h"
 #include "shared/settings.h"
 
 namespace gs::app {
 
+void name_own_files(const std::string& card) {
+  std::vector<base::OwnFile> files{
+      {"the card file", card},
+      {"the card file's journal", card + "-journal"},
+      {"the error log", data::error_log_beside(card)},
+      {"the help file", shared::HELP_FILE_PATH},
+  };
+  // The journal lies beside the file the card file's links lead to.
+  if (const std::string beside_target = base::resolved_path(card) + "-journal";
+      !base::same_file_or_name(beside_target, card + "-journal"))
+    files.push_back({"the card file's journal", beside_target});
+  base::set_own_files(std::move(files));
+}
+
 std::string own_file_at(const std::string& path) {
-  const std::string card = data::CARD.path();
-  const std::array<std::pair<const char*, std::string>, 4> files{{
-      {"the card file ", card},
-      {"the card file's journal ", card + "-journal"},
-      {"the error log ", data::error_log_beside(card)},
-      {"the help file ", shared::HELP_FILE_PATH},
-  }};
-  for (const auto& [what, file] : files)
-    if (base::same_file_or_name(path, file)) return what + base::escaped_name(file);
-  return "";
+  name_own_files(data::CARD.path());
+  return base::own_file_at(path);
 }
 
 }  // namespace gs::app

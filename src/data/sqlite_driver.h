@@ -115,9 +115,11 @@ class SqliteDriver final : public StorageDriver {
     std::string backup;
   };
   // Makes the card file at `path` anew from its card table alone, never
-  // reading its key indexes: a fresh file is written beside it from every
-  // card that reads back whole (a card whose number is out of range is given
-  // a new one), verified, and put in its place in one rename; the old file
+  // reading its key indexes: a fresh file is written from every card that
+  // reads back whole (a card whose number is out of range is given a new
+  // one), in a private directory made beside the file (base/new_file.h), so
+  // that no name someone else planted is ever opened, never through a link;
+  // it is verified, and put in its place in one rename; the old file
   // stays as PATH.bak (PATH.YYYYMMDD-HHMMSS.bak when that is taken).  Fails,
   // with the old file as it was and nothing left beside it, when the file
   // cannot be opened for writing, the card table cannot be read to its end,
@@ -313,6 +315,9 @@ class SqliteDriver final : public StorageDriver {
   void forget_recent();
 
   const char* vfs_;
+  // Flags every open of the engine takes besides its own: SQLITE_OPEN_NOFOLLOW
+  // for a file that may not be reached through a symbolic link.
+  int open_flags_ = 0;
   sqlite3* db_ = nullptr;
   bool read_only_ = false;
   bool inspecting_ = false;          // opened only to look at (OpenMode::Inspect)

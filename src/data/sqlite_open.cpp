@@ -407,7 +407,7 @@ int SqliteDriver::open_connection(const std::string& path, bool writable, std::s
   // the journal beside that file.
   // One thread uses the connection, so the engine's per-call locking of it
   // (taken on every column read) is left out.
-  const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+  const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX | open_flags_;
   Status st = status_of(sqlite3_open_v2(path.c_str(), &db_, flags, vfs_), "open");
   if (st.ok()) {
     read_only_ = !writable;
@@ -624,7 +624,8 @@ Status SqliteDriver::create(const std::string& path) {
     if (made_here()) ::unlink(real_path(target).c_str());
   };
   configure_sqlite_engine();
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, vfs_);
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | open_flags_;
+  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, vfs_);
   if (rc != SQLITE_OK) {
     Status fail = status_of(rc, "create");
     if (fail.code == FILE_NOT_FOUND) fail.code = PATH_NOT_FOUND;  // the file was to be made: its directory is missing

@@ -12,6 +12,8 @@
 #include <ctime>
 
 #include "base/escaped_names.h"
+#include "base/new_file.h"
+#include "base/program_end.h"
 #include "data/error_codes.h"
 #include "data/sqlite_common.h"
 
@@ -39,6 +41,10 @@ std::string backup_name(const std::string& target) {
   return name;
 }
 
+// The clean-up of a rebuild stopped half-way: its own directory removed,
+// with the fresh file in it.  `context` is the directory.
+void remove_work_directory(void* context) { static_cast<base::PrivateDirectory*>(context)->remove(); }
+
 }  // namespace
 
 Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
@@ -49,19 +55,40 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
   if (opened == FILE_OPENED_READ_ONLY) return {FILE_OPENED_READ_ONLY, "the file may only be read"};
   if (opened != NO_ERROR) return {opened, detail};
   const std::string target = real_path(path);
-  const std::string fresh_path = target + ".rebuilding";
-  // A fresh file left by a rebuild cut short is only ever this command's.
-  ::unlink(fresh_path.c_str());
-  ::unlink((fresh_path + "-journal").c_str());
+  // The fresh file, and the journal the engine makes beside it, lie in a
+  // directory of the rebuild's own beside the card file, which nobody else
+  // can put anything in: no name planted there beforehand is ever opened.
+  // The directory goes with whatever is in it on every way out.
+  const auto slash = target.rfind('/');
+  const std::string directory = target.substr(0, slash + 1);
+  const std::string name = target.substr(slash + 1);
+  base::PrivateDirectory work;
+  if (!work.create(directory, "." + name + ".rebuilding.")) {
+    const int why = work.error();
+    return {code_of_errno(why), (directory.empty() ? std::string(".") : directory) + ": " + std::strerror(why) +
+                                    "; nothing was changed"};
+  }
+  const int clean_up = base::add_clean_up(remove_work_directory, &work);
+  struct Unregister {
+    int handle;
+    ~Unregister() { base::remove_clean_up(handle); }
+  } unregister{clean_up};
+  base::NewFile made;
+  if (!made.create(work.path(), name + ".", "", 0600)) {
+    const std::string why = made.own_file().empty() ? std::strerror(made.error()) : "it is " + made.own_file();
+    return {ACCESS_DENIED, work.path() + ": " + why + "; nothing was changed"};
+  }
+  const std::string fresh_path = made.path();
   SqliteDriver fresh;
+  fresh.open_flags_ = SQLITE_OPEN_NOFOLLOW;
   auto give_up = [&](const Status& why) {
     fresh.close();
-    ::unlink(fresh_path.c_str());
-    ::unlink((fresh_path + "-journal").c_str());
     rebuilt = Rebuilt{};
     return why;
   };
   Status st = fresh.create(fresh_path);
+  // The engine opened the file made for it: its name leads to it still.
+  if (st.ok() && !made.named()) st = {ACCESS_DENIED, fresh_path + ": the fresh file was replaced; nothing was changed"};
   if (!st.ok()) return give_up(st);
   st = fresh.begin_batch();
   if (!st.ok()) return give_up(st);
@@ -148,7 +175,9 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
   if (!st.ok()) return give_up(st);
   fresh.close();
   struct stat mode{};
-  if (::stat(target.c_str(), &mode) == 0) ::chmod(fresh_path.c_str(), mode.st_mode & 07777);
+  if (::stat(target.c_str(), &mode) == 0 && ::fchmod(made.fd(), mode.st_mode & 07777) != 0) {
+    // The fresh file keeps its owner-only permissions.
+  }
   // The old file keeps a second name, then the fresh one takes the first in
   // one rename: at every moment the name holds one whole card file.
   rebuilt.backup = backup_name(target);
@@ -157,8 +186,8 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
     const std::string backup = rebuilt.backup;
     return give_up({ACCESS_DENIED, base::escaped_name(backup) + ": " + why + "; nothing was changed"});
   }
-  if (::rename(fresh_path.c_str(), target.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
+  if (const int failed = made.place_over(target); failed != 0) {
+    const std::string why = std::strerror(failed);
     ::unlink(rebuilt.backup.c_str());
     return give_up({ACCESS_DENIED, base::escaped_name(target) + ": " + why + "; nothing was changed"});
   }

@@ -44,13 +44,19 @@ class ByteSink {
   virtual bool started() const = 0;
 };
 
-// A file: appended to (`append`), or made anew for each job.
+// A file: appended to (`append`), or made anew for each job: written to a
+// file made new beside it ("PATH.<random>.partial"), which takes its place
+// when the job is finished or kept.
 std::unique_ptr<ByteSink> file_sink(std::string path, bool append);
 // A file of its own for the job in `directory` (its path ending in '/'),
 // named by report_file_name with the clock's time when the first bytes
-// come: the first of the names "-2", "-3" ... that is not taken, made
-// exclusively (O_EXCL), so that nothing there is ever opened or replaced.
-// The job writes to it directly; a job cancelled removes it.
+// come.  The job is written to a file made new there, hidden and ending
+// ".partial" (".sport-2027-01-03-1433.txt.<random>.partial"); when the job
+// is finished or kept it takes the first of the names, "-2", "-3" ...,
+// that nothing has, by a link, so that nothing there is ever opened or
+// replaced.  A job cancelled removes it; one killed leaves only that
+// hidden file, which the next job in the directory removes once no
+// program holds it.
 std::unique_ptr<ByteSink> report_file_sink(std::string directory, std::string report, std::string_view extension);
 // A job on a CUPS queue (empty: the default destination) in a document
 // format ("application/pdf", "application/vnd.cups-raw").

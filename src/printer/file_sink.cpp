@@ -1,6 +1,10 @@
 // The file sink: a file: destination (the job appended), a pdf: file (the
-// file made anew, put in place when the job is finished) or a file of the
-// job's own in a directory (made new, exclusively).
+// document written to a file made new beside it, put in its place when the
+// job is finished) or a file of the job's own in a directory (written to a
+// file made new there, given the report's name when the job is finished).
+// The files made for a job are the program's own new files
+// (base/new_file.h): no name someone else put there is ever written
+// through, and a job that is killed leaves nothing under a report's name.
 //
 // A write that fails is the write of the band that failed: the band is
 // refused at once, and the file is as it was before it.  A destination that
@@ -31,6 +35,8 @@
 #include <utility>
 
 #include "base/escaped_names.h"
+#include "base/new_file.h"
+#include "base/own_files.h"
 #include "printer/byte_sink.h"
 
 namespace gs::printer {
@@ -67,6 +73,39 @@ struct ReportFile {
   std::string extension;
 };
 
+// Whether `name` is a report's name as a job in a directory gives it at the
+// minute of its first bytes: small letters, digits and '-', then the date and
+// the time ("-2027-01-03-1433"), then ".txt" or ".pdf".
+bool is_first_report_name(std::string_view name) {
+  std::string_view stem;
+  if (name.ends_with(TEXT_FILE_EXTENSION)) stem = name.substr(0, name.size() - TEXT_FILE_EXTENSION.size());
+  else if (name.ends_with(PDF_FILE_EXTENSION)) stem = name.substr(0, name.size() - PDF_FILE_EXTENSION.size());
+  else return false;
+  constexpr std::string_view STAMP = "-dddd-dd-dd-dddd";
+  if (stem.size() <= STAMP.size()) return false;
+  const std::string_view stamp = stem.substr(stem.size() - STAMP.size());
+  for (std::size_t i = 0; i < STAMP.size(); ++i)
+    if (STAMP[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(stamp[i])) : stamp[i] != STAMP[i]) return false;
+  for (const char c : stem.substr(0, stem.size() - STAMP.size()))
+    if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '-'))
+      return false;
+  return true;
+}
+
+// The name of a job's file in a directory until it is finished: hidden,
+// the report's name, a random part, ".partial".
+constexpr std::string_view PARTIAL_SUFFIX = ".partial";
+std::string partial_prefix(std::string_view report_name) { return "." + std::string(report_name) + "."; }
+
+// Whether `name` is such a file's, as the program makes them.
+bool left_behind_in_directory(std::string_view name) {
+  if (!name.starts_with('.') || !name.ends_with(PARTIAL_SUFFIX)) return false;
+  name = name.substr(1, name.size() - 1 - PARTIAL_SUFFIX.size());
+  const auto dot = name.rfind('.');
+  return dot != std::string_view::npos && base::is_random_part(name.substr(dot + 1)) &&
+         is_first_report_name(name.substr(0, dot));
+}
+
 class FileSink final : public ByteSink {
  public:
   FileSink(std::string path, bool append) : path_(std::move(path)), append_(append) {}
@@ -93,13 +132,7 @@ class FileSink final : public ByteSink {
     if (fd_ >= 0) {
       if (!write_buffer(error)) return false;
       give_back_room();
-      const int fd = fd_;
-      fd_ = -1;
-      unplaced_ = !writing_to_.empty();
-      if (::close(fd) != 0) {
-        error = describe(errno);
-        return false;
-      }
+      if (!close_file(error)) return false;
     }
     return put_in_place(error);
   }
@@ -111,28 +144,25 @@ class FileSink final : public ByteSink {
       std::string unwritten;
       if (!write_buffer(unwritten)) buffer_.clear();  // what cannot be written is dropped
       give_back_room();
-      ::close(fd_);
-      fd_ = -1;
-      unplaced_ = !writing_to_.empty();
+      close_file(unwritten);
     }
     std::string error;
-    put_in_place(error);
-    unplaced_ = false;
+    if (!put_in_place(error)) made_.leave();
   }
 
   // The file cut back to its length before the job also gives back the
   // room reserved beyond it.
   void cancel() override {
     buffer_.clear();
-    if (fd_ < 0) {
-      if (unplaced_) ::unlink(writing_to_.c_str());
-      unplaced_ = false;
+    if (made_.held()) {
+      // A file made for the job: it goes, whether it was closed or not.
+      fd_ = -1;
+      made_.remove();
       return;
     }
+    if (fd_ < 0) return;
     if (!regular_) {
       // A device or a FIFO: what it took is gone; it stays where it is.
-    } else if (!writing_to_.empty()) {
-      ::unlink(writing_to_.c_str());
     } else if (existed_) {
       if (::ftruncate(fd_, start_) != 0) {
         // The file stays longer than it was; nothing more can be done here.
@@ -144,78 +174,126 @@ class FileSink final : public ByteSink {
     fd_ = -1;
   }
 
-  bool started() const override { return fd_ >= 0 || unplaced_; }
+  bool started() const override { return fd_ >= 0 || made_.held(); }
 
  private:
   std::string describe(int error_number) const {
     return base::escaped_name(path_) + ": " + system_error_text(error_number);
   }
+  // A file made for the job that turned out to be one of the program's own
+  // files, or the file a destination's name leads to that is one.
+  std::string describe_own(const std::string& own) const {
+    return base::escaped_name(path_) + ": " + own + "; no report prints there";
+  }
 
-  // A document made anew takes the place of the old one, whole.  When it
-  // cannot, it stays under its own name until the job is finished again,
-  // kept or cancelled.
-  bool put_in_place(std::string& error) {
-    if (!unplaced_) return true;
-    if (::rename(writing_to_.c_str(), path_.c_str()) != 0) {
-      error = describe(errno);
+  // Ends the writing of a job's file: closed, and a file made for the job
+  // waits to be put in place.
+  bool close_file(std::string& error) {
+    const int fd = std::exchange(fd_, -1);
+    const int failed = made_.held() ? made_.close_writing() : (::close(fd) == 0 ? 0 : errno);
+    if (failed != 0) {
+      error = describe(failed);
       return false;
     }
-    unplaced_ = false;
+    return true;
+  }
+
+  // A file made for the job takes its place: a document made anew the place
+  // of the old one, whole; a job in a directory the first name of the
+  // report at the minute of its first bytes that nothing has, so that no
+  // earlier file is ever replaced.  When it cannot, it stays under its own
+  // name until the job is finished again, kept or cancelled.
+  bool put_in_place(std::string& error) {
+    if (!made_.held()) return true;
+    if (in_directory_.directory.empty()) {
+      if (const int failed = made_.place_over(path_); failed != 0) {
+        error = describe(failed);
+        return false;
+      }
+      return true;
+    }
+    int failed = EEXIST;
+    for (int nth = 1; nth <= MAX_FILES_A_MINUTE && failed == EEXIST; ++nth) {
+      path_ = in_directory_.directory +
+              report_file_name(in_directory_.report, started_at_, nth, in_directory_.extension);
+      failed = made_.place_new(path_);
+    }
+    if (failed != 0) {
+      error = describe(failed);
+      return false;
+    }
     return true;
   }
 
   // A job appended goes to the file itself.  A document made anew is written
-  // beside a regular file (or a name not there yet) under a name of its own,
-  // so that a job cancelled leaves the old document as it was.  Anything
-  // else is written to directly; it is opened without blocking, so that a
-  // FIFO nobody reads is an error to answer, not a wait.
+  // beside a regular file (or a name not there yet) in a file made new for
+  // it, so that a job cancelled leaves the old document as it was.
+  // Anything else is written to directly; it is opened without blocking, so
+  // that a FIFO nobody reads is an error to answer, not a wait.  A file
+  // opened by the destination's name that turns out to be one of the
+  // program's own files (a link put there since the program started) is
+  // refused before anything is written to it.
   bool open_file(std::string& error) {
     if (!in_directory_.directory.empty()) return open_new_file(error);
     struct stat before {};
     existed_ = ::stat(path_.c_str(), &before) == 0;
     regular_ = !existed_ || S_ISREG(before.st_mode);
-    writing_to_.clear();
+    if (regular_ && !append_) {
+      const auto slash = path_.rfind('/');
+      const std::string directory = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
+      const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+      if (!made_.create(directory, name + ".", PARTIAL_SUFFIX)) {
+        error = made_.own_file().empty() ? describe(made_.error()) : describe_own(made_.own_file());
+        return false;
+      }
+      fd_ = made_.fd();
+      start_ = 0;
+      start_buffering();
+      return true;
+    }
     int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    if (regular_) flags |= O_CREAT | (append_ ? O_APPEND : O_TRUNC);
-    if (regular_ && !append_) writing_to_ = path_ + ".partial";
-    fd_ = ::open((writing_to_.empty() ? path_ : writing_to_).c_str(), flags, 0666);
+    if (regular_) flags |= O_CREAT | O_APPEND;
+    fd_ = ::open(path_.c_str(), flags, 0666);
     if (fd_ < 0) {
       error = describe(errno);
+      return false;
+    }
+    if (const std::string own = base::own_file_opened(fd_); !own.empty()) {
+      ::close(fd_);
+      fd_ = -1;
+      error = describe_own(own);
       return false;
     }
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
       // Put there since it was looked at: written to as it is, never removed.
       regular_ = false;
-      writing_to_.clear();
     }
     start_ = regular_ ? st.st_size : 0;
     start_buffering();
     return true;
   }
 
-  // A job in a directory: the first name of the report at this minute that
-  // is not taken, made there exclusively.  A name that is there already, as
-  // whatever kind of file or link, is never opened; the next is tried.  The
-  // new file is the job's own: written to directly, and removed when the
-  // job is cancelled.
+  // A job in a directory: written to a file made new there, hidden, named
+  // by the report at the minute of its first bytes and ending ".partial",
+  // which takes the report's own name only when the job is finished or
+  // kept.  Such files left behind by a job that was killed are removed
+  // first: those whose writer holds them no more.
   bool open_new_file(std::string& error) {
-    const LocalTime now = clock_now();
+    started_at_ = clock_now();
     existed_ = false;
     regular_ = true;
-    writing_to_.clear();
     start_ = 0;
-    for (int nth = 1; nth <= MAX_FILES_A_MINUTE; ++nth) {
-      path_ = in_directory_.directory + report_file_name(in_directory_.report, now, nth, in_directory_.extension);
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-      if (fd_ >= 0) {
-        start_buffering();
-        return true;
-      }
-      if (errno != EEXIST) break;
+    const std::string name = report_file_name(in_directory_.report, started_at_, 1, in_directory_.extension);
+    path_ = in_directory_.directory + name;
+    base::remove_left_behind(in_directory_.directory, left_behind_in_directory);
+    if (!made_.create(in_directory_.directory, partial_prefix(name), PARTIAL_SUFFIX)) {
+      error = made_.own_file().empty() ? describe(made_.error()) : describe_own(made_.own_file());
+      return false;
     }
-    error = describe(errno);
-    return false;
+    fd_ = made_.fd();
+    start_buffering();
+    return true;
   }
 
   // A job just opened: a regular file is buffered, its end where it was
@@ -320,7 +398,7 @@ class FileSink final : public ByteSink {
     end_ = length;
   }
 
-  std::string path_;
+  std::string path_;  // the destination; in a directory, the name the job's file is told by
   bool append_;
   int fd_ = -1;
   off_t start_ = 0;
@@ -331,9 +409,9 @@ class FileSink final : public ByteSink {
   bool reserved_ = false;   // room was reserved in this job: given back when it ends
   bool existed_ = false;    // a file made by the job goes again when it is cancelled
   bool regular_ = true;     // false: a device or FIFO, written to directly
-  std::string writing_to_;  // a document made anew: the name it is written under until it is finished
-  bool unplaced_ = false;   // the document is written whole and waits to be put in place
+  base::NewFile made_;      // the file made for the job until it is put in place
   ReportFile in_directory_;  // a job in a directory: where; its directory empty for a named file
+  LocalTime started_at_;     // a job in a directory: when its first bytes came
 };
 
 }  // namespace

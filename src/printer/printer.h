@@ -9,8 +9,9 @@
 // destination that is a device or a FIFO is written to as it is, without
 // blocking, and is never truncated or removed.  A file: or pdf: path that
 // ends in '/' names a directory: each job goes to a file of its own there,
-// named by the report and the local time (report_file_name), made new so
-// that no earlier file is ever replaced.
+// named by the report and the local time (report_file_name), which takes
+// that name only when it is complete and never in place of an earlier one.
+// No file of a job is one of the program's own files (base/own_files.h).
 //
 // A job is streamed as it is written: nothing waits for its end, and no job
 // is ever held whole in memory.  A started job is finished or cancelled on

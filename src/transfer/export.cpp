@@ -12,6 +12,7 @@
 
 #include "base/escaped_names.h"
 #include "base/file_names.h"
+#include "base/new_file.h"
 #include "base/program_end.h"
 #include "data/error_codes.h"
 #include "transfer/card_text.h"
@@ -67,17 +68,18 @@ class RowWriter final : public CardSink {
 
 // The clean-up of an export stopped half-way (a fatal read error): the
 // file being written under its temporary name is removed; the file it was
-// to replace is as it was.  `context` is the temporary name.
-void remove_partial_output(void* context) { ::unlink(static_cast<const std::string*>(context)->c_str()); }
+// to replace is as it was.  `context` is the temporary file.
+void remove_partial_output(void* context) { static_cast<base::NewFile*>(context)->remove(); }
 
 // Where an export to `path` writes: a regular file (or a name not there
-// yet) is written under a temporary name beside the file the name leads to
-// and put in its place when complete; anything else (a device, a FIFO) is
-// written to directly and never removed.
+// yet) is written to a new file of the program's own beside the file the
+// name leads to ("cards.csv.<random>"), put in its place when complete;
+// anything else (a device, a FIFO) is written to directly and never
+// removed.
 struct Output {
   std::FILE* stream = nullptr;
-  std::string target;     // the file the name leads to, links followed
-  std::string temporary;  // "" when written directly
+  std::string target;  // the file the name leads to, links followed
+  base::NewFile temporary;  // not held when written directly
 };
 
 bool open_output(const std::string& path, Output& out, std::FILE* err) {
@@ -92,10 +94,15 @@ bool open_output(const std::string& path, Output& out, std::FILE* err) {
     return true;
   }
   out.target = base::resolved_path(path);
-  out.temporary = out.target + ".XXXXXX";
-  const int fd = ::mkstemp(out.temporary.data());
-  if (fd < 0) {
-    std::fprintf(err, "grandstand: %s: %s\n", base::escaped_name(path).c_str(), std::strerror(errno));
+  const auto slash = out.target.rfind('/');
+  const std::string directory = out.target.substr(0, slash + 1);
+  if (!out.temporary.create(directory, out.target.substr(slash + 1) + ".", "", 0600)) {
+    if (out.temporary.own_file().empty())
+      std::fprintf(err, "grandstand: %s: %s\n", base::escaped_name(path).c_str(),
+                   std::strerror(out.temporary.error()));
+    else
+      std::fprintf(err, "grandstand: %s is %s; nothing written\n", base::escaped_name(path).c_str(),
+                   out.temporary.own_file().c_str());
     return false;
   }
   // The new file gets the old one's permissions, or those a new file gets.
@@ -107,16 +114,16 @@ bool open_output(const std::string& path, Output& out, std::FILE* err) {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (::fchmod(fd, mode) != 0) {
-    // The file keeps mkstemp's owner-only permissions; the export goes on.
+  if (::fchmod(out.temporary.fd(), mode) != 0) {
+    // The file keeps its owner-only permissions; the export goes on.
   }
-  out.stream = ::fdopen(fd, "wb");
+  out.stream = ::fdopen(out.temporary.fd(), "wb");
   if (!out.stream) {
     std::fprintf(err, "grandstand: %s: %s\n", base::escaped_name(path).c_str(), std::strerror(errno));
-    ::close(fd);
-    ::unlink(out.temporary.c_str());
+    out.temporary.remove();
     return false;
   }
+  out.temporary.release_fd();  // the stream's now
   return true;
 }
 
@@ -125,12 +132,12 @@ bool open_output(const std::string& path, Output& out, std::FILE* err) {
 // not be completed.
 bool close_output(Output& out, bool complete) {
   bool ok = std::fflush(out.stream) == 0 && complete;
-  if (ok && !out.temporary.empty()) ok = ::fsync(::fileno(out.stream)) == 0;
+  if (ok && out.temporary.held()) ok = ::fsync(::fileno(out.stream)) == 0;
   ok = std::fclose(out.stream) == 0 && ok;
-  if (out.temporary.empty()) return ok;
-  if (ok) ok = ::rename(out.temporary.c_str(), out.target.c_str()) == 0;
+  if (!out.temporary.held()) return ok;
+  if (ok) ok = out.temporary.place_over(out.target) == 0;
   if (!ok) {
-    ::unlink(out.temporary.c_str());
+    out.temporary.remove();
     return false;
   }
   // The rename itself reaches the disk with its directory.
@@ -226,7 +233,7 @@ int export_to(CardFile& file, CardRecord& buffer, const std::string& path, const
   // Until the export has ended one way or the other, a stop of the program
   // removes the temporary file (0: the table of clean-ups is full, nothing
   // to undo).
-  const int clean_up = output.temporary.empty() ? 0 : base::add_clean_up(remove_partial_output, &output.temporary);
+  const int clean_up = output.temporary.held() ? base::add_clean_up(remove_partial_output, &output.temporary) : 0;
   std::int64_t written = 0;
   bool ok = export_cards(file, buffer, output.stream, by, err, sort, &written);
   if (ok) ok = every_card_written(file, written, err);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "base/own_files.h"
 #include "printer/printer.h"
 #include "reports/report_model.h"
 #include "support/temp_dir.h"
@@ -345,6 +346,36 @@ TEST(FileSink, AJobCancelledLeavesTheFileAsItWasAndOneKeptHoldsWhatItTook) {
   const std::string plain = dir.file("plain.txt");
   gs::testing::write_file(plain, taken);
   EXPECT_EQ(stat_of(made).st_blocks, stat_of(plain).st_blocks);
+}
+
+// A link to the card file put at a file: destination's name after the
+// start (when the destination was checked) is found once the file is open,
+// and nothing is written to it, for either kind of file destination.
+TEST(FileSink, ADestinationThatTurnsOutToBeOneOfTheProgramsOwnFilesTakesNothing) {
+  gs::testing::TempDir dir;
+  const std::string card = dir.file("CARD.DAT");
+  gs::testing::write_file(card, "the collection");
+  base::set_own_files({{"the card file", card}});
+  for (const printer::Destination::Kind kind : {printer::Destination::Kind::File, printer::Destination::Kind::Pdf}) {
+    const std::string link = dir.file("report.out");
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink(card.c_str(), link.c_str()), 0);
+    auto job = printer::open_printer({kind, link, nullptr}, "t", terminal::cp437_table(), "T");
+    std::string error;
+    const bool taken = job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8), error) && job->finish(error);
+    if (kind == printer::Destination::Kind::File) {
+      EXPECT_FALSE(taken);
+      EXPECT_EQ(error, link + ": the card file " + card + "; no report prints there");
+    } else {
+      // A document made anew is written to a file of its own, which takes
+      // the link's place.
+      EXPECT_TRUE(taken) << error;
+      EXPECT_TRUE(gs::testing::read_file(link).starts_with("%PDF-"));
+    }
+    job->cancel();
+    EXPECT_EQ(gs::testing::read_file(card), "the collection");
+  }
+  base::set_own_files({});
 }
 
 }  // namespace

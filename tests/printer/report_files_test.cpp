@@ -198,6 +198,61 @@ TEST_F(ReportFiles, AJobCancelledRemovesItsFileAndOneFinishedOrKeptStays) {
   }
 }
 
+// A job is written under a hidden name of its own ending ".partial" and
+// takes the report's name, of the minute its first bytes came, only when
+// it is finished: until then nothing in the directory has a report's name.
+TEST_F(ReportFiles, AJobTakesTheReportsNameOfItsFirstMinuteOnlyWhenFinished) {
+  for (const char* kind : {"file", "pdf"}) {
+    SCOPED_TRACE(kind);
+    g_now = {2026, 12, 24, 15, 30};
+    std::string error;
+    auto d = printer::parse_destination(std::string(kind) + ":" + reports_ + "/", error);
+    ASSERT_TRUE(d) << error;
+    const std::string name = std::string("year-2026-12-24-1530") + (std::string(kind) == "pdf" ? ".pdf" : ".txt");
+    auto job = printer::open_printer(*d, "t", terminal::cp437_table(), "YEAR");
+    ASSERT_TRUE(job->write(std::string(100000, 'x') + "\r\n", "", error)) << error;
+    g_now.minute = 31;
+    ASSERT_TRUE(job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8), error)) << error;
+    const std::vector<std::string> writing = names_in(reports_);
+    ASSERT_EQ(writing.size(), 1u);
+    const std::string prefix = "." + name + ".", suffix = ".partial";
+    EXPECT_TRUE(writing[0].starts_with(prefix) && writing[0].ends_with(suffix) &&
+                writing[0].size() == prefix.size() + 12 + suffix.size())
+        << writing[0];
+    EXPECT_GT(gs::testing::read_file(reports_ + "/" + writing[0]).size(), 0u);
+    ASSERT_TRUE(job->finish(error)) << error;
+    EXPECT_EQ(names_in(reports_), std::vector<std::string>{name});
+    ::unlink((reports_ + "/" + name).c_str());
+  }
+}
+
+// The next job in the directory removes the files that jobs killed on the
+// way left (regular files of their pattern that nobody holds), and nothing
+// else that looks like them.
+TEST_F(ReportFiles, TheNextJobRemovesWhatKilledJobsLeftAndNothingElse) {
+  make_cards(AAB);
+  const std::vector<std::string> left{".sport-2026-12-24-1529.txt.AAAAAAAAAAAA.partial",
+                                      ".a-b-c-2026-01-01-0905.pdf.0123456789zZ.partial"};
+  const std::vector<std::string> others{
+      ".sport-2026-12-24-1529.txt.AAAAAAAAAAA.partial",    // a random part one short
+      ".sport-2026-12-24-1529.txt.AAAAAAAAAAAA.partia",    // not ".partial"
+      "sport-2026-12-24-1529.txt.AAAAAAAAAAAA.partial",    // not hidden
+      ".sport-2026-12-24-1529.csv.AAAAAAAAAAAA.partial",   // no report's extension
+      ".Sport-2026-12-24-1529.txt.AAAAAAAAAAAA.partial",   // a capital
+      ".sport-2026-12-24-529.txt.AAAAAAAAAAAA.partial",    // no time
+      ".sport-2026-12-24-1529-2.txt.AAAAAAAAAAAA.partial", // a number a job never gives its file
+      ".2026-12-24-1529.txt.AAAAAAAAAAAA.partial",         // no report
+  };
+  for (const std::string& name : left) gs::testing::write_file(reports_ + "/" + name, "half a report");
+  for (const std::string& name : others) gs::testing::write_file(reports_ + "/" + name, "someone else's");
+  print_to("file:" + reports_ + "/");
+  RPT_SPORT();
+  std::vector<std::string> expected = others;
+  expected.push_back("sport-2026-12-24-1530.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(reports_), expected);
+}
+
 // The card file's own directory as the destination: the reports go beside
 // the program's files, and none of the files made is one of them.
 TEST_F(ReportFiles, TheCardFilesDirectoryTakesReportsBesideItsFilesAndNoneIsOneOfThem) {

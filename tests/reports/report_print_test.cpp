@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "reports/report_fixture.h"
 #include "reports/report_model.h"
@@ -257,6 +262,26 @@ TEST(ReportModel, FailAndIgnoreOnTheFinalFlushKeepTheReport) {
   }
 }
 
+// The names in `dir` other than `except`, sorted.
+std::vector<std::string> other_names_in(const std::string& dir, const std::string& except) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().filename() != except) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whether `name` is the name a document for `pdf` is written under until it
+// takes its place: "report.pdf.", a random part of twelve letters and
+// digits, ".partial".
+bool document_on_its_way(const std::string& name, const std::string& pdf) {
+  const std::string prefix = pdf + ".", suffix = ".partial";
+  if (name.size() != prefix.size() + 12 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+    return false;
+  const std::string part = name.substr(prefix.size(), 12);
+  return std::all_of(part.begin(), part.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
 // A PDF file whose last step fails (its place taken by a directory): Fail
 // keeps the whole document under its own name; Retry, once the place is
 // free, puts it there.
@@ -279,7 +304,15 @@ TEST(PdfFile, AFinalFlushThatFailsKeepsTheDocument) {
       ASSERT_EQ(::mkdir(pdf.c_str(), 0777), 0);
       out.finish();
     }
-    const std::string kept = answer == DeviceAnswer::Retry ? pdf : pdf + ".partial";
+    const std::vector<std::string> beside = other_names_in(dir.path(), "report.pdf");
+    std::string kept = pdf;
+    if (answer == DeviceAnswer::Retry) {
+      EXPECT_EQ(beside, std::vector<std::string>{});
+    } else {
+      ASSERT_EQ(beside.size(), 1u);
+      EXPECT_TRUE(document_on_its_way(beside[0], "report.pdf")) << beside[0];
+      kept = dir.file(beside[0]);
+    }
     const std::string bytes = gs::testing::read_file(kept);
     EXPECT_TRUE(bytes.starts_with("%PDF-")) << kept;
     EXPECT_TRUE(bytes.ends_with("%%EOF\n")) << kept;
@@ -301,12 +334,12 @@ TEST(PdfFile, AJobCancelledLeavesTheOldDocumentAndAFinishedOneReplacesIt) {
     job->cancel();
   }
   EXPECT_EQ(gs::testing::read_file(pdf), "the document printed before");
-  EXPECT_FALSE(gs::testing::file_exists(pdf + ".partial"));
+  EXPECT_EQ(other_names_in(dir.path(), "report.pdf"), std::vector<std::string>{});
   auto job = printer::open_printer(d, "t", cp437_table(), "t");
   ASSERT_TRUE(job->write("a line\r\n", "", error)) << error;
   ASSERT_TRUE(job->finish(error)) << error;
   EXPECT_TRUE(gs::testing::read_file(pdf).starts_with("%PDF-"));
-  EXPECT_FALSE(gs::testing::file_exists(pdf + ".partial"));
+  EXPECT_EQ(other_names_in(dir.path(), "report.pdf"), std::vector<std::string>{});
 }
 
 // The memory printer runs out of paper at the first detail line; the test

@@ -1,0 +1,140 @@
+// The files the program makes for itself (a document on its way to its
+// place, an export's file, a report's file in a directory): each made new
+// under a name nobody else can have chosen first, never through a name
+// someone else may have placed.
+//
+// A new file is created exclusively (O_CREAT|O_EXCL|O_NOFOLLOW): a name that
+// is there already, as a file or a link of any kind, is never opened, and
+// the next random name is tried.  Once open it is looked at again: a file
+// that turns out to be one of the program's own files (base/own_files.h)
+// is refused.  The file is locked (flock) for as long as it is the
+// program's, so that a cleaner can tell it from one left behind by a
+// program that was killed.  A new file dropped before it was put in place
+// is removed, as long as its name still leads to it.
+//
+// A private directory is a directory made new (mode 0700) for files that
+// another library opens by their names itself (SQLite's database and its
+// journal): nobody else can put or change anything inside it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace gs::base {
+
+// The length of the random part of a new file's name: letters and digits.
+inline constexpr std::size_t RANDOM_PART_LENGTH = 12;
+
+// Whether `text` could be the random part of a new file's name.
+bool is_random_part(std::string_view text);
+
+// `directory` and `name` joined by one '/' ("" is the current directory).
+std::string path_in(const std::string& directory, std::string_view name);
+
+// Opens `path` for writing as a file this call makes: never a file that is
+// there already, never through a link of any kind (O_CREAT|O_EXCL|
+// O_NOFOLLOW, and O_CLOEXEC); `mode` as open() takes it.  The descriptor,
+// or -1 with errno (EEXIST when the name is taken, by a link too).
+int open_new_file(const std::string& path, mode_t mode);
+
+class NewFile {
+ public:
+  NewFile() = default;
+  ~NewFile();
+  NewFile(NewFile&& other) noexcept;
+  NewFile& operator=(NewFile&& other) noexcept;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  // Makes a new file in `directory` named `prefix`, a random part and
+  // `suffix` (".report.pdf.", "Xk3q...", ".partial"), open for writing and
+  // locked; `mode` as open() takes it (the umask applies).  False when it
+  // cannot be made: error() is the system's error number, or 0 with
+  // own_file() naming the program's own file it turned out to be.  A new
+  // file that was open before is dropped first.
+  bool create(const std::string& directory, std::string_view prefix, std::string_view suffix, mode_t mode = 0666);
+
+  // The descriptor to write to (-1 when there is none) and the file's name.
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  int error() const { return error_; }
+  const std::string& own_file() const { return own_file_; }
+  // Whether the file is the program's still: made, neither put in place
+  // nor removed.
+  bool held() const { return held_ >= 0; }
+  // Whether the file's name still leads to the file itself (the same
+  // device and inode, no link on the way): another library that opened
+  // it by that name opened this file.
+  bool named() const;
+
+  // The descriptor to write to handed over: its new owner closes it.  The
+  // file stays locked and the program's.
+  int release_fd();
+  // Closes the descriptor to write to: 0, or the error number the close
+  // gave.  The file stays locked and the program's.
+  int close_writing();
+
+  // Puts the file in place under the name `to`, replacing what is there
+  // (rename): 0, or the system's error number, the file then still the
+  // program's under its own name.  Only the file itself is put in place:
+  // when its name leads elsewhere now, ENOENT and nothing is moved.
+  int place_over(const std::string& to);
+  // Gives the file the name `to` only when nothing has that name (link(),
+  // then its own name removed), so that nothing there is ever replaced: 0;
+  // EEXIST when the name is taken; else the system's error number.  On a
+  // file system without hard links the name is taken by a rename that
+  // never replaces.  ENOENT, as for place_over, when its name leads
+  // elsewhere now.
+  int place_new(const std::string& to);
+  // Removes the file now, if its name still leads to it.
+  void remove();
+  // Lets the file go under the name it has, neither put in place nor
+  // removed (a document that could not take its place is not thrown away).
+  void leave();
+
+ private:
+  void close_all();
+  std::string path_;
+  int fd_ = -1;    // to write to
+  int held_ = -1;  // holds the lock, and tells the file by its device and inode
+  int error_ = 0;
+  std::string own_file_;
+};
+
+// Removes from `directory` the files that new files left behind when the
+// program that made them ended without removing them: each regular file
+// whose name `left_behind` accepts, whose lock can be taken (so that no
+// program is writing it), never through a link, and only while its name
+// still leads to the file that was looked at.  Anything that cannot be
+// looked at, opened or locked is left where it is.
+void remove_left_behind(const std::string& directory, const std::function<bool(std::string_view name)>& left_behind);
+
+class PrivateDirectory {
+ public:
+  PrivateDirectory() = default;
+  ~PrivateDirectory() { remove(); }
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+
+  // Makes a new directory in `directory` named `prefix` and a random part,
+  // that only this user may enter (0700).  False, with error(), when it
+  // cannot be made.
+  bool create(const std::string& directory, std::string_view prefix);
+  const std::string& path() const { return path_; }
+  int error() const { return error_; }
+  // Removes the directory with the files in it (none of them through a
+  // link); done when it is dropped.
+  void remove();
+
+ private:
+  std::string path_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace gs::base
