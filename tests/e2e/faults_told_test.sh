@@ -1,0 +1,147 @@
+# Faults told under their own names, as the real program meets them: a disk
+# that fails a read of the card file (each read of an export in turn, and of
+# the program's start-up and a report) is a READ FAULT, never damage or a
+# write fault, and changes nothing.
+. "$(dirname "$0")/lib.sh"
+MAKE_CARDS=${3:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY FAIL_READ_LIBRARY}
+FAIL_READ=${5:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY FAIL_READ_LIBRARY}
+case $FAIL_READ in /*) ;; *) FAIL_READ=$(pwd)/$FAIL_READ ;; esac
+# A sanitizer build's runtime must come first among the preloaded libraries.
+ASAN_RUNTIME=$(ldd "$PROGRAM" 2>/dev/null | awk '/libasan/ { print $3 }')
+FAIL_READ="${ASAN_RUNTIME:+$ASAN_RUNTIME:}$FAIL_READ"
+
+fresh() {
+  rm -rf "$WORK/CARD.DAT" "$WORK/CARD.DAT-journal" "$WORK/CARD.ERR" "$WORK/out.csv"
+  "$MAKE_CARDS" "$WORK" "$1" > /dev/null || fail "could not make the card file"
+  cp "$WORK/CARD.DAT" "$WORK/kept.dat"
+}
+expect_collection_kept() {
+  cmp -s "$WORK/CARD.DAT" "$WORK/kept.dat" || fail "$1: CARD.DAT changed"
+  [ -s "$WORK/CARD.DAT-journal" ] && fail "$1: a journal holds a change"
+  true
+}
+
+# The stop box of start-up, or the Program Halt, on the pane.
+stop_box_shown() { row 13 | grep -F -q "'CARD: "; }
+halt_shown() { shows "Program Halt"; }
+
+# Runs the program's command line in $WORK, with a deadline: a wait for ever
+# is a failure (status 124), not a hang.  Sets $rc.
+command_line() {
+  (cd "$WORK" && exec timeout 20 "$PROGRAM" "$@" > "$WORK/out" 2> "$WORK/err" < /dev/null)
+  rc=$?
+}
+
+# The command line with the N-th read of CARD.DAT failing as the disk's EIO;
+# $WORK/met is there afterwards when that read came.
+with_read_failing() {  # N COMMAND...
+  n=$1
+  shift
+  rm -f "$WORK/met"
+  (cd "$WORK" && GS_FAIL_CARD_READ=$n GS_FAIL_CARD_READ_MARK="$WORK/met" LD_PRELOAD="$FAIL_READ" \
+    exec timeout 20 "$PROGRAM" "$@" > "$WORK/out" 2> "$WORK/err" < /dev/null)
+  rc=$?
+}
+
+# ---- A read error of the disk during an export, at every read in turn: the
+# opening, the check of the file's schema and counts, the walk.  A file of
+# 1,000 cards is larger than the opening reads whole, so the walk reads too.
+fresh 1000
+for order in "" "--by name"; do
+  command_line export expected.csv $order
+  [ "$rc" = 0 ] || fail "export $order without a fault: exit status $rc: $(cat "$WORK/err")"
+  n=1
+  opening=0
+  walk=0
+  while :; do
+    rm -f "$WORK/out.csv"
+    # shellcheck disable=SC2086
+    with_read_failing "$n" export out.csv $order
+    [ -e "$WORK/met" ] || break
+    said=$(cat "$WORK/err")
+    case $said in
+      "grandstand: CARD: READ FAULT") opening=$((opening + 1)) ;;
+      "grandstand: ERROR IN OPEN: 30 READ FAULT" | "grandstand: ERROR FROM GET: 30 READ FAULT" | \
+        "grandstand: ERROR IN SET: 30 READ FAULT" | "grandstand: ERROR IN NEXT: 30 READ FAULT")
+        walk=$((walk + 1)) ;;
+      *) fail "export $order, read $n failing: told as \"$said\", not as a READ FAULT" ;;
+    esac
+    [ "$rc" = 1 ] || [ "$rc" = 255 ] || fail "export $order, read $n failing: exit status $rc"
+    expect_collection_kept "export $order, read $n failing"
+    [ -e "$WORK/out.csv" ] && fail "export $order, read $n failing: out.csv was written"
+    ls "$WORK"/out.csv.* > /dev/null 2>&1 && fail "export $order, read $n failing: a temporary file was left"
+    n=$((n + 1))
+    [ "$n" -le 400 ] || fail "export $order: still failing after 400 reads"
+  done
+  [ "$rc" = 0 ] || fail "export $order with no read failing: exit status $rc: $(cat "$WORK/err")"
+  cmp -s "$WORK/out.csv" "$WORK/expected.csv" || fail "export $order with no read failing: another file"
+  [ "$opening" -gt 0 ] && [ "$walk" -gt 0 ] ||
+    fail "export $order: $opening reads failed in the opening and $walk after it; both were to be met"
+  pass "export $order: each of its $((n - 1)) reads failing is told as READ FAULT, the collection kept"
+done
+
+# ---- The same in the program on the screen: each read of its start-up and
+# of the sport report failing in turn shows READ FAULT in the stop box or
+# the Program Halt, and nothing else.
+fresh 1000
+GRANDSTAND_PRINTER=file:$WORK/printed.txt
+export GRANDSTAND_PRINTER
+printed_size() { wc -c < "$WORK/printed.txt" 2>/dev/null || echo 0; }
+printed_at_least() { [ "$(printed_size)" -ge "$1" ]; }
+# While a report prints, the keys are taken and dropped; once it has ended,
+# Down moves the menu's bar.
+report_ended() { ! highlighted "Print Card By Sport" || { keys Down; false; }; }
+end_after_the_report() {
+  wait_until "the report to end" report_ended
+  keys Escape
+  wait_highlighted "Print Reports"
+  send_bytes 1d
+  wait_exit 0
+}
+rm -f "$WORK/printed.txt"
+open_reports_menu
+keys Enter
+end_after_the_report
+report_size=$(printed_size)
+[ "$report_size" -gt 0 ] || fail "the sport report printed nothing"
+mv "$WORK/printed.txt" "$WORK/expected.txt"
+
+started() { stop_box_shown || halt_shown || main_menu_shown; }
+printed_or_halted() { halt_shown || printed_at_least "$report_size"; }
+n=1
+while :; do
+  rm -f "$WORK/met" "$WORK/printed.txt" "$WORK/CARD.ERR"
+  PROGRAM_ENV="LD_PRELOAD=$FAIL_READ GS_FAIL_CARD_READ=$n GS_FAIL_CARD_READ_MARK=$WORK/met"
+  start_program
+  PROGRAM_ENV=
+  wait_until "the start-up, read $n failing" started
+  if main_menu_shown; then
+    choose_reports_menu
+    keys Enter
+    wait_until "the report, read $n failing" printed_or_halted
+  fi
+  if [ ! -e "$WORK/met" ]; then
+    halt_shown && fail "a Program Halt with no read failing"
+    end_after_the_report
+    cmp -s "$WORK/printed.txt" "$WORK/expected.txt" || fail "the report with no read failing differs"
+    break
+  fi
+  shows "INVALID DATA FILE" && fail "read $n failing: told as INVALID DATA FILE"
+  shows "WRITE FAULT" && fail "read $n failing: told as WRITE FAULT"
+  if stop_box_shown; then
+    row 13 | grep -F -q "'CARD: READ FAULT'" || fail "read $n failing: the stop box says $(row 13)"
+    keys Escape
+    wait_exit 0
+  else
+    shows "30 READ FAULT" || fail "read $n failing: the Program Halt does not say 30 READ FAULT"
+    next_page_until_ended() { program_ended || { keys Enter; false; }; }
+    wait_until "the halt to end the program" next_page_until_ended
+    wait_exit 255
+    grep -F -q ": 30 READ FAULT" "$WORK/CARD.ERR" || fail "read $n failing: the error log says $(cat "$WORK/CARD.ERR")"
+  fi
+  expect_collection_kept "the program, read $n failing"
+  n=$((n + 1))
+  [ "$n" -le 400 ] || fail "the program: still failing after 400 reads"
+done
+unset GRANDSTAND_PRINTER
+pass "the program: each of the $((n - 1)) reads of its start-up and a report failing is told as READ FAULT"
