@@ -1,7 +1,8 @@
 # Faults told under their own names, as the real program meets them: a disk
 # that fails a read of the card file (each read of an export in turn, and of
 # the program's start-up and a report) is a READ FAULT, never damage or a
-# write fault, and changes nothing.
+# write fault, and changes nothing; a FIFO as the journal is told by every
+# subcommand as the program's stop box tells it.
 . "$(dirname "$0")/lib.sh"
 MAKE_CARDS=${3:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY FAIL_READ_LIBRARY}
 FAIL_READ=${5:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY FAIL_READ_LIBRARY}
@@ -145,3 +146,36 @@ while :; do
 done
 unset GRANDSTAND_PRINTER
 pass "the program: each of the $((n - 1)) reads of its start-up and a report failing is told as READ FAULT"
+
+# ---- A FIFO as the journal: every subcommand that opens the collection
+# says what the program's stop box says, and none waits on the FIFO.
+fresh 3
+mkfifo "$WORK/CARD.DAT-journal"
+start_program
+wait_until "the stop box" stop_box_shown
+box=$(row 13 | sed "s/^[^']*'\\([^']*\\)'.*\$/\\1/")
+[ "$box" = "CARD: ACCESS DENIED: JOURNAL IS A FIFO" ] || fail "the stop box says \"$box\""
+keys Escape
+wait_exit 0
+printf 'SPORT,NAME\r\nGolf,Amy\r\n' > "$WORK/one.csv"
+for command in "import one.csv" "export" "export out.csv" "totals" "totals --by sport --csv"; do
+  # shellcheck disable=SC2086
+  command_line $command
+  [ "$rc" = 1 ] || fail "$command beside a FIFO journal: exit status $rc, expected 1"
+  [ "$(cat "$WORK/err")" = "grandstand: $box" ] || fail "$command beside a FIFO journal said: $(cat "$WORK/err")"
+  [ -s "$WORK/out" ] && fail "$command beside a FIFO journal wrote: $(cat "$WORK/out")"
+  [ -p "$WORK/CARD.DAT-journal" ] || fail "$command: the FIFO journal is gone"
+  expect_collection_kept "$command beside a FIFO journal"
+done
+for command in check rebuild; do
+  command_line "$command"
+  [ "$rc" = 1 ] || fail "$command beside a FIFO journal: exit status $rc, expected 1"
+  said="grandstand $command: CARD.DAT: ACCESS DENIED (CARD.DAT-journal is a FIFO, not a journal;"
+  said="$said both files are left as they are)"
+  [ "$(cat "$WORK/err")" = "$said" ] || fail "$command beside a FIFO journal said: $(cat "$WORK/err")"
+  [ -p "$WORK/CARD.DAT-journal" ] || fail "$command: the FIFO journal is gone"
+  expect_collection_kept "$command beside a FIFO journal"
+done
+[ -e "$WORK/out.csv" ] && fail "an export beside a FIFO journal made out.csv"
+rm "$WORK/CARD.DAT-journal"
+pass "a FIFO journal: import, export and totals say \"$box\" as the stop box does; check and rebuild name it"
