@@ -7,7 +7,6 @@
 #include <sys/statvfs.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "data/error_codes.h"
 #include "data/sqlite_common.h"
@@ -124,10 +123,6 @@ int io_code(sqlite3* db, int rc, int err) {
 Status engine_status(sqlite3* db, int rc, const char* what) {
   if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return {};
   const int err = db ? sqlite3_system_errno(db) : 0;
-  std::string detail = std::string(what) + ": " + sqlite3_errstr(rc);
-  if (db) detail += std::string(" - ") + sqlite3_errmsg(db);
-  detail += " (" + std::to_string(rc) + ")";
-  if (err != 0) detail += std::string(", ") + std::strerror(err);
   int code = ENGINE_FAILURE;
   switch (rc & 0xFF) {
     case SQLITE_FULL: code = DISK_FULL; break;
@@ -153,7 +148,11 @@ Status engine_status(sqlite3* db, int rc, const char* what) {
     case SQLITE_CANTOPEN: code = db ? code_of_errno(sqlite3_system_errno(db)) : ACCESS_DENIED; break;
     default: break;
   }
-  return {code, detail};
+  // A code with a text of its own says what failed: the engine's words for
+  // it would only say it again.  A failure the program has no name for is
+  // told by the step that met it and the engine's words, once.
+  if (code != ENGINE_FAILURE) return {code, ""};
+  return {code, std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
 }
 
 }  // namespace sqlite

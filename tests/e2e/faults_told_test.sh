@@ -2,7 +2,8 @@
 # that fails a read of the card file (each read of an export in turn, and of
 # the program's start-up and a report) is a READ FAULT, never damage or a
 # write fault, and changes nothing; a FIFO as the journal is told by every
-# subcommand as the program's stop box tells it.
+# subcommand as the program's stop box tells it; the Program Halt says its
+# fault once, in the program's words, for a full disk during an add.
 . "$(dirname "$0")/lib.sh"
 MAKE_CARDS=${3:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY FAIL_READ_LIBRARY}
 FAIL_READ=${5:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY FAIL_READ_LIBRARY}
@@ -179,3 +180,94 @@ done
 [ -e "$WORK/out.csv" ] && fail "an export beside a FIFO journal made out.csv"
 rm "$WORK/CARD.DAT-journal"
 pass "a FIFO journal: import, export and totals say \"$box\" as the stop box does; check and rebuild name it"
+
+# The colours of the cells FROM to TO of row ROW, as the pane draws them:
+# each distinct "foreground;background" (SGR numbers) on a line of its own.
+colours_at() {  # ROW FROM TO
+  screen_colours | sed -n "${1}p" | LC_ALL=C awk -v from="$2" -v to="$3" '
+    {
+      line = $0; column = 0; fg = 39; bg = 49
+      while (length(line) > 0) {
+        if (substr(line, 1, 2) == "\033[") {
+          end = index(line, "m")
+          n = split(substr(line, 3, end - 3), codes, ";")
+          line = substr(line, end + 1)
+          for (i = 1; i <= n; i++) {
+            v = codes[i] + 0
+            if (v == 0) { fg = 39; bg = 49 }
+            else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) fg = v
+            else if ((v >= 40 && v <= 49) || (v >= 100 && v <= 107)) bg = v
+          }
+          continue
+        }
+        byte = substr(line, 1, 1)
+        line = substr(line, 2)
+        # A cell begins at every byte but the continuation bytes of UTF-8.
+        if (byte < "\200" || byte > "\277") {
+          column++
+          if (column >= from && column <= to) print fg ";" bg
+        }
+      }
+    }' | sort -u
+}
+
+# ---- The Program Halt window, cell by cell: rows 8 to 16, columns 11 to 70,
+# box lines as '#'; the report's lines from column 13.
+halt_row() {  # TEXT: a text row of the window
+  printf '# %-56s #' "$1"
+}
+expect_halt_window() {  # LINE1 LINE2 LINE3
+  top="$(printf '#%22s' '' | tr ' ' '#') Program Halt $(printf '%22s#' '' | tr ' ' '#')"
+  bottom="#$(printf '%58s' '' | tr ' ' '#')#"
+  prompt="#                 Press any key to continue                #"
+  r=8
+  for expected in "$top" "$(halt_row "$1")" "$(halt_row "$2")" "$(halt_row "$3")" "$(halt_row "")" \
+    "$(halt_row "")" "$(halt_row "")" "$prompt" "$bottom"; do
+    got=$(row "$r" | cut -c 11-70)
+    [ "$got" = "$expected" ] || fail "the Program Halt, row $r: \"$got\", expected \"$expected\""
+    r=$((r + 1))
+  done
+  # Every cell of it white on red.
+  r=8
+  while [ "$r" -le 16 ]; do
+    colours=$(colours_at "$r" 11 70)
+    [ "$colours" = "97;41" ] ||
+      fail "the Program Halt, row $r: cells in colours $colours, expected 97;41 (white on red)"
+    r=$((r + 1))
+  done
+}
+# The error log: one line, its time stamp, then LINE byte for byte.
+expect_logged() {  # LINE
+  [ "$(grep -c . "$WORK/CARD.ERR")" = 1 ] || fail "the error log holds: $(cat "$WORK/CARD.ERR")"
+  grep -q '^[0-9]\{4\}-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] ' "$WORK/CARD.ERR" ||
+    fail "the error log line has no time stamp: $(cat "$WORK/CARD.ERR")"
+  cut -c 21- "$WORK/CARD.ERR" > "$WORK/logged"
+  printf '%s\n' "$1" > "$WORK/expected.log"
+  cmp -s "$WORK/logged" "$WORK/expected.log" || fail "the error log says \"$(cat "$WORK/logged")\", expected \"$1\""
+}
+
+# A full disk during an add: the largest file the program may write is 512
+# bytes (ulimit -f 1), so the journal of the add cannot take its page.
+fresh 3
+REAL_PROGRAM=$PROGRAM
+printf 'ulimit -f 1\nexec "%s" "$@"\n' "$REAL_PROGRAM" > "$WORK/limited.sh"
+chmod +x "$WORK/limited.sh"
+PROGRAM=$WORK/limited.sh
+start_program
+PROGRAM=$REAL_PROGRAM
+wait_main_menu
+keys Enter
+wait_until "the browse by sport" has_at 2 32 "Show Card By Sport"
+keys IC
+wait_for "Record will be Added"
+for text in Baseball "Mickey Mantle" Yankees CF 1952 Topps 125.50; do
+  keys -l "$text"
+  keys Enter
+done
+wait_until "the Program Halt" halt_shown
+expect_halt_window "ERROR IN ADD" "39 DISK FULL" ""
+keys Enter
+wait_exit 255
+expect_logged "ERROR IN ADD: 39 DISK FULL"
+expect_collection_kept "the add on a full disk"
+pass "a full disk during an add: the Program Halt and the error log say 39 DISK FULL once"
