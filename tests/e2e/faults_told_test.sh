@@ -3,7 +3,8 @@
 # the program's start-up and a report) is a READ FAULT, never damage or a
 # write fault, and changes nothing; a FIFO as the journal is told by every
 # subcommand as the program's stop box tells it; the Program Halt says its
-# fault once, in the program's words, for a full disk during an add.
+# fault once, in the program's words, for a full disk during an add and for
+# Abort at the Printer Error window.
 . "$(dirname "$0")/lib.sh"
 MAKE_CARDS=${3:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY FAIL_READ_LIBRARY}
 FAIL_READ=${5:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY FAIL_READ_LIBRARY}
@@ -271,3 +272,22 @@ wait_exit 255
 expect_logged "ERROR IN ADD: 39 DISK FULL"
 expect_collection_kept "the add on a full disk"
 pass "a full disk during an add: the Program Halt and the error log say 39 DISK FULL once"
+
+# Abort at the Printer Error window, the destination in a missing directory.
+[ -e /nonexistent-dir ] && fail "/nonexistent-dir exists on this machine"
+fresh 3
+GRANDSTAND_PRINTER=file:/nonexistent-dir/x.prn
+export GRANDSTAND_PRINTER
+open_reports_menu
+keys Enter
+wait_for "Abort, Retry, Ignore, Fail?"
+keys a
+wait_until "the Program Halt" halt_shown
+expect_halt_window "ERROR IN PRINT" "/nonexistent-dir/x.prn: NO SUCH FILE OR DIRECTORY" \
+  "the user chose Abort at the Printer Error window"
+keys Enter
+wait_exit 255
+expect_logged "ERROR IN PRINT: /nonexistent-dir/x.prn: NO SUCH FILE OR DIRECTORY (the user chose Abort at the \
+Printer Error window)"
+unset GRANDSTAND_PRINTER
+pass "Abort at the Printer Error window: the Program Halt and the error log say the fault once, without a code"
