@@ -314,7 +314,7 @@ const CommandTable TABLE{OPTIONS, SUBCOMMANDS, settle_directory};
 // A fatal error in a subcommand: no screen to show it on, so standard error.
 void report_to_stderr(const base::FatalReport& report) {
   std::fflush(stdout);
-  std::fprintf(stderr, "grandstand: %s: %d %s\n", report.words.c_str(), report.code, report.text.c_str());
+  std::fprintf(stderr, "grandstand: %s: %s\n", report.words.c_str(), base::fault_line(report).c_str());
 }
 
 }  // namespace

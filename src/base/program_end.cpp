@@ -41,6 +41,10 @@ int g_next_handle = 1;
 
 }  // namespace
 
+std::string fault_line(const FatalReport& report) {
+  return report.code == 0 ? report.text : std::to_string(report.code) + " " + report.text;
+}
+
 void set_halt_presenter(HaltPresenter presenter) { g_presenter = presenter; }
 void set_error_log_path(std::string path) { log_path() = std::move(path); }
 const std::string& error_log_path() { return log_path(); }
@@ -89,7 +93,7 @@ bool append_error_log(const FatalReport& report, std::string* why) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-  std::fprintf(log, "%s %s: %d %s", stamp, report.words.c_str(), report.code, report.text.c_str());
+  std::fprintf(log, "%s %s: %s", stamp, report.words.c_str(), fault_line(report).c_str());
   if (!report.detail.empty()) std::fprintf(log, " (%s)", report.detail.c_str());
   std::fputc('\n', log);
   bool ok = std::fflush(log) == 0;
@@ -147,7 +151,7 @@ void ORDERLY_STOP(const FatalReport& report) {
   // A report the log did not take goes to standard error as well, once the
   // terminal has been given back, so that it is not lost.
   if (!logged) {
-    std::fprintf(stderr, "grandstand: %s: %d %s", report.words.c_str(), report.code, report.text.c_str());
+    std::fprintf(stderr, "grandstand: %s: %s", report.words.c_str(), fault_line(report).c_str());
     if (!report.detail.empty()) std::fprintf(stderr, " (%s)", report.detail.c_str());
     std::fprintf(stderr, " [not in the error log %s: %s]\n", escaped_name(log_path()).c_str(), why.c_str());
     std::fflush(stderr);

@@ -24,10 +24,14 @@ inline constexpr int FATAL_EXIT_CODE = 255;
 
 struct FatalReport {
   std::string words;   // "ERROR IN ADD"
-  int code = 0;
+  int code = 0;        // 0 for a fault that has no code (a printer's)
   std::string text;    // "DISK FULL"
-  std::string detail;  // what the engine said, for the log and the window
+  std::string detail;  // what more there is to say, in the program's words; may be empty
 };
+
+// The fault as the report says it, once: the code and its text ("39 DISK
+// FULL"), or the text alone for a fault that has no code.
+std::string fault_line(const FatalReport& report);
 
 // Thrown by END_PROGRAM and ORDERLY_STOP once the clean-ups have run; caught
 // by run_program().  Nothing else may catch it.
@@ -71,9 +75,10 @@ void run_clean_ups();
 // The orderly stop: logs the report, shows it, runs the clean-ups and ends
 // the program with exit code 255; a report the log could not take is
 // written to standard error after the clean-ups ("grandstand: ERROR IN
-// PRINT: 0 ... [not in the error log CARD.ERR: a FIFO]").  A second fatal error while the first is
-// being shown or cleaned up is logged and ends the program at once, the
-// clean-ups that are left still run.  Never returns.
+// PRINT: x.prn: NO SUCH FILE OR DIRECTORY (...) [not in the error log
+// CARD.ERR: a FIFO]").  A second fatal error while the first is being shown
+// or cleaned up is logged and ends the program at once, the clean-ups that
+// are left still run.  Never returns.
 [[noreturn]] void ORDERLY_STOP(const FatalReport& report);
 
 // Runs the program body and returns its exit code: its return value, or the

@@ -115,9 +115,13 @@ void fsync_directory_of(const std::string& path);
 
 // The engine's result `rc` of the step `what` on the connection `db` (which
 // may be null) as a Status: none for SQLITE_OK, SQLITE_ROW and SQLITE_DONE,
-// else the error code of error_codes.h it stands for, with the engine's words
-// and the connection's message.  Must be called at once after the failing
-// call, while the connection's message is still that call's.
+// else the error code of error_codes.h it stands for.  Its text says the
+// fault, so the Status carries no words of the engine, except for a failure
+// with no code of its own (ENGINE_FAILURE): then the step and the
+// connection's message.  A read that the disk failed is READ_FAULT, whether
+// the engine tells it as an I/O error or as damage.  Must be called at once
+// after the failing call, while the connection's message and its files'
+// errors are still that call's.
 Status engine_status(sqlite3* db, int rc, const char* what);
 
 }  // namespace gs::data::sqlite

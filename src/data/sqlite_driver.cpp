@@ -7,7 +7,6 @@
 #include <sys/statvfs.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "data/error_codes.h"
 #include "data/sqlite_common.h"
@@ -67,7 +66,8 @@ bool read_side(int rc) {
     case SQLITE_IOERR_ACCESS:
     case SQLITE_IOERR_CHECKRESERVEDLOCK:
     case SQLITE_IOERR_LOCK:
-    case SQLITE_IOERR_MMAP: return true;
+    case SQLITE_IOERR_MMAP:
+    case SQLITE_IOERR_CORRUPTFS: return true;
     default: return false;
   }
 }
@@ -84,25 +84,31 @@ int last_errno_of(sqlite3_file* file) {
 // full disk, a quota, or the largest file the process may write (ulimit -f).
 bool no_room(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
+// Whether the system error of a failed read is the disk failing to read (or
+// going away), which the engine tells as damage to the file it read.
+bool disk_failed(int err) { return err == EIO || err == ENXIO; }
+
+// Whether the engine's file `what` of the connection `db` (the card file,
+// SQLITE_FCNTL_FILE_POINTER, or its journal, SQLITE_FCNTL_JOURNAL_POINTER)
+// last failed with a system error for which `test` holds.  Each file keeps
+// the error of its last failure for as long as it is open.
+bool last_failure_was(sqlite3* db, int what, bool (*test)(int)) {
+  sqlite3_file* file = nullptr;
+  return db && sqlite3_file_control(db, "main", what, &file) == SQLITE_OK && test(last_errno_of(file));
+}
+
 // The code for the engine's I/O error `rc`, whose system error was `err`
 // (0 when the engine kept none): a full disk or a file at the largest size
 // the process may write (ulimit -f) is DISK_FULL, whatever step met it and
 // whichever file (the card file's or its journal's, each of which keeps the
-// system's error of its last failure); a failing read (or the disk's EIO
-// where the engine names no step) is READ_FAULT; any other failed change
-// WRITE_FAULT.
+// system's error of its last failure); a failing read (one of the engine's
+// read steps, or the disk's EIO where the engine names no step) is
+// READ_FAULT; any other failed change WRITE_FAULT.
 int io_code(sqlite3* db, int rc, int err) {
   if (rc == SQLITE_IOERR_NOMEM) return ENGINE_FAILURE;
-  if (no_room(err)) return DISK_FULL;
-  if (db) {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && no_room(last_errno_of(file)))
-      return DISK_FULL;
-    file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &file) == SQLITE_OK &&
-        no_room(last_errno_of(file)))
-      return DISK_FULL;
-  }
+  if (no_room(err) || last_failure_was(db, SQLITE_FCNTL_FILE_POINTER, no_room) ||
+      last_failure_was(db, SQLITE_FCNTL_JOURNAL_POINTER, no_room))
+    return DISK_FULL;
   // The engine gives a read that failed on the way to a page (a PRAGMA,
   // the first look at the schema) no step of its own: the disk's EIO tells.
   if (read_side(rc) || (rc == SQLITE_IOERR && err == EIO)) return READ_FAULT;
@@ -117,17 +123,23 @@ int io_code(sqlite3* db, int rc, int err) {
 Status engine_status(sqlite3* db, int rc, const char* what) {
   if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return {};
   const int err = db ? sqlite3_system_errno(db) : 0;
-  std::string detail = std::string(what) + ": " + sqlite3_errstr(rc);
-  if (db) detail += std::string(" - ") + sqlite3_errmsg(db);
-  detail += " (" + std::to_string(rc) + ")";
-  if (err != 0) detail += std::string(", ") + std::strerror(err);
   int code = ENGINE_FAILURE;
   switch (rc & 0xFF) {
     case SQLITE_FULL: code = DISK_FULL; break;
     case SQLITE_IOERR: code = io_code(db, rc, err); break;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-    case SQLITE_FORMAT: code = INVALID_DATA_FILE; break;
+    case SQLITE_FORMAT:
+      // A read that the disk failed comes back from a statement as damage:
+      // the system error that the file (or its journal) met tells the two
+      // apart.  Once a read has failed the connection is not used again
+      // (OPEN closes it, any later operation ends the program), so the
+      // error a file keeps is that read's.
+      code = last_failure_was(db, SQLITE_FCNTL_FILE_POINTER, disk_failed) ||
+                     last_failure_was(db, SQLITE_FCNTL_JOURNAL_POINTER, disk_failed)
+                 ? READ_FAULT
+                 : INVALID_DATA_FILE;
+      break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED: code = FILE_LOCKED; break;
     case SQLITE_READONLY:
@@ -136,7 +148,11 @@ Status engine_status(sqlite3* db, int rc, const char* what) {
     case SQLITE_CANTOPEN: code = db ? code_of_errno(sqlite3_system_errno(db)) : ACCESS_DENIED; break;
     default: break;
   }
-  return {code, detail};
+  // A code with a text of its own says what failed: the engine's words for
+  // it would only say it again.  A failure the program has no name for is
+  // told by the step that met it and the engine's words, once.
+  if (code != ENGINE_FAILURE) return {code, ""};
+  return {code, std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
 }
 
 }  // namespace sqlite

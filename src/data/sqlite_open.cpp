@@ -640,7 +640,7 @@ Status SqliteDriver::create(const std::string& path) {
   Status made = opened != NO_ERROR ? Status{opened, detail} : make_tables();
   if (made.ok()) note_change_counter();
   if (!made.ok()) {
-    if (error_text(made.code) == error_text(ENGINE_FAILURE)) reason_ = made.detail.substr(0, made.detail.find(" ("));
+    if (error_text(made.code) == error_text(ENGINE_FAILURE)) reason_ = made.detail;
     close();
     undo();
     return made;
@@ -699,7 +699,7 @@ Status SqliteDriver::after_failed_commit(const Status& failed, const std::functi
   if (!written()) return failed;
   note_change_counter();
   return {WRITTEN_NOT_DURABLE, "the change is in the file, but the disk failed after it was written, so it may not "
-                               "be kept (" + failed.detail + "): check the file before making the change again"};
+                               "be kept: check the file before making the change again"};
 }
 
 std::string SqliteDriver::engine_words(int rc) {

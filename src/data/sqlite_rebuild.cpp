@@ -129,8 +129,8 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
     st = old.status_of(rc, "rebuild");
   }
   if (!st.ok()) {
-    st.detail = "the card table cannot be read past card " + std::to_string(last_read) + ": " + st.detail +
-                "; nothing was changed";
+    st.detail = "the card table cannot be read past card " + std::to_string(last_read) +
+                (st.detail.empty() ? "" : ": " + st.detail) + "; nothing was changed";
     return give_up(st);
   }
   for (std::size_t i = 0; i < renumber.size(); ++i) {

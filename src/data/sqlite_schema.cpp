@@ -234,7 +234,7 @@ int check_indexes(const Schema& schema, std::string& detail) {
 Status noted(const Status& st, const std::string& what, std::vector<std::string>& problems) {
   if (st.ok()) return {};
   if (st.code != INVALID_DATA_FILE) return st;
-  problems.push_back(what + st.detail);
+  problems.push_back(what + (st.detail.empty() ? "damaged, it cannot be read to its end" : st.detail));
   return {};
 }
 
@@ -520,7 +520,8 @@ Status SqliteDriver::build() {
     rollback();
     // An index too damaged to be dropped: the card table alone can still
     // give a whole file.
-    if (st.code == INVALID_DATA_FILE) st.detail += "; grandstand rebuild makes the file anew from its cards";
+    if (st.code == INVALID_DATA_FILE)
+      st.detail += std::string(st.detail.empty() ? "" : "; ") + "grandstand rebuild makes the file anew from its cards";
     return st;
   }
   // Key values are derived from the records: any that disagree are made

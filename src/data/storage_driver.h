@@ -15,7 +15,9 @@
 namespace gs::data {
 
 // The outcome of an engine verb: 0, or an error code of error_codes.h with
-// the engine's own words for the error log.
+// what more there is to say about it in the program's words (which record,
+// which key, which file), for the error log and the user; empty when the
+// code's text says it all.
 struct Status {
   int code = 0;
   std::string detail;
@@ -53,7 +55,7 @@ class StorageDriver {
 
   // Opens the data file.  Returns 0, or the code of error_codes.h that OPEN
   // reports (2, 3, 4, 5, 27, 30, 32, 36, 38, 46, 67).  After any code but 0 and
-  // 67 the driver is closed again.  `detail` receives the engine's words.
+  // 67 the driver is closed again.  `detail` receives what more there is to say.
   virtual int open(const std::string& path, OpenMode mode, std::string& detail) = 0;
   // Makes a new, empty data file with its key indexes and opens it.
   virtual Status create(const std::string& path) = 0;

@@ -83,7 +83,7 @@ namespace {
 
 // What the prompt's answer means for a failed write; true: counted.
 [[noreturn]] void abort_program(const std::string& error) {
-  base::ORDERLY_STOP({"ERROR IN PRINT", 0, error, "the user chose Abort at the device-error prompt"});
+  base::ORDERLY_STOP({"ERROR IN PRINT", 0, error, "the user chose Abort at the Printer Error window"});
 }
 
 }  // namespace

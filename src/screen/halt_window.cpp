@@ -21,22 +21,19 @@ constexpr std::uint8_t COLOUR = 0x4F;  // white on red
 
 constexpr std::size_t TEXT_WIDTH = COLUMNS - 4;  // the frame and a blank either side
 
-// The report's lines: the words, the code and its text, then the detail
-// wrapped at blanks to the window's width (a word longer than the width is
-// cut where the line ends).
-std::vector<std::string> report_lines(const base::FatalReport& r) {
-  std::vector<std::string> lines = {r.words, std::to_string(r.code) + " " + r.text};
+// Appends `text` to `lines`, wrapped at blanks to the window's width (a
+// word longer than the width is cut where the line ends).
+void append_wrapped(std::vector<std::string>& lines, std::string_view text) {
   std::string line;
   std::size_t pos = 0;
-  const std::string& d = r.detail;
-  while (pos < d.size()) {
-    if (d[pos] == ' ') {
+  while (pos < text.size()) {
+    if (text[pos] == ' ') {
       ++pos;
       continue;
     }
-    std::size_t end = d.find(' ', pos);
-    if (end == std::string::npos) end = d.size();
-    std::string_view word(d.data() + pos, end - pos);
+    std::size_t end = text.find(' ', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(pos, end - pos);
     pos = end;
     if (!line.empty() && line.size() + 1 + word.size() > TEXT_WIDTH) {
       lines.push_back(std::move(line));
@@ -51,6 +48,15 @@ std::vector<std::string> report_lines(const base::FatalReport& r) {
     line += word;
   }
   if (!line.empty()) lines.push_back(std::move(line));
+}
+
+// The report's lines: the words, the fault (its code and text, once), then
+// the detail, each wrapped to the window's width.
+std::vector<std::string> report_lines(const base::FatalReport& r) {
+  std::vector<std::string> lines;
+  append_wrapped(lines, r.words);
+  append_wrapped(lines, base::fault_line(r));
+  append_wrapped(lines, r.detail);
   return lines;
 }
 

@@ -19,7 +19,8 @@ bool open_for_transfer(CardFile& file, bool create, bool for_writing, std::FILE*
   }
   if (code == FILE_OPENED_READ_ONLY && !for_writing) code = NO_ERROR;
   if (code == NO_ERROR) return true;
-  std::fprintf(err, "grandstand: CARD: %s\n", error_text(code).c_str());
+  // In the words the program's start-up shows in its stop box.
+  std::fprintf(err, "grandstand: CARD: %s\n", file.reason().c_str());
   file.close();
   return false;
 }

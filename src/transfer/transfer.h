@@ -26,8 +26,9 @@ namespace gs::transfer {
 
 // Opens the card file for a transfer as start-up does: a missing index is
 // rebuilt first; a missing file is created when `create` is set.  On a
-// refusal writes "grandstand: CARD: " and OPEN's text to `err` and returns
-// false.  `for_writing` refuses a file open for reading only.
+// refusal writes "grandstand: CARD: " and what start-up's stop box says
+// (the file's reason(): "ACCESS DENIED: JOURNAL IS A FIFO") to `err` and
+// returns false.  `for_writing` refuses a file open for reading only.
 bool open_for_transfer(data::CardFile& file, bool create, bool for_writing, std::FILE* err);
 
 }  // namespace gs::transfer

@@ -143,5 +143,35 @@ TEST_F(ProgramEndTest, AnErrorLogThatIsNoRegularFileIsNotWrittenAndTheReportGoes
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN ADD: 29 WRITE FAULT"), std::string::npos);
 }
 
+// A report says its fault once: the code and its text, or the text alone
+// for a fault that has no code (a printer's), in the error log and, when
+// the log cannot take it, on standard error.
+TEST_F(ProgramEndTest, AReportSaysItsFaultOnceWithItsCodeOrWithoutOne) {
+  struct Case {
+    FatalReport report;
+    std::string line;  // after the time stamp
+  };
+  const Case cases[] = {
+      {{"ERROR IN ADD", 39, "DISK FULL", ""}, "ERROR IN ADD: 39 DISK FULL"},
+      {{"ERROR IN PRINT", 0, "x.prn: NO SUCH FILE OR DIRECTORY", "the user chose Abort"},
+       "ERROR IN PRINT: x.prn: NO SUCH FILE OR DIRECTORY (the user chose Abort)"},
+  };
+  ASSERT_EQ(::mkfifo(dir.file("FIFO.ERR").c_str(), 0600), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    set_error_log_path(dir.file("CARD.ERR"));
+    ::unlink(dir.file("CARD.ERR").c_str());
+    EXPECT_EQ(gs::testing::program_end_code([&] { ORDERLY_STOP(c.report); }), FATAL_EXIT_CODE);
+    const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
+    ASSERT_EQ(log.size(), std::string("2027-01-03 14:33:00 ").size() + c.line.size() + 1) << log;
+    EXPECT_EQ(log.substr(20), c.line + "\n");
+    set_error_log_path(dir.file("FIFO.ERR"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(gs::testing::program_end_code([&] { ORDERLY_STOP(c.report); }), FATAL_EXIT_CODE);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "grandstand: " + c.line + " [not in the error log " + dir.file("FIFO.ERR") + ": a FIFO]\n");
+  }
+}
+
 }  // namespace
 }  // namespace gs::base

@@ -131,7 +131,7 @@ keys a
 wait_for "Program Halt"
 until program_ended; do keys Enter; sleep 0.1; done
 wait_exit 255
-grep -q "^grandstand: ERROR IN PRINT: 0 .*NO SPACE LEFT ON DEVICE.*\[not in the error log CARD.ERR: a FIFO\]\$" "$WORK/stderr" ||
+grep -q "^grandstand: ERROR IN PRINT: $WORK/full: NO SPACE LEFT ON DEVICE.*\[not in the error log CARD.ERR: a FIFO\]\$" "$WORK/stderr" ||
   fail "the report is not on standard error: $(cat "$WORK/stderr")"
 [ -p "$WORK/CARD.ERR" ] || fail "the FIFO error log was replaced"
 rm "$WORK/CARD.ERR"

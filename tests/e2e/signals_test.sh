@@ -36,8 +36,8 @@ end_by ABRT 134
 # the terminal back (sent then by a preloaded library, which notes that it
 # sent it): the program ends with the exit code it was ending with, by the
 # main menu's Esc (0) or by a halt (255), never by the signal.
-MAKE_CARDS=${3:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY SIGNAL_LIBRARY}
-SIGNAL_LIBRARY=${5:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY SIGNAL_LIBRARY}
+MAKE_CARDS=${3:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY SIGNAL_LIBRARY FAIL_READ_LIBRARY}
+SIGNAL_LIBRARY=${5:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC_LIBRARY SIGNAL_LIBRARY FAIL_READ_LIBRARY}
 case $SIGNAL_LIBRARY in /*) ;; *) SIGNAL_LIBRARY=$(pwd)/$SIGNAL_LIBRARY ;; esac
 # A sanitizer build's runtime must come first among the preloaded libraries.
 ASAN_RUNTIME=$(ldd "$PROGRAM" 2>/dev/null | awk '/libasan/ { print $3 }')

@@ -355,6 +355,36 @@ TEST_F(Help, ProgramHaltWindowWrapsTheDetailAtBlanks) {
   base::set_halt_presenter(nullptr);
 }
 
+// A fault without a code (a printer's) is shown by its text alone, and a
+// text longer than a line wraps at blanks within the frame, as the detail
+// does.
+TEST_F(Help, ProgramHaltWindowShowsAFaultWithoutACodeByItsTextAlone) {
+  install_halt_window();
+  base::set_error_log_path(dir.file("CARD.ERR"));
+  const std::string path = "/nonexistent-directory-of-the-printed-reports/x.prn";  // 51 characters
+  std::vector<std::string> rows;
+  console.on_wait = [&] {
+    if (!rows.empty()) return;
+    for (int r = 9; r <= 13; ++r) {
+      rows.push_back(text_at(r, 13, 56));
+      EXPECT_EQ(RT().display().at(r, 70).ch, 0xBA) << "row " << r;
+    }
+  };
+  console.type({'k'});
+  EXPECT_EQ(gs::testing::program_end_code([&] {
+              base::ORDERLY_STOP({"ERROR IN PRINT", 0, path + ": NO SUCH FILE OR DIRECTORY", "Abort was chosen"});
+            }),
+            255);
+  std::vector<std::string> expected = {"ERROR IN PRINT", path + ": NO", "SUCH FILE OR DIRECTORY", "Abort was chosen",
+                                       ""};
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    expected[i].resize(56, ' ');
+    EXPECT_EQ(rows[i], expected[i]) << "row " << 9 + i;
+  }
+  base::set_halt_presenter(nullptr);
+}
+
 }  // namespace
 }  // namespace gs::screen
 

@@ -316,7 +316,7 @@ TEST_F(ScreenModel, AcceptWithoutAScreenStopsTheProgram) {
   gs::testing::TempDir dir;
   base::set_error_log_path(dir.file("CARD.ERR"));
   EXPECT_EQ(gs::testing::program_end_code([] { ACCEPT(); }), 255);
-  EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN ACCEPT: 0 NO OPEN SCREEN"), std::string::npos);
+  EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN ACCEPT: NO OPEN SCREEN"), std::string::npos);
 }
 
 }  // namespace
