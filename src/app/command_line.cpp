@@ -18,6 +18,7 @@
 #include "app/maintenance.h"
 #include "app/own_files.h"
 #include "app/printer_setting.h"
+#include "app/stop_signals.h"
 #include "transfer/transfer.h"
 #include "data/card_globals.h"
 
@@ -146,14 +147,18 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
   struct stat st{};
   const std::uint64_t size =
       ::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  // Ctrl-C stops the import between its rows, with no card added; the
+  // program then ends as Ctrl-C ends it, once the files are closed.
+  StopSignals stop;
   int code = 1;
   if (open_for_transfer(CARD, /*create=*/true, /*for_writing=*/true, err)) {
     // The bar only where someone watches: standard error on a terminal.
     ProgressBar bar(err, ::isatty(::fileno(err)) ? size : 0);
-    code = import_cards(CARD, CAR, in, path, out, err, &bar, ignored);
+    code = import_cards(CARD, CAR, in, path, out, err, &bar, ignored, &StopSignals::requested);
     CARD.close();
   }
   std::fclose(in);
+  stop.end();
   return code;
 }
 

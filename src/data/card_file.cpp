@@ -545,11 +545,18 @@ void CardFile::COMMIT_BATCH() {
 }
 
 void CardFile::ROLLBACK_BATCH() {
+  const bool open_batch = driver_->in_batch();
   if (driver_->is_open()) settle(Operation::ROLLBACK_BATCH);
   forget_before_write();
-  driver_->rollback_batch();
+  const Status undone = driver_->rollback_batch();
   current_ = 0;
-  refresh_empty(Operation::ROLLBACK_BATCH);
+  if (!undone.ok()) {
+    code_ = undone.code;
+    tell(ERROR() + ": the change awaits recovery in its journal");
+    return;
+  }
+  // A batch that a failed write undid already changed nothing since.
+  if (open_batch) refresh_empty(Operation::ROLLBACK_BATCH);
   code_ = 0;
 }
 

@@ -101,6 +101,12 @@ class CardFile {
   // OPEN and CREATE are not for use inside a batch.  BEGIN_BATCH on a file
   // open for reading only reports 5; a failure of the engine is fatal
   // ("ERROR IN BEGIN BATCH", "ERROR IN COMMIT BATCH").
+  // ROLLBACK_BATCH also finishes the undoing of a batch that a failed write
+  // ended (which the stop that follows the failure leaves to clean-ups): 0
+  // when the file is as it was at BEGIN_BATCH with nothing left to put back;
+  // else the code of the failure that left the undone change in the journal
+  // beside the file, for the next opening to put back, and reason() says so
+  // ("WRITE FAULT: the change awaits recovery in its journal").
   void BEGIN_BATCH();
   void COMMIT_BATCH();
   void ROLLBACK_BATCH();

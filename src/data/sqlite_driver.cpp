@@ -213,11 +213,13 @@ Status SqliteDriver::count_of(const char* sql, std::int64_t& count) {
 Status SqliteDriver::count_records(std::int64_t& count) { return count_of("SELECT count(*) FROM card", count); }
 
 // Undoes the open transaction; inside a batch that is the whole batch.
-void SqliteDriver::rollback() {
+Status SqliteDriver::rollback() {
   // What was read inside the transaction may be gone with it.
   forget_recent();
   batch_ = indexes_deferred_ = false;
-  if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!db_) return {};
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return put_back_journal();
 }
 
 Status SqliteDriver::begin_batch() {
@@ -294,9 +296,11 @@ Status SqliteDriver::commit_batch() {
   return {};
 }
 
-void SqliteDriver::rollback_batch() {
+Status SqliteDriver::rollback_batch() {
   cursor_end();
-  if (batch_) rollback();
+  // Also when a failed write has undone the batch already: what it could
+  // not put back is tried again, and told.
+  return rollback();
 }
 
 }  // namespace gs::data

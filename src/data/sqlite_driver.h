@@ -88,7 +88,7 @@ class SqliteDriver final : public StorageDriver {
 
   Status begin_batch() override;
   Status commit_batch() override;
-  void rollback_batch() override;
+  Status rollback_batch() override;
   bool in_batch() const override { return batch_; }
 
   // A batch leaves the key indexes to its commit once it has inserted this
@@ -255,10 +255,19 @@ class SqliteDriver final : public StorageDriver {
   // The transaction of one write (none of its own inside a batch), ending
   // the walk cursor; its commit, with `written` telling after a failed one
   // whether the file holds the change all the same (after_failed_commit);
-  // its rollback, which inside a batch undoes the whole batch.
+  // its rollback, which inside a batch undoes the whole batch and which puts
+  // the file back as it was at once (put_back_journal): ok, or the failure
+  // that left the undone change in the journal.
   Status begin();
   Status commit(const std::function<bool()>& written);
-  void rollback();
+  Status rollback();
+  // After a transaction was undone (by its rollback, or by the engine itself
+  // after a failed write, which leaves the pages it wrote in the file and
+  // the old ones in the journal): the journal's pages are put back into the
+  // file now, which the engine does at the next read of the file, so one is
+  // made.  Ok when the journal holds nothing more to put back; else the
+  // failure that keeps it there, for the next opening of the file.
+  Status put_back_journal();
   // Counts an insert of the batch, dropping the key indexes at BULK_INSERTS.
   Status count_batch_insert();
 

@@ -682,12 +682,13 @@ Status SqliteDriver::check_unchanged() {
 }
 
 Status SqliteDriver::after_failed_commit(const Status& failed, const std::function<bool()>& written) {
-  rollback();
   const char* name = sqlite3_db_filename(db_, "main");
   const std::string path = name ? name : "";
-  // A journal left with something in it takes the change back out (the next
-  // opening puts it back): not written.
-  if (path.empty() || journal_has_content(path + "-journal")) return failed;
+  // A journal left with something in it takes the change back out (the
+  // rollback puts it back at once, or else the next opening): not written.
+  const bool undone = path.empty() || journal_has_content(path + "-journal");
+  rollback();
+  if (undone) return failed;
   // The engine keeps the failure of a commit on the connection until it
   // ends: the file is looked at again through a new one, as the next start
   // would see it.
@@ -700,6 +701,20 @@ Status SqliteDriver::after_failed_commit(const Status& failed, const std::functi
   note_change_counter();
   return {WRITTEN_NOT_DURABLE, "the change is in the file, but the disk failed after it was written, so it may not "
                                "be kept: check the file before making the change again"};
+}
+
+Status SqliteDriver::put_back_journal() {
+  if (!db_ || read_only_ || inspecting_) return {};
+  const char* name = sqlite3_db_filename(db_, "main");
+  if (!name || !*name) return {};
+  const std::string journal = std::string(name) + "-journal";
+  if (!journal_has_content(journal)) return {};
+  // Inside a transaction the journal is the transaction's own.
+  if (!sqlite3_get_autocommit(db_)) return {WRITE_FAULT, base_name(journal) + " holds a change not undone"};
+  const Status read = exec("SELECT count(*) FROM sqlite_schema");
+  if (!journal_has_content(journal)) return {};
+  return {read.ok() ? WRITE_FAULT : read.code,
+          "the undone change awaits recovery in " + base_name(journal) + (read.ok() ? "" : " (" + read.detail + ")")};
 }
 
 std::string SqliteDriver::engine_words(int rc) {

@@ -142,9 +142,14 @@ class StorageDriver {
   // batch of many inserts is open the driver may leave the key indexes to be
   // made anew at the commit (reads and walks stay correct, only slower).
   // build() is not for use inside a batch.
+  // rollback_batch() undoes the open batch, if any, and puts the file back
+  // as it was before it, whether the batch was still open or a failed write
+  // undid it: ok when nothing of it is left to put back; else the failure
+  // that kept the undone change where the next opening of the file puts it
+  // back (a journal beside the file), the file meanwhile not as it was.
   virtual Status begin_batch() = 0;
   virtual Status commit_batch() = 0;
-  virtual void rollback_batch() = 0;
+  virtual Status rollback_batch() = 0;
   virtual bool in_batch() const = 0;
 };
 

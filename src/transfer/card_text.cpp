@@ -23,26 +23,12 @@ std::int64_t power_of_ten(int n) {
   return p;
 }
 
-// Whether a spreadsheet would take a cell of this text for a formula: it
-// begins, after any apostrophes, with '=', '+', '-', '@', a tab or a
-// carriage return.  Such a text is written with one apostrophe before it,
-// the form spreadsheets show as text; counting the apostrophes already
-// there lets a text that itself begins with one come back exactly.
-bool runs_in_a_spreadsheet(std::string_view text) {
-  const auto first = text.find_first_not_of('\'');
-  if (first == std::string_view::npos) return false;
-  const char c = text[first];
-  return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
-}
-
 // What a row writes for each code-page-437 byte of a text: its glyph in
-// UTF-8, and whether the glyph holds a character that makes the field
-// quoted (a comma, a quote, a carriage return or a line feed).  Built once
-// from the code page's own glyphs, so a row costs one look-up per byte.
+// UTF-8.  Built once from the code page's own glyphs, so a row costs one
+// look-up per byte.
 struct ByteGlyph {
   char utf8[3];  // every glyph takes 1 to 3 bytes (cp437_utf8())
   std::uint8_t size;
-  bool quotes;
 };
 
 const std::array<ByteGlyph, 256>& glyph_table() {
@@ -52,21 +38,21 @@ const std::array<ByteGlyph, 256>& glyph_table() {
       const std::string_view glyph = gs::terminal::cp437_utf8(static_cast<std::uint8_t>(b));
       ByteGlyph& g = t[static_cast<std::size_t>(b)];
       g.size = static_cast<std::uint8_t>(glyph.size());
-      for (std::size_t i = 0; i < glyph.size() && i < sizeof g.utf8; ++i) {
-        g.utf8[i] = glyph[i];
-        if (glyph[i] == ',' || glyph[i] == '"' || glyph[i] == '\r' || glyph[i] == '\n') g.quotes = true;
-      }
+      for (std::size_t i = 0; i < glyph.size() && i < sizeof g.utf8; ++i) g.utf8[i] = glyph[i];
     }
     return t;
   }();
   return table;
 }
 
-// The most bytes a field's value can take in a row: a text with every
-// glyph of three bytes, each doubled inside quotes, with its apostrophe and
-// its two quotes; a number with a sign, nineteen digits and its point.
+// The most bytes a number's value takes before it is written as a cell: a
+// sign, nineteen digits and the point.
+constexpr std::size_t NUMBER_BYTES = 24;
+
+// The most bytes a field's value can take in a row, as its cell: a text
+// with every glyph of three bytes, a number of NUMBER_BYTES.
 constexpr std::size_t most_value_bytes(const Field& f) {
-  return f.type == FieldType::String ? 2 * 3 * static_cast<std::size_t>(f.width) + 4 : 24;
+  return most_cell_bytes(f.type == FieldType::String ? 3 * static_cast<std::size_t>(f.width) : NUMBER_BYTES);
 }
 
 // The most bytes a card's row can take: every value, the commas between
@@ -100,9 +86,8 @@ char* put_digits(char* p, std::uint64_t n) {
 
 // Writes the field's value as its row writes it at `p` and returns the end:
 // text in UTF-8 without its trailing blanks, a number with exactly its
-// decimals, nothing when blank or zero.  A text is quoted as a CSV field
-// must be (append_csv_field()): when it begins or ends with a blank or holds
-// a comma, a quote or a line end, with its quotes doubled.
+// decimals, nothing when blank or zero; each written as its cell
+// (put_cell()).
 char* put_value(char* p, const CardRecord& card, const Field& f) {
   if (f.type == FieldType::String) {
     const auto* bytes = card.bytes.data() + f.offset;
@@ -112,47 +97,31 @@ char* put_value(char* p, const CardRecord& card, const Field& f) {
     const std::array<ByteGlyph, 256>& glyphs = glyph_table();
     char text[3 * widest_text()];  // each byte up to three in UTF-8
     std::size_t size = 0;
-    bool quote = false;
     for (int i = 0; i < n; ++i) {
       const ByteGlyph& g = glyphs[bytes[i]];
       std::memcpy(text + size, g.utf8, sizeof g.utf8);
       size += g.size;
-      quote = quote || g.quotes;
     }
-    const std::string_view value(text, size);
-    const bool apostrophe = runs_in_a_spreadsheet(value);
-    if (size > 0 && !apostrophe && value.front() == ' ') quote = true;
-    if (size > 0 && value.back() == ' ') quote = true;
-    if (quote) *p++ = '"';
-    if (apostrophe) *p++ = '\'';
-    if (!quote) {
-      std::memcpy(p, text, size);
-      p += size;
-      return p;
-    }
-    for (const char c : value) {
-      if (c == '"') *p++ = '"';
-      *p++ = c;
-    }
-    *p++ = '"';
-    return p;
+    return put_cell(p, std::string_view(text, size), CellKind::Text);
   }
   const std::int64_t units = card.units(f);
   if (units == 0) return p;
+  char number[NUMBER_BYTES];
+  char* q = number;
   const std::int64_t scale = power_of_ten(f.decimals);
   const std::uint64_t magnitude = units < 0 ? static_cast<std::uint64_t>(-units) : static_cast<std::uint64_t>(units);
-  if (units < 0) *p++ = '-';
-  p = put_digits(p, magnitude / static_cast<std::uint64_t>(scale));
+  if (units < 0) *q++ = '-';
+  q = put_digits(q, magnitude / static_cast<std::uint64_t>(scale));
   if (f.decimals > 0) {
-    *p++ = '.';
+    *q++ = '.';
     std::uint64_t fraction = magnitude % static_cast<std::uint64_t>(scale);
     for (int i = f.decimals - 1; i >= 0; --i) {
-      p[i] = static_cast<char>('0' + fraction % 10);
+      q[i] = static_cast<char>('0' + fraction % 10);
       fraction /= 10;
     }
-    p += f.decimals;
+    q += f.decimals;
   }
-  return p;
+  return put_cell(p, std::string_view(number, static_cast<std::size_t>(q - number)), CellKind::Number);
 }
 
 std::string code_point_name(char32_t cp) {
@@ -171,7 +140,7 @@ std::string quoted(std::string_view text) {
 
 std::string set_text(CardRecord& card, const Field& f, std::string_view text) {
   // The apostrophe an export put before a formula-like text comes off again.
-  if (text.starts_with('\'') && runs_in_a_spreadsheet(text)) text.remove_prefix(1);
+  if (text.starts_with('\'') && taken_for_formula(text)) text.remove_prefix(1);
   std::string bytes;
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp = 0;

@@ -1,21 +1,42 @@
 #include "transfer/csv.h"
 
+#include <cstring>
+
 namespace gs::transfer {
 
-void append_csv_field(std::string& out, std::string_view field) {
-  bool quote = !field.empty() && (field.front() == ' ' || field.back() == ' ');
-  for (char c : field)
+bool taken_for_formula(std::string_view text) {
+  const auto first = text.find_first_not_of('\'');
+  if (first == std::string_view::npos) return false;
+  const char c = text[first];
+  return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+char* put_cell(char* p, std::string_view value, CellKind kind) {
+  if (value.empty()) return p;
+  const bool apostrophe = kind == CellKind::Text && taken_for_formula(value);
+  // The apostrophe, when there is one, is the cell's first character.
+  bool quote = value.back() == ' ' || (!apostrophe && value.front() == ' ');
+  for (const char c : value)
     if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
+  if (quote) *p++ = '"';
+  if (apostrophe) *p++ = '\'';
   if (!quote) {
-    out += field;
-    return;
+    std::memcpy(p, value.data(), value.size());
+    return p + value.size();
   }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
+  for (const char c : value) {
+    if (c == '"') *p++ = '"';
+    *p++ = c;
   }
-  out += '"';
+  *p++ = '"';
+  return p;
+}
+
+void append_cell(std::string& out, std::string_view value, CellKind kind) {
+  const std::size_t at = out.size();
+  out.resize(at + most_cell_bytes(value.size()));
+  char* end = put_cell(out.data() + at, value, kind);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 CsvReader::CsvReader(std::FILE* in) : in_(in), buffer_(64 * 1024) {}

@@ -2,6 +2,11 @@
 // commas, a field quoted ("...") when it holds a comma, a quote (doubled
 // inside the quotes) or a line end, records ending with CRLF.
 //
+// Every cell of every CSV the program writes (the export's rows, the totals)
+// is written by one writer, put_cell(), so that they all keep the same
+// rules: the quoting, and the apostrophe that keeps a spreadsheet from
+// running a text as a formula.
+//
 // The reader takes what spreadsheets and data tools write: LF, CRLF or CR
 // line ends, a UTF-8 byte-order mark at the start, blanks around a field
 // (dropped; inside quotes they are kept), a last record without a line end,
@@ -17,9 +22,32 @@
 
 namespace gs::transfer {
 
-// Appends one field as the writer quotes it: in quotes when it holds a comma,
-// a quote, a CR or LF, or begins or ends with a blank; as it is otherwise.
-void append_csv_field(std::string& out, std::string_view field);
+// What a cell holds, which decides how it is written: a text, which a
+// spreadsheet must never run as a formula, or a number, written as it is
+// (-1.25 stays a number).
+enum class CellKind { Text, Number };
+
+// Whether a spreadsheet would take a cell of this text for a formula: it
+// begins, after any apostrophes, with '=', '+', '-', '@', a tab or a
+// carriage return.  Such a text is written with one apostrophe before it,
+// the form spreadsheets show as text, and a reader of the program's rows
+// takes exactly that apostrophe off again; counting the apostrophes already
+// there lets a text that itself begins with one come back as it was.
+bool taken_for_formula(std::string_view text);
+
+// The most bytes a cell whose value has `size` bytes takes once written:
+// every byte doubled inside the quotes, the apostrophe and the two quotes.
+constexpr std::size_t most_cell_bytes(std::size_t size) { return 2 * size + 3; }
+
+// Writes one cell at `p`, which has room for most_cell_bytes(value.size()),
+// and returns its end: nothing for an empty value; a text taken for a
+// formula with an apostrophe before it; in quotes, each quote inside
+// doubled, when the value holds a comma, a quote, a CR or LF, or when the
+// cell would begin or end with a blank (which a reader drops); else as it is.
+char* put_cell(char* p, std::string_view value, CellKind kind);
+
+// The same cell appended to `out`.
+void append_cell(std::string& out, std::string_view value, CellKind kind);
 
 // A fault of the quoting, found while a record was read.
 struct CsvFault {

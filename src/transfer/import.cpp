@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/escaped_names.h"
+#include "base/program_end.h"
 #include "data/error_codes.h"
 #include "data/keys.h"
 #include "transfer/card_text.h"
@@ -144,6 +145,59 @@ bool begin_batch(CardFile& file, std::FILE* err) {
   return false;
 }
 
+// Tells on `err`, after the batch was rolled back, when the rollback could
+// not put the file back as it was: the change waits in the journal, and
+// what the user is to do about it.  False then; true when the file is as it
+// was before the import.
+bool tell_undone(const CardFile& file, std::FILE* err) {
+  if (file.ERRORCODE() == NO_ERROR) return true;
+  std::fprintf(err,
+               "grandstand: CARD: %s; keep a copy of both files, then start grandstand or run grandstand rebuild "
+               "to finish it, and check again\n",
+               file.reason().c_str());
+  return false;
+}
+
+// The batch of an import, from just before it begins until it is ended:
+// should the program stop meanwhile (a write the disk refuses, any fatal
+// error), the stop's clean-up undoes what is left of it and tells what is
+// true of the collection then, after the stop's own report.
+class OpenBatch {
+ public:
+  OpenBatch(CardFile& file, const std::string& name, std::FILE* err)
+      : file_(file), name_(name), err_(err), clean_up_(base::add_clean_up(undo_at_stop, this)) {}
+  ~OpenBatch() { close(); }
+  OpenBatch(const OpenBatch&) = delete;
+  OpenBatch& operator=(const OpenBatch&) = delete;
+
+  // The batch is ended (committed or rolled back), and what became of it told.
+  void close() {
+    if (clean_up_ != 0) base::remove_clean_up(clean_up_);
+    clean_up_ = 0;
+  }
+
+ private:
+  static void undo_at_stop(void* context) {
+    const OpenBatch& batch = *static_cast<const OpenBatch*>(context);
+    if (!batch.file_.is_open()) {
+      // Only a commit the disk failed, and a file that would not open again
+      // after it, leave it closed: what it holds could not be looked at.
+      std::fprintf(batch.err_, "grandstand: %s: whether its cards were added could not be told; run grandstand check\n",
+                   batch.name_.c_str());
+      return;
+    }
+    batch.file_.ROLLBACK_BATCH();
+    std::fprintf(batch.err_, "grandstand: %s: no card added%s\n", batch.name_.c_str(),
+                 batch.file_.ERRORCODE() == NO_ERROR ? "; the collection is as it was" : "");
+    tell_undone(batch.file_, batch.err_);
+  }
+
+  CardFile& file_;
+  const std::string& name_;
+  std::FILE* err_;
+  int clean_up_;
+};
+
 // The field of the column where a fault of the quoting lies (nullptr: a
 // column that names none, or one beyond the header's).
 const Field* fault_field(const CsvFault& fault, const Columns& columns) {
@@ -187,14 +241,23 @@ bool add_card(CardFile& file, CardRecord& buffer, const CardRecord& card, Report
   return false;
 }
 
-// Ends the batch once every row has been read: rolled back when the input
-// could not be read to its end or any row was bad (told on `err`; the exit
-// code 1), else committed and the cards added counted on `out` (0).
+// Ends the batch once every row has been read, or the import was asked to
+// stop (`stopped`): rolled back when it was stopped, when the input could
+// not be read to its end or any row was bad (told on `err`, with what the
+// rollback left; the exit code 1), else committed and the cards added
+// counted on `out` (0).  A stop asked for up to the commit is honoured.
 int end_batch(CardFile& file, const CsvReader& reader, Reporter& report, const std::string& name, std::FILE* out,
-              std::FILE* err, std::int64_t added, std::int64_t bad_rows) {
+              std::FILE* err, std::int64_t added, std::int64_t bad_rows, bool stopped) {
+  if (stopped) {
+    file.ROLLBACK_BATCH();
+    std::fprintf(err, "grandstand: %s: interrupted; no card added\n", name.c_str());
+    tell_undone(file, err);
+    return 1;
+  }
   if (reader.failed()) {
     file.ROLLBACK_BATCH();
     tell_unreadable(name, err);
+    tell_undone(file, err);
     return 1;
   }
   if (bad_rows > 0) {
@@ -202,6 +265,7 @@ int end_batch(CardFile& file, const CsvReader& reader, Reporter& report, const s
     report.finish();
     std::fprintf(err, "grandstand: %s: %lld bad %s; no card added\n", name.c_str(), static_cast<long long>(bad_rows),
                  bad_rows == 1 ? "row" : "rows");
+    tell_undone(file, err);
     return 1;
   }
   file.COMMIT_BATCH();
@@ -240,15 +304,24 @@ const Field* nearest_field(const std::string& column) {
 }
 
 int import_cards(CardFile& file, CardRecord& buffer, std::FILE* in, const std::string& given_name, std::FILE* out,
-                 std::FILE* err, ImportProgress* progress, const IgnoredColumns& ignored) {
+                 std::FILE* err, ImportProgress* progress, const IgnoredColumns& ignored, StopAsked stop_asked) {
   const std::string name = base::escaped_name(given_name);  // the input as the messages call it
   CsvReader reader(in);
   Reporter report(err, name);
   Columns columns;
-  if (!read_columns(reader, report, name, err, ignored, columns) || !begin_batch(file, err)) return 1;
+  if (!read_columns(reader, report, name, err, ignored, columns)) return 1;
+  OpenBatch batch(file, name, err);
+  if (!begin_batch(file, err)) return 1;
   std::int64_t added = 0, bad_rows = 0, rows = 0;
+  bool stopped = false;
   CardRecord card;
-  for (CsvReader::Result r; (r = reader.next()) != CsvReader::Result::End;) {
+  for (;;) {
+    if (stop_asked && stop_asked()) {
+      stopped = true;
+      break;
+    }
+    const CsvReader::Result r = reader.next();
+    if (r == CsvReader::Result::End) break;
     if (progress && ++rows % PROGRESS_EVERY_ROWS == 0) progress->update(reader.bytes_read(), false);
     if (r == CsvReader::Result::Fault) {
       report.error(reader.fault().line, reader.fault().column, fault_field(reader.fault(), columns),
@@ -264,7 +337,10 @@ int import_cards(CardFile& file, CardRecord& buffer, std::FILE* in, const std::s
     }
   }
   if (progress) progress->update(reader.bytes_read(), true);
-  return end_batch(file, reader, report, name, out, err, added, bad_rows);
+  stopped = stopped || (stop_asked && stop_asked());
+  const int code = end_batch(file, reader, report, name, out, err, added, bad_rows, stopped);
+  batch.close();
+  return code;
 }
 
 }  // namespace gs::transfer

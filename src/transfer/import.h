@@ -36,16 +36,28 @@ struct IgnoredColumns {
 // nullptr for an empty name.
 const data::Field* nearest_field(const std::string& column);
 
+// Asked before each row and before the commit: true when the import is to
+// stop there (the user interrupted it).
+using StopAsked = bool (*)();
+
 // Adds every row read from `in` (`name` is how messages call the input) to
 // the open card file `file`, whose record buffer is `buffer`, as one batch.
 // Messages go to `err`, the count of cards added to `out` ("2 cards
 // added"); `progress`, when given, is told how far the reading has got;
-// `ignored` names the columns without a field that are passed over.
+// `ignored` names the columns without a field that are passed over;
+// `stop_asked`, when given, is asked whether to stop.
 // Returns the exit code: 0 when every row was added, 1 when none was (any
-// row bad, the header unusable or naming a column not to be ignored, or the
-// input unreadable).
+// row bad, the header unusable or naming a column not to be ignored, the
+// input unreadable, or the import stopped: "interrupted; no card added").
+// When no card is added the batch is rolled back before that is told, and
+// the file is as it was, with nothing left to put back; when the rollback
+// could not finish, that is told too (the change awaits recovery in the
+// journal), with what to do.  When the program stops during the batch (a
+// write that the disk refuses, undone by the card file before the stop
+// reports it), the stop's clean-up finishes the rollback and tells the same
+// after the stop's report ("no card added; the collection is as it was").
 int import_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* in, const std::string& name,
                  std::FILE* out, std::FILE* err, ImportProgress* progress = nullptr,
-                 const IgnoredColumns& ignored = {});
+                 const IgnoredColumns& ignored = {}, StopAsked stop_asked = nullptr);
 
 }  // namespace gs::transfer

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 
 #include "data/error_codes.h"
@@ -166,18 +168,29 @@ std::string totals_table(const Totals& totals, const Key* by) {
 
 std::string totals_csv(const Totals& totals, const Key* by) {
   std::string out;
+  // One row: each cell by the cell writer the export uses, then CRLF.
+  auto row = [&out](std::initializer_list<std::pair<std::string_view, CellKind>> cells) {
+    bool first = true;
+    for (const auto& [value, kind] : cells) {
+      if (!first) out += ',';
+      first = false;
+      append_cell(out, value, kind);
+    }
+    out += "\r\n";
+  };
+  constexpr CellKind TEXT = CellKind::Text, NUMBER = CellKind::Number;
   if (!by) {
-    out += "CARDS,VALUE\r\n";
-    out += std::to_string(totals.cards) + "," + amount_text(totals.units) + "\r\n";
+    row({{"CARDS", TEXT}, {"VALUE", TEXT}});
+    row({{std::to_string(totals.cards), NUMBER}, {amount_text(totals.units), NUMBER}});
     return out;
   }
-  out += std::string(by->component->name) + ",CARDS,VALUE\r\n";
-  for (const TotalsGroup& g : totals.groups) {
-    append_csv_field(out, g.header);
-    out += "," + std::to_string(g.cards) + "," + amount_text(g.units) + "\r\n";
-  }
+  row({{by->component->name, TEXT}, {"CARDS", TEXT}, {"VALUE", TEXT}});
+  // A group of YEAR or VALUE is headed by a number, a group of text by text.
+  const CellKind header = by->component->type == FieldType::Decimal ? NUMBER : TEXT;
+  for (const TotalsGroup& g : totals.groups)
+    row({{g.header, header}, {std::to_string(g.cards), NUMBER}, {amount_text(g.units), NUMBER}});
   if (totals.left_out_cards > 0)
-    out += "," + std::to_string(totals.left_out_cards) + "," + amount_text(totals.left_out_units) + "\r\n";
+    row({{"", TEXT}, {std::to_string(totals.left_out_cards), NUMBER}, {amount_text(totals.left_out_units), NUMBER}});
   return out;
 }
 

@@ -57,10 +57,12 @@ std::string amount_text(std::int64_t units);
 // numbers are right-aligned; no line ends in a blank.
 std::string totals_table(const Totals& totals, const data::Key* by);
 
-// The totals as CSV, rows ending in CRLF as the export writes them: the
-// header FIELD,CARDS,VALUE and a row per group, the cards the key left out
-// last with an empty FIELD (no group of a key is blank); without a key the
-// header CARDS,VALUE and the one row of the whole collection.
+// The totals as CSV, every cell as the export writes its cells (csv.h: a
+// text taken for a formula with its apostrophe, a number as it is), rows
+// ending in CRLF: the header FIELD,CARDS,VALUE and a row per group, the
+// cards the key left out last with an empty FIELD (no group of a key is
+// blank); without a key the header CARDS,VALUE and the one row of the whole
+// collection.
 std::string totals_csv(const Totals& totals, const data::Key* by);
 
 // Writes the totals of the open card file to `out` (table or CSV); returns

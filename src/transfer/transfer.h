@@ -4,7 +4,7 @@
 // done by the pieces it includes:
 //
 //   card_text.h      a card's row, and a field's text back into the card
-//   csv.h            the rows' quoting, written and read
+//   csv.h            the one writer of every cell, and the rows' reader
 //   import.h         the rows into the card file as one batch
 //   progress.h       how far an import has got, as a bar on a terminal
 //   export.h         the card file out as rows

@@ -96,7 +96,10 @@ class FailingEngine final : public StorageDriver {
     batch_ = false;
     return result();
   }
-  void rollback_batch() override { batch_ = false; }
+  Status rollback_batch() override {
+    batch_ = false;
+    return {};
+  }
   bool in_batch() const override { return batch_; }
 
  private:

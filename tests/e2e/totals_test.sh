@@ -90,3 +90,46 @@ sub totals
 keys Escape
 wait_exit 0
 pass "totals meets FILE IS ALREADY LOCKED while the program runs"
+
+# Texts a spreadsheet would run as formulas, as group cells: `totals --csv`
+# writes each as the export writes the same field, byte for byte (the
+# apostrophe, the quotes), and a number stays a number.  Each row of the
+# table, in the order of the NAME key: the NAME as the import file gives it
+# (a CSV cell; the import takes one apostrophe off a formula text), then the
+# cell both must write.
+mkdir "$WORK/formulas"
+cat > "$WORK/formula_cases" <<'CASES'
+''=x	''=x
++1	'+1
+-x	'-x
+"=1,2"	"'=1,2"
+"=HYPERLINK(""//x.io"")"	"'=HYPERLINK(""//x.io"")"
+=SUM(A1)	'=SUM(A1)
+@x	'@x
+Plain	Plain
+CASES
+{ printf 'NAME,VALUE\r\n'; cut -f 1 "$WORK/formula_cases" | sed 's/$/,\r/'; printf ',-1.25\r\n,5.00\r\n'; } \
+  > "$WORK/formulas.csv"
+sub -C formulas import formulas.csv
+[ "$rc" = 0 ] || fail "import of the formula texts: exit status $rc: $(cat "$WORK/err")"
+cut -f 2 "$WORK/formula_cases" > "$WORK/formula_cells.expected"
+sub -C formulas totals --by name --csv
+[ "$rc" = 0 ] || fail "totals --by name --csv: exit status $rc: $(cat "$WORK/err")"
+[ "$(sed -n 1p "$WORK/out")" = "$(printf 'NAME,CARDS,VALUE\r')" ] || fail "the heading: $(sed -n 1p "$WORK/out")"
+[ "$(tail -n 1 "$WORK/out")" = "$(printf ',2,3.75\r')" ] || fail "the cards without a NAME: $(tail -n 1 "$WORK/out")"
+sed '1d;$d' "$WORK/out" | sed 's/,1,0\.00\r$//' > "$WORK/formula_cells.totals"
+sub -C formulas export --by name
+[ "$rc" = 0 ] || fail "export --by name: exit status $rc: $(cat "$WORK/err")"
+# A card with only its NAME: ",CELL,,,,," and CRLF.
+sed -n '2,9p' "$WORK/out" | sed 's/^,//; s/,,,,,\r$//' > "$WORK/formula_cells.export"
+cmp -s "$WORK/formula_cells.export" "$WORK/formula_cells.expected" ||
+  fail "the export's cells differ from the table: $(diff "$WORK/formula_cells.expected" "$WORK/formula_cells.export")"
+cmp -s "$WORK/formula_cells.totals" "$WORK/formula_cells.export" ||
+  fail "totals --csv writes other cells than the export: $(diff "$WORK/formula_cells.export" "$WORK/formula_cells.totals")"
+# The values as numbers: -1.25 without an apostrophe, in both.
+sub -C formulas totals --by value --csv
+[ "$(sed -n 2,3p "$WORK/out")" = "$(printf -- '-1.25,1,-1.25\r\n5.00,1,5.00\r')" ] ||
+  fail "totals --by value --csv: $(cat "$WORK/out")"
+sub -C formulas export --by value
+[ "$(sed -n 2,3p "$WORK/out")" = "$(printf ',,,,,,-1.25\r\n,,,,,,5.00\r')" ] || fail "export --by value: $(cat "$WORK/out")"
+pass "totals --csv writes formula texts as the export does (the apostrophe, the quotes), numbers as numbers"

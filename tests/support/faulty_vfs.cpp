@@ -14,6 +14,7 @@ namespace {
 bool g_fail_writes = false;
 bool g_fail_reads = false;
 long g_fail_at = 0;     // the counted call that fails; 0 none
+bool g_fail_on = false; // every counted call from g_fail_at on fails too
 long g_calls = 0;       // calls counted since fail_call()
 bool g_injected = false;
 long g_die_at = 0;      // the counted call before which the process ends; 0 none
@@ -27,7 +28,7 @@ bool faulty_call() {
     if (g_last_words) g_last_words();
     ::_exit(DIED_EXIT_CODE);
   }
-  if (g_fail_at == 0 || g_calls != g_fail_at) return false;
+  if (g_fail_at == 0 || g_calls < g_fail_at || (g_calls > g_fail_at && !g_fail_on)) return false;
   g_injected = true;
   return true;
 }
@@ -166,8 +167,14 @@ void die_at_call(long n, void (*last_words)()) {
 
 void fail_call(long n) {
   g_fail_at = n;
+  g_fail_on = false;
   g_calls = 0;
   g_injected = false;
+}
+
+void fail_calls_from(long n) {
+  fail_call(n);
+  g_fail_on = true;
 }
 
 long io_calls() { return g_calls; }

@@ -25,6 +25,10 @@ void fail_reads(bool on);
 // deletes.  The n-th call from now fails, as the disk would fail it; n = 0
 // fails none and only counts.
 void fail_call(long n);
+// As fail_call(n), but the n-th call and every counted call after it fail,
+// as a disk that has failed for good fails them, until fail_call() or
+// fail_calls_from() is called again.
+void fail_calls_from(long n);
 // From now on the n-th counted call ends the process before it is made,
 // as a kill would, after calling `last_words` (n = 0: none).  The count
 // starts again from 0.
