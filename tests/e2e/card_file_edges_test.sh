@@ -39,16 +39,6 @@ expect_kept() {
   cmp -s "$WORK/CARD.DAT-journal" "$WORK/kept.journal" || fail "$1: the journal changed"
 }
 
-# Ins in the browse, and the update form filled with one card and completed.
-add_a_card() {
-  keys IC
-  wait_for "Record will be Added"
-  for text in Baseball "Mickey Mantle" Yankees CF 1952 Topps 125.50; do
-    keys -l "$text"
-    keys Enter
-  done
-}
-
 # Runs the program's command line in $WORK, with a deadline: a wait for ever
 # is a failure (status 124), not a hang.
 command_line() { (cd "$WORK" && exec timeout 20 "$PROGRAM" "$@" > "$WORK/out" 2> "$WORK/err"); }

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "descriptor_name.h"
+
 namespace {
 
 long g_reads = 0;
@@ -29,14 +31,7 @@ long read_to_fail() {
 }
 
 // Whether `fd` is open on a file whose name is CARD.DAT.
-bool card_file(int fd) {
-  char link[64], name[4096];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = ::readlink(link, name, sizeof name - 1);
-  if (n < 9) return false;
-  name[n] = '\0';
-  return std::strcmp(name + n - 9, "/CARD.DAT") == 0;
-}
+bool card_file(int fd) { return gs_preload::descriptor_name_ends_with(fd, "/CARD.DAT"); }
 
 // Counts a read of `fd`; true when it is the one to fail (errno is then EIO).
 bool fails(int fd) {

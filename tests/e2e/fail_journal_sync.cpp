@@ -11,18 +11,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "descriptor_name.h"
+
 namespace {
 
 // Whether `fd` is an empty file whose name ends in "-journal".
 bool emptied_journal(int fd) {
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
-  char link[64], name[4096];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = ::readlink(link, name, sizeof name - 1);
-  if (n < 8) return false;
-  name[n] = '\0';
-  return std::strcmp(name + n - 8, "-journal") == 0;
+  return gs_preload::descriptor_name_ends_with(fd, "-journal");
 }
 
 int sync_or_fail(long call, int fd) {

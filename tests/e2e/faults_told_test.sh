@@ -259,12 +259,7 @@ PROGRAM=$REAL_PROGRAM
 wait_main_menu
 keys Enter
 wait_until "the browse by sport" has_at 2 32 "Show Card By Sport"
-keys IC
-wait_for "Record will be Added"
-for text in Baseball "Mickey Mantle" Yankees CF 1952 Topps 125.50; do
-  keys -l "$text"
-  keys Enter
-done
+add_a_card
 wait_until "the Program Halt" halt_shown
 expect_halt_window "ERROR IN ADD" "39 DISK FULL" ""
 keys Enter

@@ -168,6 +168,16 @@ expect_running() { ! program_ended || fail "the program ended (status $(cat "$WO
 main_menu_shown() { has_at 2 33 "GRANDSTAND FILER" && highlighted "Show Card By Sport"; }
 wait_main_menu() { wait_until "the main menu" main_menu_shown; }
 
+# Ins in a list, and the update form filled with one card and completed.
+add_a_card() {
+  keys IC
+  wait_for "Record will be Added"
+  for text in Baseball "Mickey Mantle" Yankees CF 1952 Topps 125.50; do
+    keys -l "$text"
+    keys Enter
+  done
+}
+
 reports_menu_shown() { has_at 4 55 "Menu of Reports"; }
 wait_reports_menu() { wait_until "the reports menu" reports_menu_shown; }
 # From the main menu, waiting, the reports menu chosen and shown.
