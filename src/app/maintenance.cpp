@@ -38,6 +38,18 @@ void report_failure(std::FILE* err, const char* command, const std::string& path
   std::fputc('\n', err);
 }
 
+// The cards a rebuild found missing from the card table, on `err` and in
+// the error log beside the file: each one the old key indexes still hold
+// entries of, with what they hold, and how many they know nothing of.
+void tell_missing_cards(std::FILE* err, const std::string& path, const data::SqliteDriver::Rebuilt& rebuilt) {
+  base::set_error_log_path(data::error_log_beside(path));
+  const std::string name = base::escaped_name(path);
+  for (const std::string& line : data::SqliteDriver::missing_cards_lines(rebuilt.missing, rebuilt.missing_count)) {
+    std::fprintf(err, "grandstand rebuild: %s: %s\n", name.c_str(), line.c_str());
+    base::append_error_log({"REBUILD", data::INVALID_DATA_FILE, data::error_text(data::INVALID_DATA_FILE), line});
+  }
+}
+
 }  // namespace
 
 int check_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
@@ -88,6 +100,7 @@ int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   const data::Status st = data::SqliteDriver::rebuild_file(path, rebuilt);
   if (!st.ok()) {
     report_failure(err, "rebuild", path, st.code, st.detail);
+    if (rebuilt.missing_count > 0) tell_missing_cards(err, path, rebuilt);
     return 1;
   }
   // Every card not kept as it was, and every stored key made anew from its

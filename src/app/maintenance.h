@@ -31,9 +31,13 @@ int check_command(int argc, char** argv);
 // (or a dated name), its name told on `out`.  Every card that was not kept
 // as it was (not whole, or given a new number) and every stored key that
 // differed from its record (the record kept) is listed on `err` and in the
-// error log beside the file, and counted on `out`.  Returns 0 when every
-// card was kept, 1 when one was not or the file could not be rebuilt (then
-// nothing was changed), 2 for a wrong command line.
+// error log beside the file, and counted on `out`.  A card table that holds
+// fewer cards than the file counts is not rebuilt (that would lower the
+// count): nothing is changed, and each missing card that the key indexes
+// still hold entries of is listed on `err` and in the error log, with what
+// they hold.  Returns 0 when every card was kept, 1 when one was not or the
+// file could not be rebuilt (then nothing was changed), 2 for a wrong
+// command line.
 int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err);
 int rebuild_command(int argc, char** argv);
 

@@ -414,6 +414,7 @@ FindOutcome Browse::search(const std::string& text) {
     KeyValue best_value;
     std::int64_t best_card = 0;
     CardRecord best;
+    std::int64_t read_all = 0;
     for (std::int64_t card = 0;;) {
       if (stopped()) {
         CLEAR(CARD);
@@ -421,6 +422,7 @@ FindOutcome Browse::search(const std::string& text) {
       }
       CARD.GET_AFTER(card);
       if (ERRORCODE() != NO_ERROR) break;
+      ++read_all;
       card = POINTER(CARD);
       if (key_excludes(key_, CAR)) continue;
       const KeyValue value = key_value(key_, CAR);
@@ -431,6 +433,9 @@ FindOutcome Browse::search(const std::string& text) {
       best_card = card;
       best = CAR;
     }
+    // The read met every card, or the file has lost some: then the search
+    // has not looked at them all, and the program stops saying so.
+    CARD.check_every_card_read(read_all);
     if (best_card == 0) {
       CLEAR(CARD);
       return FindOutcome::NotFound;

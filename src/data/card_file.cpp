@@ -572,6 +572,30 @@ void CardFile::cards_not_read(std::int64_t read, std::int64_t& held, std::vector
   if (held != read) check(Operation::GET, driver_->unreadable_rows(unread));
 }
 
+bool CardFile::counted_cards(std::int64_t& count) {
+  ensure_open(Operation::GET);
+  bool known = false;
+  check(Operation::GET, driver_->kept_card_count(count, known));
+  return known;
+}
+
+void CardFile::check_every_card_read(std::int64_t read) {
+  std::int64_t counted = 0;
+  if (!counted_cards(counted) || read >= counted) return;
+  std::int64_t held = 0;
+  std::vector<std::int64_t> unread;
+  cards_not_read(read, held, unread);
+  std::string words = held < counted ? missing_cards_words(held, counted)
+                                     : "the file counts " + std::to_string(counted) + " cards, " +
+                                           std::to_string(read) + " could be read";
+  constexpr std::size_t NUMBERS_TOLD = 20;  // at most this many numbers are named
+  for (std::size_t i = 0; i < unread.size() && i < NUMBERS_TOLD; ++i)
+    words += (i == 0 ? (unread.size() == 1 ? "; card " : "; cards ") : ", ") + std::to_string(unread[i]);
+  if (unread.size() > NUMBERS_TOLD) words += " and " + std::to_string(unread.size() - NUMBERS_TOLD) + " more";
+  if (!unread.empty()) words += " could not be read";
+  fatal(Operation::GET, {INVALID_DATA_FILE, words + "; run grandstand check"});
+}
+
 bool CardFile::in_batch() const { return driver_->in_batch(); }
 
 // What every write (ADD, PUT, DELETE) does first: works out what the walk

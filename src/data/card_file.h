@@ -134,6 +134,18 @@ class CardFile {
   // differ) the numbers of the rows that no read gives whole.  A failure of
   // the engine is fatal ("ERROR FROM GET").
   void cards_not_read(std::int64_t read, std::int64_t& held, std::vector<std::int64_t>& unread);
+  // The count of its cards that the file keeps with every write, the
+  // collection's own record of how many it holds (a read of every card that
+  // gives fewer has met damage); false when the file keeps none (a file of
+  // an earlier version open for reading only).  A failure of the engine is
+  // fatal ("ERROR FROM GET").
+  bool counted_cards(std::int64_t& count);
+  // After a read of every card (GET_AFTER from the first card to the last)
+  // that gave `read` cards: when the file counts more, the program ends
+  // through the orderly stop ("ERROR FROM GET", 36 INVALID DATA FILE),
+  // telling how many cards are missing from the card table, or which cards
+  // in it could not be read.
+  void check_every_card_read(std::int64_t read);
 
   bool is_open() const;
   const std::string& path() const { return path_; }

@@ -83,6 +83,7 @@ class SqliteDriver final : public StorageDriver {
   Status read_after(std::int64_t after, Row& row, bool& found) override;
   Status count_table_rows(std::int64_t& count) override;
   Status unreadable_rows(std::vector<std::int64_t>& numbers) override;
+  Status kept_card_count(std::int64_t& count, bool& known) override;
   std::vector<std::string> build_resolved() const override { return resolved_; }
   std::int64_t build_unkeyed() const override { return unkeyed_; }
 
@@ -104,15 +105,42 @@ class SqliteDriver final : public StorageDriver {
   // wrong; fails only when the engine cannot read the file.
   Status verify(std::vector<std::string>& problems);
 
+  // A card that the key indexes hold entries of and the card table does
+  // not: its number, and the stored value of each key whose index holds an
+  // entry of it (text keys case-folded, as the indexes keep them).
+  struct MissingCard {
+    std::int64_t recno = 0;
+    std::vector<std::pair<const Key*, KeyValue>> keys;
+  };
+  // The cards that the key indexes of the open file hold entries of and its
+  // card table does not, in record-number order, each with what its
+  // entries hold.  An index that is missing or not as declared gives
+  // nothing, one damaged so that it cannot be read to its end what it gave
+  // up to there; the card table that cannot be read fails, as does the
+  // engine failing in any way but damage.
+  Status missing_cards(std::vector<MissingCard>& cards);
+  // The lines that tell `missing_count` cards missing from the card table,
+  // `cards` being those of them that the key indexes hold entries of: one
+  // for each of these ("card 3 is missing from the card table; its key
+  // entries hold SPORT 'GOLF', ... VALUE 2.05"), and one for the rest ("1
+  // of the missing cards has no entry left in the key indexes").
+  static std::vector<std::string> missing_cards_lines(const std::vector<MissingCard>& cards,
+                                                      std::int64_t missing_count);
+
   // What a rebuild from the card table alone did: how many cards the new
   // file holds, the lines for the cards that could not be read or were
   // given a new number, the lines for stored keys that differed from their
-  // records, and the name the old file is kept under.
+  // records, and the name the old file is kept under.  When the card table
+  // holds fewer cards than the old file counts, nothing is rebuilt:
+  // `missing_count` tells how many cards are missing, and `missing` lists
+  // those of them that the old file's key indexes still hold entries of.
   struct Rebuilt {
     std::int64_t cards = 0;
     std::int64_t unkeyed = 0;  // cards that had no stored key value at all
     std::vector<std::string> unread, resolved;
     std::string backup;
+    std::int64_t missing_count = 0;
+    std::vector<MissingCard> missing;
   };
   // Makes the card file at `path` anew from its card table alone, never
   // reading its key indexes: a fresh file is written from every card that
@@ -123,7 +151,9 @@ class SqliteDriver final : public StorageDriver {
   // stays as PATH.bak (PATH.YYYYMMDD-HHMMSS.bak when that is taken).  Fails,
   // with the old file as it was and nothing left beside it, when the file
   // cannot be opened for writing, the card table cannot be read to its end,
-  // or the new file does not verify.
+  // holds fewer cards than the file counts (INVALID_DATA_FILE, with
+  // `missing_count` and `missing` filled in: the kept count is never
+  // lowered by a rebuild), or the new file does not verify.
   static Status rebuild_file(const std::string& path, Rebuilt& rebuilt);
 
   // The SQL text of each key's index as CREATE makes it (OPEN compares).
@@ -237,6 +267,12 @@ class SqliteDriver final : public StorageDriver {
   // OPEN's counts of a small file's keys and records against those kept:
   // 0, or 46 when one differs (`detail` names it).
   int check_small_counts(std::string& detail);
+  // At OPEN, in a small file or one `marked` damaged by a walk: damage
+  // (INVALID_DATA_FILE, with `detail` and reason()) when the card table
+  // holds fewer cards than the file counts.  A card table that is short is
+  // never counted afresh, which would let the loss go unseen: it is refused,
+  // telling how many cards are missing.
+  int check_card_count(bool marked, std::string& detail);
   // Files of up to this many pages have their counts checked at OPEN.
   static constexpr std::int64_t OPEN_COUNT_PAGES = 64;
   // Makes the tables, the indexes and the layout row in a new, empty file.
@@ -283,6 +319,11 @@ class SqliteDriver final : public StorageDriver {
   // The count kept for `what` (a key's number or COUNT_OF_RECORDS); false
   // when the file keeps none.
   Status kept_count(std::int64_t what, std::int64_t& count, bool& known);
+  // The card table counted against the kept count of its cards: `held`
+  // receives how many rows the table holds, `counted` the kept count and
+  // `missing` how many of those the table lacks (0 when it holds them all,
+  // or when the file keeps no count).
+  Status count_missing_cards(std::int64_t& held, std::int64_t& counted, std::int64_t& missing);
   // Marks the file damaged in the walk of `key`; false when it could not
   // (the file may only be read, or a batch is open, which the stop that
   // follows undoes).

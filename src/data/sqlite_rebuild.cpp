@@ -99,7 +99,7 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
   std::vector<CardRecord> renumber;
   std::vector<std::int64_t> renumbered_from;
   const std::string sql = "SELECT recno, rec, " + key_columns() + " FROM card NOT INDEXED";
-  std::int64_t last_read = 0;
+  std::int64_t last_read = 0, rows_met = 0;
   {
     Statement rows;
     int rc = rows.prepare(old.db_, sql, Statement::Life::OneUse);
@@ -108,6 +108,7 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
     while ((rc = use.step()) == SQLITE_ROW) {
       const std::int64_t recno = use.int64(0);
       last_read = recno;
+      ++rows_met;
       if (use.type(0) != SQLITE_INTEGER || use.type(1) != SQLITE_BLOB || use.bytes(1) != RECORD_LENGTH) {
         rebuilt.unread.push_back("card " + std::to_string(recno) + ": the record is not whole (" +
                                  std::to_string(use.bytes(1)) + " bytes); it is not in the rebuilt file");
@@ -132,6 +133,26 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
     st.detail = "the card table cannot be read past card " + std::to_string(last_read) +
                 (st.detail.empty() ? "" : ": " + st.detail) + "; nothing was changed";
     return give_up(st);
+  }
+  // The old file's count of its cards is the collection's own record: a
+  // card table that holds fewer has lost cards, and a file made from it
+  // would count only what is left, so nothing is made.  The cards missing
+  // are listed as far as the old key indexes still hold entries of them.
+  {
+    std::int64_t counted = 0;
+    bool known = false;
+    st = old.kept_count(COUNT_OF_RECORDS, counted, known);
+    if (!st.ok()) return give_up(st);
+    if (known && rows_met < counted) {
+      std::vector<MissingCard> missing;
+      st = old.missing_cards(missing);
+      if (!st.ok()) return give_up(st);
+      const Status refused =
+          give_up({INVALID_DATA_FILE, missing_cards_words(rows_met, counted) + "; nothing was changed"});
+      rebuilt.missing_count = counted - rows_met;
+      rebuilt.missing = std::move(missing);
+      return refused;
+    }
   }
   for (std::size_t i = 0; i < renumber.size(); ++i) {
     std::int64_t recno = 0;

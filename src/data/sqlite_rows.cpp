@@ -378,6 +378,20 @@ Status SqliteDriver::kept_count(std::int64_t what, std::int64_t& count, bool& kn
   return st;
 }
 
+Status SqliteDriver::kept_card_count(std::int64_t& count, bool& known) {
+  return kept_count(COUNT_OF_RECORDS, count, known);
+}
+
+Status SqliteDriver::count_missing_cards(std::int64_t& held, std::int64_t& counted, std::int64_t& missing) {
+  held = counted = missing = 0;
+  bool known = false;
+  Status st = kept_count(COUNT_OF_RECORDS, counted, known);
+  if (!st.ok() || !known) return st;
+  st = count_table_rows(held);
+  if (st.ok() && held < counted) missing = counted - held;
+  return st;
+}
+
 Status SqliteDriver::add_counts() {
   std::string script = "BEGIN IMMEDIATE;" + std::string(COUNTS_SQL) + ";INSERT INTO counts(what, n) SELECT " +
                        std::to_string(COUNT_OF_RECORDS) + ", count(*) FROM card NOT INDEXED";

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "base/escaped_names.h"
 #include "data/error_codes.h"
@@ -272,12 +273,15 @@ Status verify_indexes(sqlite3* db, std::vector<std::string>& problems) {
 struct Census {
   std::vector<std::int64_t> numbers;
   std::array<std::int64_t, CARD_KEYS.size()> entries{};
+  std::int64_t rows = 0;  // every row of the card table, whole or not
+  bool read_to_end = false;  // the card table could be read to its end
 };
 
 // Every record, whole and with its stored key values.
 Status verify_records(sqlite3* db, std::vector<std::string>& problems, Census& census) {
   const Status st =
       each_row(db, "SELECT " + row_columns() + " FROM card ORDER BY recno", "verify", [&](const Statement::Use& s) {
+        ++census.rows;
         Row row;
         const Status damage = row_of(s, row);
         if (!damage.ok()) {
@@ -289,6 +293,7 @@ Status verify_records(sqlite3* db, std::vector<std::string>& problems, Census& c
           if (!key_excludes(*key, row.record)) ++census.entries[static_cast<std::size_t>(key->number - 1)];
         return true;
       });
+  census.read_to_end = st.ok();
   return noted(st, "records: ", problems);
 }
 
@@ -341,7 +346,13 @@ Status verify_counts(sqlite3* db, std::vector<std::string>& problems, const Cens
       problems.push_back("counts: " + name + " counted " + std::to_string(it->second) + ", the records " +
                          std::to_string(expected));
   };
-  compare(COUNT_OF_RECORDS, "the card table", static_cast<std::int64_t>(census.numbers.size()));
+  // A card table read to its end that holds fewer rows than the file counts
+  // has lost cards.
+  if (const auto it = counts.find(COUNT_OF_RECORDS);
+      census.read_to_end && it != counts.end() && it->second > census.rows)
+    problems.push_back("counts: " + missing_cards_words(census.rows, it->second));
+  else
+    compare(COUNT_OF_RECORDS, "the card table", static_cast<std::int64_t>(census.numbers.size()));
   for (const Key* key : CARD_KEYS)
     compare(key->number, key->name, census.entries[static_cast<std::size_t>(key->number - 1)]);
   if (const auto it = counts.find(DAMAGE_MARK); it != counts.end()) {
@@ -510,6 +521,14 @@ Status SqliteDriver::build() {
   std::int64_t schema_was = 0;
   if (st.ok()) st = single_int(db_, "PRAGMA schema_version", schema_was);
   if (!st.ok()) return st;
+  // The key files are made anew from the card table, the counts with them:
+  // a card table that holds fewer cards than the file counts has lost some,
+  // and counting afresh would hide the loss, so nothing is made.
+  std::int64_t held = 0, counted = 0, missing = 0;
+  st = count_missing_cards(held, counted, missing);
+  if (st.ok() && missing > 0)
+    st = {INVALID_DATA_FILE, missing_cards_words(held, counted) + "; nothing was changed; run grandstand check"};
+  if (!st.ok()) return st;
   resolved_.clear();
   unkeyed_ = 0;
   tally_on_ = false;
@@ -549,7 +568,8 @@ Status SqliteDriver::build() {
             std::to_string(HIGHEST_RECNO) + " OR recno IN (SELECT recno FROM card);";
   for (const Key* key : CARD_KEYS) script += index_sql(*key) + ";";
   st = exec(script.c_str());
-  // The counts anew from the card table, the mark of damage gone with them.
+  // The counts anew from the card table (which holds every card the file
+  // counted, or more), the mark of damage gone with them.
   std::string counts = counts_kept_ ? "DELETE FROM counts;" : std::string(COUNTS_SQL) + ";";
   if (st.ok()) {
     std::string sql = "SELECT count(*)";
@@ -617,12 +637,38 @@ int SqliteDriver::check_file(OpenMode mode, std::string& detail) {
     detail = st.detail;
     return open_code(st);
   }
+  // Before the key files are made anew from the card table, and before
+  // anything is shown, the card table is held against the count of its
+  // cards (a check, which only looks, lists it among the rest instead).
+  if (mode == OpenMode::Normal && counts_kept_) {
+    const int counted = check_card_count(known, detail);
+    if (counted != NO_ERROR) return counted;
+  }
   if (known) {
     detail = "the file is marked: a walk found a key index that does not hold every entry";
     return KEY_FILE_MUST_BE_REBUILT;
   }
   if (code == NO_ERROR && counts_kept_ && !read_only_) return check_small_counts(detail);
   return code;
+}
+
+// Counting the card table costs a read of all of it: done in a small file,
+// where that costs less than opening it, and in a file a walk has marked.
+int SqliteDriver::check_card_count(bool marked, std::string& detail) {
+  std::int64_t pages = 0;
+  Status st = marked ? Status{} : single_int(db_, "PRAGMA page_count", pages);
+  if (st.ok() && pages > OPEN_COUNT_PAGES) return NO_ERROR;
+  std::int64_t held = 0, counted = 0, missing = 0;
+  if (st.ok()) st = count_missing_cards(held, counted, missing);
+  if (!st.ok()) {
+    detail = st.detail;
+    return open_code(st);
+  }
+  if (missing == 0) return NO_ERROR;
+  detail = missing_cards_words(held, counted);
+  reason_ = std::string(error_text(INVALID_DATA_FILE)) + ": " + std::to_string(missing) +
+            (missing == 1 ? " CARD MISSING" : " CARDS MISSING");
+  return INVALID_DATA_FILE;
 }
 
 // In a small file, counting every key's index and the card table costs
@@ -671,7 +717,85 @@ Status SqliteDriver::verify(std::vector<std::string>& problems) {
   if (st.ok()) st = verify_walks(*this, problems, census);
   if (st.ok()) st = verify_freed(db_, problems, census);
   if (st.ok()) st = verify_counts(db_, problems, census);
+  // The cards missing from the card table, as the key indexes still know
+  // them.
+  std::int64_t counted = 0;
+  bool known = false;
+  if (st.ok() && census.read_to_end) st = noted(kept_count(COUNT_OF_RECORDS, counted, known), "counts: ", problems);
+  if (st.ok() && known && counted > census.rows) {
+    std::vector<MissingCard> cards;
+    st = noted(missing_cards(cards), "missing cards: ", problems);
+    for (std::string& line : missing_cards_lines(cards, counted - census.rows)) problems.push_back(std::move(line));
+  }
   return st;
+}
+
+Status SqliteDriver::missing_cards(std::vector<MissingCard>& cards) {
+  cards.clear();
+  cursor_end();
+  std::vector<std::int64_t> held;
+  Status st = each_row(db_, "SELECT recno FROM card NOT INDEXED", "census", [&](const Statement::Use& row) {
+    held.push_back(row.int64(0));
+    return true;
+  });
+  if (!st.ok()) return st;
+  std::sort(held.begin(), held.end());
+  // Only an index as CREATE makes it answers the walk of its key below.
+  std::map<std::string, std::string> indexes;
+  st = each_row(db_, "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'card'", "census",
+                [&](const Statement::Use& row) {
+                  indexes[row.text(0)] = row.text(1);
+                  return true;
+                });
+  if (!st.ok()) return st;
+  std::map<std::int64_t, MissingCard> found;
+  for (const Key* key : CARD_KEYS) {
+    const auto it = indexes.find(index_name(*key));
+    if (it == indexes.end() || it->second != index_sql(*key)) continue;
+    // The index alone answers: its entries hold the value and the number.
+    const std::string k = key_column(*key);
+    st = each_row(db_, "SELECT " + k + ", recno FROM card INDEXED BY " + it->first + " WHERE " + k + " IS NOT NULL",
+                  "census", [&](const Statement::Use& row) {
+                    const std::int64_t recno = row.int64(1);
+                    if (std::binary_search(held.begin(), held.end(), recno)) return true;
+                    MissingCard& card = found[recno];
+                    card.recno = recno;
+                    if (!card.keys.empty() && card.keys.back().first == key) return true;
+                    KeyValue value;
+                    value.numeric = key->component->type == FieldType::Decimal;
+                    if (value.numeric)
+                      value.number = row.int64(0);
+                    else
+                      value.text.assign(std::string_view(static_cast<const char*>(row.blob(0)),
+                                                         static_cast<std::size_t>(row.bytes(0))));
+                    card.keys.emplace_back(key, value);
+                    return true;
+                  });
+    // A damaged index gives what it gave up to the damage.
+    if (!st.ok() && st.code != INVALID_DATA_FILE) return st;
+  }
+  for (auto& [recno, card] : found) cards.push_back(std::move(card));
+  return {};
+}
+
+std::vector<std::string> SqliteDriver::missing_cards_lines(const std::vector<MissingCard>& cards,
+                                                           std::int64_t missing_count) {
+  std::vector<std::string> lines;
+  for (const MissingCard& card : cards) {
+    std::string line = "card " + std::to_string(card.recno) + " is missing from the card table; its key entries hold";
+    for (std::size_t i = 0; i < card.keys.size(); ++i) {
+      const auto& [key, value] = card.keys[i];
+      line += std::string(i == 0 ? " " : ", ") + key->component->name + " ";
+      line += value.numeric ? units_text(value.number, key->component->decimals)
+                            : quoted(reinterpret_cast<const unsigned char*>(value.text.data()), value.text.size());
+    }
+    lines.push_back(line);
+  }
+  const std::int64_t unknown = missing_count - static_cast<std::int64_t>(cards.size());
+  if (unknown > 0)
+    lines.push_back(std::to_string(unknown) + " of the missing cards " + (unknown == 1 ? "has" : "have") +
+                    " no entry left in the key indexes");
+  return lines;
 }
 
 }  // namespace gs::data

@@ -164,13 +164,23 @@ bool SqliteDriver::tally_goes_on(const Key& key, Direction dir, const Entry& ent
 // A walk that went from one end of its key to the other met every entry the
 // key holds: fewer or more than the count kept with the writes is damage in
 // the key's index.  The file is marked, so that the next OPEN has the key
-// files made anew.
+// files made anew.  When the card table itself holds fewer cards than the
+// file counts, that is what is told: the cards are missing, not only their
+// entries, and the next OPEN refuses the file rather than make the key files
+// anew from what is left.
 Status SqliteDriver::check_tally() {
   std::int64_t count = 0;
   bool known = false;
-  const Status st = kept_count(tally_key_->number, count, known);
+  Status st = kept_count(tally_key_->number, count, known);
   if (!st.ok() || !known || count == tally_) return st;
+  std::int64_t held = 0, counted = 0, missing = 0;
+  st = count_missing_cards(held, counted, missing);
+  if (!st.ok()) return st;
   const bool marked = mark_damaged(*tally_key_);
+  if (missing > 0)
+    return {INVALID_DATA_FILE, std::string("the index of ") + tally_key_->name + " holds " + std::to_string(tally_) +
+                                   " entries, the file counts " + std::to_string(count) + "; " +
+                                   missing_cards_words(held, counted) + "; run grandstand check"};
   return {INVALID_DATA_FILE, std::string("the index of ") + tally_key_->name + " holds " + std::to_string(tally_) +
                                  " entries, the file counts " + std::to_string(count) +
                                  (marked ? "; the key files are to be made anew at the next start"

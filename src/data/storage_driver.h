@@ -36,6 +36,16 @@ struct Row {
   CardRecord record;
 };
 
+// The words for a card table that holds `held` cards where the file counts
+// `counted`: "the card table holds 9 cards, the file counts 10: 1 card is
+// missing".
+inline std::string missing_cards_words(std::int64_t held, std::int64_t counted) {
+  const std::int64_t missing = counted - held;
+  return "the card table holds " + std::to_string(held) + (held == 1 ? " card" : " cards") + ", the file counts " +
+         std::to_string(counted) + ": " + std::to_string(missing) + (missing == 1 ? " card is" : " cards are") +
+         " missing";
+}
+
 enum class Direction { Forward, Backward };
 
 // Where a cursor starts, relative to an entry: from the first (last) entry,
@@ -93,6 +103,15 @@ class StorageDriver {
   // (numbers out of range among them).  By default none.
   virtual Status unreadable_rows(std::vector<std::int64_t>& numbers) {
     numbers.clear();
+    return {};
+  }
+  // The count of its cards that the file keeps with every write: the
+  // collection's own record of how many cards it holds, which no read of
+  // the card table may find short.  `known` false when the file keeps none
+  // (a file of an earlier version, opened for reading only).  By default none.
+  virtual Status kept_card_count(std::int64_t& count, bool& known) {
+    count = 0;
+    known = false;
     return {};
   }
   virtual void close() = 0;

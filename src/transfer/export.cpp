@@ -16,15 +16,13 @@
 #include "base/program_end.h"
 #include "data/error_codes.h"
 #include "transfer/card_text.h"
+#include "transfer/cards_met.h"
 
 namespace gs::transfer {
 
 using namespace gs::data;
 
 namespace {
-
-// At most this many card numbers are listed when cards could not be read.
-constexpr std::size_t MAX_NUMBERS_TOLD = 50;
 
 // The rows on their way to the output, written CHUNK_BYTES at a time.
 class RowWriter final : public CardSink {
@@ -178,31 +176,6 @@ bool export_cards(CardFile& file, CardRecord& buffer, std::FILE* out, const Key*
   return rows.finish() && ok;
 }
 
-namespace {
-
-// Whether the export met every card the file holds: the rows of the card
-// table are counted whatever their numbers; when the export wrote fewer
-// (or more), the cards it could not read are told on `err` by number.
-bool every_card_written(CardFile& file, std::int64_t written, std::FILE* err) {
-  std::int64_t held = 0;
-  std::vector<std::int64_t> unread;
-  file.cards_not_read(written, held, unread);
-  if (held == written) return true;
-  std::string numbers;
-  for (std::size_t i = 0; i < unread.size() && i < MAX_NUMBERS_TOLD; ++i)
-    numbers += (i == 0 ? "" : ", ") + std::to_string(unread[i]);
-  if (unread.size() > MAX_NUMBERS_TOLD) numbers += " and " + std::to_string(unread.size() - MAX_NUMBERS_TOLD) + " more";
-  std::fprintf(err, "grandstand: %s: the file holds %lld cards, %lld could be read",
-               base::escaped_name(file.path()).c_str(),
-               static_cast<long long>(held), static_cast<long long>(written));
-  if (!unread.empty())
-    std::fprintf(err, "; card%s %s could not be read", unread.size() == 1 ? "" : "s", numbers.c_str());
-  std::fputs("; run grandstand check\n", err);
-  return false;
-}
-
-}  // namespace
-
 bool export_by_walk(CardFile& file, CardRecord& buffer, std::FILE* out, const Key& by) {
   RowWriter rows(out);
   bool ok = true;
@@ -236,7 +209,7 @@ int export_to(CardFile& file, CardRecord& buffer, const std::string& path, const
   const int clean_up = output.temporary.held() ? base::add_clean_up(remove_partial_output, &output.temporary) : 0;
   std::int64_t written = 0;
   bool ok = export_cards(file, buffer, output.stream, by, err, sort, &written);
-  if (ok) ok = every_card_written(file, written, err);
+  if (ok) ok = every_card_met(file, written, err);
   if (clean_up != 0) base::remove_clean_up(clean_up);
   if (!path.empty()) ok = close_output(output, ok);
   if (!ok) {

@@ -39,9 +39,10 @@ bool export_by_walk(data::CardFile& file, data::CardRecord& buffer, std::FILE* o
 // written the message goes to `err`, the temporary file is removed, the old
 // file is exactly as it was, and the exit code is 1; else 0.  An export
 // that wrote fewer cards than the card table holds (counted whatever their
-// record numbers) fails the same way, telling which cards it could not read.  A fatal stop
-// during the export (a read that the storage layer refuses) removes the
-// temporary file too, through a clean-up.
+// record numbers), or than the file counts, fails the same way, telling
+// which cards it could not read or how many are missing (cards_met.h).  A
+// fatal stop during the export (a read that the storage layer refuses)
+// removes the temporary file too, through a clean-up.
 int export_to(data::CardFile& file, data::CardRecord& buffer, const std::string& path, const data::Key* by,
               std::FILE* out, std::FILE* err, const ExportSort& sort = {});
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "data/card_file.h"
 #include "data/error_codes.h"
+#include "data/sqlite_driver.h"
 #include "support/card_files.h"
 #include "support/card_walk.h"
 #include "support/temp_dir.h"
@@ -355,6 +357,85 @@ TEST(Maintenance, CheckComparesTheCountsAndRebuildCountsAnew) {
   r = check(path);
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(gs::testing::open_code(path), 0);
+}
+
+// The card table's root page swapped with its last leaf, as the pages of a
+// bad copy may lie: the table holds the cards of that leaf alone, the key
+// indexes every card.  check lists every missing card with what its key
+// entries hold; rebuild changes nothing (it would lower the count), gives
+// the same list on standard error and in CARD.ERR, and fails.
+TEST(Maintenance, RebuildRefusesACardTableShortOfTheCountAndListsTheMissing) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  constexpr int CARDS = 1500;
+  make_card_file(path, CARDS);
+  gs::testing::swap_pages(path, gs::testing::root_page(path, "card"), gs::testing::last_card_leaf(path));
+  // The cards the table holds now, in a connection of the test's own.
+  std::vector<std::int64_t> left;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT recno FROM card NOT INDEXED", -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) left.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  ASSERT_FALSE(left.empty());
+  ASSERT_LT(left.size(), 100u);
+  const std::int64_t gone = CARDS - static_cast<std::int64_t>(left.size());
+  // Card n holds sport Golf or Hockey in turn, name "Player n - 1", year
+  // 1949 + n and value n - 1 (999.99 at most, as the field holds).
+  std::vector<std::string> lines;
+  for (std::int64_t n = 1; n <= CARDS; ++n) {
+    if (std::find(left.begin(), left.end(), n) != left.end()) continue;
+    std::string line = "card " + std::to_string(n) + " is missing from the card table; its key entries hold SPORT '" +
+                       (n % 2 ? "GOLF" : "HOCKEY") + "', NAME 'PLAYER " + std::to_string(n - 1) + "', YEAR " +
+                       std::to_string(1949 + n);
+    if (n > 1) line += ", VALUE " + (n <= 1000 ? std::to_string(n - 1) + ".00" : std::string("999.99"));
+    lines.push_back(line);
+  }
+  const std::string words = "the card table holds " + std::to_string(left.size()) + " cards, the file counts 1500: " +
+                            std::to_string(gone) + " cards are missing";
+  const std::string damaged = gs::testing::read_file(path);
+
+  Result r = check(path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(path + ": counts: " + words + "\n"), std::string::npos) << r.out;
+  for (const std::string& line : lines) EXPECT_NE(r.out.find(path + ": " + line + "\n"), std::string::npos) << line;
+
+  r = rebuild(path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  std::string told = "grandstand rebuild: " + path + ": INVALID DATA FILE (" + words + "; nothing was changed)\n";
+  for (const std::string& line : lines) told += "grandstand rebuild: " + path + ": " + line + "\n";
+  EXPECT_EQ(r.err, told);
+  const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
+  for (const std::string& line : lines)
+    EXPECT_NE(log.find("REBUILD: 36 INVALID DATA FILE (" + line + ")"), std::string::npos) << line;
+  EXPECT_EQ(gs::testing::read_file(path), damaged);
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u) << "CARD.DAT and CARD.ERR, no backup, no work directory";
+
+  // What the rebuild gives its caller: how many are missing, and each card
+  // the key indexes still know, with its entries.
+  data::SqliteDriver::Rebuilt rebuilt;
+  const data::Status st = data::SqliteDriver::rebuild_file(path, rebuilt);
+  EXPECT_EQ(st.code, data::INVALID_DATA_FILE);
+  EXPECT_EQ(rebuilt.missing_count, gone);
+  ASSERT_EQ(rebuilt.missing.size(), static_cast<std::size_t>(gone));
+  EXPECT_EQ(rebuilt.cards, 0);
+  EXPECT_EQ(rebuilt.backup, "");
+  const data::SqliteDriver::MissingCard& first = rebuilt.missing.front();
+  EXPECT_EQ(first.recno, 1);
+  ASSERT_EQ(first.keys.size(), 3u) << "sport, name and year: the file's other fields are empty";
+  EXPECT_EQ(first.keys[1].first, &data::CAR_BY_NAME);
+  EXPECT_EQ(std::string(first.keys[1].second.text), "PLAYER 0            ");
+  EXPECT_EQ(first.keys[2].second.number, 1950);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "screen/runtime.h"
 #include "shared/global_data.h"
 #include "support/card_directory.h"
+#include "support/card_files.h"
 #include "support/form_stand_in.h"
+#include "support/program_end.h"
 #include "support/screen_fixture.h"
 #include "support/test_card.h"
 #include "support/temp_dir.h"
@@ -924,6 +926,28 @@ TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
   bars.clear();
   run(SHO_SPORT, then(then({CTRL_F}, typed("needle c")), {KEY_ENTER}));
   EXPECT_EQ(row4(-1), prompt("needle c", "NOT FOUND"));
+}
+
+// A search that finds nothing has read every card: when it met fewer than
+// the file counts (a card gone from the card table behind the program's
+// back, in a file too large to be counted when it opened), the program
+// stops rather than say NOT FOUND, and the error log tells the missing card.
+TEST_F(Find, ASearchThatMeetsFewerCardsThanTheFileCountsStopsTheProgram) {
+  const int n = FIND_CARDS_IN_ORDER + 100;
+  data::CARD.BEGIN_BATCH();
+  for (int r = 1; r <= n; ++r) add(numbered(r % 100));
+  data::CARD.COMMIT_BATCH();
+  data::CARD.close();
+  ASSERT_TRUE(gs::testing::poke(dir_.file("CARD.DAT"), "DELETE FROM card WHERE recno = 3"));
+  base::set_error_log_path(dir_.file("CARD.ERR"));
+  paced.assign({CTRL_F, 'z', 'z', 'z', KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
+  EXPECT_EQ(gs::testing::program_end_code([&] { run_until_keys_run_out(SHO_SPORT); }), base::FATAL_EXIT_CODE);
+  EXPECT_NE(text_in(-1, 4, 48, 12), "NOT FOUND   ");
+  const std::string log = gs::testing::read_file(dir_.file("CARD.ERR"));
+  EXPECT_NE(log.find("ERROR FROM GET: 36 INVALID DATA FILE (the card table holds " + std::to_string(n - 1) +
+                     " cards, the file counts " + std::to_string(n) + ": 1 card is missing; run grandstand check)"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(Find, CtrlEscInThePromptLeavesTheBrowse) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -291,6 +292,147 @@ TEST(CardFileCounts, AFileWithoutCountsGetsThemWhenItMayBeWritten) {
   // A counts table of another shape is not the card file's.
   poke(path, "DROP TABLE counts; CREATE TABLE counts(what INTEGER, n TEXT)");
   EXPECT_EQ(open_code(path), INVALID_DATA_FILE);
+}
+
+// The ways cards leave the card table behind the program's back: a row
+// deleted by another program (its key entries go with it), the count of
+// cells of the table's last leaf lowered (its key entries stay), the
+// table's root page swapped with a leaf (in a file of one leaf, the freed
+// numbers' own, which holds none).
+struct LostCardsCase {
+  const char* name;
+  int cards;
+  std::function<void(const std::string&)> damage;
+};
+
+std::vector<LostCardsCase> lost_cards_cases() {
+  const auto delete_row = [](const std::string& p) { poke(p, "DELETE FROM card WHERE recno = 3"); };
+  const auto lower_cells = [](const std::string& p) {
+    gs::testing::lower_cell_count(p, gs::testing::last_card_leaf(p), 1);
+  };
+  const auto swap_root = [](const std::string& p) {
+    const std::int64_t root = gs::testing::root_page(p, "card"), leaf = gs::testing::last_card_leaf(p);
+    gs::testing::swap_pages(p, root, leaf == root ? gs::testing::root_page(p, "freed") : leaf);
+  };
+  return {
+      {"a small file: a row deleted by another program", 10, delete_row},
+      {"a small file: the card table's cell count lowered", 10, lower_cells},
+      {"a small file: the card table's root swapped with a leaf", 10, swap_root},
+      {"a large file: a row deleted by another program", MANY_CARDS, delete_row},
+      {"a large file: the last leaf's cell count lowered", MANY_CARDS, lower_cells},
+      {"a large file: the card table's root swapped with its last leaf", MANY_CARDS, swap_root},
+  };
+}
+
+std::string missing_words(std::int64_t left, std::int64_t cards) {
+  const std::int64_t gone = cards - left;
+  return "the card table holds " + std::to_string(left) + " cards, the file counts " + std::to_string(cards) + ": " +
+         std::to_string(gone) + (gone == 1 ? " card is missing" : " cards are missing");
+}
+
+// A card table that holds fewer cards than the file counts has lost them:
+// OPEN refuses a small file (one it counts), open for writing or only for
+// reading, saying how many are missing; BUILD refuses any file, so that the
+// start never makes the counts anew from what is left; nothing is written.
+TEST(CardFileCounts, ACardTableShortOfTheCountIsRefusedNeverCountedAfresh) {
+  for (const LostCardsCase& c : lost_cards_cases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file("CARD.DAT");
+    make_card_file(path, c.cards);
+    const bool small = gs::testing::pages_of(path) <= 64;
+    ASSERT_EQ(small, c.cards == 10);
+    const auto kept = kept_counts(path);
+    c.damage(path);
+    const std::int64_t left = table_counts(path)[0];
+    ASSERT_LT(left, c.cards);
+    const std::string damaged = gs::testing::read_file(path);
+    if (small) {
+      const std::int64_t gone = c.cards - left;
+      CardRecord buffer;
+      CardFile file(buffer, path);
+      file.OPEN();
+      EXPECT_EQ(file.ERRORCODE(), INVALID_DATA_FILE);
+      EXPECT_EQ(file.reason(),
+                "INVALID DATA FILE: " + std::to_string(gone) + (gone == 1 ? " CARD MISSING" : " CARDS MISSING"));
+      EXPECT_FALSE(file.is_open());
+      ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+      EXPECT_EQ(open_code(path), INVALID_DATA_FILE) << "open for reading only";
+      ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    } else {
+      EXPECT_EQ(open_code(path), NO_ERROR) << "a large file is not counted at OPEN";
+    }
+    base::set_error_log_path(error_log_beside(path));
+    const int code = gs::testing::program_end_code([&] {
+      CardRecord buffer;
+      CardFile file(buffer, path);
+      file.BUILD();
+    });
+    EXPECT_EQ(code, base::FATAL_EXIT_CODE);
+    const std::string log = gs::testing::read_file(error_log_beside(path));
+    EXPECT_NE(log.find("ERROR IN BUILD: 36 INVALID DATA FILE (" + missing_words(left, c.cards) +
+                       "; nothing was changed; run grandstand check)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(gs::testing::read_file(path), damaged);
+    EXPECT_EQ(kept_counts(path), kept);
+  }
+}
+
+// In a file too large to count at OPEN, a walk of a key that reaches its end
+// short of the count, its card gone from the card table with its entries,
+// stops the program telling the missing card, and marks the file: the next
+// OPEN counts the card table and refuses it instead of having the key files
+// made anew.
+TEST(CardFileCounts, AWalkShortOfMissingCardsStopsAndTheNextOpenRefusesTheFile) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, MANY_CARDS);
+  poke(path, "DELETE FROM card WHERE recno = 3");
+  const std::string log = gs::testing::log_of_fatal_read(path, "the name walk",
+                                                         [](CardFile& f) { gs::testing::walk_key(f, CAR_BY_NAME); });
+  EXPECT_NE(log.find("ERROR IN NEXT: 36 INVALID DATA FILE (the index of BY_NAME holds 1499 entries, the file counts "
+                     "1500; " + missing_words(MANY_CARDS - 1, MANY_CARDS) + "; run grandstand check)"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(open_code(path), INVALID_DATA_FILE);
+  EXPECT_EQ(kept_counts(path)[0], MANY_CARDS);
+}
+
+// A read of every card in record-number order, held against the count: a
+// whole file passes; a card gone from the card table, or one there that no
+// read gives (its number out of range), stops the program and says which.
+TEST(CardFileCounts, AReadOfEveryCardIsHeldAgainstTheCount) {
+  const std::vector<std::tuple<const char*, std::string, std::string>> cases = {
+      {"a whole file", "", ""},
+      {"a row deleted", "DELETE FROM card WHERE recno = 3", missing_words(MANY_CARDS - 1, MANY_CARDS)},
+      {"a card at number 0", "UPDATE card SET recno = 0 WHERE recno = 5",
+       "the file counts 1500 cards, 1499 could be read; card 0 could not be read"},
+  };
+  for (const auto& [name, sql, words] : cases) {
+    TempDir dir;
+    const std::string path = dir.file("CARD.DAT");
+    make_card_file(path, MANY_CARDS);
+    if (!sql.empty()) poke(path, sql);
+    auto read_all = [](CardFile& f) {
+      std::int64_t read = 0;
+      for (f.GET_AFTER(0); f.ERRORCODE() == 0; f.GET_AFTER(f.POINTER())) ++read;
+      f.check_every_card_read(read);
+    };
+    if (words.empty()) {
+      CardRecord buffer;
+      CardFile file(buffer, path);
+      file.OPEN();
+      read_all(file);
+      std::int64_t counted = 0;
+      EXPECT_TRUE(file.counted_cards(counted)) << name;
+      EXPECT_EQ(counted, MANY_CARDS) << name;
+      continue;
+    }
+    const std::string log = gs::testing::log_of_fatal_read(path, name, read_all);
+    EXPECT_NE(log.find("ERROR FROM GET: 36 INVALID DATA FILE (" + words + "; run grandstand check)"), std::string::npos)
+        << name << "\n" << log;
+  }
 }
 
 }  // namespace

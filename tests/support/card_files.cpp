@@ -79,6 +79,64 @@ std::string journal(std::uint32_t count, std::uint32_t pages, std::uint32_t page
   return j;
 }
 
+namespace {
+
+constexpr std::int64_t PAGE = 4096;
+
+// Where the page's b-tree header starts: page 1 holds the file's header first.
+std::int64_t header_of(std::int64_t page) { return (page - 1) * PAGE + (page == 1 ? 100 : 0); }
+
+std::uint32_t be32_at(const std::string& bytes, std::int64_t at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(at + i)]);
+  return v;
+}
+
+}  // namespace
+
+std::int64_t root_page(const std::string& path, const std::string& name) {
+  sqlite3* db = nullptr;
+  std::int64_t root = 0;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = ?", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      root = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  EXPECT_GT(root, 0) << "no root page of " << name << " in " << path;
+  return root;
+}
+
+std::int64_t last_card_leaf(const std::string& path) {
+  const std::int64_t root = root_page(path, "card");
+  const std::string bytes = read_file(path);
+  const auto type = static_cast<unsigned char>(bytes[static_cast<std::size_t>(header_of(root))]);
+  if (type == 0x0D) return root;
+  EXPECT_EQ(type, 0x05) << "the card table's root is neither a leaf nor an interior page";
+  const std::int64_t leaf = be32_at(bytes, header_of(root) + 8);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[static_cast<std::size_t>(header_of(leaf))]), 0x0D)
+      << "the card table has more than two levels";
+  return leaf;
+}
+
+void lower_cell_count(const std::string& path, std::int64_t page, int by) {
+  const std::string bytes = read_file(path);
+  const std::int64_t at = header_of(page) + 3;
+  const int cells = static_cast<unsigned char>(bytes[static_cast<std::size_t>(at)]) << 8 |
+                    static_cast<unsigned char>(bytes[static_cast<std::size_t>(at + 1)]);
+  ASSERT_GE(cells, by) << "page " << page << " holds " << cells << " cells";
+  const int lowered = cells - by;
+  patch_file(path, at, std::string{static_cast<char>(lowered >> 8), static_cast<char>(lowered & 0xFF)});
+}
+
+void swap_pages(const std::string& path, std::int64_t a, std::int64_t b) {
+  const std::string bytes = read_file(path);
+  patch_file(path, (a - 1) * PAGE, bytes.substr(static_cast<std::size_t>((b - 1) * PAGE), PAGE));
+  patch_file(path, (b - 1) * PAGE, bytes.substr(static_cast<std::size_t>((a - 1) * PAGE), PAGE));
+}
+
 std::uint32_t pages_of(const std::string& path) { return static_cast<std::uint32_t>(read_file(path).size() / 4096); }
 
 std::string log_of_fatal_read(const std::string& path, const std::string& name,

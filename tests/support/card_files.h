@@ -31,6 +31,18 @@ void patch_file(const std::string& path, std::int64_t offset, const std::string&
 std::string journal(std::uint32_t count, std::uint32_t pages, std::uint32_t page_size = 4096, int records = 0,
                     bool magic = true);
 
+// Damage to the pages of a card file (of 4096 bytes each) as a bad copy or
+// a failing disk leaves it, below anything the engine would check on the
+// way: the root page of the table or index `name`; the card table's last
+// leaf (its root when that is a leaf, else the page its root's right-most
+// pointer leads to, for a table of two levels); a page's count of cells
+// lowered by `by`, so that its last cells are no longer read; two pages
+// swapped.
+std::int64_t root_page(const std::string& path, const std::string& name);
+std::int64_t last_card_leaf(const std::string& path);
+void lower_cell_count(const std::string& path, std::int64_t page, int by);
+void swap_pages(const std::string& path, std::int64_t a, std::int64_t b);
+
 // The number of pages of the card file at `path` (of 4096 bytes).
 std::uint32_t pages_of(const std::string& path);
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "transfer/totals.h"
 #include "transfer/transfer.h"
 #include "data/card_file.h"
 #include "data/error_codes.h"
@@ -573,6 +574,82 @@ TEST(Transfer, AnExportThatMissesACardFailsAndSaysWhich) {
           << name << "\n" << message;
       EXPECT_EQ(gs::testing::read_file(out), "the old export\n") << name;
       EXPECT_EQ(entries(dir.path()).size(), 2u) << name << ": nothing is left beside the old export";
+    }
+  }
+}
+
+// What a stream gets written to it by `write`, as a text.
+std::string written_to(const std::function<void(std::FILE*)>& write) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  write(stream);
+  std::fclose(stream);
+  std::string s(text, size);
+  std::free(text);
+  return s;
+}
+
+// The count of its cards that the file keeps is believed: in a file too
+// large to be counted when it opens, an export (plain or by a key) or the
+// totals (plain or by a key) that meet fewer cards than the file counts
+// fail and say how many are missing, as they do for a card the walk cannot
+// reach; the totals give nothing, the export leaves the old file as it was.
+TEST(Transfer, ExportAndTotalsMeetEveryCardTheFileCounts) {
+  constexpr int CARDS = 1500;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> damage;
+    bool missing;  // else one card is there but cannot be read
+  };
+  const Case cases[] = {
+      {"a row deleted by another program",
+       [](const std::string& p) { gs::testing::poke(p, "DELETE FROM card WHERE recno = 3"); }, true},
+      {"the last leaf's cell count lowered",
+       [](const std::string& p) { gs::testing::lower_cell_count(p, gs::testing::last_card_leaf(p), 1); }, true},
+      {"the card table's root swapped with its last leaf",
+       [](const std::string& p) {
+         gs::testing::swap_pages(p, gs::testing::root_page(p, "card"), gs::testing::last_card_leaf(p));
+       },
+       true},
+      {"a card at number 0",
+       [](const std::string& p) { gs::testing::poke(p, "UPDATE card SET recno = 0 WHERE recno = 5"); }, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.file("CARD.DAT"), out = dir.file("out.csv");
+    gs::testing::make_card_file(path, CARDS);
+    ASSERT_GT(gs::testing::pages_of(path), 64u);
+    c.damage(path);
+    CardRecord buffer;
+    CardFile file(buffer, path);
+    file.OPEN();
+    ASSERT_EQ(file.ERRORCODE(), 0) << c.what;
+    std::int64_t held = 0;
+    std::vector<std::int64_t> unread;
+    file.cards_not_read(0, held, unread);
+    const std::int64_t gone = CARDS - held;
+    const std::string told =
+        "grandstand: " + path + ": " +
+        (c.missing ? "the card table holds " + std::to_string(held) + " cards, the file counts 1500: " +
+                         std::to_string(gone) + (gone == 1 ? " card is missing" : " cards are missing")
+                   : std::string("the file holds 1500 cards, 1499 could be read; card 0 could not be read")) +
+        "; run grandstand check\n";
+    for (const Key* by : {static_cast<const Key*>(nullptr), &CAR_BY_SPORT}) {
+      const std::string name = std::string(c.what) + (by ? " by sport" : "");
+      gs::testing::write_file(out, "the old export\n");
+      int code = -1;
+      std::string err = written_to([&](std::FILE* e) { code = export_to(file, buffer, out, by, stdout, e); });
+      EXPECT_EQ(code, 1) << name;
+      EXPECT_EQ(err, told + "grandstand: " + out + ": the cards could not all be written\n") << name;
+      EXPECT_EQ(gs::testing::read_file(out), "the old export\n") << name;
+      std::string totals;
+      err = written_to([&](std::FILE* e) {
+        totals = written_to([&](std::FILE* o) { code = totals_to(file, buffer, by, false, o, e); });
+      });
+      EXPECT_EQ(code, 1) << name;
+      EXPECT_EQ(err, told) << name;
+      EXPECT_EQ(totals, "") << name;
     }
   }
 }

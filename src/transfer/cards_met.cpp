@@ -1,0 +1,43 @@
+#include "transfer/cards_met.h"
+
+#include <string>
+#include <vector>
+
+#include "base/escaped_names.h"
+#include "data/storage_driver.h"
+
+namespace gs::transfer {
+
+namespace {
+
+// At most this many card numbers are listed when cards could not be read.
+constexpr std::size_t MAX_NUMBERS_TOLD = 50;
+
+}  // namespace
+
+bool every_card_met(data::CardFile& file, std::int64_t read, std::FILE* err) {
+  std::int64_t held = 0, counted = 0;
+  std::vector<std::int64_t> unread;
+  file.cards_not_read(read, held, unread);
+  const bool kept = file.counted_cards(counted);
+  const bool missing = kept && counted > held;
+  if (held == read && !missing) return true;
+  std::string numbers;
+  for (std::size_t i = 0; i < unread.size() && i < MAX_NUMBERS_TOLD; ++i)
+    numbers += (i == 0 ? "" : ", ") + std::to_string(unread[i]);
+  if (unread.size() > MAX_NUMBERS_TOLD) numbers += " and " + std::to_string(unread.size() - MAX_NUMBERS_TOLD) + " more";
+  std::fprintf(err, "grandstand: %s: ", base::escaped_name(file.path()).c_str());
+  if (missing) {
+    std::fputs(data::missing_cards_words(held, counted).c_str(), err);
+    if (held != read) std::fprintf(err, "; %lld of them could be read", static_cast<long long>(read));
+  } else {
+    std::fprintf(err, "the file holds %lld cards, %lld could be read", static_cast<long long>(held),
+                 static_cast<long long>(read));
+  }
+  if (!unread.empty())
+    std::fprintf(err, "; card%s %s could not be read", unread.size() == 1 ? "" : "s", numbers.c_str());
+  std::fputs("; run grandstand check\n", err);
+  return false;
+}
+
+}  // namespace gs::transfer
