@@ -212,8 +212,8 @@ class SqliteDriver final : public StorageDriver {
   // check_file() and, after a journal was finished (`hot`), of the header.
   int checked_open(const std::string& path, OpenMode mode, bool writable, bool hot, std::string& detail);
   // The header of the open file judged as before opening, read through the
-  // engine; `write_refused` when the file may only be read.
-  int header_after_recovery(bool& write_refused);
+  // engine; `detail` says what is wrong.
+  int header_after_recovery(std::string& detail);
 
   // The file change counter (bytes 24-27 of the header) as the file on disk
   // holds it, read through the engine's own file (whose lock it holds).
