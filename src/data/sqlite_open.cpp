@@ -531,15 +531,15 @@ int SqliteDriver::checked_open(const std::string& path, OpenMode mode, bool writ
   // could not be rebuilt in it anyway.
   if (!writable && code == KEY_FILE_MUST_BE_REBUILT) code = NO_ERROR;
   // A file made before the counts were kept gets them now, from its card
-  // table, when it may be written; else its counts stay unknown.
+  // table, when it may be written; else its counts stay unknown.  A write
+  // that fails there is told by its own code (a full disk, a write fault),
+  // which OPEN makes the orderly stop.
   if (writable && mode != OpenMode::Inspect && !counts_kept_ &&
       (code == NO_ERROR || code == KEY_FILE_MUST_BE_REBUILT)) {
     const Status added = add_counts();
     if (!added.ok()) {
-      detail = added.detail;
-      code = added.code == INVALID_DATA_FILE || added.code == READ_FAULT || added.code == FILE_LOCKED
-                 ? added.code
-                 : ACCESS_DENIED;
+      detail = added.detail.empty() ? "the card counts could not be added to the file" : added.detail;
+      code = added.code;
     }
   }
   if (code == NO_ERROR) {
