@@ -178,12 +178,7 @@ bool export_cards(CardFile& file, CardRecord& buffer, std::FILE* out, const Key*
   return rows.finish() && ok;
 }
 
-namespace {
-
-// Whether the export met every card the file holds: the rows of the card
-// table are counted whatever their numbers; when the export wrote fewer
-// (or more), the cards it could not read are told on `err` by number.
-bool every_card_written(CardFile& file, std::int64_t written, std::FILE* err) {
+bool every_card_met(CardFile& file, std::int64_t written, std::FILE* err) {
   std::int64_t held = 0;
   std::vector<std::int64_t> unread;
   file.cards_not_read(written, held, unread);
@@ -200,8 +195,6 @@ bool every_card_written(CardFile& file, std::int64_t written, std::FILE* err) {
   std::fputs("; run grandstand check\n", err);
   return false;
 }
-
-}  // namespace
 
 bool export_by_walk(CardFile& file, CardRecord& buffer, std::FILE* out, const Key& by) {
   RowWriter rows(out);
@@ -236,7 +229,7 @@ int export_to(CardFile& file, CardRecord& buffer, const std::string& path, const
   const int clean_up = output.temporary.held() ? base::add_clean_up(remove_partial_output, &output.temporary) : 0;
   std::int64_t written = 0;
   bool ok = export_cards(file, buffer, output.stream, by, err, sort, &written);
-  if (ok) ok = every_card_written(file, written, err);
+  if (ok) ok = every_card_met(file, written, err);
   if (clean_up != 0) base::remove_clean_up(clean_up);
   if (!path.empty()) ok = close_output(output, ok);
   if (!ok) {

@@ -25,6 +25,12 @@ namespace gs::transfer {
 bool export_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* out, const data::Key* by,
                   std::FILE* err, const ExportSort& sort = {}, std::int64_t* written = nullptr);
 
+// Whether a read of every card (an export, the totals) met every card the
+// file holds: the rows of the card table are counted whatever their
+// numbers; when the read met fewer (or more) than `met`, the cards it could
+// not read are told on `err` by number, and false is returned.
+bool every_card_met(data::CardFile& file, std::int64_t met, std::FILE* err);
+
 // The same rows as export_cards with `by`, made by walking the key through
 // the card file and then reading the cards it leaves out: one read of the
 // table for each card, in the key's order.  The tests compare the sorted

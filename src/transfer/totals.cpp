@@ -11,6 +11,7 @@
 #include "data/error_codes.h"
 #include "terminal/cp437.h"
 #include "transfer/csv.h"
+#include "transfer/export.h"
 
 namespace gs::transfer {
 
@@ -196,6 +197,9 @@ std::string totals_csv(const Totals& totals, const Key* by) {
 
 int totals_to(CardFile& file, CardRecord& buffer, const Key* by, bool csv, std::FILE* out, std::FILE* err) {
   const Totals totals = sum_cards(file, buffer, by);
+  // Totals of fewer cards than the file holds are no totals of it: they are
+  // refused as an export that could not read every card is.
+  if (!every_card_met(file, totals.cards, err)) return 1;
   const std::string text = csv ? totals_csv(totals, by) : totals_table(totals, by);
   if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0 || std::ferror(out)) {
     std::fprintf(err, "grandstand: standard output: %s\n", std::strerror(errno));

@@ -66,7 +66,9 @@ std::string totals_table(const Totals& totals, const data::Key* by);
 std::string totals_csv(const Totals& totals, const data::Key* by);
 
 // Writes the totals of the open card file to `out` (table or CSV); returns
-// 0, or 1 when the output could not be written (told on `err`).
+// 0, or 1 when the output could not be written (told on `err`), or when the
+// read met fewer cards than the file holds (every_card_met(): nothing is
+// written to `out`).
 int totals_to(data::CardFile& file, data::CardRecord& buffer, const data::Key* by, bool csv, std::FILE* out,
               std::FILE* err);
 
