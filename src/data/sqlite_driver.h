@@ -41,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/rescued_card.h"
 #include "data/sqlite_statement.h"
 #include "data/storage_driver.h"
 
@@ -105,26 +106,43 @@ class SqliteDriver final : public StorageDriver {
   Status verify(std::vector<std::string>& problems);
 
   // What a rebuild from the card table alone did: how many cards the new
-  // file holds, the lines for the cards that could not be read or were
-  // given a new number, the lines for stored keys that differed from their
-  // records, and the name the old file is kept under.
+  // file holds; the lines for the cards given a new number; the lines for
+  // stored keys that differed from their records; the cards set aside (not
+  // in the new file: they are in the rescue file, named in rescue_file);
+  // the lines for what else was made anew (the freed list); and the name the
+  // old file is kept under.
   struct Rebuilt {
     std::int64_t cards = 0;
     std::int64_t unkeyed = 0;  // cards that had no stored key value at all
-    std::vector<std::string> unread, resolved;
+    std::vector<std::string> unread, resolved, repaired;
+    std::vector<RescuedCard> rescued;
+    std::string rescue_file;
     std::string backup;
+    // Whether every card of the old file is in the new one, unchanged,
+    // under its own number.
+    bool every_card_kept() const { return unread.empty() && rescued.empty(); }
   };
+  // Writes the rescue file's rows for `cards` to the descriptor `fd`, which
+  // stays the caller's: 0, or the system's error number.
+  using RescueWriter = std::function<int(int fd, const std::vector<RescuedCard>& cards)>;
   // Makes the card file at `path` anew from its card table alone, never
-  // reading its key indexes: a fresh file is written from every card that
-  // reads back whole (a card whose number is out of range is given a new
-  // one), in a private directory made beside the file (base/new_file.h), so
-  // that no name someone else planted is ever opened, never through a link;
-  // it is verified, and put in its place in one rename; the old file
-  // stays as PATH.bak (PATH.YYYYMMDD-HHMMSS.bak when that is taken).  Fails,
-  // with the old file as it was and nothing left beside it, when the file
-  // cannot be opened for writing, the card table cannot be read to its end,
-  // or the new file does not verify.
-  static Status rebuild_file(const std::string& path, Rebuilt& rebuilt);
+  // reading its key indexes and never writing to the old file: a fresh file
+  // is written from every card the rebuild can vouch for (judged card by
+  // card in one place: a record that is not whole, or whose stored keys
+  // disagree with it, cannot be; a card whose number is out of range is
+  // given a new one), in a private directory made beside the file
+  // (base/new_file.h), so that no name someone else planted is ever opened,
+  // never through a link; it is verified, and put in its place in one
+  // rename; the old file stays as PATH.bak (PATH.YYYYMMDD-HHMMSS.bak when
+  // that is taken), byte for byte as it was.  A freed list that cannot be
+  // read is made anew from the cards.  The cards set aside are written by
+  // `write_rescue` to a new file of their own beside the card file
+  // (PATH.rescue.<random>.csv), made before the fresh file takes its place
+  // and removed again if it does not.  Fails, with the old file as it was
+  // and nothing left beside it, when the file cannot be opened for writing,
+  // the card table cannot be read to its end, the rescue file cannot be
+  // written or the new file does not verify.
+  static Status rebuild_file(const std::string& path, Rebuilt& rebuilt, const RescueWriter& write_rescue);
 
   // The SQL text of each key's index as CREATE makes it (OPEN compares).
   static std::string index_sql(const Key& key);
@@ -330,6 +348,9 @@ class SqliteDriver final : public StorageDriver {
   sqlite3* db_ = nullptr;
   bool read_only_ = false;
   bool inspecting_ = false;          // opened only to look at (OpenMode::Inspect)
+  // Opened to be copied (the old file of a rebuild): nothing is written to
+  // it, so a file made before the counts were kept stays without them.
+  bool read_to_copy_ = false;
   std::string reason_;               // reason(): of the last open() or create()
   std::uint32_t change_counter_ = 0; // the file change counter this connection left
   bool counter_known_ = false;       // change_counter_ was read after the last commit

@@ -534,7 +534,7 @@ int SqliteDriver::checked_open(const std::string& path, OpenMode mode, bool writ
   // table, when it may be written; else its counts stay unknown.  A write
   // that fails there is told by its own code (a full disk, a write fault),
   // which OPEN makes the orderly stop.
-  if (writable && mode != OpenMode::Inspect && !counts_kept_ &&
+  if (writable && mode != OpenMode::Inspect && !read_to_copy_ && !counts_kept_ &&
       (code == NO_ERROR || code == KEY_FILE_MUST_BE_REBUILT)) {
     const Status added = add_counts();
     if (!added.ok()) {
