@@ -10,6 +10,7 @@
 #include "data/card_globals.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
+#include "transfer/rescue_file.h"
 
 namespace gs::app {
 
@@ -97,24 +98,30 @@ int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (!file_argument(argc, argv, REBUILD_USAGE, err, path)) return 2;
   name_own_files(path);
   data::SqliteDriver::Rebuilt rebuilt;
-  const data::Status st = data::SqliteDriver::rebuild_file(path, rebuilt);
+  const data::Status st = data::SqliteDriver::rebuild_file(path, rebuilt, transfer::write_rescue_file);
   if (!st.ok()) {
     report_failure(err, "rebuild", path, st.code, st.detail);
-    if (rebuilt.missing_count > 0) tell_missing_cards(err, path, rebuilt);
     return 1;
   }
-  // Every card not kept as it was, and every stored key made anew from its
-  // record, on standard error and in the error log beside the file.
+  // Every card not kept as it was, every stored key made anew from its
+  // record and whatever else was made anew, on standard error and in the
+  // error log beside the file.
   base::set_error_log_path(data::error_log_beside(path));
   const std::string log = base::escaped_name(base::error_log_path());
   const std::string name = base::escaped_name(path);
+  const std::string rescue = base::escaped_name(rebuilt.rescue_file);
   bool logged = true;
   auto tell = [&](const std::string& line, int code) {
     std::fprintf(err, "grandstand rebuild: %s: %s\n", name.c_str(), line.c_str());
     logged = base::append_error_log({"REBUILD", code, data::error_text(code), line}) && logged;
   };
+  if (rebuilt.missing_count > 0) tell_missing_cards(err, path, rebuilt);
   for (const std::string& line : rebuilt.unread) tell(line, data::INVALID_DATA_FILE);
+  for (const data::RescuedCard& card : rebuilt.rescued)
+    tell("card " + std::to_string(card.recno) + ": set aside in " + rescue + ": " + base::escaped_name(card.reason),
+         data::INVALID_DATA_FILE);
   for (const std::string& line : rebuilt.resolved) tell(line, data::KEY_FILE_MUST_BE_REBUILT);
+  for (const std::string& line : rebuilt.repaired) tell(line, data::INVALID_DATA_FILE);
   std::fprintf(out, "%s: key files rebuilt from the card table: %lld card%s kept; the old file is kept as %s\n",
                name.c_str(), static_cast<long long>(rebuilt.cards), rebuilt.cards == 1 ? "" : "s",
                base::escaped_name(rebuilt.backup).c_str());
@@ -129,10 +136,26 @@ int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "%s: %lld card%s no stored keys; they were made from the card%s\n", name.c_str(),
                  static_cast<long long>(rebuilt.unkeyed), rebuilt.unkeyed == 1 ? " had" : "s had",
                  rebuilt.unkeyed == 1 ? "" : "s");
-  if (!rebuilt.unread.empty()) {
+  if (!rebuilt.repaired.empty())
+    std::fprintf(out, "%s: the freed numbers were put right (listed in %s)\n", name.c_str(), listed.c_str());
+  if (!rebuilt.unread.empty())
     std::fprintf(out, "%s: %zu card%s not kept as it was in the old file (listed in %s)\n", name.c_str(),
                  rebuilt.unread.size(), rebuilt.unread.size() == 1 ? " was" : "s were", listed.c_str());
-    return 1;
+  if (rebuilt.missing_count > 0)
+    std::fprintf(out, "%s: %lld card%s missing from the card table (listed in %s)\n", name.c_str(),
+                 static_cast<long long>(rebuilt.missing_count), rebuilt.missing_count == 1 ? " was" : "s were",
+                 listed.c_str());
+  if (!rebuilt.rescued.empty()) {
+    const bool one = rebuilt.rescued.size() == 1;
+    std::fprintf(out,
+                 "%s: %zu card%s not in the rebuilt file; %s in %s (listed in %s): mend %s there, then "
+                 "grandstand import --ignore-column RECNO --ignore-column REASON %s takes %s back\n",
+                 name.c_str(), rebuilt.rescued.size(), one ? " is" : "s are", one ? "it is" : "they are",
+                 rescue.c_str(), listed.c_str(), one ? "it" : "them", rescue.c_str(), one ? "it" : "them");
+  }
+  if (!rebuilt.every_card_kept()) {
+    std::fprintf(out, "%s: %s\n", name.c_str(), REBUILT_WITH_CHANGES);
+    return REBUILT_WITH_CHANGES_EXIT;
   }
   return 0;
 }

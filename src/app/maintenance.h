@@ -28,16 +28,23 @@ int check_command(int argc, char** argv);
 
 // As check_command; makes the card file anew from its card table alone
 // (SqliteDriver::rebuild_file): the old file is kept beside it as FILE.bak
-// (or a dated name), its name told on `out`.  Every card that was not kept
-// as it was (not whole, or given a new number) and every stored key that
-// differed from its record (the record kept) is listed on `err` and in the
-// error log beside the file, and counted on `out`.  A card table that holds
-// fewer cards than the file counts is not rebuilt (that would lower the
-// count): nothing is changed, and each missing card that the key indexes
-// still hold entries of is listed on `err` and in the error log, with what
-// they hold.  Returns 0 when every card was kept, 1 when one was not or the
-// file could not be rebuilt (then nothing was changed), 2 for a wrong
+// (or a dated name), byte for byte as it was, its name told on `out`.
+// Every card that was not kept as it was (given a new number, or set aside
+// because the rebuild cannot vouch for it: those are written to a rescue
+// file beside the card file, named on `out`, which `grandstand import
+// --ignore-column RECNO --ignore-column REASON` takes back), every stored
+// key that differed from its record and whatever else was made anew (the
+// freed list) is listed on `err` and in the error log beside the file, and
+// counted on `out`.  Cards missing from the card table that the file counts
+// are listed too, with what the key indexes still hold of them, and set
+// aside in the rescue file as far as the indexes know them.  Returns 0 when every card of the old file is in the new
+// one, unchanged, under its own number; REBUILT_WITH_CHANGES_EXIT (3) when
+// the file was rebuilt but some cards were set aside, renumbered or found
+// missing (the last line on `out` says REBUILT_WITH_CHANGES); 1 when the
+// file could not be rebuilt (then nothing was changed); 2 for a wrong
 // command line.
+inline constexpr int REBUILT_WITH_CHANGES_EXIT = 3;
+inline constexpr const char* REBUILT_WITH_CHANGES = "rebuilt; some cards set aside or missing";
 int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err);
 int rebuild_command(int argc, char** argv);
 

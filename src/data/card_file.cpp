@@ -124,7 +124,11 @@ void CardFile::OPEN() {
   }
   std::string detail;
   const int code = driver_->open(path_, OpenMode::Normal, detail);
-  if (code == INVALID_KEY_DECLARATION) fatal(Operation::OPEN, {code, detail});
+  // A write that fails inside OPEN (a file from before given its counts)
+  // ends the program as every other write fault does.
+  if (code == INVALID_KEY_DECLARATION || code == WRITE_FAULT || code == DISK_FULL || code == WRITTEN_NOT_DURABLE ||
+      code == FILE_CHANGED_ELSEWHERE || code == ENGINE_FAILURE)
+    fatal(Operation::OPEN, {code, detail});
   current_ = 0;
   if (code == 0 || code == FILE_OPENED_READ_ONLY) {
     // The first look at the records: damage met there is OPEN's to report,

@@ -97,6 +97,23 @@ Status row_of(const Statement::Use& row, Row& out);
 // false is returned for it; true otherwise.
 bool disagreements(const Statement::Use& row, int first_key, std::vector<std::string>& lines);
 
+// The same differences without the card's number, each "NAME: the record
+// holds 'Plbyer 3', the stored BY_NAME 'PLAYER 3'", appended to
+// `differences`; false for a row with no stored key value at all.
+bool key_differences(const Statement::Use& row, int first_key, std::vector<std::string>& differences);
+
+// Puts the value of `key` that column `col` of `row` holds (a stored key
+// value, or a key index's entry) into the key's field of `record`: a text
+// the key's bytes (folded, so in capitals), a number the key's value; a
+// column that holds nothing, or a value of the wrong kind, leaves the field
+// as it is.
+void store_key_value(CardRecord& record, const Key& key, const Statement::Use& row, int col);
+
+// The card as the seven stored key values of `row` (from column `first_key`
+// on) tell it, blank where they hold nothing (store_key_value): what is
+// left of a card whose record cannot be used.
+CardRecord record_of_stored_keys(const Statement::Use& row, int first_key);
+
 // Damage found in record `recno`: INVALID_DATA_FILE with what was wrong.
 Status damaged(std::int64_t recno, const std::string& what);
 

@@ -41,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/rescued_card.h"
 #include "data/sqlite_statement.h"
 #include "data/storage_driver.h"
 
@@ -128,33 +129,50 @@ class SqliteDriver final : public StorageDriver {
                                                       std::int64_t missing_count);
 
   // What a rebuild from the card table alone did: how many cards the new
-  // file holds, the lines for the cards that could not be read or were
-  // given a new number, the lines for stored keys that differed from their
-  // records, and the name the old file is kept under.  When the card table
-  // holds fewer cards than the old file counts, nothing is rebuilt:
-  // `missing_count` tells how many cards are missing, and `missing` lists
-  // those of them that the old file's key indexes still hold entries of.
+  // file holds; the lines for the cards given a new number; the lines for
+  // stored keys that differed from their records; the cards set aside (not
+  // in the new file: they are in the rescue file, named in rescue_file);
+  // the lines for what else was made anew (the freed list); the name the
+  // old file is kept under; and, when the card table held fewer cards than
+  // the old file counts, how many are missing (`missing_count`) and those of
+  // them that the old key indexes still hold entries of (`missing`, each
+  // also set aside in `rescued`).
   struct Rebuilt {
     std::int64_t cards = 0;
     std::int64_t unkeyed = 0;  // cards that had no stored key value at all
-    std::vector<std::string> unread, resolved;
+    std::vector<std::string> unread, resolved, repaired;
+    std::vector<RescuedCard> rescued;
+    std::string rescue_file;
     std::string backup;
     std::int64_t missing_count = 0;
     std::vector<MissingCard> missing;
+    // Whether every card of the old file is in the new one, unchanged,
+    // under its own number.
+    bool every_card_kept() const { return unread.empty() && rescued.empty() && missing_count == 0; }
   };
+  // Writes the rescue file's rows for `cards` to the descriptor `fd`, which
+  // stays the caller's: 0, or the system's error number.
+  using RescueWriter = std::function<int(int fd, const std::vector<RescuedCard>& cards)>;
   // Makes the card file at `path` anew from its card table alone, never
-  // reading its key indexes: a fresh file is written from every card that
-  // reads back whole (a card whose number is out of range is given a new
-  // one), in a private directory made beside the file (base/new_file.h), so
-  // that no name someone else planted is ever opened, never through a link;
-  // it is verified, and put in its place in one rename; the old file
-  // stays as PATH.bak (PATH.YYYYMMDD-HHMMSS.bak when that is taken).  Fails,
-  // with the old file as it was and nothing left beside it, when the file
-  // cannot be opened for writing, the card table cannot be read to its end,
-  // holds fewer cards than the file counts (INVALID_DATA_FILE, with
-  // `missing_count` and `missing` filled in: the kept count is never
-  // lowered by a rebuild), or the new file does not verify.
-  static Status rebuild_file(const std::string& path, Rebuilt& rebuilt);
+  // reading its key indexes and never writing to the old file: a fresh file
+  // is written from every card the rebuild can vouch for (judged card by
+  // card in one place: a record that is not whole, or whose stored keys
+  // disagree with it, cannot be; a card whose number is out of range is
+  // given a new one), in a private directory made beside the file
+  // (base/new_file.h), so that no name someone else planted is ever opened,
+  // never through a link; it is verified, and put in its place in one
+  // rename; the old file stays as PATH.bak (PATH.YYYYMMDD-HHMMSS.bak when
+  // that is taken), byte for byte as it was.  A freed list that cannot be
+  // read is made anew from the cards.  The cards set aside are written by
+  // `write_rescue` to a new file of their own beside the card file
+  // (PATH.rescue.<random>.csv), made before the fresh file takes its place
+  // and removed again if it does not.  Fails, with the old file as it was
+  // and nothing left beside it, when the file cannot be opened for writing,
+  // the card table cannot be read to its end, the rescue file cannot be
+  // written or the new file does not verify.  A card table that holds fewer
+  // cards than the old file counts is rebuilt from what it holds, the
+  // missing cards told in `missing_count` and `missing` and set aside.
+  static Status rebuild_file(const std::string& path, Rebuilt& rebuilt, const RescueWriter& write_rescue);
 
   // The SQL text of each key's index as CREATE makes it (OPEN compares).
   static std::string index_sql(const Key& key);
@@ -242,8 +260,8 @@ class SqliteDriver final : public StorageDriver {
   // check_file() and, after a journal was finished (`hot`), of the header.
   int checked_open(const std::string& path, OpenMode mode, bool writable, bool hot, std::string& detail);
   // The header of the open file judged as before opening, read through the
-  // engine; `write_refused` when the file may only be read.
-  int header_after_recovery(bool& write_refused);
+  // engine; `detail` says what is wrong.
+  int header_after_recovery(std::string& detail);
 
   // The file change counter (bytes 24-27 of the header) as the file on disk
   // holds it, read through the engine's own file (whose lock it holds).
@@ -371,6 +389,9 @@ class SqliteDriver final : public StorageDriver {
   sqlite3* db_ = nullptr;
   bool read_only_ = false;
   bool inspecting_ = false;          // opened only to look at (OpenMode::Inspect)
+  // Opened to be copied (the old file of a rebuild): nothing is written to
+  // it, so a file made before the counts were kept stays without them.
+  bool read_to_copy_ = false;
   std::string reason_;               // reason(): of the last open() or create()
   std::uint32_t change_counter_ = 0; // the file change counter this connection left
   bool counter_known_ = false;       // change_counter_ was read after the last commit

@@ -49,12 +49,11 @@ void gs_key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // What the 100-byte database header says, judged before the engine reads
-// the file: 0 when the file looks whole and of a format this layer writes,
-// else an OPEN code.  `write_refused` is set when the header asks writers to
-// keep out (a write-version this engine does not know): the file can only be
-// read.
-int judge_header(const unsigned char* h, std::size_t got, off_t size, bool& write_refused) {
-  write_refused = false;
+// the file: 0 when the file looks whole and of the format this layer
+// writes, else an OPEN code, with `detail` saying what is wrong ("header",
+// or more).
+int judge_header(const unsigned char* h, std::size_t got, off_t size, std::string& detail) {
+  detail = "header";
   if (got < 100 || std::memcmp(h, "SQLite format 3", 16) != 0) return INVALID_DATA_FILE;
   auto be = [h](int at, int n) {
     std::uint64_t v = 0;
@@ -66,13 +65,16 @@ int judge_header(const unsigned char* h, std::size_t got, off_t size, bool& writ
   const std::uint64_t pages = be(28, 4);
   const bool size_valid = std::memcmp(h + 24, h + 92, 4) == 0 && pages != 0;
   if (size_valid && static_cast<std::uint64_t>(size) < pages * page_size) return INVALID_DATA_FILE;
-  // Read-version (byte 19) and write-version (byte 18): 1 for a rollback
-  // journal, 2 for a write-ahead log.  A higher read-version is a format that
-  // cannot be read at all; a higher write-version may be read, not written.
-  // The durability of every write rests on the rollback journal: a file in
-  // write-ahead-log mode is not a file CREATE makes.
-  if (h[19] != 1 || h[18] < 1 || h[18] == 2) return INVALID_DATA_FILE;
-  if (h[18] > 2) write_refused = true;
+  // Write-version (byte 18) and read-version (byte 19): 1 for a rollback
+  // journal, as CREATE makes every card file, whose every write rests on
+  // that journal; 2 for a write-ahead log, higher for formats to come.  A
+  // file with any other is not a card file this layer made, whatever the
+  // engine would make of it.
+  if (h[18] != 1 || h[19] != 1) {
+    detail = "header: the file format's write and read versions are " + std::to_string(h[18]) + " and " +
+             std::to_string(h[19]) + ", a card file's 1 and 1";
+    return INVALID_DATA_FILE;
+  }
   // CREATE makes every card file with one page size.
   if (page_size != SqliteDriver::PAGE_SIZE) return INVALID_DATA_FILE;
   // The schema format number (bytes 44-47): 1 to 4, or 0 in a file that
@@ -183,15 +185,13 @@ int read_header(const std::string& path, unsigned char (&h)[100], std::size_t& g
 // empty file passes: it holds no card file yet.  Must not be called while the
 // engine holds the file open: closing a second descriptor of a file drops the
 // process's locks on it.
-int check_header(const std::string& path, off_t size, bool& write_refused, std::string& detail) {
-  write_refused = false;
+int check_header(const std::string& path, off_t size, std::string& detail) {
   if (size == 0) return NO_ERROR;
   unsigned char h[100];
   std::size_t got = 0;
   const int code = read_header(path, h, got, detail);
   if (code != NO_ERROR) return code;
-  detail = "header";
-  return judge_header(h, got, size, write_refused);
+  return judge_header(h, got, size, detail);
 }
 
 // Whether a journal file exists and may still hold a write to finish: it is
@@ -501,12 +501,10 @@ int SqliteDriver::open(const std::string& path, OpenMode mode, std::string& deta
   if (!hot) {
     // With a journal to finish the header may be stale until the engine has
     // put the interrupted write back; it is judged after that (checked_open).
-    bool write_refused = false;
-    const int header = check_header(path, st.st_size, write_refused, detail);
+    const int header = check_header(path, st.st_size, detail);
     if (header != NO_ERROR) {
       return header;
     }
-    writable = writable && !write_refused;
   }
   inspecting_ = mode == OpenMode::Inspect;
   const int code = checked_open(path, mode, writable, hot, detail);
@@ -522,27 +520,26 @@ int SqliteDriver::checked_open(const std::string& path, OpenMode mode, bool writ
   if (code != NO_ERROR) return code;
   code = check_file(mode, detail);
   if (hot && (code == NO_ERROR || code == KEY_FILE_MUST_BE_REBUILT)) {
-    bool write_refused = false;
-    const int header = header_after_recovery(write_refused);
+    std::string what;
+    const int header = header_after_recovery(what);
     if (header != NO_ERROR) {
-      detail = "header";
+      detail = what;
       code = header;
     }
-    if (write_refused) read_only_ = writable = false;
   }
   // A file that can only be read is reported as such first: a missing index
   // could not be rebuilt in it anyway.
   if (!writable && code == KEY_FILE_MUST_BE_REBUILT) code = NO_ERROR;
   // A file made before the counts were kept gets them now, from its card
-  // table, when it may be written; else its counts stay unknown.
-  if (writable && mode != OpenMode::Inspect && !counts_kept_ &&
+  // table, when it may be written; else its counts stay unknown.  A write
+  // that fails there is told by its own code (a full disk, a write fault),
+  // which OPEN makes the orderly stop.
+  if (writable && mode != OpenMode::Inspect && !read_to_copy_ && !counts_kept_ &&
       (code == NO_ERROR || code == KEY_FILE_MUST_BE_REBUILT)) {
     const Status added = add_counts();
     if (!added.ok()) {
-      detail = added.detail;
-      code = added.code == INVALID_DATA_FILE || added.code == READ_FAULT || added.code == FILE_LOCKED
-                 ? added.code
-                 : ACCESS_DENIED;
+      detail = added.detail.empty() ? "the card counts could not be added to the file" : added.detail;
+      code = added.code;
     }
   }
   if (code == NO_ERROR) {
@@ -562,8 +559,8 @@ int SqliteDriver::checked_open(const std::string& path, OpenMode mode, bool writ
 
 // Judges the header of the open file as check_header() does, reading it
 // through the engine (the engine holds the file's lock).
-int SqliteDriver::header_after_recovery(bool& write_refused) {
-  write_refused = false;
+int SqliteDriver::header_after_recovery(std::string& detail) {
+  detail = "header";
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
     return INVALID_DATA_FILE;
@@ -573,7 +570,7 @@ int SqliteDriver::header_after_recovery(bool& write_refused) {
   if (size == 0) return NO_ERROR;
   const int rc = file->pMethods->xRead(file, h, sizeof h, 0);
   if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return READ_FAULT;
-  return judge_header(h, rc == SQLITE_OK ? sizeof h : 0, static_cast<off_t>(size), write_refused);
+  return judge_header(h, rc == SQLITE_OK ? sizeof h : 0, static_cast<off_t>(size), detail);
 }
 
 Status SqliteDriver::create(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -45,11 +46,84 @@ std::string backup_name(const std::string& target) {
 // with the fresh file in it.  `context` is the directory.
 void remove_work_directory(void* context) { static_cast<base::PrivateDirectory*>(context)->remove(); }
 
+// The clean-up of the rescue file of a rebuild stopped before the fresh
+// file took its place.  `context` is the rescue file.
+void remove_rescue_file(void* context) { static_cast<base::NewFile*>(context)->remove(); }
+
+// What becomes of a card of the old card table in the new file.
+enum class Fate {
+  Kept,        // in the new file under its own number, as it was
+  Renumbered,  // in the new file as it was, under a new number: its own is out of range
+  SetAside,    // not in the new file, which cannot vouch for it: in the rescue file
+};
+
+struct Judgement {
+  Fate fate = Fate::Kept;
+  // Kept, Renumbered: the record.  SetAside: what is known of the card.
+  CardRecord record;
+  bool unkeyed = false;  // the row held no stored key value at all: its keys are made from the record
+  std::string reason;    // SetAside: why, in the user's words
+};
+
+// Decides the fate of the card that `row` stands on (its number, its record
+// and its seven stored key values from column 2 on).  This is where the
+// rebuild decides which cards it can vouch for: a record that is not whole
+// cannot be (what its stored keys hold is what is left of the card), nor
+// can a record whose stored keys disagree with it (no program can know
+// which of the two is right); a row with no stored key value at all was
+// written by a program that left the keys to be made, and its record is
+// kept.  A card kept whose number is out of range is given a new one.
+Judgement judge_card(const Statement::Use& row) {
+  Judgement judged;
+  const std::int64_t recno = row.int64(0);
+  if (row.type(0) != SQLITE_INTEGER || row.type(1) != SQLITE_BLOB || row.bytes(1) != RECORD_LENGTH) {
+    judged.fate = Fate::SetAside;
+    judged.record = record_of_stored_keys(row, 2);
+    judged.reason = "the record is not whole (" + std::to_string(row.bytes(1)) +
+                    " bytes); the fields are what its stored keys hold";
+    return judged;
+  }
+  std::memcpy(judged.record.bytes.data(), row.blob(1), RECORD_LENGTH);
+  std::vector<std::string> differences;
+  judged.unkeyed = !key_differences(row, 2, differences);
+  if (!differences.empty()) {
+    judged.fate = Fate::SetAside;
+    judged.reason = "its stored keys disagree with its record: ";
+    for (std::size_t i = 0; i < differences.size(); ++i) judged.reason += (i == 0 ? "" : "; ") + differences[i];
+    return judged;
+  }
+  if (recno < 1 || recno > HIGHEST_RECNO) judged.fate = Fate::Renumbered;
+  return judged;
+}
+
+// At most this many freed numbers are made anew when the freed list cannot
+// be read: the lowest ones.  A number left out is not lost: a new card takes
+// it once every number above the highest card is used.
+constexpr std::int64_t MOST_FREED_MADE = std::int64_t{1} << 20;
+
+// A card missing from the card table as its key entries tell it: each
+// field that an entry holds, blank where none does (text in capitals, as
+// the indexes keep it).
+CardRecord record_of_key_entries(const SqliteDriver::MissingCard& card) {
+  CardRecord record;
+  for (const auto& [key, value] : card.keys) {
+    if (value.numeric)
+      record.set_units(*key->component, value.number);
+    else
+      record.set_text(*key->component, std::string_view(value.text));
+  }
+  return record;
+}
+
+// "1 number" or "7 numbers".
+std::string numbers_text(std::int64_t n) { return std::to_string(n) + (n == 1 ? " number" : " numbers"); }
+
 }  // namespace
 
-Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
+Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, const RescueWriter& write_rescue) {
   rebuilt = Rebuilt{};
   SqliteDriver old;
+  old.read_to_copy_ = true;
   std::string detail;
   const int opened = old.open(path, OpenMode::ForBuild, detail);
   if (opened == FILE_OPENED_READ_ONLY) return {FILE_OPENED_READ_ONLY, "the file may only be read"};
@@ -94,8 +168,9 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
   if (!st.ok()) return give_up(st);
 
   // Every row of the card table in the table's own order, never through an
-  // index: a card that reads back whole goes to the fresh file under its
-  // own number (a number out of range gets a new one at the end).
+  // index, judged (judge_card): a card kept goes to the fresh file under its
+  // own number (a number out of range gets a new one at the end); a card
+  // set aside goes to the rescue file.
   std::vector<CardRecord> renumber;
   std::vector<std::int64_t> renumbered_from;
   const std::string sql = "SELECT recno, rec, " + key_columns() + " FROM card NOT INDEXED";
@@ -109,20 +184,18 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
       const std::int64_t recno = use.int64(0);
       last_read = recno;
       ++rows_met;
-      if (use.type(0) != SQLITE_INTEGER || use.type(1) != SQLITE_BLOB || use.bytes(1) != RECORD_LENGTH) {
-        rebuilt.unread.push_back("card " + std::to_string(recno) + ": the record is not whole (" +
-                                 std::to_string(use.bytes(1)) + " bytes); it is not in the rebuilt file");
+      Judgement judged = judge_card(use);
+      if (judged.unkeyed) ++rebuilt.unkeyed;
+      if (judged.fate == Fate::SetAside) {
+        rebuilt.rescued.push_back({recno, judged.record, std::move(judged.reason)});
         continue;
       }
-      CardRecord record;
-      std::memcpy(record.bytes.data(), use.blob(1), RECORD_LENGTH);
-      if (!disagreements(use, 2, rebuilt.resolved)) ++rebuilt.unkeyed;
-      if (recno < 1 || recno > HIGHEST_RECNO) {
-        renumber.push_back(record);
+      if (judged.fate == Fate::Renumbered) {
+        renumber.push_back(judged.record);
         renumbered_from.push_back(recno);
         continue;
       }
-      st = fresh.insert_row(recno, record);
+      st = fresh.insert_row(recno, judged.record);
       if (st.ok()) st = fresh.count_batch_insert();
       if (!st.ok()) return give_up(st);
       ++rebuilt.cards;
@@ -135,9 +208,11 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
     return give_up(st);
   }
   // The old file's count of its cards is the collection's own record: a
-  // card table that holds fewer has lost cards, and a file made from it
-  // would count only what is left, so nothing is made.  The cards missing
-  // are listed as far as the old key indexes still hold entries of them.
+  // card table that holds fewer has lost cards.  The fresh file holds what
+  // is left, and the cards missing are set aside as far as the old key
+  // indexes still hold entries of them (their fields as those entries tell
+  // them), so that the rebuild says what it lost and never lowers the count
+  // unsaid.
   {
     std::int64_t counted = 0;
     bool known = false;
@@ -147,11 +222,11 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
       std::vector<MissingCard> missing;
       st = old.missing_cards(missing);
       if (!st.ok()) return give_up(st);
-      const Status refused =
-          give_up({INVALID_DATA_FILE, missing_cards_words(rows_met, counted) + "; nothing was changed"});
       rebuilt.missing_count = counted - rows_met;
+      for (const MissingCard& card : missing)
+        rebuilt.rescued.push_back({card.recno, record_of_key_entries(card),
+                                   "missing from the card table; the fields are what its key entries hold"});
       rebuilt.missing = std::move(missing);
-      return refused;
     }
   }
   for (std::size_t i = 0; i < renumber.size(); ++i) {
@@ -163,29 +238,98 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
     rebuilt.unread.push_back("card " + std::to_string(renumbered_from[i]) +
                              ": its record number is out of range; it is card " + std::to_string(recno) + " now");
   }
-  // The freed numbers that a new card could still be given, in their order.
+  st = fresh.prepare(fresh.statements_.add_freed, "INSERT OR REPLACE INTO freed(recno) VALUES (:recno)");
+  if (!st.ok()) return give_up(st);
+  auto add_freed = [&](std::int64_t n) {
+    auto add = fresh.statements_.add_freed.use();
+    Status added = fresh.status_of(add.bind(":recno", n), "bind");
+    if (added.ok()) added = fresh.status_of(add.step(), "free");
+    return added;
+  };
+  // The freed numbers that a new card could still be given, in their order;
+  // an entry that none could be given is dropped, and told.
+  bool freed_readable = true;
   {
+    std::vector<std::int64_t> freed_numbers;
+    std::int64_t dropped = 0;
     Statement freed;
     int rc = freed.prepare(old.db_, "SELECT recno FROM freed ORDER BY seq", Statement::Life::OneUse);
-    if (rc != SQLITE_OK) return give_up(old.status_of(rc, "rebuild"));
-    st = fresh.prepare(fresh.statements_.add_freed, "INSERT OR REPLACE INTO freed(recno) VALUES (:recno)");
-    if (!st.ok()) return give_up(st);
-    auto use = freed.use();
-    while (st.ok() && (rc = use.step()) == SQLITE_ROW) {
-      const std::int64_t n = use.int64(0);
-      if (use.type(0) != SQLITE_INTEGER || n < 1 || n > HIGHEST_RECNO) continue;
-      bool held = false;
-      {
-        Row row;
-        st = fresh.read(n, row, held);
+    if (rc == SQLITE_OK) {
+      auto use = freed.use();
+      while ((rc = use.step()) == SQLITE_ROW) {
+        const std::int64_t n = use.int64(0);
+        if (use.type(0) == SQLITE_INTEGER && n >= 1 && n <= HIGHEST_RECNO)
+          freed_numbers.push_back(n);
+        else
+          ++dropped;
       }
-      if (!st.ok() || held) continue;
-      auto add = fresh.statements_.add_freed.use();
-      st = fresh.status_of(add.bind(":recno", n), "bind");
-      if (st.ok()) st = fresh.status_of(add.step(), "free");
     }
-    if (st.ok()) st = old.status_of(rc, "rebuild");
+    st = old.status_of(rc, "rebuild");
+    // A freed list that cannot be read is damage in a list that only says
+    // which numbers to give new cards: it is made anew below.  Any other
+    // failure (the disk failing to read) stops the rebuild.
+    if (st.code == INVALID_DATA_FILE) {
+      freed_readable = false;
+      st = {};
+    }
     if (!st.ok()) return give_up(st);
+    std::vector<std::int64_t> set_aside;
+    for (const RescuedCard& card : rebuilt.rescued) set_aside.push_back(card.recno);
+    std::sort(set_aside.begin(), set_aside.end());
+    for (std::size_t i = 0; freed_readable && i < freed_numbers.size(); ++i) {
+      // A number held by a card of the fresh file, or by a card set aside.
+      bool held = std::binary_search(set_aside.begin(), set_aside.end(), freed_numbers[i]);
+      if (!held) {
+        Row row;
+        st = fresh.read(freed_numbers[i], row, held);
+      }
+      if (st.ok() && held) ++dropped;
+      if (st.ok() && !held) st = add_freed(freed_numbers[i]);
+      if (!st.ok()) return give_up(st);
+    }
+    if (freed_readable && dropped > 0)
+      rebuilt.repaired.push_back(std::to_string(dropped) + (dropped == 1 ? " freed entry was" : " freed entries were") +
+                                 " dropped: no new card could be given " + (dropped == 1 ? "it" : "them") +
+                                 " (not a record number, or one that a card holds)");
+  }
+  if (!freed_readable) {
+    // Every number below the highest card's that no card of the old file
+    // holds (a card set aside keeps its number out of use), the lowest to
+    // be given first: the list gives its last entry first.
+    std::vector<std::int64_t> held;
+    {
+      Statement numbers;
+      int rc = numbers.prepare(fresh.db_, "SELECT recno FROM card ORDER BY recno", Statement::Life::OneUse);
+      if (rc == SQLITE_OK) {
+        auto use = numbers.use();
+        while ((rc = use.step()) == SQLITE_ROW) held.push_back(use.int64(0));
+      }
+      st = fresh.status_of(rc, "rebuild");
+      if (!st.ok()) return give_up(st);
+    }
+    for (const RescuedCard& card : rebuilt.rescued)
+      if (card.recno >= 1 && card.recno <= HIGHEST_RECNO) held.push_back(card.recno);
+    std::sort(held.begin(), held.end());
+    std::vector<std::int64_t> unheld;
+    std::int64_t unheld_total = 0, next = 1;
+    for (const std::int64_t n : held) {
+      if (n > next) unheld_total += n - next;
+      for (std::int64_t u = next; u < n && static_cast<std::int64_t>(unheld.size()) < MOST_FREED_MADE; ++u)
+        unheld.push_back(u);
+      next = std::max(next, n + 1);
+    }
+    for (auto it = unheld.rbegin(); it != unheld.rend(); ++it) {
+      st = add_freed(*it);
+      if (!st.ok()) return give_up(st);
+    }
+    const auto made_anew = static_cast<std::int64_t>(unheld.size());
+    rebuilt.repaired.push_back(
+        "the freed list cannot be read (the file is damaged there); it was made anew: " +
+        (made_anew == unheld_total ? numbers_text(made_anew)
+                                   : "the lowest " + numbers_text(made_anew) + " of the " +
+                                         std::to_string(unheld_total)) +
+        " below the highest card's that no card holds, the lowest to be given first" +
+        (made_anew == unheld_total ? "" : " (the others once every number above it is used)"));
   }
   st = fresh.commit_batch();
   if (!st.ok()) return give_up(st);
@@ -196,8 +340,33 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
   if (!st.ok()) return give_up(st);
   fresh.close();
   struct stat mode{};
-  if (::stat(target.c_str(), &mode) == 0 && ::fchmod(made.fd(), mode.st_mode & 07777) != 0) {
+  const bool mode_known = ::stat(target.c_str(), &mode) == 0;
+  if (mode_known && ::fchmod(made.fd(), mode.st_mode & 07777) != 0) {
     // The fresh file keeps its owner-only permissions.
+  }
+  // The cards set aside are in a file of their own, whole and synced, before
+  // the fresh file takes the old one's place; until then a stop removes it.
+  base::NewFile rescue;
+  Unregister unregister_rescue{0};
+  if (!rebuilt.rescued.empty()) {
+    if (!rescue.create(directory, name + ".rescue.", ".csv", 0600)) {
+      const std::string why = rescue.own_file().empty() ? std::strerror(rescue.error()) : "it is " + rescue.own_file();
+      return give_up({code_of_errno(rescue.error()), base::escaped_name(directory.empty() ? "." : directory) +
+                                                        ": the rescue file: " + why + "; nothing was changed"});
+    }
+    unregister_rescue.handle = base::add_clean_up(remove_rescue_file, &rescue);
+    if (mode_known && ::fchmod(rescue.fd(), mode.st_mode & 07777) != 0) {
+      // The rescue file keeps its owner-only permissions.
+    }
+    int failed = write_rescue ? write_rescue(rescue.fd(), rebuilt.rescued) : EINVAL;
+    if (failed == 0 && ::fsync(rescue.fd()) != 0) failed = errno;
+    if (failed == 0) failed = rescue.close_writing();
+    if (failed != 0) {
+      rescue.remove();
+      return give_up({code_of_errno(failed), base::escaped_name(rescue.path()) + ": " + std::strerror(failed) +
+                                                 "; nothing was changed"});
+    }
+    rebuilt.rescue_file = rescue.path();
   }
   // The old file keeps a second name, then the fresh one takes the first in
   // one rename: at every moment the name holds one whole card file.
@@ -213,6 +382,7 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
     return give_up({ACCESS_DENIED, base::escaped_name(target) + ": " + why + "; nothing was changed"});
   }
   fsync_directory_of(target);
+  if (rescue.held()) rescue.leave();
   old.close();
   return {};
 }

@@ -425,11 +425,10 @@ std::string stored_text(const Statement::Use& row, int col, const Key& key) {
 
 namespace sqlite {
 
-bool disagreements(const Statement::Use& row, int first_key, std::vector<std::string>& lines) {
+bool key_differences(const Statement::Use& row, int first_key, std::vector<std::string>& differences) {
   bool any_stored = false;
   for (const Key* key : CARD_KEYS) any_stored = any_stored || row.type(first_key + key->number - 1) != SQLITE_NULL;
   if (!any_stored) return false;
-  const std::int64_t recno = row.int64(0);
   const bool whole = row.type(1) == SQLITE_BLOB && row.bytes(1) == RECORD_LENGTH;
   CardRecord record;
   if (whole) std::memcpy(record.bytes.data(), row.blob(1), RECORD_LENGTH);
@@ -456,11 +455,35 @@ bool disagreements(const Statement::Use& row, int first_key, std::vector<std::st
                           : quoted(record.bytes.data() + f.offset, static_cast<std::size_t>(f.width));
     }
     if (same) continue;
-    lines.push_back("card " + std::to_string(recno) + ": " + f.name + ": the record holds " + derived +
-                    ", the stored " + key->name + " " + stored_text(row, col, *key) +
-                    "; the record is kept and the key made anew from it");
+    differences.push_back(std::string(f.name) + ": the record holds " + derived + ", the stored " + key->name + " " +
+                          stored_text(row, col, *key));
   }
   return true;
+}
+
+bool disagreements(const Statement::Use& row, int first_key, std::vector<std::string>& lines) {
+  std::vector<std::string> differences;
+  if (!key_differences(row, first_key, differences)) return false;
+  const std::string card = "card " + std::to_string(row.int64(0)) + ": ";
+  for (const std::string& d : differences)
+    lines.push_back(card + d + "; the record is kept and the key made anew from it");
+  return true;
+}
+
+void store_key_value(CardRecord& record, const Key& key, const Statement::Use& row, int col) {
+  const Field& f = *key.component;
+  if (f.type == FieldType::Decimal && row.type(col) == SQLITE_INTEGER) {
+    record.set_units(f, row.int64(col));
+  } else if (f.type == FieldType::String && (row.type(col) == SQLITE_BLOB || row.type(col) == SQLITE_TEXT)) {
+    const auto* bytes = static_cast<const char*>(row.blob(col));
+    record.set_text(f, std::string_view(bytes ? bytes : "", static_cast<std::size_t>(row.bytes(col))));
+  }
+}
+
+CardRecord record_of_stored_keys(const Statement::Use& row, int first_key) {
+  CardRecord record;
+  for (const Key* key : CARD_KEYS) store_key_value(record, *key, row, first_key + key->number - 1);
+  return record;
 }
 
 }  // namespace sqlite

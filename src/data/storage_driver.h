@@ -64,8 +64,10 @@ class StorageDriver {
   virtual ~StorageDriver() = default;
 
   // Opens the data file.  Returns 0, or the code of error_codes.h that OPEN
-  // reports (2, 3, 4, 5, 27, 30, 32, 36, 38, 46, 67).  After any code but 0 and
-  // 67 the driver is closed again.  `detail` receives what more there is to say.
+  // reports (2, 3, 4, 5, 27, 30, 32, 36, 38, 46, 67), or the code of a write
+  // that failed while the file was opened (29, 39; 99 for an engine failing
+  // otherwise), which OPEN makes fatal.  After any code but 0 and 67 the
+  // driver is closed again.  `detail` receives what more there is to say.
   virtual int open(const std::string& path, OpenMode mode, std::string& detail) = 0;
   // Makes a new, empty data file with its key indexes and opens it.
   virtual Status create(const std::string& path) = 0;

@@ -15,12 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/new_file.h"
 #include "data/card_file.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
 #include "support/card_files.h"
 #include "support/card_walk.h"
 #include "support/temp_dir.h"
+#include "transfer/rescue_file.h"
 
 namespace gs::app {
 namespace {
@@ -113,19 +115,25 @@ struct DamageCase {
   const char* name;
   const char* sql;
   const char* found;  // a part of what check prints
+  int rebuilt;        // rebuild's exit code
+  std::vector<std::int64_t> kept;  // the cards of the rebuilt file
 };
 
 TEST(Maintenance, CheckListsTheDamageAndRebuildPutsTheKeysRight) {
   const std::vector<DamageCase> cases = {
+      // A card whose stored keys disagree with its record cannot be vouched
+      // for: it is set aside, not kept.
       {"a stored key that differs from the record", "UPDATE card SET k2 = x'00' WHERE recno = 3",
-       "record 3: stored BY_NAME differs from the record"},
-      {"a missing index", "DROP INDEX card_by_team", "index card_by_team is missing"},
+       "record 3: stored BY_NAME differs from the record", 3, {1, 2, 4, 5}},
+      {"a missing index", "DROP INDEX card_by_team", "index card_by_team is missing", 0, {1, 2, 3, 4, 5}},
       {"a key left out of its index",
        "DROP INDEX card_by_year; UPDATE card SET k5 = NULL WHERE recno = 2; "
        "CREATE INDEX card_by_year ON card(k5, rn) WHERE k5 IS NOT NULL",
-       "record 2: stored BY_YEAR differs"},
-      {"a freed number that a card holds", "INSERT INTO freed(recno) VALUES (4)", "freed entry 1: 4 is held by a record"},
-      {"a freed entry that is no number", "INSERT INTO freed(recno) VALUES ('x')", "freed entry 1: not a record number"},
+       "record 2: stored BY_YEAR differs", 3, {1, 3, 4, 5}},
+      {"a freed number that a card holds", "INSERT INTO freed(recno) VALUES (4)", "freed entry 1: 4 is held by a record",
+       0, {1, 2, 3, 4, 5}},
+      {"a freed entry that is no number", "INSERT INTO freed(recno) VALUES ('x')", "freed entry 1: not a record number",
+       0, {1, 2, 3, 4, 5}},
   };
   for (const DamageCase& c : cases) {
     TempDir dir;
@@ -136,10 +144,10 @@ TEST(Maintenance, CheckListsTheDamageAndRebuildPutsTheKeysRight) {
     EXPECT_EQ(r.code, 1) << c.name;
     EXPECT_NE(r.out.find(c.found), std::string::npos) << c.name << "\n" << r.out << r.err;
     r = rebuild(path);
-    EXPECT_EQ(r.code, 0) << c.name << r.err;
+    EXPECT_EQ(r.code, c.rebuilt) << c.name << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
-              path + ": key files rebuilt from the card table: 5 cards kept; the old file is kept as " + path +
-                  ".bak\n")
+              path + ": key files rebuilt from the card table: " + std::to_string(c.kept.size()) +
+                  " cards kept; the old file is kept as " + path + ".bak\n")
         << c.name;
     EXPECT_EQ(gs::testing::read_file(path + ".bak").substr(0, 16), std::string("SQLite format 3\0", 16)) << c.name;
     r = check(path);
@@ -148,7 +156,7 @@ TEST(Maintenance, CheckListsTheDamageAndRebuildPutsTheKeysRight) {
     data::CardFile file(buffer, path);
     file.OPEN();
     EXPECT_EQ(file.ERRORCODE(), 0) << c.name;
-    EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_YEAR), (std::vector<std::int64_t>{1, 2, 3, 4, 5})) << c.name;
+    EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_YEAR), c.kept) << c.name;
   }
 }
 
@@ -231,35 +239,174 @@ TEST(Maintenance, AWrongCommandLineGivesTheUsage) {
   std::fclose(sink);
 }
 
-// A stored key that differs from its record: rebuild keeps the record,
-// lists the card (number, field, the record's value, the stored one) on
-// standard error and in CARD.ERR, and says how many it resolved.
-TEST(Maintenance, RebuildTellsEveryStoredKeyItMadeAnew) {
+// The one file of `dir` named CARD.DAT.rescue.<random part>.csv; "" when
+// there is none or more than one.
+std::string rescue_file_in(const TempDir& dir) {
+  std::string found;
+  int count = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    const std::string prefix = "CARD.DAT.rescue.", suffix = ".csv";
+    if (name.rfind(prefix, 0) != 0 || !name.ends_with(suffix)) continue;
+    if (!base::is_random_part(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()))) continue;
+    found = e.path().string();
+    ++count;
+  }
+  return count == 1 ? found : "";
+}
+
+// A stored key that differs from its record: no program can know which of
+// the two is right, so rebuild vouches for neither.  The card is not in the
+// rebuilt file; it is listed with what its stored keys say (on standard
+// error and in CARD.ERR), written to the rescue file beside the collection,
+// and rebuild exits 3.  The old file is kept byte for byte.
+TEST(Maintenance, RebuildSetsAsideEveryCardItCannotVouchFor) {
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");
   make_card_file(path, 58);
-  // One byte of card 7's stored sport flipped; card 9's stored year another.
+  // One byte of card 7's stored sport changed; card 9's stored year another.
   poke(path, "UPDATE card SET k1 = CAST('GOLZ      ' AS BLOB) WHERE recno = 7; "
              "UPDATE card SET k5 = 1999 WHERE recno = 9");
+  const std::string before = gs::testing::read_file(path);
   Result r = rebuild(path);
-  EXPECT_EQ(r.code, 0) << r.err;
-  const std::string sport = "card 7: SPORT: the record holds 'Golf', the stored BY_SPORT 'GOLZ'; the record is "
-                            "kept and the key made anew from it";
-  const std::string year = "card 9: YEAR: the record holds 1958, the stored BY_YEAR 1999; the record is kept and "
-                           "the key made anew from it";
-  EXPECT_EQ(r.err, "grandstand rebuild: " + path + ": " + sport + "\ngrandstand rebuild: " + path + ": " + year + "\n");
-  EXPECT_NE(r.out.find(path + ": 2 stored keys differed from their records and were made anew from them (listed in " +
-                       dir.file("CARD.ERR") + ")\n"),
+  EXPECT_EQ(r.code, 3) << r.err;
+  const std::string rescue = rescue_file_in(dir);
+  ASSERT_NE(rescue, "") << r.out;
+  const std::string sport = "its stored keys disagree with its record: SPORT: the record holds 'Golf', the stored "
+                            "BY_SPORT 'GOLZ'";
+  const std::string year = "its stored keys disagree with its record: YEAR: the record holds 1958, the stored BY_YEAR "
+                           "1999";
+  const std::string said = "grandstand rebuild: " + path + ": ";
+  EXPECT_EQ(r.err, said + "card 7: set aside in " + rescue + ": " + sport + "\n" + said + "card 9: set aside in " +
+                       rescue + ": " + year + "\n");
+  const std::string log = dir.file("CARD.ERR");
+  EXPECT_EQ(r.out, path + ": key files rebuilt from the card table: 56 cards kept; the old file is kept as " + path +
+                       ".bak\n" + path + ": 2 cards are not in the rebuilt file; they are in " + rescue +
+                       " (listed in " + log + "): mend them there, then grandstand import --ignore-column RECNO "
+                       "--ignore-column REASON " + rescue + " takes them back\n" + path +
+                       ": rebuilt; some cards set aside or missing\n");
+  EXPECT_EQ(gs::testing::read_file(rescue),
+            "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE,RECNO,REASON\r\n"
+            "Golf,Player 6,,,1956,,6.00,7,\"" + sport + "\"\r\n"
+            "Golf,Player 8,,,1958,,8.00,9,\"" + year + "\"\r\n");
+  const std::string logged = gs::testing::read_file(log);
+  EXPECT_NE(logged.find("REBUILD: 36 INVALID DATA FILE (card 7: set aside in " + rescue + ": " + sport + ")"),
             std::string::npos)
-      << r.out;
-  const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
-  EXPECT_NE(log.find("REBUILD: 46 KEY FILE MUST BE REBUILT (" + sport + ")"), std::string::npos) << log;
-  EXPECT_NE(log.find("(" + year + ")"), std::string::npos) << log;
+      << logged;
+  EXPECT_NE(logged.find("REBUILD: 36 INVALID DATA FILE (card 9: set aside in " + rescue + ": " + year + ")"),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(gs::testing::read_file(path + ".bak"), before);
   EXPECT_EQ(check(path).code, 0);
   data::CardRecord buffer;
   data::CardFile file(buffer, path);
+  std::vector<std::int64_t> expected;
+  for (std::int64_t n = 1; n <= 58; ++n)
+    if (n != 7 && n != 9) expected.push_back(n);
+  EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_YEAR), expected);
   file.GET(7);
-  EXPECT_EQ(buffer.text(data::CAR_SPORT), "Golf      ");
+  EXPECT_EQ(file.ERRORCODE(), data::RECORD_NOT_FOUND) << "the card set aside is not in the file";
+}
+
+// A record that is not whole: what its stored keys hold is what is left of
+// the card, and that is what the rescue file holds.
+TEST(Maintenance, ACardWithoutAWholeRecordIsRescuedFromItsStoredKeys) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 5);
+  poke(path, "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = x'0102' WHERE recno = 2");
+  const Result r = rebuild(path);
+  EXPECT_EQ(r.code, 3) << r.out << r.err;
+  const std::string rescue = rescue_file_in(dir);
+  ASSERT_NE(rescue, "") << r.out;
+  EXPECT_EQ(gs::testing::read_file(rescue),
+            "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE,RECNO,REASON\r\n"
+            "HOCKEY,PLAYER 1,,,1951,,1.00,2,the record is not whole (2 bytes); the fields are what its stored keys "
+            "hold\r\n");
+  EXPECT_EQ(check(path).code, 0);
+}
+
+// A card given a new number (its own was out of range) is a change too.
+TEST(Maintenance, ARenumberedCardIsAChange) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 10);
+  poke(path, "UPDATE card SET recno = -1 WHERE recno = 4");
+  const Result r = rebuild(path);
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.err, "grandstand rebuild: " + path + ": card -1: its record number is out of range; it is card 11 now\n");
+  EXPECT_TRUE(r.out.ends_with(path + ": rebuilt; some cards set aside or missing\n")) << r.out;
+  EXPECT_EQ(rescue_file_in(dir), "") << "a card renumbered is in the file, not in a rescue file";
+}
+
+// The old file is read, never written: a file made before the counts were
+// kept (which any other opening for writing gives its counts) is kept as
+// CARD.DAT.bak byte for byte as it was, as a file of today is.
+TEST(Maintenance, RebuildKeepsTheOldFileExactlyAsItWas) {
+  for (const bool from_before : {true, false}) {
+    TempDir dir;
+    const std::string path = dir.file("CARD.DAT");
+    make_card_file(path, 10);
+    if (from_before) poke(path, "DROP TABLE counts");
+    const std::string before = gs::testing::read_file(path);
+    const Result r = rebuild(path);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(gs::testing::read_file(path + ".bak"), before) << (from_before ? "a file from before" : "today's");
+    EXPECT_EQ(check(path).code, 0);
+  }
+}
+
+// A freed list that cannot be read (its page zeroed), every card and every
+// count exact: rebuild makes it anew, every number below the highest card's
+// that no card holds, the lowest to be given first, and says so; exit 0.
+TEST(Maintenance, RebuildMakesADamagedFreedListAnew) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 10);
+  {
+    data::CardRecord buffer;
+    data::CardFile file(buffer, path);
+    for (const std::int64_t n : {6, 2, 9}) {
+      file.GET(n);
+      ASSERT_EQ(file.ERRORCODE(), 0);
+      file.DELETE();
+      ASSERT_EQ(file.ERRORCODE(), 0);
+    }
+  }
+  std::int64_t root = 0;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'freed'", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    root = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  gs::testing::patch_file(path, (root - 1) * 4096, std::string(4096, '\0'));
+  EXPECT_EQ(check(path).code, 1);
+  const Result r = rebuild(path);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "grandstand rebuild: " + path +
+                       ": the freed list cannot be read (the file is damaged there); it was made anew: 3 numbers "
+                       "below the highest card's that no card holds, the lowest to be given first\n");
+  EXPECT_NE(r.out.find(path + ": the freed numbers were put right (listed in " + dir.file("CARD.ERR") + ")\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(check(path).code, 0);
+  data::CardRecord buffer;
+  data::CardFile file(buffer, path);
+  std::vector<std::int64_t> given;
+  for (int i = 0; i < 4; ++i) {
+    buffer.clear();
+    buffer.set_text(data::CAR_NAME, "New " + std::to_string(i));
+    file.ADD();
+    ASSERT_EQ(file.ERRORCODE(), 0);
+    given.push_back(file.POINTER());
+  }
+  EXPECT_EQ(given, (std::vector<std::int64_t>{2, 6, 9, 11})) << "the lowest first, then past the highest";
 }
 
 // The name index's root page zeroed: the card table alone gives every card,
@@ -286,7 +433,7 @@ TEST(Maintenance, RebuildMakesAFreshFileFromTheCardTable) {
   const std::string damaged = gs::testing::read_file(path);
   EXPECT_EQ(check(path).code, 1);
   Result r = rebuild(path);
-  EXPECT_EQ(r.code, 1) << r.out << r.err;  // a card was not kept as it was: told, and not a success
+  EXPECT_EQ(r.code, 3) << r.out << r.err;  // a card was not kept as it was: told, and not a success
   EXPECT_EQ(r.err, "grandstand rebuild: " + path +
                        ": card 0: its record number is out of range; it is card 59 now\n");
   EXPECT_NE(r.out.find(path + ": key files rebuilt from the card table: 58 cards kept; the old file is kept as " +
@@ -362,9 +509,11 @@ TEST(Maintenance, CheckComparesTheCountsAndRebuildCountsAnew) {
 // The card table's root page swapped with its last leaf, as the pages of a
 // bad copy may lie: the table holds the cards of that leaf alone, the key
 // indexes every card.  check lists every missing card with what its key
-// entries hold; rebuild changes nothing (it would lower the count), gives
-// the same list on standard error and in CARD.ERR, and fails.
-TEST(Maintenance, RebuildRefusesACardTableShortOfTheCountAndListsTheMissing) {
+// entries hold; rebuild gives the same list on standard error and in
+// CARD.ERR, makes the file anew from the cards that are left, sets every
+// missing card aside in the rescue file as its key entries tell it, and
+// exits 3: the count is never lowered unsaid.
+TEST(Maintenance, RebuildSetsAsideTheCardsMissingFromTheCardTableAndListsThem) {
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");
   constexpr int CARDS = 1500;
@@ -404,38 +553,53 @@ TEST(Maintenance, RebuildRefusesACardTableShortOfTheCountAndListsTheMissing) {
   EXPECT_NE(r.out.find(path + ": counts: " + words + "\n"), std::string::npos) << r.out;
   for (const std::string& line : lines) EXPECT_NE(r.out.find(path + ": " + line + "\n"), std::string::npos) << line;
 
+  // What the rebuild gives its caller, on a copy of the damaged file: how
+  // many are missing, and each card the key indexes still know, with its
+  // entries, set aside.
+  {
+    TempDir copy;
+    const std::string copied = copy.file("CARD.DAT");
+    gs::testing::write_file(copied, damaged);
+    data::SqliteDriver::Rebuilt rebuilt;
+    const data::Status st = data::SqliteDriver::rebuild_file(copied, rebuilt, transfer::write_rescue_file);
+    EXPECT_TRUE(st.ok()) << st.detail;
+    EXPECT_EQ(rebuilt.missing_count, gone);
+    ASSERT_EQ(rebuilt.missing.size(), static_cast<std::size_t>(gone));
+    EXPECT_EQ(rebuilt.cards, static_cast<std::int64_t>(left.size()));
+    EXPECT_EQ(rebuilt.rescued.size(), static_cast<std::size_t>(gone));
+    EXPECT_FALSE(rebuilt.every_card_kept());
+    const data::SqliteDriver::MissingCard& first = rebuilt.missing.front();
+    EXPECT_EQ(first.recno, 1);
+    ASSERT_EQ(first.keys.size(), 3u) << "sport, name and year: the file's other fields are empty";
+    EXPECT_EQ(first.keys[1].first, &data::CAR_BY_NAME);
+    EXPECT_EQ(std::string(first.keys[1].second.text), "PLAYER 0            ");
+    EXPECT_EQ(first.keys[2].second.number, 1950);
+  }
+
   r = rebuild(path);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "");
-  std::string told = "grandstand rebuild: " + path + ": INVALID DATA FILE (" + words + "; nothing was changed)\n";
-  for (const std::string& line : lines) told += "grandstand rebuild: " + path + ": " + line + "\n";
-  EXPECT_EQ(r.err, told);
+  EXPECT_EQ(r.code, REBUILT_WITH_CHANGES_EXIT) << r.err;
+  for (const std::string& line : lines)
+    EXPECT_NE(r.err.find("grandstand rebuild: " + path + ": " + line + "\n"), std::string::npos) << line;
+  EXPECT_NE(r.out.find(path + ": " + std::to_string(gone) + " cards were missing from the card table (listed in "),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with(path + ": " + REBUILT_WITH_CHANGES + "\n")) << r.out;
   const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
   for (const std::string& line : lines)
     EXPECT_NE(log.find("REBUILD: 36 INVALID DATA FILE (" + line + ")"), std::string::npos) << line;
-  EXPECT_EQ(gs::testing::read_file(path), damaged);
-  std::size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-    (void)e;
-    ++files;
-  }
-  EXPECT_EQ(files, 2u) << "CARD.DAT and CARD.ERR, no backup, no work directory";
-
-  // What the rebuild gives its caller: how many are missing, and each card
-  // the key indexes still know, with its entries.
-  data::SqliteDriver::Rebuilt rebuilt;
-  const data::Status st = data::SqliteDriver::rebuild_file(path, rebuilt);
-  EXPECT_EQ(st.code, data::INVALID_DATA_FILE);
-  EXPECT_EQ(rebuilt.missing_count, gone);
-  ASSERT_EQ(rebuilt.missing.size(), static_cast<std::size_t>(gone));
-  EXPECT_EQ(rebuilt.cards, 0);
-  EXPECT_EQ(rebuilt.backup, "");
-  const data::SqliteDriver::MissingCard& first = rebuilt.missing.front();
-  EXPECT_EQ(first.recno, 1);
-  ASSERT_EQ(first.keys.size(), 3u) << "sport, name and year: the file's other fields are empty";
-  EXPECT_EQ(first.keys[1].first, &data::CAR_BY_NAME);
-  EXPECT_EQ(std::string(first.keys[1].second.text), "PLAYER 0            ");
-  EXPECT_EQ(first.keys[2].second.number, 1950);
+  EXPECT_EQ(gs::testing::read_file(path + ".bak"), damaged);
+  // The rescue file: the header and one row for each missing card, the
+  // first as its key entries hold it.
+  const std::string rescue = rescue_file_in(dir);
+  ASSERT_NE(rescue, "") << r.out;
+  const std::string rows = gs::testing::read_file(rescue);
+  EXPECT_EQ(static_cast<std::int64_t>(std::count(rows.begin(), rows.end(), '\n')), gone + 1);
+  EXPECT_NE(rows.find("\r\nGOLF,PLAYER 0,,,1950,,,1,missing from the card table; the fields are what its key "
+                      "entries hold\r\n"),
+            std::string::npos)
+      << rows.substr(0, 300);
+  // The rebuilt file holds the cards that were left, and checks clean.
+  EXPECT_EQ(check(path).code, 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "data/card_file.h"
 #include "data/error_codes.h"
+#include "data/sqlite_driver.h"
 #include "support/card_files.h"
 #include "support/card_walk.h"
 #include "support/program_end.h"
@@ -70,12 +71,12 @@ TEST(CardFileDamage, OpenRefusesEverythingACardFileDoesNotHold) {
       {"freed of another shape",
        ours("DROP TABLE freed; CREATE TABLE freed(seq INTEGER PRIMARY KEY, recno TEXT NOT NULL UNIQUE)"),
        INVALID_DATA_FILE},
-      {"a header that keeps writers out",
+      {"a header of another write version",
        [](const std::string&, std::string& p) {
          make_card_file(p, 2);
          patch_file(p, 18, "\x03");
        },
-       FILE_OPENED_READ_ONLY},
+       INVALID_DATA_FILE},
       {"a header that keeps readers out",
        [](const std::string&, std::string& p) {
          make_card_file(p, 2);
@@ -119,20 +120,28 @@ TEST(CardFileDamage, OpenRefusesEverythingACardFileDoesNotHold) {
   expect_open_codes(cases);
 }
 
-TEST(CardFileDamage, AFileThatCanOnlyBeReadStillReads) {
-  // The header's write-version keeps writers out: OPEN says so, and the
-  // cards read as they are.
-  TempDir dir;
-  const std::string path = dir.file("CARD.DAT");
-  make_card_file(path, 3);
-  patch_file(path, 18, "\x03");
-  CardRecord buffer;
-  CardFile file(buffer, path);
-  file.OPEN();
-  ASSERT_EQ(file.ERRORCODE(), FILE_OPENED_READ_ONLY);
-  EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME), (std::vector<std::int64_t>{1, 2, 3}));
-  file.ADD();
-  EXPECT_EQ(file.ERRORCODE(), ACCESS_DENIED);
+TEST(CardFileDamage, AHeaderOfAnotherWriteVersionIsAnInvalidFile) {
+  // Every card file is made with write and read version 1: a file with any
+  // other is not one, however writable it is; OPEN says which bytes, and
+  // leaves the file as it was.
+  for (const char version : {'\x00', '\x02', '\x03', '\xff'}) {
+    TempDir dir;
+    const std::string path = dir.file("CARD.DAT");
+    make_card_file(path, 3);
+    patch_file(path, 18, std::string(1, version));
+    const std::string before = gs::testing::read_file(path);
+    CardRecord buffer;
+    CardFile file(buffer, path);
+    file.OPEN();
+    EXPECT_EQ(file.ERRORCODE(), INVALID_DATA_FILE) << int(version);
+    EXPECT_FALSE(file.is_open());
+    SqliteDriver driver;
+    std::string detail;
+    EXPECT_EQ(driver.open(path, OpenMode::Normal, detail), INVALID_DATA_FILE);
+    EXPECT_EQ(detail, "header: the file format's write and read versions are " +
+                          std::to_string(static_cast<unsigned char>(version)) + " and 1, a card file's 1 and 1");
+    EXPECT_EQ(gs::testing::read_file(path), before);
+  }
 }
 
 TEST(CardFileDamage, ALinkedFileIsReadAndWrittenWhereItLies) {

@@ -339,6 +339,29 @@ TEST(CardFileEdges, AFileSizeLimitIsAFullDisk) {
   EXPECT_EQ(log.find("WRITE FAULT"), std::string::npos) << log;
 }
 
+// A file made before the counts were kept gets them at OPEN, in one write:
+// a write that fails there is the orderly stop, as every write fault, with
+// the report in the error log; the file is as it was.
+TEST(CardFileEdges, AWriteThatFailsInsideOpenIsTheOrderlyStop) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 10);
+  gs::testing::poke(path, "DROP TABLE counts");
+  const std::string before = read_file(path);
+  base::set_error_log_path(dir.file("CARD.ERR"));
+  auto open_under_a_limit = [&] {
+    const rlimit lim{512, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    CardRecord buffer;
+    CardFile file(buffer, path);
+    file.OPEN();
+  };
+  EXPECT_EXIT(gs::testing::exit_like_the_program(open_under_a_limit), ::testing::ExitedWithCode(255), "");
+  const std::string log = read_file(dir.file("CARD.ERR"));
+  EXPECT_NE(log.find("ERROR IN OPEN: 39 DISK FULL"), std::string::npos) << log;
+  EXPECT_EQ(read_file(path), before);
+}
+
 TEST(CardFileEdges, AReadErrorIsAReadFault) {
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");

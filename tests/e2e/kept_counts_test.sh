@@ -2,8 +2,10 @@
 # where the user meets it.  Cards gone from the card table behind the
 # program's back (a row deleted with another program, a leaf's cell count
 # lowered, the table's root page swapped with a leaf) are refused by export,
-# totals, check, rebuild and the start, each saying how many cards are
-# missing; none of them writes the file, so none lowers the count.  In a
+# totals, check and the start, each saying how many cards are missing; none
+# of them writes the file, so none lowers the count.  rebuild makes the file
+# anew from what is left, but lists the missing cards, sets aside those the
+# key indexes know and exits 3.  In a
 # file too large for the start to count, the whole reads (export, totals,
 # a find through every card, a report) fail the same way, and the next start
 # after the report refuses the file.
@@ -96,17 +98,6 @@ while IFS='|' read -r name damage left shown listed <&3; do
     fail "check ($name) does not list the missing: $(cat "$WORK/out")"
   expect_kept "check ($name)" 10
 
-  command_line rebuild
-  expect_fails "rebuild ($name)" $?
-  grep -F -x -q "grandstand rebuild: CARD.DAT: INVALID DATA FILE ($words; nothing was changed)" "$WORK/err" ||
-    fail "rebuild ($name) said: $(cat "$WORK/err")"
-  grep -F -x -q "grandstand rebuild: CARD.DAT: $listed_line" "$WORK/err" ||
-    fail "rebuild ($name) does not list the missing: $(cat "$WORK/err")"
-  grep -F -q "REBUILD: 36 INVALID DATA FILE ($listed_line)" "$WORK/CARD.ERR" ||
-    fail "CARD.ERR does not list the missing ($name): $(cat "$WORK/CARD.ERR")"
-  [ -z "$(find "$WORK" -name '.CARD.DAT.rebuilding.*')" ] || fail "rebuild ($name) left its directory"
-  expect_kept "rebuild ($name)" 10
-
   start_program
   wait_for "'CARD: INVALID DATA FILE: $shown'"
   row 13 | grep -F -q "'CARD: INVALID DATA FILE: $shown'" || fail "the stop box ($name) is not on row 13"
@@ -115,7 +106,33 @@ while IFS='|' read -r name damage left shown listed <&3; do
   keys Escape
   wait_exit 0
   expect_kept "the start ($name)" 10
-  pass "$name: export, totals, check, rebuild and the start refuse it: $cards_are missing, the file as it was"
+  # rebuild makes the file anew from the cards that are left, lists the
+  # missing ones and sets aside those the key indexes know, the old file
+  # kept as it was: exit 3, never 0.
+  command_line rebuild
+  status=$?
+  [ "$status" = 3 ] || fail "rebuild ($name) exited with $status: $(cat "$WORK/out" "$WORK/err")"
+  grep -F -x -q "grandstand rebuild: CARD.DAT: $listed_line" "$WORK/err" ||
+    fail "rebuild ($name) does not list the missing: $(cat "$WORK/err")"
+  grep -F -q "REBUILD: 36 INVALID DATA FILE ($listed_line)" "$WORK/CARD.ERR" ||
+    fail "CARD.ERR does not list the missing ($name): $(cat "$WORK/CARD.ERR")"
+  grep -F -x -q "CARD.DAT: rebuilt; some cards set aside or missing" "$WORK/out" ||
+    fail "rebuild ($name) said: $(cat "$WORK/out")"
+  cmp -s "$WORK/CARD.DAT.bak" "$WORK/damaged.copy" || fail "rebuild ($name) did not keep the old file as it was"
+  [ -z "$(find "$WORK" -name '.CARD.DAT.rebuilding.*')" ] || fail "rebuild ($name) left its directory"
+  rescue=$(find "$WORK" -name 'CARD.DAT.rescue.*.csv')
+  if [ "$listed" = unknown ]; then
+    [ -z "$rescue" ] || fail "rebuild ($name) made a rescue file of nothing"
+  else
+    [ -n "$rescue" ] || fail "rebuild ($name) made no rescue file"
+    n=$(printf %03d "$listed")
+    grep -F -q "S$n,PLAYER $n,TEAM $n,$n,$((1700 + listed)),BRAND $n,$listed.05,$listed,missing from the card table" \
+      "$rescue" || fail "the rescue file ($name) does not hold card $listed: $(cat "$rescue")"
+  fi
+  [ "$(sql "SELECT n FROM counts WHERE what = 0")" = "$left" ] || fail "the rebuilt file ($name) miscounts"
+  command_line check
+  [ $? = 0 ] || fail "check after the rebuild ($name) said: $(cat "$WORK/out")"
+  pass "$name: export, totals, check and the start refuse it: $cards_are missing, the file as it was; rebuild sets the missing aside and exits 3"
 done 3<<'EOF'
 a row deleted by another program|delete_row|9|1 CARD MISSING|unknown
 the card table's cell count lowered|lower_cell_count|9|1 CARD MISSING|10
@@ -182,7 +199,8 @@ keys Escape
 wait_exit 0
 [ "$(sql "SELECT n FROM counts WHERE what = 0")" = 2100 ] || fail "the start lowered the count"
 command_line rebuild
-expect_fails "rebuild of the large file" $?
-grep -F -x -q "grandstand rebuild: CARD.DAT: INVALID DATA FILE ($words; nothing was changed)" "$WORK/err" ||
-  fail "rebuild of the large file said: $(cat "$WORK/err")"
-pass "a large file: a report stops at the missing card, and the next start and rebuild refuse the file"
+status=$?
+[ "$status" = 3 ] || fail "rebuild of the large file exited with $status: $(cat "$WORK/out" "$WORK/err")"
+grep -F -x -q "CARD.DAT: 1 card was missing from the card table (listed in CARD.ERR)" "$WORK/out" ||
+  fail "rebuild of the large file said: $(cat "$WORK/out")"
+pass "a large file: a report stops at the missing card, the next start refuses the file, rebuild says it is missing"

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "data/card_file.h"
+#include "support/card_files.h"
 #include "support/temp_dir.h"
 #include "support/test_card.h"
+#include "transfer/export.h"
 #include "transfer/totals.h"
 
 namespace gs::transfer {
@@ -235,6 +237,48 @@ TEST(Totals, AnEmptyCollectionHasNoGroups) {
   const Totals t = sum_cards(c.file, c.buffer, &CAR_BY_TEAM);
   EXPECT_EQ(totals_table(t, &CAR_BY_TEAM), "TEAM   CARDS  VALUE\nTOTAL      0   0.00\n");
   EXPECT_EQ(totals_csv(t, &CAR_BY_TEAM), "TEAM,CARDS,VALUE\r\n");
+}
+
+// A card the record-number walk cannot reach (a number of 0 or below) is
+// not left out of the totals unsaid: they are refused as the export is,
+// in its words, and nothing is written.
+TEST(Totals, ACardOutOfRangeIsNotLeftOutUnsaid) {
+  for (const char* number : {"0", "-1", "-9223372036854775808"}) {
+    TempDir dir;
+    const std::string path = dir.file("CARD.DAT");
+    gs::testing::make_card_file(path, 10);
+    gs::testing::poke(path, std::string("UPDATE card SET recno = ") + number + " WHERE recno = 4");
+    std::string said[2];
+    for (int export_it = 0; export_it < 2; ++export_it) {
+      char *out = nullptr, *err = nullptr;
+      std::size_t out_size = 0, err_size = 0;
+      std::FILE* out_stream = open_memstream(&out, &out_size);
+      std::FILE* err_stream = open_memstream(&err, &err_size);
+      int code = -1;
+      {
+        CardRecord buffer;
+        CardFile file(buffer, path);
+        file.OPEN();
+        for (const Key* by : {static_cast<const Key*>(nullptr), &CAR_BY_TEAM}) {
+          code = export_it ? export_to(file, buffer, "", by, out_stream, err_stream)
+                           : totals_to(file, buffer, by, false, out_stream, err_stream);
+          EXPECT_EQ(code, 1) << number << (export_it ? ": export" : ": totals");
+        }
+      }
+      std::fclose(out_stream);
+      std::fclose(err_stream);
+      if (!export_it) {
+        EXPECT_EQ(std::string(out, out_size), "") << number;
+      }
+      said[export_it] = std::string(err, err_size);
+      std::free(out);
+      std::free(err);
+    }
+    const std::string line = "grandstand: " + path + ": the file holds 10 cards, 9 could be read; card " + number +
+                             " could not be read; run grandstand check\n";
+    EXPECT_EQ(said[0], line + line) << "totals, plain and by a key";
+    EXPECT_EQ(said[1].substr(0, line.size()), line) << "the export says the same";
+  }
 }
 
 }  // namespace
