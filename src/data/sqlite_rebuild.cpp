@@ -50,6 +50,9 @@ void remove_work_directory(void* context) { static_cast<base::PrivateDirectory*>
 Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
   rebuilt = Rebuilt{};
   SqliteDriver old;
+  // The old file is read as it is, of whatever format: its cards are
+  // checked here, never raised to this format first.
+  old.upgrades_ = false;
   std::string detail;
   const int opened = old.open(path, OpenMode::ForBuild, detail);
   if (opened == FILE_OPENED_READ_ONLY) return {FILE_OPENED_READ_ONLY, "the file may only be read"};
@@ -94,11 +97,14 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
   if (!st.ok()) return give_up(st);
 
   // Every row of the card table in the table's own order, never through an
-  // index: a card that reads back whole goes to the fresh file under its
-  // own number (a number out of range gets a new one at the end).
+  // index: a card that reads back whole, its checksum holding where the old
+  // file has them, goes to the fresh file under its own number (a number out
+  // of range, which no checksum can hold for, gets a new one at the end).
   std::vector<CardRecord> renumber;
   std::vector<std::int64_t> renumbered_from;
-  const std::string sql = "SELECT recno, rec, " + key_columns() + " FROM card NOT INDEXED";
+  constexpr int checksum = 2 + static_cast<int>(KEY_COUNT);
+  const std::string sql =
+      "SELECT recno, rec, " + key_columns() + (old.checksums_ ? ", ck" : ", NULL") + " FROM card NOT INDEXED";
   std::int64_t last_read = 0;
   {
     Statement rows;
@@ -115,8 +121,17 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt) {
       }
       CardRecord record;
       std::memcpy(record.bytes.data(), use.blob(1), RECORD_LENGTH);
+      const bool in_range = recno >= 1 && recno <= HIGHEST_RECNO;
+      // A card written by a program that left its keys and its checksum to
+      // be made has neither.
+      if (old.checksums_ && in_range && !(use.type(checksum) == SQLITE_NULL && unkeyed(use, 2))) {
+        if (const char* fault = checksum_fault(use, checksum, recno, record.bytes.data())) {
+          rebuilt.unread.push_back("card " + std::to_string(recno) + ": " + fault + "; it is not in the rebuilt file");
+          continue;
+        }
+      }
       if (!disagreements(use, 2, rebuilt.resolved)) ++rebuilt.unkeyed;
-      if (recno < 1 || recno > HIGHEST_RECNO) {
+      if (!in_range) {
         renumber.push_back(record);
         renumbered_from.push_back(recno);
         continue;

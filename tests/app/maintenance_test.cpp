@@ -117,6 +117,8 @@ TEST(Maintenance, CheckListsTheDamageAndRebuildPutsTheKeysRight) {
   const std::vector<DamageCase> cases = {
       {"a stored key that differs from the record", "UPDATE card SET k2 = x'00' WHERE recno = 3",
        "record 3: stored BY_NAME differs from the record"},
+      {"a year held as text", "UPDATE card SET k5 = 'x' WHERE recno = 2",
+       "record 2: stored BY_YEAR differs from the record"},
       {"a missing index", "DROP INDEX card_by_team", "index card_by_team is missing"},
       {"a key left out of its index",
        "DROP INDEX card_by_year; UPDATE card SET k5 = NULL WHERE recno = 2; "
@@ -355,6 +357,52 @@ TEST(Maintenance, CheckComparesTheCountsAndRebuildCountsAnew) {
   r = check(path);
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(gs::testing::open_code(path), 0);
+}
+
+
+// A record that differs from its checksum: check lists it, and rebuild,
+// which cannot vouch for it, leaves it out of the fresh file, lists it and
+// exits 1; the old file keeps it.
+TEST(Maintenance, RebuildLeavesOutARecordThatDiffersFromItsChecksum) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 10);
+  gs::testing::replace_in_file(path, "Player 3", "PLayer 3");
+  const std::string damaged = gs::testing::read_file(path);
+  Result r = check(path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(path + ": record 4: the record differs from its checksum\n"), std::string::npos) << r.out;
+  r = rebuild(path);
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_EQ(r.err, "grandstand rebuild: " + path +
+                       ": card 4: the record differs from its checksum; it is not in the rebuilt file\n");
+  EXPECT_NE(r.out.find(path + ": key files rebuilt from the card table: 9 cards kept; the old file is kept as " +
+                       path + ".bak\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(gs::testing::read_file(path + ".bak"), damaged);
+  r = check(path);
+  EXPECT_EQ(r.code, 0) << r.out;
+  data::CardRecord buffer;
+  data::CardFile file(buffer, path);
+  file.OPEN();
+  EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_NAME), (std::vector<std::int64_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
+}
+
+// A file of the format before the checksums: check reads it as it is (its
+// cards against their stored keys) and changes nothing.
+TEST(Maintenance, CheckReadsAnEarlierFileWithoutChangingIt) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  gs::testing::make_file_before_checksums(path, 10, true);
+  const std::string before = gs::testing::read_file(path);
+  Result r = check(path);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(gs::testing::read_file(path), before);
+  poke(path, "UPDATE card SET k2 = x'00' WHERE recno = 3");
+  r = check(path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(path + ": record 3: stored BY_NAME differs from the record\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
