@@ -75,8 +75,10 @@ inline constexpr int WALK_KEY_COLUMN = 2;
 inline constexpr int WALK_CHECKSUM_COLUMN = 3;
 
 // The columns of a read by number in a file with checksums (checked by
-// checked_record_row): the record number, the record and the checksum.
+// checked_record_row): the record number, the record and the checksum, at
+// RECORD_CHECKSUM_COLUMN.
 std::string record_columns();
+inline constexpr int RECORD_CHECKSUM_COLUMN = 2;
 
 // The condition of a walk of the key column `k` in direction `dir` from an
 // entry bound as :value and :recno (none for From::End).

@@ -1,11 +1,12 @@
 // The storage driver on SQLite.
 //
 // CARD.DAT is one SQLite database:
-//   card(recno INTEGER PRIMARY KEY, rec BLOB, k1..k7, rn)  the records, each
-//        record's 60 bytes as they are, with the key value of each of the
-//        seven keys beside it (NULL when the record is left out of that key)
-//        and rn, a generated copy of the record number, so that every index
-//        holds (key value, record number) as ordinary columns;
+//   card(recno INTEGER PRIMARY KEY, rec BLOB, k1..k7, rn, ck)  the records,
+//        each record's 60 bytes as they are, with the key value of each of
+//        the seven keys beside it (NULL when the record is left out of that
+//        key), rn, a generated copy of the record number, so that every index
+//        holds (key value, record number) as ordinary columns, and ck, the
+//        card's checksum (data/card_checksum.h), which every read compares;
 //   card_by_sport ... card_by_value                one partial index per key;
 //   freed(seq, recno)                              the freed record numbers,
 //                                                  last freed first reused;
@@ -99,8 +100,8 @@ class SqliteDriver final : public StorageDriver {
 
   // Verifies the whole open file, however long it takes: the engine's own
   // integrity check, every key index present and as declared, every record
-  // with its stored key values, every key's walk against the records, and
-  // the freed list.  Appends one line to `problems` for each thing found
+  // with its checksum and its stored key values, every key's walk against
+  // the records, and the freed list.  Appends one line to `problems` for each thing found
   // wrong; fails only when the engine cannot read the file.
   Status verify(std::vector<std::string>& problems);
 
@@ -116,8 +117,8 @@ class SqliteDriver final : public StorageDriver {
   };
   // Makes the card file at `path` anew from its card table alone, never
   // reading its key indexes: a fresh file is written from every card that
-  // reads back whole (a card whose number is out of range is given a new
-  // one), in a private directory made beside the file (base/new_file.h), so
+  // reads back whole and whose checksum holds (a card whose number is out of
+  // range is given a new one), in a private directory made beside the file (base/new_file.h), so
   // that no name someone else planted is ever opened, never through a link;
   // it is verified, and put in its place in one rename; the old file
   // stays as PATH.bak (PATH.YYYYMMDD-HHMMSS.bak when that is taken).  Fails,

@@ -132,7 +132,7 @@ Status checked_walk_row(const Statement::Use& row, const Key& key, bool checksum
 
 Status checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) {
   const Status st = checked_record(row.value(0), nullptr, row.value(1), recno, rec);
-  return st.ok() ? checked_checksum(row, 2, recno, rec) : st;
+  return st.ok() ? checked_checksum(row, RECORD_CHECKSUM_COLUMN, recno, rec) : st;
 }
 
 Status row_of(const Statement::Use& row, bool checksums, Row& out) {
