@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "data/card_checksum.h"
 #include "data/card_file.h"
 #include "data/card_globals.h"
 #include "data/error_codes.h"
@@ -29,8 +30,9 @@ using data::CardRecord;
 namespace {
 
 // Bumped whenever the content of the file changes (2: the counts filled
-// in): a kept file made by another version is made again.
-constexpr int MAKER_VERSION = 2;
+// in; 3: every card's checksum): a kept file made by another version is
+// made again.
+constexpr int MAKER_VERSION = 3;
 constexpr std::uint64_t SEED = 0x4753'4346'2025'0001ULL;
 
 // splitmix64: a small, fast generator whose output depends only on its
@@ -195,13 +197,14 @@ void generate(const std::string& path, std::int64_t cards) {
   }
   sqlite3_stmt* ins = nullptr;
   const char* insert_sql =
-      "INSERT INTO card(recno, rec, k1, k2, k3, k4, k5, k6, k7) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+      "INSERT INTO card(recno, rec, k1, k2, k3, k4, k5, k6, k7, ck) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
   if (sqlite3_prepare_v2(db, insert_sql, -1, &ins, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
   for (std::int64_t recno = 1; recno <= cards; ++recno) {
     const CardRecord card = card_for(recno, cards);
     sqlite3_bind_int64(ins, 1, recno);
     sqlite3_bind_blob(ins, 2, card.bytes.data(), data::RECORD_LENGTH, SQLITE_TRANSIENT);
     for (const data::Key* key : data::CARD_KEYS) bind_key_value(ins, 2 + key->number, *key, card);
+    sqlite3_bind_int64(ins, 10, data::card_checksum(recno, card));
     if (sqlite3_step(ins) != SQLITE_DONE) die(std::string("insert: ") + sqlite3_errmsg(db));
     sqlite3_reset(ins);
   }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "collection_generator.h"
+#include "data/card_checksum.h"
 #include "data/card_file.h"
 #include "data/card_record.h"
 #include "data/error_codes.h"
@@ -219,8 +220,8 @@ using Recnos = std::vector<std::int64_t>;
 Recnos reread_recnos(std::int64_t cards) { return random_recnos(cards); }
 
 // `get_first`: every record number of the collection once, in an order of
-// its own, so that each read is a card's first since OPEN and the layer
-// checks its seven stored keys.  Its iterations are at most the number of
+// its own, so that each read is of a card not read since OPEN (at 1M its
+// page is seldom in the cache).  Its iterations are at most the number of
 // cards (first_reads).
 Recnos every_recno_shuffled(std::int64_t cards) {
   Recnos all(static_cast<std::size_t>(cards));
@@ -246,20 +247,25 @@ void get_layer(State& st, std::int64_t cards, Recnos (*numbers)(std::int64_t)) {
   }
 }
 
-void get_bare(State& st, std::int64_t cards, Recnos (*numbers)(std::int64_t)) {
+// The bare read by number; with `checksum` it also reads the card's
+// checksum and compares it with the one worked out from the number and the
+// record, which is the whole of the checksum's cost on a read.
+void get_bare(State& st, std::int64_t cards, Recnos (*numbers)(std::int64_t), bool checksum = false) {
   const Collection& c = collection(cards);
   OPEN_BARE(B, c.path);
-  sqlite3_stmt* s = B.prepare("SELECT recno, rec FROM card WHERE recno = ?1");
+  sqlite3_stmt* s = B.prepare(checksum ? "SELECT recno, rec, ck FROM card WHERE recno = ?1"
+                                       : "SELECT recno, rec FROM card WHERE recno = ?1");
   const Recnos recnos = numbers(cards);
   std::size_t i = 0;
   CardRecord record;
   std::int64_t recno = 0;
   for (auto _ : st) {
     sqlite3_bind_int64(s, 1, recnos[i++ % recnos.size()]);
-    const bool found = step_row(s, recno, record);
+    bool found = step_row(s, recno, record);
+    if (found && checksum) found = sqlite3_column_int64(s, 2) == card_checksum(recno, record);
     sqlite3_reset(s);
     if (!found) {
-      st.SkipWithError("read failed");
+      st.SkipWithError(checksum ? "read failed, or the checksum differs" : "read failed");
       break;
     }
     benchmark::DoNotOptimize(record);
@@ -478,18 +484,25 @@ void walk_layer(State& st, std::int64_t cards) {
   set_target(st, c, 3e6);
 }
 
-void walk_bare(State& st, std::int64_t cards) {
+// The bare walk; with `checksum` each row's checksum is read and compared
+// too.
+void walk_bare(State& st, std::int64_t cards, bool checksum = false) {
   const Collection& c = collection(cards);
   OPEN_BARE(B, c.path);
-  sqlite3_stmt* s = B.prepare("SELECT rn, rec FROM card WHERE k2 IS NOT NULL ORDER BY k2, rn");
-  std::int64_t walked = 0, recno = 0;
+  sqlite3_stmt* s = B.prepare(checksum ? "SELECT rn, rec, ck FROM card WHERE k2 IS NOT NULL ORDER BY k2, rn"
+                                       : "SELECT rn, rec FROM card WHERE k2 IS NOT NULL ORDER BY k2, rn");
+  std::int64_t walked = 0, recno = 0, differing = 0;
   CardRecord record;
   for (auto _ : st) {
     walked = 0;
-    while (step_row(s, recno, record)) ++walked;
+    while (step_row(s, recno, record)) {
+      ++walked;
+      if (checksum && sqlite3_column_int64(s, 2) != card_checksum(recno, record)) ++differing;
+    }
     sqlite3_reset(s);
     benchmark::DoNotOptimize(record);
   }
+  if (differing != 0) st.SkipWithError("a checksum differs");
   st.counters["cards_walked"] = static_cast<double>(walked);
 }
 
@@ -541,15 +554,21 @@ void add_layer(State& st, std::int64_t cards) {
 
 constexpr const char* BARE_INSERT =
     "INSERT INTO card(recno, rec, k1, k2, k3, k4, k5, k6, k7) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+// The same with the card's checksum, which the bare side works out itself
+// (the number is the one the engine will give: one past the highest).
+constexpr const char* BARE_INSERT_CHECKSUM =
+    "INSERT INTO card(recno, rec, k1, k2, k3, k4, k5, k6, k7, ck) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
 
-// Binds a whole card for BARE_INSERT.
-void bind_card(sqlite3_stmt* s, std::int64_t recno, const CardRecord& card) {
+// Binds a whole card for BARE_INSERT (and its checksum, for
+// BARE_INSERT_CHECKSUM, when `checksum`).
+void bind_card(sqlite3_stmt* s, std::int64_t recno, const CardRecord& card, bool checksum = false) {
   if (recno > 0)
     sqlite3_bind_int64(s, 1, recno);
   else
     sqlite3_bind_null(s, 1);
   sqlite3_bind_blob(s, 2, card.bytes.data(), RECORD_LENGTH, SQLITE_TRANSIENT);
   for (const Key* key : CARD_KEYS) gs::bench::bind_key_value(s, 2 + key->number, *key, card);
+  if (checksum) sqlite3_bind_int64(s, 10, card_checksum(recno, card));
 }
 
 struct BareWrites {
@@ -559,37 +578,56 @@ struct BareWrites {
   sqlite3_stmt* update;
   sqlite3_stmt* remove;
   sqlite3_stmt* read;
-  explicit BareWrites(Bare& b)
+  sqlite3_stmt* highest;
+  // With `checksum` the writes store the card's checksum with its record,
+  // and the read reads it too.
+  BareWrites(Bare& b, bool checksum)
       : begin(b.prepare("BEGIN IMMEDIATE")),
         commit(b.prepare("COMMIT")),
-        insert(b.prepare(BARE_INSERT)),
-        update(b.prepare("UPDATE card SET rec = ?2, k7 = ?3 WHERE recno = ?1")),
+        insert(b.prepare(checksum ? BARE_INSERT_CHECKSUM : BARE_INSERT)),
+        update(b.prepare(checksum ? "UPDATE card SET rec = ?2, k7 = ?3, ck = ?4 WHERE recno = ?1"
+                                  : "UPDATE card SET rec = ?2, k7 = ?3 WHERE recno = ?1")),
         remove(b.prepare("DELETE FROM card WHERE recno = ?1")),
-        read(b.prepare("SELECT recno, rec FROM card WHERE recno = ?1")) {}
+        read(b.prepare(checksum ? "SELECT recno, rec, ck FROM card WHERE recno = ?1"
+                                : "SELECT recno, rec FROM card WHERE recno = ?1")),
+        highest(b.prepare("SELECT max(recno) FROM card")) {}
   // One durable transaction around `stmt`, already bound.
   bool run(sqlite3_stmt* stmt) { return step_done(begin) && step_done(stmt) && step_done(commit); }
-  bool read_card(std::int64_t recno, CardRecord& card) {
+  // Reads the card; with `checksum`, false also when its checksum differs.
+  bool read_card(std::int64_t recno, CardRecord& card, bool checksum = false) {
     sqlite3_bind_int64(read, 1, recno);
     std::int64_t r = 0;
-    const bool found = step_row(read, r, card);
+    bool found = step_row(read, r, card);
+    if (found && checksum) found = sqlite3_column_int64(read, 2) == card_checksum(r, card);
     sqlite3_reset(read);
     return found;
   }
 };
 
-void add_bare(State& st, std::int64_t cards) {
+// The bare ADD; with `checksum` the card's number is found first (one past
+// the highest, inside the transaction) and its checksum stored with it.
+void add_bare(State& st, std::int64_t cards, bool checksum = false) {
   const Collection& c = collection(cards);
   const std::string work = gs::bench::working_copy(c, "work");
   GrowthCounter growth(st, work);
   OPEN_BARE(B, work);
-  BareWrites w(B);
+  BareWrites w(B, checksum);
   const auto recnos = random_recnos(cards);
   std::size_t i = 0;
   for (auto _ : st) {
     const CardRecord card = gs::bench::card_for(recnos[i++ % recnos.size()], cards);
     const auto t0 = std::chrono::steady_clock::now();
-    bind_card(w.insert, 0, card);
-    const bool added = w.run(w.insert);
+    bool added = true;
+    if (checksum) {
+      added = step_done(w.begin) && sqlite3_step(w.highest) == SQLITE_ROW;
+      const std::int64_t recno = sqlite3_column_int64(w.highest, 0) + 1;
+      sqlite3_reset(w.highest);
+      bind_card(w.insert, recno, card, true);
+      added = added && step_done(w.insert) && step_done(w.commit);
+    } else {
+      bind_card(w.insert, 0, card);
+      added = w.run(w.insert);
+    }
     st.SetIterationTime(seconds_since(t0));
     sqlite3_bind_int64(w.remove, 1, sqlite3_last_insert_rowid(B.db()));
     if (!added || !w.run(w.remove)) {
@@ -621,26 +659,36 @@ void put_layer(State& st, std::int64_t cards) {
 
 // The bare PUT reads the card's row as it stands and writes it back with the
 // new value, the read and the write in the one durable transaction, timed
-// together (the layer's PUT reads the stored row too).
-void put_bare(State& st, std::int64_t cards) {
+// together (the layer's PUT reads the stored row too).  With `checksum` the
+// read checks the row's checksum and the write stores the new one; without,
+// the card is put back as it was (untimed), so that its stored checksum
+// holds again for the sides that read the working copy after this one.
+void put_bare(State& st, std::int64_t cards, bool checksum = false) {
   const Collection& c = collection(cards);
   const std::string work = gs::bench::working_copy(c, "work");
   GrowthCounter growth(st, work);
   OPEN_BARE(B, work);
-  BareWrites w(B);
+  BareWrites w(B, checksum);
   const auto recnos = random_recnos(cards);
   std::size_t i = 0;
   CardRecord card;
   for (auto _ : st) {
     const std::int64_t recno = recnos[i++ % recnos.size()];
     const auto t0 = std::chrono::steady_clock::now();
-    bool put = step_done(w.begin) && w.read_card(recno, card);
+    bool put = step_done(w.begin) && w.read_card(recno, card, checksum);
+    const CardRecord before = card;
     card.set_units(CAR_VALUE, toggled_value(card.units(CAR_VALUE)));
     sqlite3_bind_int64(w.update, 1, recno);
     sqlite3_bind_blob(w.update, 2, card.bytes.data(), RECORD_LENGTH, SQLITE_TRANSIENT);
     gs::bench::bind_key_value(w.update, 3, CAR_BY_VALUE, card);
+    if (checksum) sqlite3_bind_int64(w.update, 4, card_checksum(recno, card));
     put = put && step_done(w.update) && step_done(w.commit);
     st.SetIterationTime(seconds_since(t0));
+    if (put && !checksum) {
+      sqlite3_bind_blob(w.update, 2, before.bytes.data(), RECORD_LENGTH, SQLITE_TRANSIENT);
+      gs::bench::bind_key_value(w.update, 3, CAR_BY_VALUE, before);
+      put = w.run(w.update);
+    }
     if (!put) {
       st.SkipWithError(("write failed: " + B.error()).c_str());
       break;
@@ -681,7 +729,8 @@ void delete_bare(State& st, std::int64_t cards) {
   const std::string work = gs::bench::working_copy(c, "work");
   GrowthCounter growth(st, work);
   OPEN_BARE(B, work);
-  BareWrites w(B);
+  // The row put back carries its checksum again.
+  BareWrites w(B, true);
   sqlite3_stmt* free_number = B.prepare("INSERT OR REPLACE INTO freed(recno) VALUES (?1)");
   sqlite3_stmt* take_number = B.prepare("DELETE FROM freed WHERE recno = ?1");
   const auto recnos = random_recnos(cards);
@@ -698,7 +747,7 @@ void delete_bare(State& st, std::int64_t cards) {
     sqlite3_bind_int64(free_number, 1, recno);
     const bool deleted = step_done(w.begin) && step_done(w.remove) && step_done(free_number) && step_done(w.commit);
     st.SetIterationTime(seconds_since(t0));
-    bind_card(w.insert, recno, card);
+    bind_card(w.insert, recno, card, true);
     sqlite3_bind_int64(take_number, 1, recno);
     if (!deleted || !(step_done(w.begin) && step_done(w.insert) && step_done(take_number) && step_done(w.commit))) {
       st.SkipWithError(("write failed: " + B.error()).c_str());
@@ -856,6 +905,14 @@ bool register_all() {
         ->Name("get_first" + z + "/bare")
         ->Unit(kMicrosecond)
         ->Iterations(first_reads(cards));
+    // The bare reads again with the checksum read and compared: its cost.
+    reg("get", [](State& s, std::int64_t n) { get_bare(s, n, reread_recnos, true); })
+        ->Name("get" + z + "/bare_checksum")
+        ->Unit(kMicrosecond);
+    reg("get_first", [](State& s, std::int64_t n) { get_bare(s, n, every_recno_shuffled, true); })
+        ->Name("get_first" + z + "/bare_checksum")
+        ->Unit(kMicrosecond)
+        ->Iterations(first_reads(cards));
     reg("set", [](State& s, std::int64_t n) { set_layer(s, n); })->Name("set" + z + "/layer")->Unit(kMicrosecond);
     reg("set", [](State& s, std::int64_t n) { set_bare(s, n); })->Name("set" + z + "/bare")->Unit(kMicrosecond);
     reg("page", [](State& s, std::int64_t n) { page_layer(s, n); })->Name("page" + z + "/layer")->Unit(kMicrosecond);
@@ -874,15 +931,24 @@ bool register_all() {
         ->Unit(kMicrosecond);
     auto walk_l = reg("walk", [](State& s, std::int64_t n) { walk_layer(s, n); })->Name("walk" + z + "/layer");
     auto walk_b = reg("walk", [](State& s, std::int64_t n) { walk_bare(s, n); })->Name("walk" + z + "/bare");
-    for (auto* b : {walk_l, walk_b}) {
+    auto walk_c =
+        reg("walk", [](State& s, std::int64_t n) { walk_bare(s, n, true); })->Name("walk" + z + "/bare_checksum");
+    for (auto* b : {walk_l, walk_b, walk_c}) {
       b->Unit(kMillisecond);
       if (big) b->Iterations(3);
     }
-    for (auto [op, fl, fb] : {std::tuple{"add", &add_layer, &add_bare}, std::tuple{"put", &put_layer, &put_bare},
-                              std::tuple{"delete", &delete_layer, &delete_bare}}) {
+    using Side = void (*)(State&, std::int64_t);
+    for (auto [op, fl, fb, fc] :
+         {std::tuple<const char*, Side, Side, Side>{"add", add_layer, [](State& s, std::int64_t n) { add_bare(s, n); },
+                                                    [](State& s, std::int64_t n) { add_bare(s, n, true); }},
+          std::tuple<const char*, Side, Side, Side>{"put", put_layer, [](State& s, std::int64_t n) { put_bare(s, n); },
+                                                    [](State& s, std::int64_t n) { put_bare(s, n, true); }},
+          std::tuple<const char*, Side, Side, Side>{"delete", delete_layer, delete_bare, nullptr}}) {
       const std::string name = op;
       reg(name, fl)->Name(name + z + "/layer")->UseManualTime()->Unit(kMicrosecond)->MinTime(1.0);
       reg(name, fb)->Name(name + z + "/bare")->UseManualTime()->Unit(kMicrosecond)->MinTime(1.0);
+      // The bare write storing the card's checksum with its record: its cost.
+      if (fc) reg(name, fc)->Name(name + z + "/bare_checksum")->UseManualTime()->Unit(kMicrosecond)->MinTime(1.0);
     }
     auto build_l = reg("build", [](State& s, std::int64_t n) { build_report(s, n, true); })->Name("build" + z + "/layer");
     auto build_b = reg("build", [](State& s, std::int64_t n) { build_report(s, n, false); })->Name("build" + z + "/bare");

@@ -36,6 +36,7 @@
 
 #include "transfer/transfer.h"
 #include "collection_generator.h"
+#include "data/card_checksum.h"
 #include "data/card_file.h"
 #include "data/error_codes.h"
 #include "data/sqlite_driver.h"
@@ -277,8 +278,8 @@ void import_bare(State& st, std::int64_t cards) {
               exec(drop);
     sqlite3_stmt* insert = nullptr;
     ok = ok && sqlite3_prepare_v2(db,
-                                  "INSERT INTO card(recno, rec, k1, k2, k3, k4, k5, k6, k7) "
-                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                                  "INSERT INTO card(recno, rec, k1, k2, k3, k4, k5, k6, k7, ck) "
+                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
                                   -1, &insert, nullptr) == SQLITE_OK;
     std::FILE* in = std::fopen(csv.c_str(), "rb");
     BareCsvReader reader;
@@ -289,6 +290,7 @@ void import_bare(State& st, std::int64_t cards) {
       sqlite3_bind_int64(insert, 1, n);
       sqlite3_bind_blob(insert, 2, r.bytes.data(), RECORD_LENGTH, SQLITE_STATIC);
       for (const Key* key : CARD_KEYS) gs::bench::bind_key_value(insert, 2 + key->number, *key, r);
+      sqlite3_bind_int64(insert, 10, card_checksum(n, r));
       ok = sqlite3_step(insert) == SQLITE_DONE;
       sqlite3_reset(insert);
     }

@@ -14,10 +14,21 @@
 
 namespace gs::data::sqlite {
 
+// The card table: each card's record number, its record, its seven stored
+// key values, the generated copy of its record number that the indexes hold,
+// and its checksum (data/card_checksum.h).  A file of the format before the
+// checksums has the same table without ck; the step that raises its format
+// adds the column (ADD_CHECKSUM_SQL), which gives the engine the text of
+// TABLE_SQL.
 inline constexpr const char* TABLE_SQL =
     "CREATE TABLE card(recno INTEGER PRIMARY KEY, rec BLOB NOT NULL CHECK(length(rec) = 60), "
     "k1 BLOB, k2 BLOB, k3 BLOB, k4 BLOB, k5 INTEGER, k6 BLOB, k7 INTEGER, "
+    "rn INTEGER GENERATED ALWAYS AS (recno) VIRTUAL, ck INTEGER)";
+inline constexpr const char* TABLE_SQL_BEFORE_CHECKSUMS =
+    "CREATE TABLE card(recno INTEGER PRIMARY KEY, rec BLOB NOT NULL CHECK(length(rec) = 60), "
+    "k1 BLOB, k2 BLOB, k3 BLOB, k4 BLOB, k5 INTEGER, k6 BLOB, k7 INTEGER, "
     "rn INTEGER GENERATED ALWAYS AS (recno) VIRTUAL)";
+inline constexpr const char* ADD_CHECKSUM_SQL = "ALTER TABLE card ADD COLUMN ck INTEGER";
 inline constexpr const char* FREED_SQL = "CREATE TABLE freed(seq INTEGER PRIMARY KEY, recno INTEGER NOT NULL UNIQUE)";
 inline constexpr const char* LAYOUT_SQL = "CREATE TABLE layout(signature TEXT NOT NULL)";
 // How many entries each key holds (what = the key's number), how many
@@ -43,50 +54,76 @@ std::string key_columns();
 
 // The columns that every read of rows selects, in this order: the record
 // number twice (the row's own, and the copy that the key indexes hold), the
-// record, and the seven stored key values from FIRST_KEY_COLUMN on.
-std::string row_columns();
-inline constexpr int FIRST_KEY_COLUMN = 3;
+// record, its checksum at CHECKSUM_COLUMN, and the seven stored key values
+// from FIRST_KEY_COLUMN on.  In a file without checksums (`checksums` false:
+// one of the format before them, open for reading only) NULL stands in the
+// checksum's place.
+std::string row_columns(bool checksums);
+inline constexpr int CHECKSUM_COLUMN = 3;
+inline constexpr int FIRST_KEY_COLUMN = 4;
 
 // The columns that a walk of `key` selects, in this order: the record
-// number, the record, and the stored value of the key walked, at
-// WALK_KEY_COLUMN.  The walk relies on that one stored value (it is where
-// the index files the card); the other six are the business of their own
-// walks, of a read by number and of the file's check.  (In a walk the engine
-// gives the record number and rn alike from the index entry's row number, so
-// the walk reads it once.)
-std::string walk_columns(const Key& key);
+// number, the record, the stored value of the key walked, at
+// WALK_KEY_COLUMN, and the checksum, at WALK_CHECKSUM_COLUMN (NULL without
+// checksums).  The walk relies on that one stored value (it is where the
+// index files the card) and on the checksum for the record; the other six
+// stored values are the business of their own walks and of the file's
+// check.  (In a walk the engine gives the record number and rn alike from
+// the index entry's row number, so the walk reads it once.)
+std::string walk_columns(const Key& key, bool checksums);
 inline constexpr int WALK_KEY_COLUMN = 2;
+inline constexpr int WALK_CHECKSUM_COLUMN = 3;
 
-// The columns of a record read again by number (CheckedRows): the record
-// number and the record.
+// The columns of a read by number in a file with checksums (checked by
+// checked_record_row): the record number, the record and the checksum, at
+// RECORD_CHECKSUM_COLUMN.
 std::string record_columns();
+inline constexpr int RECORD_CHECKSUM_COLUMN = 2;
 
 // The condition of a walk of the key column `k` in direction `dir` from an
 // entry bound as :value and :recno (none for From::End).
 std::string walk_condition(const std::string& k, Direction dir, From from);
 
-// Checks the row that `row` stands on (row_columns()): a record number in
-// range, the same in the row and in the index, a record of the right length,
-// and the seven stored key values equal to those derived from the record.  On
+// Checks the row that `row` stands on (row_columns()) whole: a record
+// number in range, the same in the row and in the index, a record of the
+// right length, its checksum (when the file has them: `checksums`), and the
+// seven stored key values equal to those derived from the record.  On
 // success gives the record number and copies the record's bytes to `rec`;
 // damage is INVALID_DATA_FILE, and `rec` may then hold anything.
-Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec);
+Status checked_row(const Statement::Use& row, bool checksums, std::int64_t& recno, std::uint8_t* rec);
 
 // Checks the row of a walk of `key` that `row` stands on (walk_columns()):
-// the record number and the record as checked_row() checks them, and the
-// stored value of the key walked equal to the one derived from the record.
-// Gives what checked_row() gives, and in `value` the row's value in `key`.
-Status checked_walk_row(const Statement::Use& row, const Key& key, std::int64_t& recno, std::uint8_t* rec,
-                        KeyValue& value);
+// the record number and the record as checked_row() checks them, the stored
+// value of the key walked equal to the one derived from the record, and the
+// checksum (when `checksums`).  Gives what checked_row() gives, and in
+// `value` the row's value in `key`.
+Status checked_walk_row(const Statement::Use& row, const Key& key, bool checksums, std::int64_t& recno,
+                        std::uint8_t* rec, KeyValue& value);
 
-// Checks the row of a record read again (record_columns()): a record number
-// in range and a record of the right length; its stored keys were checked
-// when it was read before.  Gives what checked_row() gives.
+// Checks the row of a read by number in a file with checksums
+// (record_columns()): a record number in range, a record of the right length
+// and its checksum; the checksum vouches for the record, so the stored keys
+// are left to the walks and to the file's check.  Gives what checked_row()
+// gives.
 Status checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec);
 
-// Takes the row that `row` stands on after checking it (checked_row).
+// What is wrong with the checksum in column `col` of `row` for card `recno`
+// whose record is the RECORD_LENGTH bytes at `rec`: the words for a
+// checksum that is not the card's, or for a card that has none; nullptr
+// when it is the card's.
+const char* checksum_fault(const Statement::Use& row, int col, std::int64_t recno, const std::uint8_t* rec);
+
+// The same as damage (INVALID_DATA_FILE) in record `recno`.
+Status checked_checksum(const Statement::Use& row, int col, std::int64_t recno, const std::uint8_t* rec);
+
+// Takes the row that `row` stands on after checking it whole (checked_row).
 // Damage is INVALID_DATA_FILE; `out` is then untouched.
-Status row_of(const Statement::Use& row, Row& out);
+Status row_of(const Statement::Use& row, bool checksums, Row& out);
+
+// Whether the row that `row` stands on holds no stored key value at all in
+// its seven columns from `first_key` on: a card written by a program that
+// left its keys (and its checksum) to be made.
+bool unkeyed(const Statement::Use& row, int first_key);
 
 // For the row that `row` stands on (its record number in column 0, its
 // record in column 1, its seven stored key values from column `first_key`

@@ -1,11 +1,12 @@
 // The storage driver on SQLite.
 //
 // CARD.DAT is one SQLite database:
-//   card(recno INTEGER PRIMARY KEY, rec BLOB, k1..k7, rn)  the records, each
-//        record's 60 bytes as they are, with the key value of each of the
-//        seven keys beside it (NULL when the record is left out of that key)
-//        and rn, a generated copy of the record number, so that every index
-//        holds (key value, record number) as ordinary columns;
+//   card(recno INTEGER PRIMARY KEY, rec BLOB, k1..k7, rn, ck)  the records,
+//        each record's 60 bytes as they are, with the key value of each of
+//        the seven keys beside it (NULL when the record is left out of that
+//        key), rn, a generated copy of the record number, so that every index
+//        holds (key value, record number) as ordinary columns, and ck, the
+//        card's checksum (data/card_checksum.h), which every read compares;
 //   card_by_sport ... card_by_value                one partial index per key;
 //   freed(seq, recno)                              the freed record numbers,
 //                                                  last freed first reused;
@@ -101,8 +102,8 @@ class SqliteDriver final : public StorageDriver {
 
   // Verifies the whole open file, however long it takes: the engine's own
   // integrity check, every key index present and as declared, every record
-  // with its stored key values, every key's walk against the records, and
-  // the freed list.  Appends one line to `problems` for each thing found
+  // with its checksum and its stored key values, every key's walk against
+  // the records, and the freed list.  Appends one line to `problems` for each thing found
   // wrong; fails only when the engine cannot read the file.
   Status verify(std::vector<std::string>& problems);
 
@@ -156,9 +157,9 @@ class SqliteDriver final : public StorageDriver {
   // Makes the card file at `path` anew from its card table alone, never
   // reading its key indexes and never writing to the old file: a fresh file
   // is written from every card the rebuild can vouch for (judged card by
-  // card in one place: a record that is not whole, or whose stored keys
-  // disagree with it, cannot be; a card whose number is out of range is
-  // given a new one), in a private directory made beside the file
+  // card in one place: a record that is not whole, whose checksum fails, or
+  // whose stored keys disagree with it, cannot be; a card whose number is
+  // out of range is given a new one), in a private directory made beside the file
   // (base/new_file.h), so that no name someone else planted is ever opened,
   // never through a link; it is verified, and put in its place in one
   // rename; the old file stays as PATH.bak (PATH.YYYYMMDD-HHMMSS.bak when
@@ -192,7 +193,13 @@ class SqliteDriver final : public StorageDriver {
   static constexpr std::int32_t APPLICATION_ID = 0x47534643;  // "GSFC"
   // The page size CREATE makes every card file with; OPEN refuses any other.
   static constexpr int PAGE_SIZE = 4096;
-  static constexpr int FORMAT_VERSION = 1;
+  // The format of the card file (its user_version): 2 gives every card a
+  // checksum.  A file of the format before it (1) is raised to 2 by the
+  // first opening that may write it (upgrade()), so that a program of that
+  // format refuses it from then on rather than write cards without
+  // checksums into it.
+  static constexpr int FORMAT_VERSION = 2;
+  static constexpr int FORMAT_VERSION_BEFORE_CHECKSUMS = 1;
 
  private:
   static constexpr std::size_t KEY_COUNT = CARD_KEYS.size();
@@ -204,42 +211,10 @@ class SqliteDriver final : public StorageDriver {
   // A statement for each key, direction and starting point of a walk.
   using WalkStatements = std::array<std::array<std::array<Statement, FROMS>, DIRECTIONS>, KEY_COUNT>;
 
-  // The records read by number whose seven stored key values were checked
-  // against the record since the last write (or open, or BUILD): until a
-  // write nothing changes a row (the file is held under its lock, and every
-  // change of this connection starts with a write's begin()), so reading one
-  // of them again checks its number and length, not the seven keys once
-  // more.  A bit for each record number below LIMIT (the higher ones are
-  // always checked whole); forgetting them costs one store for each word
-  // that holds one.
-  class CheckedRows {
-   public:
-    static constexpr std::int64_t LIMIT = std::int64_t{1} << 24;
-    bool has(std::int64_t recno) const {
-      const auto w = static_cast<std::size_t>(recno >> 6);
-      return recno >= 0 && recno < LIMIT && w < words_.size() && (words_[w] >> (recno & 63) & 1u);
-    }
-    void add(std::int64_t recno) {
-      if (recno < 0 || recno >= LIMIT) return;
-      const auto w = static_cast<std::size_t>(recno >> 6);
-      if (w >= words_.size()) words_.resize(w + 1 + words_.size() / 2);
-      if (words_[w] == 0) touched_.push_back(w);
-      words_[w] |= std::uint64_t{1} << (recno & 63);
-    }
-    void forget() {
-      for (const std::size_t w : touched_) words_[w] = 0;
-      touched_.clear();
-    }
-
-   private:
-    std::vector<std::uint64_t> words_;
-    std::vector<std::size_t> touched_;
-  };
-
   // The statements prepared on the connection, each when first needed, and
   // finalized all together before the connection closes.
   struct Statements {
-    Statement read, read_again, any, insert, remove, max_recno, lowest_unused, take_freed, drop_freed, add_freed, in_use;
+    Statement read, any, insert, remove, max_recno, lowest_unused, take_freed, drop_freed, add_freed, in_use;
     Statement after;                                     // the record-number walk
     Statement count_change, count_read, stored_entries;  // the counts
     std::array<Statement, CHANGED_KEY_SETS> update;      // by mask of the keys whose values change
@@ -325,10 +300,17 @@ class SqliteDriver final : public StorageDriver {
   // Counts an insert of the batch, dropping the key indexes at BULK_INSERTS.
   Status count_batch_insert();
 
-  // Counts (sqlite_rows.cpp).
-  // Adds the counts table to a file made without it, filled from the card
-  // table, in one transaction.
-  Status add_counts();
+  // Counts and checksums (sqlite_rows.cpp).
+  // Raises a file of an earlier format to this one in one transaction:
+  // adds the counts table to a file made without it, filled from the card
+  // table, and gives a file of the format before the checksums its checksum
+  // column, every card its checksum and the current format version.  Every
+  // card is first checked against its seven stored keys: a card that
+  // disagrees is damage (INVALID_DATA_FILE, naming it, and the file is left
+  // as it was), never given a checksum.  A card with no stored key at all
+  // (written by a program that left its keys to be made) is left without a
+  // checksum too, for BUILD to make both.
+  Status upgrade();
   // Changes the counts by one for each bit of `plus` and `minus` (bit 0 the
   // records, bit n key n), inside the open write's transaction.
   Status change_counts(unsigned plus, unsigned minus);
@@ -359,8 +341,15 @@ class SqliteDriver final : public StorageDriver {
   // Whether the file holds record `recno` as `record` (nullptr: holds no
   // record `recno`), as the engine reads it now; false when it cannot tell.
   bool holds(std::int64_t recno, const CardRecord* record);
-  // Binds :recno and :rec (the record's bytes, in place) to a use.
+  // Binds :recno, :rec (the record's bytes, in place) and :ck (the card's
+  // checksum) to a use.
   Status bind_record(Statement::Use& use, std::int64_t recno, const CardRecord& record);
+  // The columns of a read by number and of the record-number walk, and
+  // their check: the record number, the record and its checksum; in a file
+  // without checksums, every column of the row, checked whole (the seven
+  // stored keys in the checksum's place).
+  std::string read_columns() const;
+  Status checked_read(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) const;
 
   // Walks (sqlite_walks.cpp).
   // The statement of `table` for a walk of `key` in `dir` from `from`.
@@ -390,7 +379,8 @@ class SqliteDriver final : public StorageDriver {
   bool read_only_ = false;
   bool inspecting_ = false;          // opened only to look at (OpenMode::Inspect)
   // Opened to be copied (the old file of a rebuild): nothing is written to
-  // it, so a file made before the counts were kept stays without them.
+  // it, so a file of an earlier format is read as it is, never raised to
+  // this one (upgrade()) first.
   bool read_to_copy_ = false;
   std::string reason_;               // reason(): of the last open() or create()
   std::uint32_t change_counter_ = 0; // the file change counter this connection left
@@ -421,11 +411,11 @@ class SqliteDriver final : public StorageDriver {
   // known to be in their index until the next write: a walk standing on one
   // reads the walk cursor's look-ahead too, hence two.
   std::array<std::pair<int, Entry>, 2> recent_{};
-  CheckedRows checked_rows_;  // forgotten with recent_
   std::size_t recent_next_ = 0;
   // What the walk cursor, the seek probe and entry_exists() are bound to.
   Entry cursor_bind_, probe_bind_, exists_bind_;
   bool counts_kept_ = false;       // the file has its counts table
+  bool checksums_ = false;         // the file is of the format with checksums
   std::vector<std::string> resolved_;  // build_resolved(): of the last build()
   std::int64_t unkeyed_ = 0;           // build_unkeyed(): of the last build()
   // The tally of a walk from one end of a key: how many entries it has met,

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/escaped_names.h"
+#include "data/card_checksum.h"
 #include "data/error_codes.h"
 #include "data/sqlite_common.h"
 
@@ -46,6 +47,20 @@ void gs_key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, v.number);
   else
     sqlite3_result_blob(ctx, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
+}
+
+// The SQL function gs_checksum(recno, rec): the checksum of the card
+// (data/card_checksum.h), or NULL when `rec` is not a whole record.  The
+// raising of a file to the format with checksums and BUILD give cards their
+// checksums through it; ADD and PUT bind the same checksum themselves.
+void gs_checksum_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || sqlite3_value_type(argv[1]) != SQLITE_BLOB ||
+      sqlite3_value_bytes(argv[1]) != RECORD_LENGTH) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  sqlite3_result_int64(ctx, card_checksum(sqlite3_value_int64(argv[0]),
+                                          static_cast<const std::uint8_t*>(sqlite3_value_blob(argv[1]))));
 }
 
 // What the 100-byte database header says, judged before the engine reads
@@ -372,7 +387,7 @@ void SqliteDriver::close() {
   statements_ = Statements{};
   forget_recent();
   tally_on_ = false;
-  counts_kept_ = false;
+  counts_kept_ = checksums_ = false;
   const char* name = sqlite3_db_filename(db_, "main");
   const std::string journal = name && *name ? std::string(name) + "-journal" : std::string();
   const bool closed = sqlite3_close(db_) == SQLITE_OK;
@@ -438,6 +453,8 @@ Status SqliteDriver::configure_connection() {
   // anything a file holds.
   sqlite3_create_function(db_, "gs_key", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
                           gs_key_function, nullptr, nullptr);
+  sqlite3_create_function(db_, "gs_checksum", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                          gs_checksum_function, nullptr, nullptr);
   // Exclusive locking: the lock taken below is held until the file is closed,
   // so a second copy of the program meets a locked file; the kernel drops the
   // lock if this program dies.  Full synchronous commits make every write
@@ -530,15 +547,17 @@ int SqliteDriver::checked_open(const std::string& path, OpenMode mode, bool writ
   // A file that can only be read is reported as such first: a missing index
   // could not be rebuilt in it anyway.
   if (!writable && code == KEY_FILE_MUST_BE_REBUILT) code = NO_ERROR;
-  // A file made before the counts were kept gets them now, from its card
-  // table, when it may be written; else its counts stay unknown.  A write
-  // that fails there is told by its own code (a full disk, a write fault),
-  // which OPEN makes the orderly stop.
-  if (writable && mode != OpenMode::Inspect && !read_to_copy_ && !counts_kept_ &&
+  // A file of an earlier format (made before the counts were kept, or
+  // before the checksums) is raised to this one now, when it may be written
+  // and is not only read to be copied; else it is read as it is, its counts
+  // unknown, every card read checked against all seven stored keys in the
+  // place of its checksum.  A write that fails there is told by its own
+  // code (a full disk, a write fault), which OPEN makes the orderly stop.
+  if (writable && mode != OpenMode::Inspect && !read_to_copy_ && (!counts_kept_ || !checksums_) &&
       (code == NO_ERROR || code == KEY_FILE_MUST_BE_REBUILT)) {
-    const Status added = add_counts();
+    const Status added = upgrade();
     if (!added.ok()) {
-      detail = added.detail.empty() ? "the card counts could not be added to the file" : added.detail;
+      detail = added.detail.empty() ? "the file could not be raised to this program's format" : added.detail;
       code = added.code;
     }
   }
@@ -689,11 +708,13 @@ Status SqliteDriver::after_failed_commit(const Status& failed, const std::functi
   // The engine keeps the failure of a commit on the connection until it
   // ends: the file is looked at again through a new one, as the next start
   // would see it.
-  const bool writable = !read_only_, counts = counts_kept_;
+  const bool writable = !read_only_, counts = counts_kept_, checksums = checksums_;
   close();
   std::string detail;
   if (open_connection(path, writable, detail) != NO_ERROR) return failed;
-  counts_kept_ = counts;  // the same file, its counts table with it
+  // The same file, its counts table and its checksums with it.
+  counts_kept_ = counts;
+  checksums_ = checksums;
   if (!written()) return failed;
   note_change_counter();
   return {WRITTEN_NOT_DURABLE, "the change is in the file, but the disk failed after it was written, so it may not "

@@ -65,15 +65,21 @@ struct Judgement {
   std::string reason;    // SetAside: why, in the user's words
 };
 
-// Decides the fate of the card that `row` stands on (its number, its record
-// and its seven stored key values from column 2 on).  This is where the
-// rebuild decides which cards it can vouch for: a record that is not whole
-// cannot be (what its stored keys hold is what is left of the card), nor
-// can a record whose stored keys disagree with it (no program can know
-// which of the two is right); a row with no stored key value at all was
-// written by a program that left the keys to be made, and its record is
-// kept.  A card kept whose number is out of range is given a new one.
-Judgement judge_card(const Statement::Use& row) {
+// Decides the fate of the card that `row` stands on (its number, its record,
+// its seven stored key values from column 2 on and, in a file that has
+// them, its checksum in column `checksum`).  This is where the rebuild
+// decides which cards it can vouch for.  A record that is not whole cannot
+// be (what its stored keys hold is what is left of the card), nor can a
+// record whose checksum fails.  A record whose checksum holds is the card,
+// whatever its stored keys say: a stored key that disagrees is made anew
+// from it, and the difference is added to `resolved`.  In a file from
+// before the checksums nothing tells the two apart, so a record whose
+// stored keys disagree with it cannot be vouched for (no program can know
+// which of the two is right).  A row with no stored key value at all (and
+// no checksum) was written by a program that left them to be made, and its
+// record is kept.  A card kept whose number is out of range is given a new
+// one; no checksum can hold for it, made as it was under its old number.
+Judgement judge_card(const Statement::Use& row, bool checksums, int checksum, std::vector<std::string>& resolved) {
   Judgement judged;
   const std::int64_t recno = row.int64(0);
   if (row.type(0) != SQLITE_INTEGER || row.type(1) != SQLITE_BLOB || row.bytes(1) != RECORD_LENGTH) {
@@ -84,15 +90,25 @@ Judgement judge_card(const Statement::Use& row) {
     return judged;
   }
   std::memcpy(judged.record.bytes.data(), row.blob(1), RECORD_LENGTH);
+  const bool in_range = recno >= 1 && recno <= HIGHEST_RECNO;
+  if (!in_range) judged.fate = Fate::Renumbered;
+  const bool left_to_be_made = row.type(checksum) == SQLITE_NULL && unkeyed(row, 2);
+  if (checksums && in_range && !left_to_be_made) {
+    if (const char* fault = checksum_fault(row, checksum, recno, judged.record.bytes.data())) {
+      judged.fate = Fate::SetAside;
+      judged.reason = fault;
+      return judged;
+    }
+    judged.unkeyed = !disagreements(row, 2, resolved);
+    return judged;
+  }
   std::vector<std::string> differences;
   judged.unkeyed = !key_differences(row, 2, differences);
   if (!differences.empty()) {
     judged.fate = Fate::SetAside;
     judged.reason = "its stored keys disagree with its record: ";
     for (std::size_t i = 0; i < differences.size(); ++i) judged.reason += (i == 0 ? "" : "; ") + differences[i];
-    return judged;
   }
-  if (recno < 1 || recno > HIGHEST_RECNO) judged.fate = Fate::Renumbered;
   return judged;
 }
 
@@ -173,7 +189,9 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, con
   // set aside goes to the rescue file.
   std::vector<CardRecord> renumber;
   std::vector<std::int64_t> renumbered_from;
-  const std::string sql = "SELECT recno, rec, " + key_columns() + " FROM card NOT INDEXED";
+  constexpr int checksum = 2 + static_cast<int>(KEY_COUNT);
+  const std::string sql =
+      "SELECT recno, rec, " + key_columns() + (old.checksums_ ? ", ck" : ", NULL") + " FROM card NOT INDEXED";
   std::int64_t last_read = 0, rows_met = 0;
   {
     Statement rows;
@@ -184,7 +202,7 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, con
       const std::int64_t recno = use.int64(0);
       last_read = recno;
       ++rows_met;
-      Judgement judged = judge_card(use);
+      Judgement judged = judge_card(use, old.checksums_, checksum, rebuilt.resolved);
       if (judged.unkeyed) ++rebuilt.unkeyed;
       if (judged.fate == Fate::SetAside) {
         rebuilt.rescued.push_back({recno, judged.record, std::move(judged.reason)});

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "data/card_checksum.h"
 #include "data/error_codes.h"
 #include "data/sqlite_common.h"
 
@@ -50,22 +51,22 @@ unsigned changed_keys(const CardRecord& old, const CardRecord& record) {
   return mask;
 }
 
-// The update that rewrites the record and the keys in `mask`.
+// The update that rewrites the record, its checksum and the keys in `mask`.
 std::string update_sql(unsigned mask) {
-  std::string sql = "UPDATE card SET rec = :rec";
+  std::string sql = "UPDATE card SET rec = :rec, ck = :ck";
   for (const Key* key : CARD_KEYS)
     if (mask & (1u << (key->number - 1)))
       sql += ", " + key_column(*key) + " = gs_key(:rec, " + std::to_string(key->number) + ")";
   return sql + " WHERE recno = :recno";
 }
 
-// The insert of a record with its seven key values.
+// The insert of a record with its seven key values and its checksum.
 std::string insert_sql() {
   std::string sql = "INSERT INTO card(recno, rec";
   for (const Key* key : CARD_KEYS) sql += ", " + key_column(*key);
-  sql += ") VALUES (:recno, :rec";
+  sql += ", ck) VALUES (:recno, :rec";
   for (const Key* key : CARD_KEYS) sql += ", gs_key(:rec, " + std::to_string(key->number) + ")";
-  return sql + ")";
+  return sql + ", :ck)";
 }
 
 }  // namespace
@@ -97,8 +98,21 @@ Status checked_record(sqlite3_value* own, sqlite3_value* indexed, sqlite3_value*
 
 }  // namespace
 
-Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) {
-  const Status st = checked_record(row.value(0), row.value(1), row.value(2), recno, rec);
+const char* checksum_fault(const Statement::Use& row, int col, std::int64_t recno, const std::uint8_t* rec) {
+  sqlite3_value* stored = row.value(col);
+  if (sqlite3_value_type(stored) != SQLITE_INTEGER) return "the record has no checksum";
+  if (sqlite3_value_int64(stored) != card_checksum(recno, rec)) return "the record differs from its checksum";
+  return nullptr;
+}
+
+Status checked_checksum(const Statement::Use& row, int col, std::int64_t recno, const std::uint8_t* rec) {
+  const char* fault = checksum_fault(row, col, recno, rec);
+  return fault ? damaged(recno, fault) : Status{};
+}
+
+Status checked_row(const Statement::Use& row, bool checksums, std::int64_t& recno, std::uint8_t* rec) {
+  Status st = checked_record(row.value(0), row.value(1), row.value(2), recno, rec);
+  if (st.ok() && checksums) st = checked_checksum(row, CHECKSUM_COLUMN, recno, rec);
   if (!st.ok()) return st;
   for (const Key* key : CARD_KEYS)
     if (!stored_value_is(row, FIRST_KEY_COLUMN + key->number - 1, *key, key_value(*key, rec)))
@@ -106,28 +120,35 @@ Status checked_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t*
   return {};
 }
 
-Status checked_walk_row(const Statement::Use& row, const Key& key, std::int64_t& recno, std::uint8_t* rec,
-                        KeyValue& value) {
+Status checked_walk_row(const Statement::Use& row, const Key& key, bool checksums, std::int64_t& recno,
+                        std::uint8_t* rec, KeyValue& value) {
   const Status st = checked_record(row.value(0), nullptr, row.value(1), recno, rec);
   if (!st.ok()) return st;
   value = key_value(key, rec);
   if (!stored_value_is(row, WALK_KEY_COLUMN, key, value))
     return damaged(recno, std::string("stored ") + key.name + " differs from the record");
-  return {};
+  return checksums ? checked_checksum(row, WALK_CHECKSUM_COLUMN, recno, rec) : Status{};
 }
 
 Status checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) {
-  return checked_record(row.value(0), nullptr, row.value(1), recno, rec);
+  const Status st = checked_record(row.value(0), nullptr, row.value(1), recno, rec);
+  return st.ok() ? checked_checksum(row, RECORD_CHECKSUM_COLUMN, recno, rec) : st;
 }
 
-Status row_of(const Statement::Use& row, Row& out) {
+Status row_of(const Statement::Use& row, bool checksums, Row& out) {
   std::int64_t recno = 0;
   std::uint8_t rec[RECORD_LENGTH];
-  const Status st = checked_row(row, recno, rec);
+  const Status st = checked_row(row, checksums, recno, rec);
   if (!st.ok()) return st;
   out.recno = recno;
   std::memcpy(out.record.bytes.data(), rec, RECORD_LENGTH);
   return {};
+}
+
+bool unkeyed(const Statement::Use& row, int first_key) {
+  for (const Key* key : CARD_KEYS)
+    if (row.type(first_key + key->number - 1) != SQLITE_NULL) return false;
+  return true;
 }
 
 }  // namespace sqlite
@@ -144,15 +165,11 @@ Status SqliteDriver::has_records(bool& any) {
 
 Status SqliteDriver::read(std::int64_t recno, Row& row, bool& found) {
   found = false;
-  // A record whose stored keys were checked since the last write is read
-  // with its number and record alone (CheckedRows).
-  const bool again = checked_rows_.has(recno);
-  Statement& read = again ? statements_.read_again : statements_.read;
-  Status st = read.prepared() ? Status{}
-                              : prepare(read, "SELECT " + (again ? record_columns() : row_columns()) +
-                                                  " FROM card WHERE recno = :recno");
+  Status st = statements_.read.prepared() ? Status{}
+                                          : prepare(statements_.read, "SELECT " + read_columns() +
+                                                                          " FROM card WHERE recno = :recno");
   if (!st.ok()) return st;
-  auto use = read.use();
+  auto use = statements_.read.use();
   st = status_of(use.bind(":recno", recno), "bind");
   if (!st.ok()) return st;
   const int rc = use.step();
@@ -160,23 +177,30 @@ Status SqliteDriver::read(std::int64_t recno, Row& row, bool& found) {
   if (rc == SQLITE_ROW) {
     std::int64_t number = 0;
     std::uint8_t rec[RECORD_LENGTH];
-    st = again ? checked_record_row(use, number, rec) : checked_row(use, number, rec);
+    st = checked_read(use, number, rec);
     if (st.ok() && number != recno) st = damaged(recno, "another record in its place");
     found = st.ok();
     if (found) {
       row.recno = number;
       std::memcpy(row.record.bytes.data(), rec, RECORD_LENGTH);
-      checked_rows_.add(recno);
     }
   }
   return st;
 }
 
-// Binds the record number and the record's bytes (not copied: `record` must
-// stay as it is while the use runs) to :recno and :rec.
+std::string SqliteDriver::read_columns() const { return checksums_ ? record_columns() : row_columns(false); }
+
+Status SqliteDriver::checked_read(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) const {
+  return checksums_ ? checked_record_row(row, recno, rec) : checked_row(row, false, recno, rec);
+}
+
+// Binds the record number, the record's bytes (not copied: `record` must
+// stay as it is while the use runs) and the card's checksum to :recno, :rec
+// and :ck.
 Status SqliteDriver::bind_record(Statement::Use& use, std::int64_t recno, const CardRecord& record) {
   int rc = use.bind(":recno", recno);
   if (rc == SQLITE_OK) rc = use.bind_bytes(":rec", record.bytes.data(), RECORD_LENGTH);
+  if (rc == SQLITE_OK) rc = use.bind(":ck", card_checksum(recno, record));
   return status_of(rc, "bind");
 }
 
@@ -280,9 +304,6 @@ Status SqliteDriver::update(std::int64_t recno, const CardRecord& record, bool& 
     }
     const unsigned was = entries_of(old.record), is = entries_of(record);
     if (st.ok() && was != is) st = change_counts(is & ~was, was & ~is);
-    // The row read above is changed now: the check after the commit reads
-    // it whole again.
-    checked_rows_.forget();
   }
   if (st.ok() && found) st = commit([&] { return holds(recno, &record); });
   if (!st.ok() || (!found && !batch_)) rollback();
@@ -392,21 +413,75 @@ Status SqliteDriver::count_missing_cards(std::int64_t& held, std::int64_t& count
   return st;
 }
 
-Status SqliteDriver::add_counts() {
-  std::string script = "BEGIN IMMEDIATE;" + std::string(COUNTS_SQL) + ";INSERT INTO counts(what, n) SELECT " +
-                       std::to_string(COUNT_OF_RECORDS) + ", count(*) FROM card NOT INDEXED";
+namespace {
+
+// Whether the card of the row that `row` stands on (its record number in
+// column 0, its record in column 1, its seven stored key values from column
+// 2 on) agrees with its stored keys: damage naming the first that does not.
+Status agrees_with_its_keys(const Statement::Use& row) {
+  const std::int64_t recno = row.int64(0);
+  sqlite3_value* record = row.value(1);
+  const void* bytes = sqlite3_value_type(record) == SQLITE_BLOB ? sqlite3_value_blob(record) : nullptr;
+  if (!bytes || sqlite3_value_bytes(record) != RECORD_LENGTH) return damaged(recno, "record of the wrong length");
+  std::uint8_t rec[RECORD_LENGTH];
+  std::memcpy(rec, bytes, RECORD_LENGTH);
   for (const Key* key : CARD_KEYS)
-    script += ";INSERT INTO counts(what, n) SELECT " + std::to_string(key->number) + ", count(" + key_column(*key) +
-              ") FROM card NOT INDEXED";
-  script += ";COMMIT";
+    if (!stored_value_is(row, 2 + key->number - 1, *key, key_value(*key, rec)))
+      return damaged(recno, std::string("stored ") + key->name + " differs from the record");
+  return {};
+}
+
+}  // namespace
+
+Status SqliteDriver::upgrade() {
   Status st = check_unchanged();
-  if (st.ok()) st = exec(script.c_str());
+  if (st.ok()) st = exec("BEGIN IMMEDIATE");
+  if (!st.ok()) return st;
+  std::string script;
+  if (!counts_kept_) {
+    script += std::string(COUNTS_SQL) + ";INSERT INTO counts(what, n) SELECT " + std::to_string(COUNT_OF_RECORDS) +
+              ", count(*) FROM card NOT INDEXED;";
+    for (const Key* key : CARD_KEYS)
+      script += "INSERT INTO counts(what, n) SELECT " + std::to_string(key->number) + ", count(" + key_column(*key) +
+                ") FROM card NOT INDEXED;";
+  }
+  if (!checksums_) {
+    // Only a card that agrees with its stored keys is vouched for by a
+    // checksum; one that does not is damage, and nothing is changed.
+    std::int64_t disagreeing = 0;
+    Status first;
+    Statement rows;
+    int rc = rows.prepare(db_, "SELECT recno, rec, " + key_columns() + " FROM card NOT INDEXED", Statement::Life::OneUse);
+    if (rc == SQLITE_OK) {
+      auto use = rows.use();
+      while ((rc = use.step()) == SQLITE_ROW) {
+        if (unkeyed(use, 2)) continue;
+        const Status agrees = agrees_with_its_keys(use);
+        if (!agrees.ok() && disagreeing++ == 0) first = agrees;
+      }
+    }
+    st = status_of(rc, "upgrade");
+    if (st.ok() && disagreeing > 0) {
+      const std::int64_t more = disagreeing - 1;
+      st = {INVALID_DATA_FILE,
+            first.detail +
+                (more == 0   ? ""
+                 : more == 1 ? " (and 1 more card that disagrees with its stored keys)"
+                             : " (and " + std::to_string(more) + " more cards that disagree with their stored keys)") +
+                "; a card that disagrees with its stored keys is never given a checksum: the file is left as it was"};
+    }
+    std::string unkeyed_card;
+    for (const Key* key : CARD_KEYS) unkeyed_card += (unkeyed_card.empty() ? "" : " AND ") + key_column(*key) + " IS NULL";
+    script += std::string(ADD_CHECKSUM_SQL) + ";UPDATE card SET ck = gs_checksum(recno, rec) WHERE NOT (" +
+              unkeyed_card + ");PRAGMA user_version=" + std::to_string(FORMAT_VERSION) + ";";
+  }
+  if (st.ok()) st = exec((script + "COMMIT").c_str());
   if (!st.ok()) {
     rollback();
     return st;
   }
   note_change_counter();
-  counts_kept_ = true;
+  counts_kept_ = checksums_ = true;
   return {};
 }
 
@@ -433,13 +508,14 @@ Status SqliteDriver::unreadable_rows(std::vector<std::int64_t>& numbers) {
   cursor_end();
   Statement statement;
   const int prepared =
-      statement.prepare(db_, "SELECT " + row_columns() + " FROM card NOT INDEXED", Statement::Life::OneUse);
+      statement.prepare(db_, "SELECT " + read_columns() + " FROM card NOT INDEXED", Statement::Life::OneUse);
   if (prepared != SQLITE_OK) return status_of(prepared, "census");
   auto use = statement.use();
   int rc = SQLITE_OK;
-  Row row;
+  std::int64_t recno = 0;
+  std::uint8_t rec[RECORD_LENGTH];
   while ((rc = use.step()) == SQLITE_ROW)
-    if (!row_of(use, row).ok()) numbers.push_back(use.int64(0));
+    if (!checked_read(use, recno, rec).ok()) numbers.push_back(use.int64(0));
   return status_of(rc, "census");
 }
 

@@ -32,11 +32,15 @@ std::string key_columns() {
   return sql;
 }
 
-std::string row_columns() { return "recno, rn, rec, " + key_columns(); }
+std::string row_columns(bool checksums) {
+  return std::string("recno, rn, rec, ") + (checksums ? "ck" : "NULL") + ", " + key_columns();
+}
 
-std::string walk_columns(const Key& key) { return "recno, rec, " + key_column(key); }
+std::string walk_columns(const Key& key, bool checksums) {
+  return "recno, rec, " + key_column(key) + (checksums ? ", ck" : ", NULL");
+}
 
-std::string record_columns() { return "recno, rec"; }
+std::string record_columns() { return "recno, rec, ck"; }
 
 }  // namespace sqlite
 
@@ -176,8 +180,8 @@ int check_objects(const Schema& schema, std::string& detail) {
 
 // The layout: one row, a text without stray bytes (else INVALID_DATA_FILE),
 // that names this declaration, with the card table as this declaration
-// makes it (else INVALID_DATA_FILE_MATCH).
-int check_layout(sqlite3* db, const Schema& schema, std::string& detail) {
+// makes it in the file's format, `table_sql` (else INVALID_DATA_FILE_MATCH).
+int check_layout(sqlite3* db, const Schema& schema, const char* table_sql, std::string& detail) {
   std::string signature;
   int rows = 0;
   bool text = false;
@@ -196,7 +200,7 @@ int check_layout(sqlite3* db, const Schema& schema, std::string& detail) {
     detail = "layout: " + std::to_string(rows) + " rows" + (text ? "" : ", not a text");
     return INVALID_DATA_FILE;
   }
-  if (signature != SqliteDriver::layout_signature() || schema.at("card").sql != TABLE_SQL) {
+  if (signature != SqliteDriver::layout_signature() || schema.at("card").sql != table_sql) {
     detail = "declared for: " + base::escaped_name(signature);
     return INVALID_DATA_FILE_MATCH;
   }
@@ -277,13 +281,14 @@ struct Census {
   bool read_to_end = false;  // the card table could be read to its end
 };
 
-// Every record, whole and with its stored key values.
-Status verify_records(sqlite3* db, std::vector<std::string>& problems, Census& census) {
-  const Status st =
-      each_row(db, "SELECT " + row_columns() + " FROM card ORDER BY recno", "verify", [&](const Statement::Use& s) {
+// Every record, whole, with its checksum (`checksums`: the file has them)
+// and with its stored key values.
+Status verify_records(sqlite3* db, bool checksums, std::vector<std::string>& problems, Census& census) {
+  const Status st = each_row(
+      db, "SELECT " + row_columns(checksums) + " FROM card ORDER BY recno", "verify", [&](const Statement::Use& s) {
         ++census.rows;
         Row row;
-        const Status damage = row_of(s, row);
+        const Status damage = row_of(s, checksums, row);
         if (!damage.ok()) {
           problems.push_back(damage.detail);
           return true;
@@ -529,13 +534,15 @@ Status SqliteDriver::make_tables() {
   script += ";COMMIT";
   const Status made = exec(script.c_str());
   if (!made.ok()) rollback();
-  counts_kept_ = made.ok();
+  counts_kept_ = checksums_ = made.ok();
   return made;
 }
 
 Status SqliteDriver::build() {
   if (!db_) return {FILE_NOT_OPEN, "not open"};
   if (read_only_) return {ACCESS_DENIED, "read-only"};
+  // An opening that may write raises a file of an earlier format first.
+  if (!checksums_) return {INVALID_DATA_FILE_MATCH, "a file of the format before the checksums"};
   cursor_end();
   forget_recent();
   Status st = check_unchanged();
@@ -575,16 +582,42 @@ Status SqliteDriver::build() {
     set += (set.empty() ? "" : ", ") + k + " = " + v;
     where += (where.empty() ? "" : " OR ") + k + " IS NOT " + v;
   }
-  st = each_row(db_, "SELECT recno, rec, " + key_columns() + " FROM card NOT INDEXED WHERE " + where,
+  // The record is the truth for its keys only where its checksum vouches
+  // for it: a record that differs from its checksum is damage that BUILD
+  // cannot mend.  A card with neither stored keys nor a checksum was written
+  // by a program that left both to be made.
+  constexpr int checksum = 2 + static_cast<int>(KEY_COUNT);
+  Status damage;
+  st = each_row(db_,
+                "SELECT recno, rec, " + key_columns() + ", ck FROM card NOT INDEXED WHERE " + where +
+                    " OR ck IS NOT gs_checksum(recno, rec)",
                 "build", [&](const Statement::Use& row) {
+                  if (row.type(checksum) == SQLITE_NULL && unkeyed(row, 2)) {
+                    ++unkeyed_;
+                    return true;
+                  }
+                  const std::int64_t recno = row.int64(0);
+                  if (row.type(1) != SQLITE_BLOB || row.bytes(1) != RECORD_LENGTH) {
+                    damage = damaged(recno, "record of the wrong length");
+                    return false;
+                  }
+                  damage = checked_checksum(row, checksum, recno, static_cast<const std::uint8_t*>(row.blob(1)));
+                  if (!damage.ok()) return false;
                   if (!disagreements(row, 2, resolved_)) ++unkeyed_;
                   return true;
                 });
+  if (st.ok() && !damage.ok()) {
+    st = damage;
+    st.detail += "; grandstand rebuild makes the file anew from its sound cards";
+  }
   if (!st.ok()) {
     rollback();
+    resolved_.clear();
+    unkeyed_ = 0;
     return st;
   }
   script = "UPDATE card SET " + set + " WHERE " + where + ";";
+  script += "UPDATE card SET ck = gs_checksum(recno, rec) WHERE ck IS NULL;";
   // A freed entry that no ADD could use (not a record number, or one that a
   // record holds) is dropped, as ADD itself would drop it.
   script += "DELETE FROM freed WHERE typeof(recno) != 'integer' OR recno < 1 OR recno > " +
@@ -642,14 +675,18 @@ int SqliteDriver::check_file(OpenMode mode, std::string& detail) {
     detail = "tables missing";
     return INVALID_DATA_FILE;
   }
-  if (version != FORMAT_VERSION) {
+  // A file of the format before the checksums is read as it is, and raised
+  // to this format by an opening that may write it.
+  if (version != FORMAT_VERSION && version != FORMAT_VERSION_BEFORE_CHECKSUMS) {
     detail = "format version " + std::to_string(version);
     return INVALID_DATA_FILE_MATCH;
   }
+  const bool checksums = version == FORMAT_VERSION;
   code = check_objects(schema, detail);
-  if (code == NO_ERROR) code = check_layout(db_, schema, detail);
+  if (code == NO_ERROR) code = check_layout(db_, schema, checksums ? TABLE_SQL : TABLE_SQL_BEFORE_CHECKSUMS, detail);
   if (code != NO_ERROR) return code;
   counts_kept_ = schema.count("counts") != 0;
+  checksums_ = checksums;
   if (mode == OpenMode::ForBuild) return code;
   code = check_indexes(schema, detail);
   // A walk found a key's index short or long: the key files are made anew.
@@ -736,7 +773,7 @@ Status SqliteDriver::verify(std::vector<std::string>& problems) {
   Census census;
   Status st = verify_engine(db_, problems);
   if (st.ok()) st = verify_indexes(db_, problems);
-  if (st.ok()) st = verify_records(db_, problems, census);
+  if (st.ok()) st = verify_records(db_, checksums_, problems, census);
   if (st.ok()) st = verify_walks(*this, problems, census);
   if (st.ok()) st = verify_freed(db_, problems, census);
   if (st.ok()) st = verify_counts(db_, problems, census);

@@ -60,7 +60,7 @@ Status SqliteDriver::cursor_start(const Key& key, Direction dir, From from, cons
   if (!walk.prepared()) {
     const std::string k = key_column(key);
     const char* order = dir == Direction::Forward ? "" : " DESC";
-    const Status st = prepare(walk, "SELECT " + walk_columns(key) + " FROM card WHERE " + walk_condition(k, dir, from) +
+    const Status st = prepare(walk, "SELECT " + walk_columns(key, checksums_) + " FROM card WHERE " + walk_condition(k, dir, from) +
                                         " ORDER BY " + k + order + ", rn" + order);
     if (!st.ok()) return st;
   }
@@ -120,7 +120,7 @@ Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
     tally_on_ = false;
     return st;
   }
-  Status st = checked_walk_row(*cursor_, *cursor_key_, row.recno, row.record.bytes.data(), entry.value);
+  Status st = checked_walk_row(*cursor_, *cursor_key_, checksums_, row.recno, row.record.bytes.data(), entry.value);
   if (st.ok()) {
     entry.recno = row.recno;
     st = check_walk_order(entry);
@@ -192,7 +192,7 @@ Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
   Statement& walk = statements_.after;
   Status st = walk.prepared()
                   ? Status{}
-                  : prepare(walk, "SELECT " + row_columns() + " FROM card WHERE recno > :after ORDER BY recno");
+                  : prepare(walk, "SELECT " + read_columns() + " FROM card WHERE recno > :after ORDER BY recno");
   if (!st.ok()) return st;
   // Asked for the number after the one just read: the running walk goes on.
   if (!cursor_ || !cursor_->of(walk) || after != after_last_) {
@@ -206,12 +206,18 @@ Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
   }
   const int rc = cursor_->step();
   if (rc == SQLITE_ROW) {
-    st = row_of(*cursor_, row);
+    std::int64_t recno = 0;
+    std::uint8_t rec[RECORD_LENGTH];
+    st = checked_read(*cursor_, recno, rec);
     // The walk goes up the record numbers; one that does not is damage.
-    if (st.ok() && row.recno <= after) st = damaged(row.recno, "record numbers out of order");
+    if (st.ok() && recno <= after) st = damaged(recno, "record numbers out of order");
     found = st.ok();
-    after_last_ = row.recno;
-    if (!found) cursor_end();
+    if (!found) {
+      cursor_end();
+      return st;
+    }
+    row.recno = after_last_ = recno;
+    std::memcpy(row.record.bytes.data(), rec, RECORD_LENGTH);
     return st;
   }
   st = status_of(rc, "read_after");
@@ -317,7 +323,6 @@ bool SqliteDriver::remembered(const Entry& e) const {
 
 void SqliteDriver::forget_recent() {
   for (auto& r : recent_) r.first = 0;
-  checked_rows_.forget();
 }
 
 void SqliteDriver::cursor_end() { cursor_.reset(); }

@@ -121,15 +121,17 @@ struct DamageCase {
 
 TEST(Maintenance, CheckListsTheDamageAndRebuildPutsTheKeysRight) {
   const std::vector<DamageCase> cases = {
-      // A card whose stored keys disagree with its record cannot be vouched
-      // for: it is set aside, not kept.
+      // A card whose checksum holds is its record: a stored key that
+      // disagrees with it is made anew from it, and the card is kept.
       {"a stored key that differs from the record", "UPDATE card SET k2 = x'00' WHERE recno = 3",
-       "record 3: stored BY_NAME differs from the record", 3, {1, 2, 4, 5}},
+       "record 3: stored BY_NAME differs from the record", 0, {1, 2, 3, 4, 5}},
+      {"a year held as text", "UPDATE card SET k5 = 'x' WHERE recno = 2",
+       "record 2: stored BY_YEAR differs from the record", 0, {1, 2, 3, 4, 5}},
       {"a missing index", "DROP INDEX card_by_team", "index card_by_team is missing", 0, {1, 2, 3, 4, 5}},
       {"a key left out of its index",
        "DROP INDEX card_by_year; UPDATE card SET k5 = NULL WHERE recno = 2; "
        "CREATE INDEX card_by_year ON card(k5, rn) WHERE k5 IS NOT NULL",
-       "record 2: stored BY_YEAR differs", 3, {1, 3, 4, 5}},
+       "record 2: stored BY_YEAR differs", 0, {1, 2, 3, 4, 5}},
       {"a freed number that a card holds", "INSERT INTO freed(recno) VALUES (4)", "freed entry 1: 4 is held by a record",
        0, {1, 2, 3, 4, 5}},
       {"a freed entry that is no number", "INSERT INTO freed(recno) VALUES ('x')", "freed entry 1: not a record number",
@@ -255,15 +257,16 @@ std::string rescue_file_in(const TempDir& dir) {
   return count == 1 ? found : "";
 }
 
-// A stored key that differs from its record: no program can know which of
-// the two is right, so rebuild vouches for neither.  The card is not in the
-// rebuilt file; it is listed with what its stored keys say (on standard
-// error and in CARD.ERR), written to the rescue file beside the collection,
-// and rebuild exits 3.  The old file is kept byte for byte.
+// A stored key that differs from its record in a file from before the
+// checksums: nothing tells which of the two is right, so rebuild vouches for
+// neither.  The card is not in the rebuilt file; it is listed with what its
+// stored keys say (on standard error and in CARD.ERR), written to the rescue
+// file beside the collection, and rebuild exits 3.  The old file is kept
+// byte for byte.
 TEST(Maintenance, RebuildSetsAsideEveryCardItCannotVouchFor) {
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");
-  make_card_file(path, 58);
+  gs::testing::make_file_before_checksums(path, 58, true);
   // One byte of card 7's stored sport changed; card 9's stored year another.
   poke(path, "UPDATE card SET k1 = CAST('GOLZ      ' AS BLOB) WHERE recno = 7; "
              "UPDATE card SET k5 = 1999 WHERE recno = 9");
@@ -600,6 +603,54 @@ TEST(Maintenance, RebuildSetsAsideTheCardsMissingFromTheCardTableAndListsThem) {
       << rows.substr(0, 300);
   // The rebuilt file holds the cards that were left, and checks clean.
   EXPECT_EQ(check(path).code, 0);
+}
+
+// A record that differs from its checksum: check lists it, and rebuild,
+// which cannot vouch for it, sets it aside in the rescue file, lists it and
+// exits 3; the old file keeps it.
+TEST(Maintenance, RebuildSetsAsideARecordThatDiffersFromItsChecksum) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 10);
+  gs::testing::replace_in_file(path, "Player 3", "PLayer 3");
+  const std::string damaged = gs::testing::read_file(path);
+  Result r = check(path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(path + ": record 4: the record differs from its checksum\n"), std::string::npos) << r.out;
+  r = rebuild(path);
+  EXPECT_EQ(r.code, REBUILT_WITH_CHANGES_EXIT) << r.out << r.err;
+  const std::string rescue = rescue_file_in(dir);
+  ASSERT_NE(rescue, "") << r.out;
+  EXPECT_EQ(r.err, "grandstand rebuild: " + path + ": card 4: set aside in " + rescue +
+                       ": the record differs from its checksum\n");
+  EXPECT_NE(r.out.find(path + ": key files rebuilt from the card table: 9 cards kept; the old file is kept as " +
+                       path + ".bak\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(gs::testing::read_file(rescue).find(",PLayer 3,"), std::string::npos);
+  EXPECT_EQ(gs::testing::read_file(path + ".bak"), damaged);
+  r = check(path);
+  EXPECT_EQ(r.code, 0) << r.out;
+  data::CardRecord buffer;
+  data::CardFile file(buffer, path);
+  file.OPEN();
+  EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_NAME), (std::vector<std::int64_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
+}
+
+// A file of the format before the checksums: check reads it as it is (its
+// cards against their stored keys) and changes nothing.
+TEST(Maintenance, CheckReadsAnEarlierFileWithoutChangingIt) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  gs::testing::make_file_before_checksums(path, 10, true);
+  const std::string before = gs::testing::read_file(path);
+  Result r = check(path);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(gs::testing::read_file(path), before);
+  poke(path, "UPDATE card SET k2 = x'00' WHERE recno = 3");
+  r = check(path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(path + ": record 3: stored BY_NAME differs from the record\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ set -- "$WORK"/CARD.DAT.rescue.*.csv
 [ $# = 1 ] && [ -f "$1" ] || fail "not one rescue file: $*"
 rescue=$1
 grep -F -q "it is in $rescue" "$WORK/out" || fail "rebuild does not name the rescue file: $(cat "$WORK/out")"
-printf 'SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE,RECNO,REASON\r\nS003,Plbyer 003,Team 003,003,1703,Brand 003,3.05,3,"its stored keys disagree with its record: NAME: the record holds '"'"'Plbyer 003'"'"', the stored BY_NAME '"'"'PLAYER 003'"'"'"\r\n' > "$WORK/expected.csv"
+printf 'SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE,RECNO,REASON\r\nS003,Plbyer 003,Team 003,003,1703,Brand 003,3.05,3,the record differs from its checksum\r\n' > "$WORK/expected.csv"
 cmp -s "$rescue" "$WORK/expected.csv" || fail "the rescue file holds: $(cat "$rescue")"
 sed 's/Plbyer 003/Player 003/' "$rescue" > "$WORK/mended.csv"
 command_line import --ignore-column RECNO --ignore-column REASON mended.csv

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <xxhash.h>
+
+#include <cstring>
 
 #include "data/card_file.h"
 #include "support/program_end.h"
@@ -23,6 +26,73 @@ void make_card_file(const std::string& path, int cards) {
     buffer.set_units(data::CAR_VALUE, 100 * i);
     file.ADD();
   }
+}
+
+void make_file_before_checksums(const std::string& path, int cards, bool counts) {
+  make_card_file(path, cards);
+  // Dropping the column gives the engine the card table's text of that
+  // format, byte for byte.
+  poke(path, std::string("ALTER TABLE card DROP COLUMN ck; PRAGMA user_version=1") +
+                 (counts ? "" : "; DROP TABLE counts"));
+}
+
+std::vector<std::int64_t> query_numbers(const std::string& path, const std::string& sql) {
+  std::vector<std::int64_t> out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(st) == SQLITE_ROW)
+        for (int i = 0; i < sqlite3_column_count(st); ++i) out.push_back(sqlite3_column_int64(st, i));
+    } else {
+      ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+std::int64_t expected_checksum(std::int64_t recno, const std::string& record) {
+  std::string bytes;
+  for (int shift = 56; shift >= 0; shift -= 8)
+    bytes += static_cast<char>(static_cast<std::uint64_t>(recno) >> shift & 0xFF);
+  bytes += record;
+  const XXH64_hash_t hash = XXH3_64bits(bytes.data(), bytes.size());
+  std::int64_t value = 0;
+  std::memcpy(&value, &hash, sizeof value);
+  return value;
+}
+
+std::vector<CardChecksum> card_checksums(const std::string& path) {
+  std::vector<CardChecksum> out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT recno, rec, ck FROM card ORDER BY recno", -1, &st, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        const std::int64_t recno = sqlite3_column_int64(st, 0);
+        const std::string record(static_cast<const char*>(sqlite3_column_blob(st, 1)),
+                                 static_cast<std::size_t>(sqlite3_column_bytes(st, 1)));
+        const bool present = sqlite3_column_type(st, 2) == SQLITE_INTEGER;
+        out.push_back({recno, present, present && sqlite3_column_int64(st, 2) == expected_checksum(recno, record)});
+      }
+    } else {
+      ADD_FAILURE() << path << ": " << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+void replace_in_file(const std::string& path, const std::string& from, const std::string& to) {
+  ASSERT_EQ(from.size(), to.size());
+  const std::string bytes = read_file(path);
+  const auto at = bytes.find(from);
+  ASSERT_NE(at, std::string::npos) << from << " is not in " << path;
+  ASSERT_EQ(bytes.find(from, at + 1), std::string::npos) << from << " lies in " << path << " more than once";
+  patch_file(path, static_cast<std::int64_t>(at), to);
 }
 
 bool poke(const std::string& path, const std::string& sql) {

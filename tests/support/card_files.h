@@ -17,9 +17,38 @@ namespace gs::testing {
 // "Player 0" ..., years from 1950, values 0, 1.00 ...) and closes it.
 void make_card_file(const std::string& path, int cards);
 
+// Makes a card file of `cards` cards as make_card_file() does, in the
+// format before the checksums as a program of that format left it: no
+// checksum column, format version 1, and no counts table unless `counts`
+// (the format before the counts were kept had none), and closes it.
+void make_file_before_checksums(const std::string& path, int cards, bool counts);
+
 // Runs SQL on a card file directly, as another program would (its own
 // connection, no checks).  False, with a test failure, when the SQL fails.
 bool poke(const std::string& path, const std::string& sql);
+
+// The numbers in the rows of `sql`, every column of every row in order,
+// read through a connection of the test's own.
+std::vector<std::int64_t> query_numbers(const std::string& path, const std::string& sql);
+
+// The checksum that a card must carry, worked out here from what it is:
+// XXH3-64 of its record number as 8 bytes, most significant first, then its
+// record's bytes, as a signed 64-bit number.
+std::int64_t expected_checksum(std::int64_t recno, const std::string& record);
+
+// For every card of the file, in record-number order: its number, whether
+// it holds a checksum, and whether that checksum is the one it must carry.
+struct CardChecksum {
+  std::int64_t recno;
+  bool present;
+  bool right;
+};
+std::vector<CardChecksum> card_checksums(const std::string& path);
+
+// Changes the one place in the file where `from` lies to `to` (as long as
+// `from`), as a damaged disk or a hostile copy would; a test failure when
+// `from` lies anywhere else too, or nowhere.
+void replace_in_file(const std::string& path, const std::string& from, const std::string& to);
 
 // Overwrites bytes of a file in place, at `offset`.
 void patch_file(const std::string& path, std::int64_t offset, const std::string& bytes);

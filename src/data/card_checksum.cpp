@@ -1,0 +1,19 @@
+#include "data/card_checksum.h"
+
+#include <xxhash.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+namespace gs::data {
+
+std::int64_t card_checksum(std::int64_t recno, const std::uint8_t* record) {
+  std::uint8_t bytes[8 + RECORD_LENGTH];
+  const auto number = static_cast<std::uint64_t>(recno);
+  for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(number >> (56 - 8 * i));
+  std::memcpy(bytes + 8, record, RECORD_LENGTH);
+  return std::bit_cast<std::int64_t>(static_cast<std::uint64_t>(XXH3_64bits(bytes, sizeof bytes)));
+}
+
+}  // namespace gs::data
