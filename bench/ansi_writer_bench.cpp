@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "collection_generator.h"
-#include "data/card_record.h"
-#include "data/keys.h"
+#include "storage/card_record.h"
+#include "storage/keys.h"
 #include "terminal/ansi_writer.h"
 #include "terminal/cells.h"
 

@@ -16,11 +16,11 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "data/card_checksum.h"
+#include "storage/card_checksum.h"
 #include "data/card_file.h"
 #include "data/card_globals.h"
-#include "data/error_codes.h"
-#include "data/sqlite_driver.h"
+#include "storage/error_codes.h"
+#include "storage/sqlite_driver.h"
 
 namespace gs::bench {
 

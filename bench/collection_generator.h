@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <string>
 
-#include "data/card_record.h"
-#include "data/keys.h"
+#include "storage/card_record.h"
+#include "storage/keys.h"
 
 struct sqlite3_stmt;
 

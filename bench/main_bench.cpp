@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "data/sqlite_driver.h"
+#include "storage/sqlite_driver.h"
 #include "side_process.h"
 
 namespace {

@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "collection_generator.h"
-#include "data/card_checksum.h"
+#include "storage/card_checksum.h"
 #include "data/card_file.h"
-#include "data/card_record.h"
-#include "data/error_codes.h"
-#include "data/keys.h"
-#include "data/sqlite_driver.h"
+#include "storage/card_record.h"
+#include "storage/error_codes.h"
+#include "storage/keys.h"
+#include "storage/sqlite_driver.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "collection_generator.h"
 #include "data/card_file.h"
-#include "data/error_codes.h"
+#include "storage/error_codes.h"
 #include "transfer/totals.h"
 
 namespace {

@@ -36,10 +36,10 @@
 
 #include "transfer/transfer.h"
 #include "collection_generator.h"
-#include "data/card_checksum.h"
+#include "storage/card_checksum.h"
 #include "data/card_file.h"
-#include "data/error_codes.h"
-#include "data/sqlite_driver.h"
+#include "storage/error_codes.h"
+#include "storage/sqlite_driver.h"
 #include "terminal/cp437.h"
 
 namespace {

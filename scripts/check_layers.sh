@@ -3,8 +3,12 @@
 #
 #   base                 the ground floor: includes nothing of the program
 #   terminal             bytes and keys in, bytes out: the ground floor only
-#   data, printer        the storage layer and the printer: the ground floor
-#                        only, never each other
+#   storage              the storage engine (SQLite) and the records it keeps:
+#                        the ground floor only
+#   data                 the card file's operations: the storage engine and
+#                        the ground floor
+#   printer              the printer: the ground floor only, never the card
+#                        file or its engine
 #   screen               the screen run time: the terminal and the ground floor
 #   shared               the procedures' shared data: the floors below
 #   form                 the update form: shared and below
@@ -40,16 +44,17 @@
 # Each floor and the floors its files may include.
 FLOORS='base: base
 terminal: base terminal
-data: base data
+storage: base storage
+data: base storage data
 screen: base terminal screen
 printer: base printer
-shared: base terminal data screen shared
-form: base terminal data screen shared form
-reports: base terminal data screen printer shared reports
-browse: base terminal data screen shared form browse
-menus: base terminal data screen printer shared form browse reports menus
-transfer: base terminal data transfer
-app: base terminal data screen printer shared form browse reports menus transfer app'
+shared: base terminal storage data screen shared
+form: base terminal storage data screen shared form
+reports: base terminal storage data screen printer shared reports
+browse: base terminal storage data screen shared form browse
+menus: base terminal storage data screen printer shared form browse reports menus
+transfer: base terminal storage data transfer
+app: base terminal storage data screen printer shared form browse reports menus transfer app'
 
 cd "${1:-$(dirname "$0")/..}" || exit 1
 tree=$(pwd -P)

@@ -8,8 +8,8 @@
 #include "base/program_end.h"
 #include "data/card_file.h"
 #include "data/card_globals.h"
-#include "data/error_codes.h"
-#include "data/sqlite_driver.h"
+#include "storage/error_codes.h"
+#include "storage/sqlite_driver.h"
 #include "transfer/rescue_file.h"
 
 namespace gs::app {

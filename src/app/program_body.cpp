@@ -6,7 +6,7 @@
 #include "shared/settings.h"
 #include "base/program_end.h"
 #include "data/card_globals.h"
-#include "data/error_codes.h"
+#include "storage/error_codes.h"
 #include "menus/main_menu.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"

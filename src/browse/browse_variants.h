@@ -16,8 +16,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "data/card_record.h"
-#include "data/keys.h"
+#include "storage/card_record.h"
+#include "storage/keys.h"
 #include "screen/picture.h"
 
 namespace gs::browse {

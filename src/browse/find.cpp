@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "data/keys.h"
+#include "storage/keys.h"
 #include "screen/picture.h"
 
 namespace gs::browse {

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "browse/browse_variants.h"
-#include "data/card_record.h"
+#include "storage/card_record.h"
 
 namespace gs::browse {
 

@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "data/card_record.h"
+#include "storage/card_record.h"
 
 namespace gs::browse {
 

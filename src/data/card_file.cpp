@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "base/program_end.h"
-#include "data/error_codes.h"
-#include "data/sqlite_driver.h"
+#include "storage/error_codes.h"
+#include "storage/sqlite_driver.h"
 
 namespace gs::data {
 

@@ -42,9 +42,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/card_record.h"
-#include "data/keys.h"
-#include "data/storage_driver.h"
+#include "storage/card_record.h"
+#include "storage/keys.h"
+#include "storage/storage_driver.h"
 
 namespace gs::data {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "data/card_file.h"
-#include "data/card_record.h"
-#include "data/error_codes.h"
-#include "data/keys.h"
+#include "storage/card_record.h"
+#include "storage/error_codes.h"
+#include "storage/keys.h"
 
 namespace gs::data {
 

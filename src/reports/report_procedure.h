@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "data/card_record.h"
-#include "data/keys.h"
+#include "storage/card_record.h"
+#include "storage/keys.h"
 #include "reports/report_model.h"
 
 namespace gs::reports {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstddef>
 
-#include "data/card_record.h"
-#include "data/keys.h"
+#include "storage/card_record.h"
+#include "storage/keys.h"
 #include "reports/report_procedure.h"
 
 namespace gs::reports {

@@ -3,7 +3,7 @@
 // form field and every browse row field binds this way.
 #pragma once
 
-#include "data/card_record.h"
+#include "storage/card_record.h"
 #include "screen/binding.h"
 
 namespace gs::shared {

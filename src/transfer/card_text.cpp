@@ -7,7 +7,7 @@
 
 #include "base/escaped_names.h"
 #include "base/utf8.h"
-#include "data/packed_decimal.h"
+#include "storage/packed_decimal.h"
 #include "terminal/cp437.h"
 #include "transfer/csv.h"
 

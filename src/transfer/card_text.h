@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/card_record.h"
+#include "storage/card_record.h"
 
 namespace gs::transfer {
 

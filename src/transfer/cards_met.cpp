@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/escaped_names.h"
-#include "data/storage_driver.h"
+#include "storage/storage_driver.h"
 
 namespace gs::transfer {
 

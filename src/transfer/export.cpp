@@ -14,7 +14,7 @@
 #include "base/file_names.h"
 #include "base/new_file.h"
 #include "base/program_end.h"
-#include "data/error_codes.h"
+#include "storage/error_codes.h"
 #include "transfer/card_text.h"
 #include "transfer/cards_met.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "data/card_file.h"
-#include "data/card_record.h"
-#include "data/keys.h"
+#include "storage/card_record.h"
+#include "storage/keys.h"
 #include "transfer/external_sort.h"
 
 namespace gs::transfer {

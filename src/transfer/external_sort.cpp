@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/escaped_names.h"
-#include "data/error_codes.h"
+#include "storage/error_codes.h"
 
 namespace gs::transfer {
 

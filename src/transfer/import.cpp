@@ -8,8 +8,8 @@
 
 #include "base/escaped_names.h"
 #include "base/program_end.h"
-#include "data/error_codes.h"
-#include "data/keys.h"
+#include "storage/error_codes.h"
+#include "storage/keys.h"
 #include "transfer/card_text.h"
 #include "transfer/csv.h"
 

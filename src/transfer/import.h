@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/card_file.h"
-#include "data/card_record.h"
+#include "storage/card_record.h"
 #include "transfer/progress.h"
 
 namespace gs::transfer {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/rescued_card.h"
+#include "storage/rescued_card.h"
 
 namespace gs::transfer {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <unordered_map>
 
-#include "data/error_codes.h"
+#include "storage/error_codes.h"
 #include "terminal/cp437.h"
 #include "transfer/cards_met.h"
 #include "transfer/csv.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "data/card_file.h"
-#include "data/card_record.h"
-#include "data/keys.h"
+#include "storage/card_record.h"
+#include "storage/keys.h"
 
 namespace gs::transfer {
 

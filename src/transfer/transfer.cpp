@@ -1,6 +1,6 @@
 #include "transfer/transfer.h"
 
-#include "data/error_codes.h"
+#include "storage/error_codes.h"
 
 namespace gs::transfer {
 

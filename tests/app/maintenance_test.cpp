@@ -17,8 +17,8 @@
 
 #include "base/new_file.h"
 #include "data/card_file.h"
-#include "data/error_codes.h"
-#include "data/sqlite_driver.h"
+#include "storage/error_codes.h"
+#include "storage/sqlite_driver.h"
 #include "support/card_files.h"
 #include "support/card_walk.h"
 #include "support/temp_dir.h"

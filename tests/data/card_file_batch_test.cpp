@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "data/card_file.h"
-#include "data/error_codes.h"
-#include "data/sqlite_driver.h"
+#include "storage/error_codes.h"
+#include "storage/sqlite_driver.h"
 #include "support/card_model.h"
 #include "support/card_walk.h"
 #include "support/temp_dir.h"

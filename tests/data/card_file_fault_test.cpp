@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data/card_file.h"
-#include "data/error_codes.h"
-#include "data/sqlite_driver.h"
+#include "storage/error_codes.h"
+#include "storage/sqlite_driver.h"
 #include "support/card_files.h"
 #include "support/faulty_vfs.h"
 #include "support/program_end.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/card_file.h"
-#include "data/error_codes.h"
+#include "storage/error_codes.h"
 #include "support/card_walk.h"
 #include "support/card_model.h"
 #include "support/temp_dir.h"

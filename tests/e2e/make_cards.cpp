@@ -23,7 +23,7 @@
 #include <string>
 
 #include "data/card_file.h"
-#include "data/card_record.h"
+#include "storage/card_record.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "base/program_end.h"
 #include "data/card_file.h"
-#include "data/error_codes.h"
+#include "storage/error_codes.h"
 #include "fuzz_scratch.h"
 
 namespace {

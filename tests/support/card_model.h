@@ -8,10 +8,10 @@
 #include <map>
 #include <vector>
 
-#include "data/card_record.h"
-#include "data/error_codes.h"
-#include "data/keys.h"
-#include "data/storage_driver.h"
+#include "storage/card_record.h"
+#include "storage/error_codes.h"
+#include "storage/keys.h"
+#include "storage/storage_driver.h"
 
 namespace gs::testing {
 

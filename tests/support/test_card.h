@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/card_record.h"
+#include "storage/card_record.h"
 
 namespace gs::testing {
 

@@ -1,6 +1,6 @@
 // The SQLite driver: the card file's tables and indexes, made, checked at
 // OPEN, made anew by BUILD, and verified whole.
-#include "data/sqlite_driver.h"
+#include "storage/sqlite_driver.h"
 
 #include <sqlite3.h>
 
@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "base/escaped_names.h"
-#include "data/error_codes.h"
-#include "data/sqlite_common.h"
+#include "storage/error_codes.h"
+#include "storage/sqlite_common.h"
 
 namespace gs::data {
 

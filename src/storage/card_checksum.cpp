@@ -1,4 +1,4 @@
-#include "data/card_checksum.h"
+#include "storage/card_checksum.h"
 
 #include <xxhash.h>
 

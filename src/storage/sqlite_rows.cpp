@@ -1,15 +1,15 @@
 // The SQLite driver: reading and writing records, and the freed record
 // numbers that new records take first.
-#include "data/sqlite_driver.h"
+#include "storage/sqlite_driver.h"
 
 #include <sqlite3.h>
 
 #include <cstring>
 #include <string_view>
 
-#include "data/card_checksum.h"
-#include "data/error_codes.h"
-#include "data/sqlite_common.h"
+#include "storage/card_checksum.h"
+#include "storage/error_codes.h"
+#include "storage/sqlite_common.h"
 
 namespace gs::data {
 

@@ -1,4 +1,4 @@
-#include "data/error_codes.h"
+#include "storage/error_codes.h"
 
 namespace gs::data {
 

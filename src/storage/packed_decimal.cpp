@@ -1,4 +1,4 @@
-#include "data/packed_decimal.h"
+#include "storage/packed_decimal.h"
 
 namespace gs::data {
 

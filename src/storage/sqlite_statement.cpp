@@ -1,4 +1,4 @@
-#include "data/sqlite_statement.h"
+#include "storage/sqlite_statement.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
-#include "data/keys.h"
+#include "storage/keys.h"
 
 #include <algorithm>
 #include <span>
 
-#include "data/packed_decimal.h"
+#include "storage/packed_decimal.h"
 
 namespace gs::data {
 

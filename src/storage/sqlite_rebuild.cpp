@@ -1,6 +1,6 @@
 // The SQLite driver: a card file made anew from its card table alone, when
 // its key indexes may be too damaged to be dropped in place.
-#include "data/sqlite_driver.h"
+#include "storage/sqlite_driver.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -15,8 +15,8 @@
 #include "base/escaped_names.h"
 #include "base/new_file.h"
 #include "base/program_end.h"
-#include "data/error_codes.h"
-#include "data/sqlite_common.h"
+#include "storage/error_codes.h"
+#include "storage/sqlite_common.h"
 
 namespace gs::data {
 

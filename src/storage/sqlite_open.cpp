@@ -1,5 +1,5 @@
 // The SQLite driver: opening, making and closing the data file.
-#include "data/sqlite_driver.h"
+#include "storage/sqlite_driver.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "base/escaped_names.h"
-#include "data/card_checksum.h"
-#include "data/error_codes.h"
-#include "data/sqlite_common.h"
+#include "storage/card_checksum.h"
+#include "storage/error_codes.h"
+#include "storage/sqlite_common.h"
 
 namespace gs::data {
 

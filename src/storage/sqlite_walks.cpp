@@ -1,14 +1,14 @@
 // The SQLite driver: walks of the keys and of the record numbers, and the
 // checks that keep a walk going one way through a damaged index.
-#include "data/sqlite_driver.h"
+#include "storage/sqlite_driver.h"
 
 #include <sqlite3.h>
 
 #include <cstring>
 #include <string_view>
 
-#include "data/error_codes.h"
-#include "data/sqlite_common.h"
+#include "storage/error_codes.h"
+#include "storage/sqlite_common.h"
 
 namespace gs::data {
 

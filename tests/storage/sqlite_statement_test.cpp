@@ -1,7 +1,7 @@
 // The owned statement of the SQLite driver: each use ends with the statement
 // reset and its bindings cleared, however the use's scope is left, and the
 // statement is finalized when it goes.
-#include "data/sqlite_statement.h"
+#include "storage/sqlite_statement.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

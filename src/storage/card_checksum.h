@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "data/card_record.h"
+#include "storage/card_record.h"
 
 namespace gs::data {
 

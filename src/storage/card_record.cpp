@@ -1,9 +1,9 @@
-#include "data/card_record.h"
+#include "storage/card_record.h"
 
 #include <algorithm>
 #include <span>
 
-#include "data/packed_decimal.h"
+#include "storage/packed_decimal.h"
 
 namespace gs::data {
 

@@ -42,9 +42,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/rescued_card.h"
-#include "data/sqlite_statement.h"
-#include "data/storage_driver.h"
+#include "storage/rescued_card.h"
+#include "storage/sqlite_statement.h"
+#include "storage/storage_driver.h"
 
 namespace gs::data {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "data/card_record.h"
-#include "data/keys.h"
+#include "storage/card_record.h"
+#include "storage/keys.h"
 
 namespace gs::data {
 

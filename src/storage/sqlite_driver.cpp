@@ -1,5 +1,5 @@
 // The SQLite driver's engine results, transactions and batches.
-#include "data/sqlite_driver.h"
+#include "storage/sqlite_driver.h"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -8,8 +8,8 @@
 
 #include <cerrno>
 
-#include "data/error_codes.h"
-#include "data/sqlite_common.h"
+#include "storage/error_codes.h"
+#include "storage/sqlite_common.h"
 
 namespace gs::data {
 

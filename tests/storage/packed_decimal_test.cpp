@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "data/card_record.h"
-#include "data/keys.h"
-#include "data/packed_decimal.h"
+#include "storage/card_record.h"
+#include "storage/keys.h"
+#include "storage/packed_decimal.h"
 
 namespace gs::data {
 namespace {

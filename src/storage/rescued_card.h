@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/card_record.h"
+#include "storage/card_record.h"
 
 namespace gs::data {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "data/error_codes.h"
-#include "data/keys.h"
-#include "data/sqlite_statement.h"
-#include "data/storage_driver.h"
+#include "storage/error_codes.h"
+#include "storage/keys.h"
+#include "storage/sqlite_statement.h"
+#include "storage/storage_driver.h"
 
 namespace gs::data::sqlite {
 
