@@ -131,5 +131,81 @@ src/data/keys.cpp|#if 0\n#include "browse/browse.h"\n#endif\n
 src/data/keys.cpp|const char* name = "#include \\"browse/browse.h\\"";\n
 EOF
 
+# With a build's compilation database: each file preprocessed with its own
+# command.  db COMPILER FLAGS [LEFT_OUT] writes one for every .cpp of the
+# tree but LEFT_OUT, FLAGS given to src/data/keys.cpp alone, each command with
+# an object output that the check must never write.
+db() {
+  {
+    echo "["
+    sep=""
+    for source in $(cd "$TREE" && find src -name '*.cpp' | LC_ALL=C sort); do
+      [ "$source" = "$3" ] && continue
+      extra=""
+      [ "$source" = src/data/keys.cpp ] && extra=" $2"
+      printf '%b{\n  "directory": "%s",\n  "command": "%s -std=c++20 -I%s/src -I%s/generated%s -o %s/objects/%s.o -c %s/%s",\n  "file": "%s/%s"\n}' \
+        "$sep" "$WORK" "$1" "$TREE" "$WORK" "$extra" "$WORK" "$(basename "$source")" "$TREE" "$source" "$TREE" "$source"
+      sep=",\n"
+    done
+    printf '\n]\n'
+  } > "$WORK/compile_commands.json"
+}
+cxx=${CXX:-c++}
+
+# Refused or passed: the file, the text added to it, the compiler and the
+# flags of src/data/keys.cpp in the database, and what the check must say
+# (nothing: it passes).  GCC names the address sanitizer to the preprocessor
+# (__SANITIZE_ADDRESS__), clang 14 does not.
+while IFS='|' read -r file text compiler flags expected; do
+  fresh
+  printf '%b' "$text" >> "$TREE/$file"
+  [ "$compiler" = CXX ] && compiler=$cxx
+  if ! command -v "$compiler" >/dev/null 2>&1; then
+    echo "skipped: $file with '$text' under $compiler, which is not here"
+    continue
+  fi
+  db "$compiler" "$flags"
+  rm -rf "$WORK/objects"
+  if [ -z "$expected" ]; then
+    out=$(sh "$SCRIPT" "$TREE" "$WORK/generated" "$WORK/compile_commands.json" 2>&1) ||
+      fail "$file with '$text' under '$compiler $flags' was refused: $out"
+  elif out=$(sh "$SCRIPT" "$TREE" "$WORK/generated" "$WORK/compile_commands.json" 2>&1); then
+    fail "$file with '$text' under '$compiler $flags' passed"
+  else
+    echo "$out" | grep -qF "$expected" || fail "$file with '$text' under '$compiler $flags': expected '$expected', got: $out"
+  fi
+  [ ! -e "$WORK/objects" ] || fail "the check wrote the build's objects: $(ls -R "$WORK/objects")"
+done <<CASES
+src/data/keys.cpp||CXX||
+src/data/keys.cpp|#include "browse/browse.h"\n|CXX||src/data/keys.cpp: src/data may not include src/browse/browse.h
+src/data/keys.cpp|#ifdef __SANITIZE_ADDRESS__\n#include "browse/browse.h"\n#endif\n|g++|-fsanitize=address|src/data/keys.cpp: src/data may not include src/browse/browse.h
+src/data/keys.cpp||clang++|-fsanitize=address|
+src/data/keys.cpp|#include "browse/browse.h"\n|clang++|-fsanitize=address|src/data/keys.cpp: src/data may not include src/browse/browse.h
+src/data/keys.cpp|#ifdef __SANITIZE_ADDRESS__\n#include "browse/browse.h"\n#endif\n|g++||
+src/data/keys.cpp|#ifdef GS_PROBE\n#include "screen/runtime.h"\n#endif\n|CXX|-DGS_PROBE|src/data/keys.cpp: src/data may not include src/screen/runtime.h
+src/data/card_file.cpp|#ifdef GS_PROBE\n#include "screen/runtime.h"\n#endif\n|CXX|-DGS_PROBE|
+src/data/keys.cpp|#if __has_include("browse.h")\n#include "browse.h"\n#endif\n|CXX|-I$WORK/tree/src/browse|src/data/keys.cpp: src/data may not include src/browse/browse.h
+src/data/keys.cpp|#if __has_include("browse.h")\n#include "browse.h"\n#endif\n|CXX||
+src/data/keys.cpp|#ifdef __clang__\n#include "browse/browse.h"\n#endif\n|clang++||src/data/keys.cpp: src/data may not include src/browse/browse.h
+src/data/keys.cpp|#ifdef __clang__\n#include "browse/browse.h"\n#endif\n|g++||
+CASES
+
+# A header and a file that no command of the database compiles take the
+# command of a file of their folder: the definition given to
+# src/data/keys.cpp opens an upward include in src/data/card_file.h, which
+# src/data/card_file.cpp, left out of the database, names.
+fresh
+printf '#ifdef GS_PROBE\n#include "screen/runtime.h"\n#endif\n' >> "$TREE/src/data/card_file.h"
+printf '#include "data/card_file.h"\n' > "$TREE/src/data/card_file.cpp"
+db "$cxx" -DGS_PROBE src/data/card_file.cpp
+if out=$(sh "$SCRIPT" "$TREE" "$WORK/generated" "$WORK/compile_commands.json" 2>&1); then
+  fail "a header opened by its folder's command passed"
+else
+  for file in src/data/card_file.h src/data/card_file.cpp; do
+    echo "$out" | grep -qF "$file: src/data may not include src/screen/runtime.h" ||
+      fail "$file under its folder's command: got: $out"
+  done
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "ok"
