@@ -4,12 +4,13 @@
 #include <chrono>
 #include <cstdint>
 
+#include "base/number_text.h"
 #include "browse/browse_screen.h"
 #include "browse/browse_state.h"
 #include "browse/browse_variants.h"
 #include "browse/find.h"
-#include "browse/locator.h"
 #include "data/card_globals.h"
+#include "data/packed_decimal.h"
 #include "form/update_form.h"
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
@@ -491,7 +492,8 @@ void Browse::type_into_locator(int key) {
 
 // The key field of the record buffer takes LOCATOR without its trailing
 // blanks: padded with blanks for a text key, read as a number for a number
-// key.
+// key (read_number(): what is not a number yet reads as 0, and a number
+// beyond the key field's range is held at its end).
 void Browse::locator_into_key() {
   std::string_view text(LOCATOR);
   text = text.substr(0, static_cast<std::size_t>(LOCATOR_LENGTH));
@@ -499,7 +501,8 @@ void Browse::locator_into_key() {
   if (variant_.locator_kind == LocatorKind::Text)
     CAR.set_text(key_field_, text);
   else
-    CAR.set_units(key_field_, locator_units(text, key_field_.decimals));
+    CAR.set_units(key_field_,
+                  base::read_number(text, key_field_.decimals, data::packed_max_units(key_field_.width)).units);
 }
 
 // The first card not less than the key field becomes the top row with the

@@ -1,5 +1,7 @@
 #include "screen/binding.h"
 
+#include "base/number_text.h"
+
 namespace gs::screen {
 
 const BindingOps STRING_BINDING{
@@ -23,25 +25,6 @@ const BindingOps DATE_BINDING{
     nullptr,
 };
 
-std::int64_t parse_units(std::string_view text, int decimals) {
-  bool negative = false, point = false;
-  std::int64_t value = 0;
-  int fraction_digits = 0;
-  for (char c : text) {
-    if (c == '-') {
-      negative = true;
-    } else if (c == '.') {
-      point = true;
-    } else if (c >= '0' && c <= '9') {
-      if (point && fraction_digits >= decimals) continue;
-      value = value * 10 + (c - '0');
-      if (point) ++fraction_digits;
-    }
-  }
-  for (; fraction_digits < decimals; ++fraction_digits) value *= 10;
-  return negative ? -value : value;
-}
-
 std::string format_var(const Binding& var, const Picture& picture) {
   std::string text;
   if (var.kind == Binding::Kind::Number) {
@@ -56,7 +39,7 @@ std::string format_var(const Binding& var, const Picture& picture) {
 
 void store_var(const Binding& var, std::string_view text) {
   if (var.kind == Binding::Kind::Number)
-    var.set_units(parse_units(text, var.decimals));
+    var.set_units(base::read_number(text, var.decimals).units);
   else
     var.set_text(text);
 }

@@ -71,12 +71,10 @@ constexpr Binding bind_date(Date& variable) { return {Binding::Kind::Text, &DATE
 std::string format_var(const Binding& var, const Picture& picture);
 
 // Stores a field's text back into its variable: the text as it is, or for a
-// number binding the digits, point and sign read as a value in units (more
-// decimals than the variable keeps are dropped).
+// number binding the number at its start read as a value in units
+// (read_number(): blanks before it, a sign right before its digits, more
+// decimals than the variable keeps dropped, a magnitude beyond
+// NUMBER_TEXT_LIMIT held there; the variable may hold less).
 void store_var(const Binding& var, std::string_view text);
-
-// The value in units of `decimals` that a number text stands for: digits, an
-// optional point and a minus sign anywhere; everything else is skipped.
-std::int64_t parse_units(std::string_view text, int decimals);
 
 }  // namespace gs::screen

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
 #include "terminal/key_codes.h"
 #include "screen/terminal_vocabulary.h"
 #include "screen/runtime.h"
@@ -370,7 +371,7 @@ class NumberEditor final : public EntryEditor {
   // The value the content shows; 0 when it shows asterisks (it does not
   // fit the picture).  Entry mode, the cursor on the units digit.
   void begin(const std::string& content) override {
-    std::int64_t v = content.find('*') == std::string::npos ? parse_units(content, decimals_) : 0;
+    std::int64_t v = content.find('*') == std::string::npos ? base::read_number(content, decimals_).units : 0;
     if (format_number(spec_.picture, v, decimals_).find('*') != std::string::npos) v = 0;
     negative_ = v < 0;
     std::uint64_t m = negative_ ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);

@@ -41,6 +41,10 @@ inline constexpr std::array<const Key*, 7> CARD_KEYS{
     &CAR_BY_SPORT, &CAR_BY_NAME, &CAR_BY_TEAM, &CAR_BY_POSITION,
     &CAR_BY_YEAR, &CAR_BY_BRAND, &CAR_BY_VALUE};
 
+// Folds one letter a to z to its capital and leaves every other byte as it
+// is: the folding of every case-folded key.
+constexpr char fold_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // The bytes of a text key value, held in place: a walk forms one for every
 // row it reads, and none of them needs the heap.
 class KeyText {
@@ -53,14 +57,13 @@ class KeyText {
     size_ = static_cast<std::uint8_t>(s.size() < CAPACITY ? s.size() : CAPACITY);
     for (std::size_t i = 0; i < size_; ++i) bytes_[i] = s[i];
   }
-  // The first `n` bytes at `b` (at most CAPACITY), the letters a to z made
-  // capitals when `fold`: a key text formed straight from a record.
+  // The first `n` bytes at `b` (at most CAPACITY), folded by fold_letter()
+  // when `fold`: a key text formed straight from a record.
   void assign_folded(const std::uint8_t* b, std::size_t n, bool fold) {
     size_ = static_cast<std::uint8_t>(n < CAPACITY ? n : CAPACITY);
-    const unsigned shift = fold ? 'a' - 'A' : 0u;
     for (std::size_t i = 0; i < size_; ++i) {
-      const unsigned c = b[i];
-      bytes_[i] = static_cast<char>(c - (c - 'a' < 26u ? shift : 0u));
+      const char c = static_cast<char>(b[i]);
+      bytes_[i] = fold ? fold_letter(c) : c;
     }
   }
   const char* data() const { return bytes_.data(); }
@@ -90,10 +93,6 @@ struct KeyValue {
     return numeric == other.numeric && (numeric ? number == other.number : text == other.text);
   }
 };
-
-// Folds one letter a to z to its capital and leaves every other byte as it
-// is: the folding of every case-folded key.
-constexpr char fold_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Folds the letters a to z to capitals and leaves every other byte as it is.
 std::string fold_case(std::string text);

@@ -155,7 +155,6 @@ class AnsiWriter {
   // changes (the next update draws everything there).
   void move_view(std::string& out, int first);
   int view_first() const { return view_first_; }
-  int view_rows() const { return view_rows_; }
   int view_last() const { return view_first_ + view_rows_ - 1; }
 
   // The bytes that bring the terminal from what it shows now to `next` with

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/escaped_names.h"
+#include "base/number_text.h"
 #include "base/utf8.h"
 #include "storage/packed_decimal.h"
 #include "terminal/cp437.h"
@@ -176,35 +177,13 @@ std::string set_number(CardRecord& card, const Field& f, std::string_view text) 
     range.append(static_cast<std::size_t>(f.decimals), '9');
   }
   range = range + " to " + range.substr(1);
-  std::size_t p = 0;
-  bool negative = false;
-  if (number[p] == '+' || number[p] == '-') negative = number[p++] == '-';
-  std::int64_t units = 0;
-  bool digits = false, too_big = false, lost = false;
-  for (; p < number.size() && number[p] >= '0' && number[p] <= '9'; ++p) {
-    digits = true;
-    units = units * 10 + (number[p] - '0');
-    if (units > max) too_big = true, units = max;
-  }
-  int decimals = 0;
-  if (p < number.size() && number[p] == '.') {
-    for (++p; p < number.size() && number[p] >= '0' && number[p] <= '9'; ++p) {
-      digits = true;
-      if (decimals < f.decimals) {
-        ++decimals;
-        units = units * 10 + (number[p] - '0');
-      } else if (number[p] != '0') {
-        lost = true;  // a digit the field cannot hold; trailing zeros lose nothing
-      }
-    }
-  }
-  if (!digits || p != number.size()) return quoted(number) + " is not a number";
-  if (lost)
+  const base::NumberReading reading = base::read_number(number, f.decimals, max);
+  if (!reading.digits || !reading.rest_blank) return quoted(number) + " is not a number";
+  if (reading.decimals_lost)
     return quoted(number) + (f.decimals == 0 ? std::string(" is not a whole number")
                                              : " has more than " + std::to_string(f.decimals) + " decimals");
-  for (; decimals < f.decimals; ++decimals) units *= 10;
-  if (too_big || units > max) return quoted(number) + " does not fit (" + range + ")";
-  card.set_units(f, negative ? -units : units);
+  if (reading.too_large) return quoted(number) + " does not fit (" + range + ")";
+  card.set_units(f, reading.units);
   return "";
 }
 

@@ -6,9 +6,9 @@
 // number, VALUE with two decimals (12.50, -1.25); blank text and zero
 // numbers as empty fields.  Rows end with CRLF.  A text that a spreadsheet
 // would run as a formula (beginning, after any apostrophes, with '=', '+',
-// '-', '@', a tab or a carriage return) is written with an apostrophe before
-// it, and reading the field takes exactly that apostrophe off again, so the
-// round trip is exact; numbers are never written so.
+// '-' or '@') is written with an apostrophe before it, and reading the field
+// takes exactly that apostrophe off again, so the round trip is exact;
+// numbers are never written so.
 #pragma once
 
 #include <string>

@@ -8,7 +8,7 @@ bool taken_for_formula(std::string_view text) {
   const auto first = text.find_first_not_of('\'');
   if (first == std::string_view::npos) return false;
   const char c = text[first];
-  return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+  return c == '=' || c == '+' || c == '-' || c == '@';
 }
 
 char* put_cell(char* p, std::string_view value, CellKind kind) {

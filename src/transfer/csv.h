@@ -28,11 +28,14 @@ namespace gs::transfer {
 enum class CellKind { Text, Number };
 
 // Whether a spreadsheet would take a cell of this text for a formula: it
-// begins, after any apostrophes, with '=', '+', '-', '@', a tab or a
-// carriage return.  Such a text is written with one apostrophe before it,
-// the form spreadsheets show as text, and a reader of the program's rows
-// takes exactly that apostrophe off again; counting the apostrophes already
-// there lets a text that itself begins with one come back as it was.
+// begins, after any apostrophes, with '=', '+', '-' or '@'.  (A tab or a
+// carriage return never begins one: a card's text reaches a cell as the
+// glyphs of its code-page-437 bytes, a read text may hold no control
+// character, and the program's own texts begin with neither.)  Such a text
+// is written with one apostrophe before it, the form spreadsheets show as
+// text, and a reader of the program's rows takes exactly that apostrophe
+// off again; counting the apostrophes already there lets a text that itself
+// begins with one come back as it was.
 bool taken_for_formula(std::string_view text);
 
 // The most bytes a cell whose value has `size` bytes takes once written:

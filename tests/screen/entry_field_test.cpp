@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "support/screen_fixture.h"
@@ -432,6 +433,49 @@ TEST_F(EntryFields, PauseFieldWaitsForOneKey) {
   ACCEPT();
   EXPECT_EQ(FIELD(), PAUSE_FIELD);
   EXPECT_EQ(KEYCODE(), 0);
+}
+
+// A text field bound to a number: what is typed is read as one number at
+// the start of the text, by the same rule as every number the program reads.
+std::int64_t TYPED;  // in units of two decimals
+
+const ScreenDef& typed_number_screen() {
+  static const std::vector<Item> list = {
+      pass_through_item(1, 1),
+      entry_item(2, 2, {Picture::string(24), bind_units(TYPED, 2), false}, EDITED),
+  };
+  static const ScreenDef screen{10, 40, NORMAL, "", list};
+  return screen;
+}
+
+TEST_F(EntryFields, TextTypedForANumberIsReadAsOneNumberAtItsStart) {
+  struct TypedCase {
+    const char* typed;
+    std::int64_t units;
+  };
+  const std::vector<TypedCase> cases = {
+      {"-1.25", -125},
+      {"12.5", 1250},
+      {"1-2", 100},  // the minus inside ends the number
+      {"12-", 1200},
+      {"+7", 700},
+      {"99999999999999999999999", base::NUMBER_TEXT_LIMIT},  // too large: held at the largest
+      {"-99999999999999999999999", -base::NUMBER_TEXT_LIMIT},
+  };
+  for (const TypedCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SetUp();
+    TYPED = 0;
+    auto guard = OPEN(typed_number_screen());
+    DISPLAY();
+    SELECT(2);
+    const std::vector<int> keys = std::vector<int>{KEY_CTRL_HOME} + chars(c.typed) + std::vector<int>{KEY_ENTER};
+    console.keys.assign(keys.begin(), keys.end());
+    ACCEPT();
+    EXPECT_EQ(FIELD(), 2);
+    EXPECT_EQ(TYPED, c.units);
+    TearDown();
+  }
 }
 
 }  // namespace

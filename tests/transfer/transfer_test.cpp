@@ -374,6 +374,25 @@ TEST(Transfer, ASpreadsheetFileIsReadAsItIs) {
                 TestCard{.sport = "Golf", .year = -12, .value = -50}.record()}));
 }
 
+// The numbers a row may hold: a sign only right before the digits, a point
+// with or without digits on either side, zeros before and after that lose
+// nothing.
+TEST(Transfer, NumbersAreReadWithTheirSignPointAndZeros) {
+  Collection c;
+  const Outcome o = c.import(
+      "YEAR,VALUE\r\n"
+      "+1987,+.5\r\n"
+      "-0001987,5.\r\n"
+      "00007,-999.990000000000000000000\r\n"
+      "-99999,999.99\r\n",
+      "numbers.csv");
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(c.cards(), (std::vector<CardRecord>{TestCard{.year = 1987, .value = 50}.record(),
+                                                TestCard{.year = -1987, .value = 500}.record(),
+                                                TestCard{.year = 7, .value = -99999}.record(),
+                                                TestCard{.year = -99999, .value = 99999}.record()}));
+}
+
 // Text a spreadsheet would run as a formula goes out with an apostrophe
 // before it and comes back without it; a text that begins with apostrophes
 // before such a character gets one more; numbers are never marked.
@@ -431,6 +450,15 @@ std::vector<BadInput> bad_inputs() {
       {"year with a fraction", H + "Golf,A,,,1987.5,,\n", P + "line 2, column 5 (YEAR): \"1987.5\" is not a whole number\n" + ONE},
       {"not a number", H + "Golf,A,,,19x7,,\n", P + "line 2, column 5 (YEAR): \"19x7\" is not a number\n" + ONE},
       {"a sign alone", H + "Golf,A,,,,,-\n", P + "line 2, column 7 (VALUE): \"-\" is not a number\n" + ONE},
+      {"a minus after the digits", H + "Golf,A,,,,,5-\n", P + "line 2, column 7 (VALUE): \"5-\" is not a number\n" + ONE},
+      {"a minus inside", H + "Golf,A,,,1-2,,\n", P + "line 2, column 5 (YEAR): \"1-2\" is not a number\n" + ONE},
+      {"a blank after the sign", H + "Golf,A,,,,,- 5\n", P + "line 2, column 7 (VALUE): \"- 5\" is not a number\n" + ONE},
+      {"two signs", H + "Golf,A,,,+-5,,\n", P + "line 2, column 5 (YEAR): \"+-5\" is not a number\n" + ONE},
+      {"two points", H + "Golf,A,,,,,1.2.3\n", P + "line 2, column 7 (VALUE): \"1.2.3\" is not a number\n" + ONE},
+      {"a number beyond 64 bits", H + "Golf,A,,,123456789012345678901234567890,,\n",
+       P + "line 2, column 5 (YEAR): \"123456789012345678901234567890\" does not fit (-99999 to 99999)\n" + ONE},
+      {"a value beyond 64 bits, with decimals", H + "Golf,A,,,,,-99999999999999999999.5\n",
+       P + "line 2, column 7 (VALUE): \"-99999999999999999999.5\" does not fit (-999.99 to 999.99)\n" + ONE},
       {"text too long", H + "Golf,Abcdefghijklmnopqrstu,,,,,\n", P + "line 2, column 2 (NAME): 21 characters, NAME holds 20\n" + ONE},
       {"not in code page 437", H + "Golf,A,,,,\xE2\x82\xAC,\n", P + "line 2, column 6 (BRAND): U+20AC is not in code page 437\n" + ONE},
       {"control character", H + "\"Go\tlf\",A,,,,,\n", P + "line 2, column 1 (SPORT): control character U+0009\n" + ONE},
