@@ -10,7 +10,7 @@
 #include "browse/browse_variants.h"
 #include "browse/find.h"
 #include "data/card_globals.h"
-#include "data/packed_decimal.h"
+#include "storage/packed_decimal.h"
 #include "form/update_form.h"
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
