@@ -10,6 +10,11 @@ MAKE_CARDS=${3:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS}
 "$MAKE_CARDS" "$WORK" 300 || fail "could not make the card file"
 
 notice_shown() { shows "GRANDSTAND FILER needs a terminal of 80 x 25."; }
+# The bar (white on black) on pane row ROW, over the card whose first field
+# begins with TEXT.
+bar_on() {  # ROW TEXT
+  screen_colours | sed -n "${1}p" | grep -F -q -- "$(printf '\033[37m\033[40m') $2"
+}
 pane_rows() { [ "$(pane_format '#{pane_height}')" = "$1" ]; }
 # The cursor's place when it is shown (a hidden one has no place to see).
 cursor_now() {
@@ -63,19 +68,22 @@ expect_at 23 14 "Ins to Add"
 expect_at 24 14 "Del to Delete"
 expect_at 24 52 "Ctrl-Esc to Exit"
 expect_rows_of_the_display "the browse" 2
+# The bar down to the bottom row, the output recorded only from there; the
+# recording closed once the scrolled page shows with the bar on it, and
+# read once the recorder has written all it was given.
 i=0
 while [ "$i" -lt 16 ]; do keys Down; i=$((i + 1)); done
-sleep 0.3
-record_output
-sleep 0.2
+wait_until "the bar on S017 at row 22" bar_on 22 S017
+T pipe-pane -t "$SESSION" -o "cat >> $WORK/scroll.out; touch $WORK/scroll.done"
 keys Down
 wait_at 22 6 "S018"
+wait_until "the bar on S018 at row 22" bar_on 22 S018
 expect_at 6 6 "S002"
-scrolled() { grep -q "$(printf '\033')\[6;21r" "$WORK/output"; }
-wait_until "the scroll sent" scrolled
 T pipe-pane -t "$SESSION"
-grep -q "$(printf '\033')\[2J" "$WORK/output" && fail "a one-card scroll at 24 rows drew everything again"
-bytes=$(wc -c < "$WORK/output")
+wait_until "the recorded output written" test -e "$WORK/scroll.done"
+grep -q "$(printf '\033')\[6;21r" "$WORK/scroll.out" || fail "a one-card scroll at 24 rows sent no scroll region"
+grep -q "$(printf '\033')\[2J" "$WORK/scroll.out" && fail "a one-card scroll at 24 rows drew everything again"
+bytes=$(wc -c < "$WORK/scroll.out")
 [ "$bytes" -lt 700 ] || fail "a one-card scroll at 24 rows sent $bytes bytes"
 keys NPage
 wait_at 6 6 "S019"
