@@ -104,7 +104,9 @@ wait_until "the notice for 80 x 23" notice_23
 send_bytes 1a
 wait_until "the job to stop" shows "Stopped"
 keys "clear; fg" Enter
-wait_until "the notice again" notice_23
+# The notice stayed on the pane through the stop: it counts once the shell
+# has cleared the pane (the stop's line gone) and fg has drawn it anew.
+wait_until "the notice again, on the cleared pane" eval '! shows "Stopped" && notice_23'
 send_bytes 03
 wait_until "the prompt after the program" prompt_on_23
 keys "echo \$? > rc" Enter
