@@ -213,7 +213,9 @@ send_bytes 1a
 wait_for "Stopped"
 expect_mouse "0 0" "stopped by Ctrl-Z"
 keys "clear; fg" Enter
-wait_main_menu
+# The menu stayed on the pane through the stop: it counts once the shell
+# has cleared the pane (the stop's line gone) and fg has drawn it anew.
+wait_until "the main menu again, on the cleared pane" eval '! shows "Stopped" && main_menu_shown'
 expect_mouse "1 1" "after fg"
 kill -TERM "$(cat "$WORK/pid")"
 wait_until "the shell's prompt after SIGTERM" prompt_at_bottom
