@@ -167,7 +167,11 @@ wait_exit() {
 
 expect_running() { ! program_ended || fail "the program ended (status $(cat "$WORK/rc"))"; }
 
-main_menu_shown() { has_at 2 33 "GRANDSTAND FILER" && highlighted "Show Card By Sport"; }
+# The main menu with its bar on the first item, drawn down to its help line
+# (display row 24, in view on a pane of 24 rows as well).
+main_menu_shown() {
+  has_at 2 33 "GRANDSTAND FILER" && highlighted "Show Card By Sport" && has_at 24 32 "PRESS F1 FOR HELP"
+}
 wait_main_menu() { wait_until "the main menu" main_menu_shown; }
 
 # Ins in a list, and the update form filled with one card and completed.
