@@ -94,7 +94,9 @@ pass "at the notice another key is dropped with a beep; after the resize the men
 prompt_on_23() { [ "$(row 23)" = '$' ] || [ "$(row 23)" = '$ ' ]; }
 
 # Ctrl-Z (1a) at the notice stops the program, run from a shell; fg brings
-# the notice back.
+# the notice back.  The exit status is the one the shell writes after the
+# program: the file of the runs before goes first.
+rm -f "$WORK/rc"
 PANE_ROWS=23
 start_shell
 unset PANE_ROWS
