@@ -129,7 +129,8 @@ print_first_report
 wait_for "Abort, Retry, Ignore, Fail?"
 keys a
 wait_for "Program Halt"
-until program_ended; do keys Enter; sleep 0.1; done
+wait_for "Press any key to continue"
+keys Enter
 wait_exit 255
 grep -q "^grandstand: ERROR IN PRINT: $WORK/full: NO SPACE LEFT ON DEVICE.*\[not in the error log CARD.ERR: a FIFO\]\$" "$WORK/stderr" ||
   fail "the report is not on standard error: $(cat "$WORK/stderr")"

@@ -91,9 +91,6 @@ GRANDSTAND_PRINTER=file:$WORK/printed.txt
 export GRANDSTAND_PRINTER
 printed_size() { wc -c < "$WORK/printed.txt" 2>/dev/null || echo 0; }
 printed_at_least() { [ "$(printed_size)" -ge "$1" ]; }
-# While a report prints, the keys are taken and dropped; once it has ended,
-# Down moves the menu's bar.
-report_ended() { ! highlighted "Print Card By Sport" || { keys Down; false; }; }
 end_after_the_report() {
   wait_until "the report to end" report_ended
   keys Escape

@@ -53,14 +53,17 @@ keys Down
 wait_highlighted "Show Card By Name"
 keys Enter
 wait_at 2 33 "Show Card By Name"
-i=0
-while [ "$i" -lt 8 ] && ! shows "ERROR IN"; do
-  keys PageDown PageDown PageDown PageDown PageDown PageDown PageDown PageDown PageDown PageDown
-  sleep 0.3
-  i=$((i + 1))
+# One page at a time, each waited for: the list's top row changes, or the
+# stop shows.
+pages=0
+while ! shows "ERROR IN"; do
+  [ "$pages" -lt 80 ] || fail "80 pages down without the stop"
+  top=$(row 6)
+  keys PageDown
+  wait_until "the page after \"$top\", or the stop" eval '[ "$(row 6)" != "$top" ] || shows "ERROR IN"'
+  pages=$((pages + 1))
 done
-wait_for "ERROR IN"
-shows "INVALID DATA FILE" || fail "the stop does not say INVALID DATA FILE"
+wait_until "the stop to say INVALID DATA FILE" shows "INVALID DATA FILE"
 keys Enter
 wait_exit 255
 grep -F -q "the index of BY_NAME holds 499 entries, the file counts 999" "$WORK/CARD.ERR" ||

@@ -19,6 +19,8 @@
 #   expect_at ROW COL TEXT    TEXT stands at that row and column (1-based)
 #   highlighted TEXT    TEXT is drawn black on light grey (SGR 30 + 47)
 #   wait_exit STATUS    until the program ended, with that exit status
+#   report_ended        (with wait_until) a report started from the reports
+#                       menu has ended, told by the menu's bar
 #   expect_terminal_given_back   cursor at row 25, column 1 and shown, the
 #                       keypad numeric, autowrap on, main screen, settings as
 #                       before the program
@@ -165,7 +167,11 @@ wait_exit() {
 
 expect_running() { ! program_ended || fail "the program ended (status $(cat "$WORK/rc"))"; }
 
-main_menu_shown() { has_at 2 33 "GRANDSTAND FILER" && highlighted "Show Card By Sport"; }
+# The main menu with its bar on the first item, drawn down to its help line
+# (display row 24, in view on a pane of 24 rows as well).
+main_menu_shown() {
+  has_at 2 33 "GRANDSTAND FILER" && highlighted "Show Card By Sport" && has_at 24 32 "PRESS F1 FOR HELP"
+}
 wait_main_menu() { wait_until "the main menu" main_menu_shown; }
 
 # Ins in a list, and the update form filled with one card and completed.
@@ -178,8 +184,18 @@ add_a_card() {
   done
 }
 
-reports_menu_shown() { has_at 4 55 "Menu of Reports"; }
+# The reports menu's window drawn down to its last cell, the bottom right
+# corner at row 22, column 76 (a capture can come while a draw is halfway).
+reports_menu_shown() { has_at 4 55 "Menu of Reports" && has_at 22 76 "#"; }
 wait_reports_menu() { wait_until "the reports menu" reports_menu_shown; }
+# Some text on the pane is drawn as the bar is (black on light grey).
+bar_shown() { screen_colours | grep -F -q -- "$(printf '\033[30m\033[47m')"; }
+# A report started from the reports menu with the bar on "Print Card By
+# Sport" has ended: the menu shows its bar again, moved off that item by a
+# Down.  While a report prints the menu shows no bar, and the report takes
+# and drops the keys typed meanwhile; so each look that finds the report
+# not ended sends Down, and the first Down after the report moves the bar.
+report_ended() { { bar_shown && ! highlighted "Print Card By Sport"; } || { keys Down; false; }; }
 # From the main menu, waiting, the reports menu chosen and shown.
 choose_reports_menu() {
   keys P

@@ -76,8 +76,14 @@ click "${year% *}" "$((${year#* } + 10))"
 wait_until "the cursor on YEAR" eval '[ "$(cursor_row)" = "${year% *}" ]'
 click "$sport_row" 5  # the label, not the field: nothing
 click "$((sport_row - 1))" 70  # outside the form: nothing
-sleep 0.2
-[ "$(cursor_row)" = "${year% *}" ] || fail "a click beside the fields moved the cursor"
+# F1 after the clicks: once its help has come and gone, the form has read
+# the clicks, and the cursor is where they left it.
+keys F1
+wait_for "Esc, Enter, q or F1: close"
+keys Escape
+wait_until "the help to close" eval '! shows "Esc, Enter, q or F1: close"'
+wait_until "the cursor on YEAR still, the clicks beside the fields having done nothing" \
+  eval '[ "$(pane_format "#{cursor_flag}")" = 1 ] && [ "$(cursor_row)" = "${year% *}" ]'
 click "$sport_row" "$((${year#* } + 10))"
 wait_until "the cursor on SPORT" eval '[ "$(cursor_row)" = "$sport_row" ]'
 keys C-Escape
@@ -207,7 +213,9 @@ send_bytes 1a
 wait_for "Stopped"
 expect_mouse "0 0" "stopped by Ctrl-Z"
 keys "clear; fg" Enter
-wait_main_menu
+# The menu stayed on the pane through the stop: it counts once the shell
+# has cleared the pane (the stop's line gone) and fg has drawn it anew.
+wait_until "the main menu again, on the cleared pane" eval '! shows "Stopped" && main_menu_shown'
 expect_mouse "1 1" "after fg"
 kill -TERM "$(cat "$WORK/pid")"
 wait_until "the shell's prompt after SIGTERM" prompt_at_bottom
@@ -228,8 +236,11 @@ for way in GRANDSTAND_MOUSE=0 --no-mouse; do
   wait_main_menu
   expect_mouse "0 0" "with $way"
   click_on "Show Card By Name" 3
-  sleep 0.3
-  main_menu_shown || fail "with $way a click reached the menu"
+  # Down after the click: the bar on the next item of the menu says that
+  # the menu read the click and went on, the menu still there.
+  keys Down
+  wait_until "the bar on the next item of the menu, the click with $way having done nothing" \
+    eval 'has_at 2 33 "GRANDSTAND FILER" && highlighted "Show Card By Name"'
   keys Escape
   wait_exit 0
   pass "with $way the mouse is left to the terminal"

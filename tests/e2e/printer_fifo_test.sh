@@ -48,14 +48,17 @@ print_sport() {  # DEST
   PROGRAM_ENV="GRANDSTAND_PRINTER=$1"
   open_reports_menu
   PROGRAM_ENV=
+  wait_highlighted "Print Card By Sport"
   keys Enter
 }
 
-# The whole report as it prints to a regular file, in $WORK/KIND.whole.
+# The whole report as it prints to a regular file, in $WORK/KIND.whole.  A
+# file: report is in its file in part while it prints: its end is the
+# menu's (report_ended).
 for kind in file pdf; do
   print_sport "$kind:$kind.whole"
-  wait_until "the $kind report to be printed" test -s "$WORK/$kind.whole"
-  wait_reports_menu
+  wait_until "the $kind report to end" report_ended
+  [ -s "$WORK/$kind.whole" ] || fail "$kind: the report printed nothing"
   keys C-Escape
   wait_highlighted "Print Reports"
   keys C-Escape

@@ -43,10 +43,13 @@ sqlite3 "$WORK/CARD.DAT" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 
   DROP INDEX card_by_name;" || fail "could not fill the card file"
 rm -f "$WORK/printed.txt"
 open_reports_menu
-# Ctrl-] is Ctrl-Esc; it waits in the keyboard buffer when the report starts.
-keys Enter
-send_bytes 1d
-wait_until "the report to end" test -s "$WORK/printed.txt"
+# Enter, Ctrl-] (Ctrl-Esc) and Down go to the terminal in one write, so
+# that Ctrl-Esc is waiting when the report first looks at the keyboard,
+# however fast it prints.  The report takes Ctrl-Esc and leaves Down, which
+# the menu reads once the report has ended: the bar on the next item says
+# that the stopped report is all in the file.
+send_bytes 0d 1d 1b 5b 42
+wait_highlighted "Print Card By Name"
 wait_reports_menu
 expect_running
 printed=$(cat "$WORK/printed.txt" | tr -d '\r')

@@ -94,7 +94,9 @@ pass "at the notice another key is dropped with a beep; after the resize the men
 prompt_on_23() { [ "$(row 23)" = '$' ] || [ "$(row 23)" = '$ ' ]; }
 
 # Ctrl-Z (1a) at the notice stops the program, run from a shell; fg brings
-# the notice back.
+# the notice back.  The exit status is the one the shell writes after the
+# program: the file of the runs before goes first.
+rm -f "$WORK/rc"
 PANE_ROWS=23
 start_shell
 unset PANE_ROWS
@@ -104,7 +106,9 @@ wait_until "the notice for 80 x 23" notice_23
 send_bytes 1a
 wait_until "the job to stop" shows "Stopped"
 keys "clear; fg" Enter
-wait_until "the notice again" notice_23
+# The notice stayed on the pane through the stop: it counts once the shell
+# has cleared the pane (the stop's line gone) and fg has drawn it anew.
+wait_until "the notice again, on the cleared pane" eval '! shows "Stopped" && notice_23'
 send_bytes 03
 wait_until "the prompt after the program" prompt_on_23
 keys "echo \$? > rc" Enter

@@ -10,6 +10,11 @@ MAKE_CARDS=${3:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS}
 "$MAKE_CARDS" "$WORK" 300 || fail "could not make the card file"
 
 notice_shown() { shows "GRANDSTAND FILER needs a terminal of 80 x 25."; }
+# The bar (white on black) on pane row ROW, over the card whose first field
+# begins with TEXT.
+bar_on() {  # ROW TEXT
+  screen_colours | sed -n "${1}p" | grep -F -q -- "$(printf '\033[37m\033[40m') $2"
+}
 pane_rows() { [ "$(pane_format '#{pane_height}')" = "$1" ]; }
 # The cursor's place when it is shown (a hidden one has no place to see).
 cursor_now() {
@@ -29,6 +34,19 @@ whole_display_shown() {  # FILE COLUMN
 }
 snapshot_again() { snapshot "$WORK/now" && cmp -s "$1" "$WORK/now"; }
 
+# The pane resized to 80 x ROWS, and the program's clear of the screen for
+# the whole display drawn anew (ED 2) recorded since: tmux shows its pane at
+# the new size at once, but may tell the program of a resize that follows
+# another closely only a moment later, so what the pane shows right after a
+# resize can still be the last draw for the old size.
+resize_recorded() {  # ROWS WHAT
+  rm -f "$WORK/resize.out"
+  T pipe-pane -t "$SESSION" -o "cat >> $WORK/resize.out" || fail "tmux would not pipe the pane"
+  resize_pane 80 "$1"
+  wait_until "$2: the whole display drawn anew for 80 x $1" grep -q "$(printf '\033')\[2J" "$WORK/resize.out"
+  T pipe-pane -t "$SESSION"
+}
+
 # What a 24-row pane shows now is rows 1-24 of the 25-row display, cell by
 # cell in their colours, the cursor where it is on the display: the pane
 # grown to 25 rows shows the same rows, now with the frame's bottom line
@@ -37,9 +55,9 @@ expect_rows_of_the_display() {  # WHAT COLUMN
   snapshot "$WORK/view"
   [ "$(wc -l < "$WORK/view")" = 25 ] || fail "$1: the 24-row pane did not show 24 rows"
   notice_shown && fail "$1: the notice on an 80 x 24 terminal"
-  resize_pane 80 25
+  resize_recorded 25 "$1"
   wait_until "$1: the whole display at 25 rows" whole_display_shown "$WORK/view" "$2"
-  resize_pane 80 24
+  resize_recorded 24 "$1"
   wait_until "$1: rows 1-24 again at 24 rows" snapshot_again "$WORK/view"
 }
 
@@ -63,19 +81,22 @@ expect_at 23 14 "Ins to Add"
 expect_at 24 14 "Del to Delete"
 expect_at 24 52 "Ctrl-Esc to Exit"
 expect_rows_of_the_display "the browse" 2
+# The bar down to the bottom row, the output recorded only from there; the
+# recording closed once the scrolled page shows with the bar on it, and
+# read once the recorder has written all it was given.
 i=0
 while [ "$i" -lt 16 ]; do keys Down; i=$((i + 1)); done
-sleep 0.3
-record_output
-sleep 0.2
+wait_until "the bar on S017 at row 22" bar_on 22 S017
+T pipe-pane -t "$SESSION" -o "cat >> $WORK/scroll.out; touch $WORK/scroll.done"
 keys Down
 wait_at 22 6 "S018"
+wait_until "the bar on S018 at row 22" bar_on 22 S018
 expect_at 6 6 "S002"
-scrolled() { grep -q "$(printf '\033')\[6;21r" "$WORK/output"; }
-wait_until "the scroll sent" scrolled
 T pipe-pane -t "$SESSION"
-grep -q "$(printf '\033')\[2J" "$WORK/output" && fail "a one-card scroll at 24 rows drew everything again"
-bytes=$(wc -c < "$WORK/output")
+wait_until "the recorded output written" test -e "$WORK/scroll.done"
+grep -q "$(printf '\033')\[6;21r" "$WORK/scroll.out" || fail "a one-card scroll at 24 rows sent no scroll region"
+grep -q "$(printf '\033')\[2J" "$WORK/scroll.out" && fail "a one-card scroll at 24 rows drew everything again"
+bytes=$(wc -c < "$WORK/scroll.out")
 [ "$bytes" -lt 700 ] || fail "a one-card scroll at 24 rows sent $bytes bytes"
 keys NPage
 wait_at 6 6 "S019"
@@ -106,10 +127,10 @@ pass "the form, its help and the stop box on 80 x 24 as on 80 x 25"
 # 2-25 with the bottom line last, the cursor at the start of it.
 send_bytes 03
 wait_for "Press Esc to quit program, Enter to continue"
-resize_pane 80 25
+resize_recorded 25 "the stop box"
 wait_until "the stop box at 25 rows" eval '[ "$(at 25 2 "##")" = "##" ]'
 screen_text | tail -n 24 > "$WORK/end25"
-resize_pane 80 24
+resize_recorded 24 "the stop box"
 wait_until "the stop box at 24 rows again" eval '[ "$(at 24 14 "Del to Delete")" = "Del to Delete" ]'
 keys Escape
 wait_exit 0

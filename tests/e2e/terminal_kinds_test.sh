@@ -12,9 +12,13 @@ wait_until "the menu in ASCII" has_at 1 26 "+---------------------------+"
 record_output
 # A resize draws everything again, into the recording.
 resize_pane 81 25
-wait_until "the redraw" grep -q "GRANDSTAND FILER" "$WORK/output"
+# The redraw recorded down to its next-to-last row, and on the pane down to
+# its last (the pane held the old draw, cleared at the redraw's start).
+redrawn() {
+  grep -q "PRESS F1 FOR HELP" "$WORK/output" && has_at 25 26 "+---------------------------+"
+}
+wait_until "the redraw" redrawn
 expect_at 2 26 "|      GRANDSTAND FILER     |"
-expect_at 25 26 "+---------------------------+"
 others=$(LC_ALL=C tr -d '\000-\177' < "$WORK/output" | wc -c)
 [ "$others" -eq 0 ] || fail "LANG=C: $others bytes outside ASCII were written"
 keys Escape

@@ -5,6 +5,11 @@
 
 prompt_at_bottom() { [ "$(row 25)" = '$' ] || [ "$(row 25)" = '$ ' ]; }
 stopped() { shows "Stopped"; }
+# After fg: the menu drawn anew, with the bar on ITEM, down to its bottom
+# line, on a pane the shell cleared (nothing of the stop's lines left).
+drawn_again() {  # ITEM
+  ! stopped && highlighted "$1" && has_at 25 26 "#############################"
+}
 # Runs the program from the shell: its pid in $WORK/pid, its status in
 # $WORK/rc when `after` is given, the settings around it.
 run_from_shell() {
@@ -44,11 +49,10 @@ cmp -s "$WORK/before.stty" "$WORK/stopped.stty" || fail "terminal settings not g
 keys "clear" Enter
 wait_until "the screen to clear" eval '! shows "Stopped"'
 keys fg Enter
-wait_highlighted "Show Card By Name"
+wait_until "the menu drawn again after fg" drawn_again "Show Card By Name"
 expect_at 1 26 "#############################"
 expect_at 2 33 "GRANDSTAND FILER"
 expect_at 22 39 "Quit"
-expect_at 25 26 "#############################"
 state=$(pane_format '#{keypad_flag} #{wrap_flag}')
 [ "$state" = "1 0" ] || fail "after fg: keypad/wrap \"$state\", expected the program's \"1 0\""
 keys Down
@@ -61,7 +65,7 @@ wait_until "the job to stop" stopped
 state=$(pane_format '#{cursor_flag} #{keypad_flag} #{wrap_flag}')
 [ "$state" = "1 0 1" ] || fail "stopped by SIGTSTP: cursor/keypad/wrap \"$state\", expected \"1 0 1\""
 keys "clear; fg" Enter
-wait_highlighted "Show Card By Team"
+wait_until "the menu drawn again after fg" drawn_again "Show Card By Team"
 expect_at 2 33 "GRANDSTAND FILER"
 keys Escape
 wait_until "the prompt after the program" prompt_at_bottom

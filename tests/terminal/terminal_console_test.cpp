@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -69,8 +71,11 @@ class Pty {
     ::ioctl(master_, TIOCSWINSZ, &ws);
   }
   // Bytes as the terminal's keyboard sends them.
-  void type(std::string_view bytes) const {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  void type(std::string_view bytes) const { ASSERT_TRUE(try_type(bytes)) << "the terminal took only some of the keys"; }
+  // The same, for a thread that must not assert: false when the terminal
+  // did not take every byte.
+  [[nodiscard]] bool try_type(std::string_view bytes) const {
+    return ::write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   }
   termios settings() const {
     termios t{};
@@ -118,6 +123,48 @@ class Pty {
 bool same_settings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// What a user played by a helper thread looked for and did not see.  The
+// helper never asserts: it notes what it missed and goes on, each of its
+// waits bounded, so that it always comes to the step that lets the console
+// return; the test's own thread checks the notes once the helper is done.
+class Unseen {
+ public:
+  // Notes `what` unless it was `seen`.
+  void check(bool seen, std::string_view what) {
+    if (seen) return;
+    if (!list_.empty()) list_ += "; ";
+    list_ += what;
+  }
+  bool none() const { return list_.empty(); }
+  const std::string& list() const { return list_; }
+
+ private:
+  std::string list_;
+};
+
+// Whether the thread `tid` of this process is blocked in poll(2), as the
+// kernel tells it in /proc: a console that waits there looks at neither the
+// terminal's size nor its keys until a byte or a signal wakes it.
+bool blocked_in_poll(pid_t tid) {
+  std::ifstream syscall_file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  if (!(syscall_file >> number)) return false;  // "running": in no system call
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
+}
+
+// Waits (at most 10 s) until the thread `tid` is blocked in poll(2).
+bool wait_blocked_in_poll(pid_t tid) {
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (!blocked_in_poll(tid)) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
 }
 
 // The console on the pty as a UTF-8 xterm with 256 colours and the usual
@@ -596,38 +643,50 @@ TEST(TerminalConsole, TooSmallAsksToGrowThenShowsTheNoticeUntilLargeEnough) {
   Pty pty(20, 70);
   auto console = open_on(pty);
   ASSERT_TRUE(console);
+  const pid_t console_thread = ::gettid();
+  const Frame frame = sample_frame();
+  const std::string drawn = full_draw(*console, frame);
   const std::string notice = too_small_notice(20, 70);
+  // The user makes the terminal large enough once the notice is up.  The
+  // console, having sent the notice, waits for a key or a signal before it
+  // looks at the size again: it finds the new size only after the signal
+  // that tells of it, and draws the display once.
+  Unseen unseen;
   std::thread user([&] {
-    // Once the notice is up, the user makes the terminal large enough.
-    ASSERT_TRUE(pty.wait_output(notice));
+    unseen.check(pty.wait_output(notice), "the notice for 70 x 20");
     pty.resize(25, 80);
     ::kill(::getpid(), SIGWINCH);
   });
-  const Frame frame = sample_frame();
   console->show(frame, {});  // returns once the display could be drawn
   user.join();
-  ASSERT_TRUE(pty.wait_output_end(full_draw(*console, frame)));
-  EXPECT_EQ(pty.output(), start_bytes() + std::string(RESIZE_REQUEST) + notice + full_draw(*console, frame));
+  EXPECT_TRUE(unseen.none()) << unseen.list();
+  ASSERT_TRUE(pty.wait_output_end(drawn));
+  EXPECT_EQ(pty.output(), start_bytes() + std::string(RESIZE_REQUEST) + notice + drawn);
 
   // Too small again: the notice for the new size, no second resize request.
   // A key typed at the notice is dropped with a beep; the next key after
-  // the resize is read.
+  // the resize is read.  Having beeped, the console looks at the size once
+  // more before it waits again: the user makes the terminal large only
+  // once it waits, so that the signal is the one way it learns the size.
   const std::size_t mark = pty.output().size();
   const std::string notice2 = too_small_notice(24, 79);
   std::thread again([&] {
     pty.resize(24, 79);
     ::kill(::getpid(), SIGWINCH);
-    ASSERT_TRUE(pty.wait_output(notice2, mark));
-    pty.type("k");
-    ASSERT_TRUE(pty.wait_output(notice2 + "\a", mark));
+    unseen.check(pty.wait_output(notice2, mark), "the notice for 79 x 24");
+    unseen.check(pty.try_type("k"), "k typed");
+    unseen.check(pty.wait_output(notice2 + "\a", mark), "the beep for the key typed at the notice");
+    unseen.check(wait_blocked_in_poll(console_thread), "the console waiting after the beep");
     pty.resize(30, 100);
     ::kill(::getpid(), SIGWINCH);
-    ASSERT_TRUE(pty.wait_output(full_draw(*console, frame), mark));
-    pty.type("m");
+    unseen.check(pty.wait_output(drawn, mark), "the display drawn at 100 x 30");
+    unseen.check(pty.try_type("m"), "m typed");
   });
-  EXPECT_EQ(console->read_key(), 'm');
+  const int key = console->read_key();
   again.join();
-  EXPECT_EQ(pty.output().substr(mark), notice2 + "\a" + full_draw(*console, frame));
+  EXPECT_TRUE(unseen.none()) << unseen.list();
+  EXPECT_EQ(key, 'm');
+  EXPECT_EQ(pty.output().substr(mark), notice2 + "\a" + drawn);
 }
 
 TEST(TerminalConsole, AtTheNoticeEscAndCtrlCEndTheProgram) {
