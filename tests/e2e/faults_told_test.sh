@@ -247,12 +247,7 @@ expect_logged() {  # LINE
 # A full disk during an add: the largest file the program may write is 512
 # bytes (ulimit -f 1), so the journal of the add cannot take its page.
 fresh 3
-REAL_PROGRAM=$PROGRAM
-printf 'ulimit -f 1\nexec "%s" "$@"\n' "$REAL_PROGRAM" > "$WORK/limited.sh"
-chmod +x "$WORK/limited.sh"
-PROGRAM=$WORK/limited.sh
-start_program
-PROGRAM=$REAL_PROGRAM
+start_program_with_file_limit 1
 wait_main_menu
 keys Enter
 wait_until "the browse by sport" has_at 2 32 "Show Card By Sport"

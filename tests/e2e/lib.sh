@@ -174,6 +174,18 @@ main_menu_shown() {
 }
 wait_main_menu() { wait_until "the main menu" main_menu_shown; }
 
+# start_program with the largest file the program may write limited to
+# BLOCKS blocks of 512 bytes (ulimit -f), so that its writes fail as on a
+# full disk.
+start_program_with_file_limit() {  # BLOCKS
+  unlimited_program=$PROGRAM
+  printf 'ulimit -f %s\nexec "%s" "$@"\n' "$1" "$unlimited_program" > "$WORK/limited.sh"
+  chmod +x "$WORK/limited.sh"
+  PROGRAM=$WORK/limited.sh
+  start_program
+  PROGRAM=$unlimited_program
+}
+
 # Ins in a list, and the update form filled with one card and completed.
 add_a_card() {
   keys IC

@@ -196,12 +196,7 @@ fresh
 sql "DROP TABLE counts"
 cp "$WORK/CARD.DAT" "$WORK/before.dat"
 rm -f "$WORK/CARD.ERR"
-REAL_PROGRAM=$PROGRAM
-printf 'ulimit -f 1\nexec "%s" "$@"\n' "$REAL_PROGRAM" > "$WORK/limited.sh"
-chmod +x "$WORK/limited.sh"
-PROGRAM=$WORK/limited.sh
-start_program
-PROGRAM=$REAL_PROGRAM
+start_program_with_file_limit 1
 wait_for "Program Halt"
 shows "ERROR IN OPEN" || fail "the Program Halt does not say ERROR IN OPEN"
 shows "39 DISK FULL" || fail "the Program Halt does not say 39 DISK FULL"
