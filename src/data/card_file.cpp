@@ -593,10 +593,7 @@ void CardFile::check_every_card_read(std::int64_t read) {
                                      : "the file counts " + std::to_string(counted) + " cards, " +
                                            std::to_string(read) + " could be read";
   constexpr std::size_t NUMBERS_TOLD = 20;  // at most this many numbers are named
-  for (std::size_t i = 0; i < unread.size() && i < NUMBERS_TOLD; ++i)
-    words += (i == 0 ? (unread.size() == 1 ? "; card " : "; cards ") : ", ") + std::to_string(unread[i]);
-  if (unread.size() > NUMBERS_TOLD) words += " and " + std::to_string(unread.size() - NUMBERS_TOLD) + " more";
-  if (!unread.empty()) words += " could not be read";
+  words += unread_cards_words(unread, NUMBERS_TOLD);
   fatal(Operation::GET, {INVALID_DATA_FILE, words + "; run grandstand check"});
 }
 

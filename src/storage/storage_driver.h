@@ -46,6 +46,17 @@ inline std::string missing_cards_words(std::int64_t held, std::int64_t counted) 
          " missing";
 }
 
+// The words for the cards that could not be read, `unread` by their
+// numbers, at most `most` of them named: "; card 3 could not be read",
+// "; cards 3, 5 and 2 more could not be read"; "" when there are none.
+inline std::string unread_cards_words(const std::vector<std::int64_t>& unread, std::size_t most) {
+  if (unread.empty()) return "";
+  std::string words = unread.size() == 1 ? "; card " : "; cards ";
+  for (std::size_t i = 0; i < unread.size() && i < most; ++i) words += (i == 0 ? "" : ", ") + std::to_string(unread[i]);
+  if (unread.size() > most) words += " and " + std::to_string(unread.size() - most) + " more";
+  return words + " could not be read";
+}
+
 enum class Direction { Forward, Backward };
 
 // Where a cursor starts, relative to an entry: from the first (last) entry,

@@ -22,10 +22,6 @@ bool every_card_met(data::CardFile& file, std::int64_t read, std::FILE* err) {
   const bool kept = file.counted_cards(counted);
   const bool missing = kept && counted > held;
   if (held == read && !missing) return true;
-  std::string numbers;
-  for (std::size_t i = 0; i < unread.size() && i < MAX_NUMBERS_TOLD; ++i)
-    numbers += (i == 0 ? "" : ", ") + std::to_string(unread[i]);
-  if (unread.size() > MAX_NUMBERS_TOLD) numbers += " and " + std::to_string(unread.size() - MAX_NUMBERS_TOLD) + " more";
   std::fprintf(err, "grandstand: %s: ", base::escaped_name(file.path()).c_str());
   if (missing) {
     std::fputs(data::missing_cards_words(held, counted).c_str(), err);
@@ -34,9 +30,7 @@ bool every_card_met(data::CardFile& file, std::int64_t read, std::FILE* err) {
     std::fprintf(err, "the file holds %lld cards, %lld could be read", static_cast<long long>(held),
                  static_cast<long long>(read));
   }
-  if (!unread.empty())
-    std::fprintf(err, "; card%s %s could not be read", unread.size() == 1 ? "" : "s", numbers.c_str());
-  std::fputs("; run grandstand check\n", err);
+  std::fputs((data::unread_cards_words(unread, MAX_NUMBERS_TOLD) + "; run grandstand check\n").c_str(), err);
   return false;
 }
 
