@@ -5,6 +5,7 @@
 
 #include "app/own_files.h"
 #include "base/escaped_names.h"
+#include "base/outcome.h"
 #include "base/program_end.h"
 #include "data/card_file.h"
 #include "data/card_globals.h"
@@ -32,10 +33,11 @@ bool file_argument(int argc, char** argv, const char* usage, std::FILE* err, std
 // locked file is told in the program's words alone: what the engine says
 // about the lock it met adds nothing for the user, who is to end the program
 // that holds the file.
-void report_failure(std::FILE* err, const char* command, const std::string& path, int code,
-                    const std::string& detail) {
-  std::fprintf(err, "grandstand %s: %s: %s", command, base::escaped_name(path).c_str(), data::error_text(code).c_str());
-  if (!detail.empty() && code != data::FILE_LOCKED) std::fprintf(err, " (%s)", detail.c_str());
+void report_failure(std::FILE* err, const char* command, const std::string& path, const base::Outcome& failure) {
+  std::fprintf(err, "grandstand %s: %s: %s", command, base::escaped_name(path).c_str(),
+               data::error_text(failure.code()).c_str());
+  if (!failure.text().empty() && failure.code() != data::FILE_LOCKED)
+    std::fprintf(err, " (%s)", failure.text().c_str());
   std::fputc('\n', err);
 }
 
@@ -56,13 +58,13 @@ void tell_missing_cards(std::FILE* err, const std::string& path, const data::Sql
 int check_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::string path;
   if (!file_argument(argc, argv, CHECK_USAGE, err, path)) return 2;
-  std::string detail, shown;
+  std::string shown;
   // A journal beside the file is never finished by a check, which changes
   // nothing: an interrupted change is the program's to put back.
   bool hot = false;
-  int code = data::SqliteDriver::inspect_journal(path, hot, detail, shown);
+  base::Outcome opened = data::SqliteDriver::inspect_journal(path, hot, shown);
   const std::string name = base::escaped_name(path);
-  if (code == data::NO_ERROR && hot) {
+  if (opened.ok() && hot) {
     std::fprintf(err,
                  "grandstand check: %s: an interrupted change awaits recovery in its journal; nothing was checked "
                  "or changed. Keep a copy of both files, then start grandstand or run grandstand rebuild to finish "
@@ -73,15 +75,15 @@ int check_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   data::SqliteDriver driver;
   // Opened as BUILD opens it, but only to read: a missing or odd index is
   // one more thing to list, not a reason to stop looking.
-  if (code == data::NO_ERROR) code = driver.open(path, data::OpenMode::Inspect, detail);
-  if (code != data::NO_ERROR && code != data::FILE_OPENED_READ_ONLY) {
-    report_failure(err, "check", path, code, detail);
+  if (opened.ok()) opened = driver.open(path, data::OpenMode::Inspect);
+  if (!opened.ok() && opened.code() != data::FILE_OPENED_READ_ONLY) {
+    report_failure(err, "check", path, opened);
     return 1;
   }
   std::vector<std::string> problems;
-  const data::Status st = driver.verify(problems);
+  const base::Outcome st = driver.verify(problems);
   if (!st.ok()) {
-    report_failure(err, "check", path, st.code, st.detail);
+    report_failure(err, "check", path, st);
     return 1;
   }
   for (const std::string& p : problems) std::fprintf(out, "%s: %s\n", name.c_str(), p.c_str());
@@ -98,9 +100,9 @@ int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (!file_argument(argc, argv, REBUILD_USAGE, err, path)) return 2;
   name_own_files(path);
   data::SqliteDriver::Rebuilt rebuilt;
-  const data::Status st = data::SqliteDriver::rebuild_file(path, rebuilt, transfer::write_rescue_file);
+  const base::Outcome st = data::SqliteDriver::rebuild_file(path, rebuilt, transfer::write_rescue_file);
   if (!st.ok()) {
-    report_failure(err, "rebuild", path, st.code, st.detail);
+    report_failure(err, "rebuild", path, st);
     return 1;
   }
   // Every card not kept as it was, every stored key made anew from its

@@ -82,9 +82,15 @@ std::string CardFile::words(Operation op) {
   return std::string("ERROR ") + named.preposition + " " + named.name;
 }
 
-void CardFile::fatal(Operation op, const Status& st) {
-  base::ORDERLY_STOP({words(op), st.code, error_text(st.code), st.detail});
+void CardFile::fatal(Operation op, const base::Outcome& st) {
+  base::ORDERLY_STOP({words(op), st.code(), error_text(st.code()), st.text()});
 }
+
+base::Outcome CardFile::refused(int code, base::SourceLocation origin) {
+  return base::Outcome::failure(code, "", origin);
+}
+
+void CardFile::hand_over(const base::Outcome& outcome) { code_ = outcome.code(); }
 
 std::string CardFile::ERROR() const { return error_text(code_); }
 
@@ -111,35 +117,34 @@ void CardFile::refresh_empty(Operation op) {
 // failure to open is fatal there.
 void CardFile::ensure_open(Operation op) {
   if (driver_->is_open()) return;
-  std::string detail;
-  const int code = driver_->open(path_, OpenMode::Normal, detail);
-  if (code != 0 && code != FILE_OPENED_READ_ONLY) fatal(op, {code, detail});
+  const base::Outcome opened = driver_->open(path_, OpenMode::Normal);
+  if (!opened.ok() && opened.code() != FILE_OPENED_READ_ONLY) fatal(op, opened);
   refresh_empty(op);
 }
 
 void CardFile::OPEN() {
   if (driver_->is_open()) {
-    code_ = FILE_ALREADY_OPEN;
+    hand_over(refused(FILE_ALREADY_OPEN));
     return;
   }
-  std::string detail;
-  const int code = driver_->open(path_, OpenMode::Normal, detail);
+  const base::Outcome opened = driver_->open(path_, OpenMode::Normal);
   // A write that fails inside OPEN (a file from before given its counts)
   // ends the program as every other write fault does.
+  const int code = opened.code();
   if (code == INVALID_KEY_DECLARATION || code == WRITE_FAULT || code == DISK_FULL || code == WRITTEN_NOT_DURABLE ||
       code == FILE_CHANGED_ELSEWHERE || code == ENGINE_FAILURE)
-    fatal(Operation::OPEN, {code, detail});
+    fatal(Operation::OPEN, opened);
   current_ = 0;
   if (code == 0 || code == FILE_OPENED_READ_ONLY) {
     // The first look at the records: damage met there is OPEN's to report,
     // like damage in the file's schema; a failing disk is fatal.
     bool any = false;
-    const Status st = driver_->has_records(any);
-    if (st.code == INVALID_DATA_FILE) {
+    const base::Outcome st = driver_->has_records(any);
+    if (st.code() == INVALID_DATA_FILE) {
       driver_->close();
       far_lazy_ = false;
       eof_ = bof_ = false;
-      code_ = INVALID_DATA_FILE;
+      hand_over(st);
       return;
     }
     check(Operation::OPEN, st);
@@ -147,20 +152,20 @@ void CardFile::OPEN() {
   }
   far_lazy_ = false;
   eof_ = bof_ = false;
-  code_ = code;
+  hand_over(opened);
   tell(driver_->reason());
 }
 
 void CardFile::CREATE() {
   if (driver_->is_open()) {
-    code_ = FILE_ALREADY_OPEN;
+    hand_over(refused(FILE_ALREADY_OPEN));
     return;
   }
-  const Status st = driver_->create(path_);
-  if (st.code == INVALID_KEY_DECLARATION) fatal(Operation::CREATE, st);
+  const base::Outcome st = driver_->create(path_);
+  if (st.code() == INVALID_KEY_DECLARATION) fatal(Operation::CREATE, st);
   if (driver_->is_open()) refresh_empty(Operation::CREATE);
   current_ = 0;
-  code_ = st.code;
+  hand_over(st);
   tell(driver_->reason());
 }
 
@@ -176,15 +181,15 @@ void CardFile::forget_before_write() {
 void CardFile::BUILD() {
   if (driver_->is_open()) settle(Operation::BUILD);
   if (!driver_->is_open()) {
-    std::string detail;
-    const int code = driver_->open(path_, OpenMode::ForBuild, detail);
-    if (code != 0) fatal(Operation::BUILD, {code, detail});
+    const base::Outcome opened = driver_->open(path_, OpenMode::ForBuild);
+    if (!opened.ok()) fatal(Operation::BUILD, opened);
   }
-  if (driver_->read_only()) fatal(Operation::BUILD, {EXCLUSIVE_ACCESS_REQUIRED, "the file is open for reading only"});
+  if (driver_->read_only())
+    fatal(Operation::BUILD, base::Outcome::failure(EXCLUSIVE_ACCESS_REQUIRED, "the file is open for reading only"));
   forget_before_write();
   check(Operation::BUILD, driver_->build());
   refresh_empty(Operation::BUILD);
-  code_ = 0;
+  hand_over({});
 }
 
 void CardFile::SET(const Key& key) {
@@ -195,7 +200,7 @@ void CardFile::SET(const Key& key) {
   entry_exists_ = false;
   far_lazy_ = behind_lazy_ = false;
   eof_ = bof_ = empty_;
-  code_ = 0;
+  hand_over({});
 }
 
 void CardFile::SET(const Key& key, const Key& value_key) { SET(key, value_key, 0); }
@@ -221,7 +226,7 @@ void CardFile::SET(const Key& key, const Key& value_key, std::int64_t recno) {
   ahead_far_ = Known::Unknown;
   eof_ = empty_ || !found;
   bof_ = empty_;
-  code_ = 0;
+  hand_over({});
 }
 
 // Starts the walk cursor in direction `dir` from the walk's position and reads
@@ -298,8 +303,9 @@ void CardFile::start_past(Operation op, Direction dir, const Entry& known) const
   Row row;
   Entry entry;
   if (!following_row(op, row, entry) || entry.recno != at.recno || entry.value != at.value)
-    fatal(op, {INVALID_DATA_FILE, "record " + std::to_string(at.recno) + ": the index of " +
-                                         std::string(key_->name) + " no longer holds the entry just read"});
+    fatal(op, base::Outcome::failure(INVALID_DATA_FILE, "record " + std::to_string(at.recno) + ": the index of " +
+                                                            std::string(key_->name) +
+                                                            " no longer holds the entry just read"));
 }
 
 // The next row of the running cursor, with its entry; false at its end.
@@ -379,7 +385,7 @@ void CardFile::read_row(Operation op, Direction dir) {
   // one that finds a row sets both.
   auto nothing_left = [&] {
     if (far_lazy_ && far_dir_ != dir) far_lazy_ = false;  // the lazy one is overwritten
-    code_ = RECORD_NOT_AVAILABLE;
+    hand_over(refused(RECORD_NOT_AVAILABLE));
     (forward ? eof_ : bof_) = true;
   };
   if (!driver_->is_open() || place_ == Place::None) {
@@ -404,7 +410,7 @@ void CardFile::read_row(Operation op, Direction dir) {
   (forward ? bof_ : eof_) = far_side != Known::Something;
   far_lazy_ = far_side == Known::Unknown;
   far_dir_ = dir;
-  code_ = 0;
+  hand_over({});
 }
 
 // A read from a Behind position the way the walk came: the entry the walk
@@ -426,7 +432,7 @@ void CardFile::read_again(Operation op) {
   (forward ? bof_ : eof_) = last_far_ != Known::Something;
   far_lazy_ = last_far_ == Known::Unknown;
   far_dir_ = dir;
-  code_ = 0;
+  hand_over({});
 }
 
 void CardFile::NEXT() { read_row(Operation::NEXT, Direction::Forward); }
@@ -448,7 +454,7 @@ void CardFile::SKIP(std::int64_t count) {
     (forward ? bof_ : eof_) = false;
     behind_lazy_ = last_far_ != Known::Nothing;
     if (!behind_lazy_) (forward ? eof_ : bof_) = true;  // nothing lay beyond it: the walk is past the end
-    code_ = 0;
+    hand_over({});
     return;
   }
   settle_behind(op);
@@ -472,7 +478,7 @@ void CardFile::SKIP(std::int64_t count) {
                                          entry_, any));
     (forward ? bof_ : eof_) = !any;
   }
-  code_ = 0;
+  hand_over({});
 }
 
 void CardFile::GET(std::int64_t recno) {
@@ -486,7 +492,7 @@ void CardFile::GET(std::int64_t recno) {
   if (recno > 0 && held) {
     buffer_ = held->record;
     current_ = recno;
-    code_ = 0;
+    hand_over({});
     return;
   }
   Row row;
@@ -494,12 +500,12 @@ void CardFile::GET(std::int64_t recno) {
   if (recno > 0) check(Operation::GET, driver_->read(recno, row, found));
   if (!found) {
     current_ = 0;
-    code_ = RECORD_NOT_FOUND;
+    hand_over(refused(RECORD_NOT_FOUND));
     return;
   }
   buffer_ = row.record;
   current_ = recno;
-  code_ = 0;
+  hand_over({});
 }
 
 void CardFile::GET_AFTER(std::int64_t recno) {
@@ -512,12 +518,12 @@ void CardFile::GET_AFTER(std::int64_t recno) {
   bool found = false;
   check(Operation::GET, driver_->read_after(recno < 0 ? 0 : recno, row, found));
   if (!found) {
-    code_ = RECORD_NOT_AVAILABLE;
+    hand_over(refused(RECORD_NOT_AVAILABLE));
     return;
   }
   buffer_ = row.record;
   current_ = row.recno;
-  code_ = 0;
+  hand_over({});
 }
 
 void CardFile::BEGIN_BATCH() {
@@ -525,19 +531,19 @@ void CardFile::BEGIN_BATCH() {
   ensure_open(Operation::BEGIN_BATCH);
   forget_cursor();
   if (driver_->read_only()) {
-    code_ = ACCESS_DENIED;
+    hand_over(refused(ACCESS_DENIED));
     return;
   }
   check(Operation::BEGIN_BATCH, driver_->begin_batch());
-  code_ = 0;
+  hand_over({});
 }
 
 void CardFile::COMMIT_BATCH() {
   if (driver_->is_open()) settle(Operation::COMMIT_BATCH);
   forget_before_write();
-  const Status st = driver_->commit_batch();
-  if (st.code != WRITTEN_NOT_DURABLE) check(Operation::COMMIT_BATCH, st);
-  code_ = st.code;
+  const base::Outcome st = driver_->commit_batch();
+  if (st.code() != WRITTEN_NOT_DURABLE) check(Operation::COMMIT_BATCH, st);
+  hand_over(st);
   if (st.ok()) return;
   // The batch is in the file, but the disk failed after it was written: how
   // many records the file holds now tells the user what repeating it would do.
@@ -552,16 +558,16 @@ void CardFile::ROLLBACK_BATCH() {
   const bool open_batch = driver_->in_batch();
   if (driver_->is_open()) settle(Operation::ROLLBACK_BATCH);
   forget_before_write();
-  const Status undone = driver_->rollback_batch();
+  const base::Outcome undone = driver_->rollback_batch();
   current_ = 0;
   if (!undone.ok()) {
-    code_ = undone.code;
+    hand_over(undone);
     tell(ERROR() + ": the change awaits recovery in its journal");
     return;
   }
   // A batch that a failed write undid already changed nothing since.
   if (open_batch) refresh_empty(Operation::ROLLBACK_BATCH);
-  code_ = 0;
+  hand_over({});
 }
 
 std::vector<std::string> CardFile::resolved_keys() const { return driver_->build_resolved(); }
@@ -594,7 +600,7 @@ void CardFile::check_every_card_read(std::int64_t read) {
                                            std::to_string(read) + " could be read";
   constexpr std::size_t NUMBERS_TOLD = 20;  // at most this many numbers are named
   words += unread_cards_words(unread, NUMBERS_TOLD);
-  fatal(Operation::GET, {INVALID_DATA_FILE, words + "; run grandstand check"});
+  fatal(Operation::GET, base::Outcome::failure(INVALID_DATA_FILE, words + "; run grandstand check"));
 }
 
 bool CardFile::in_batch() const { return driver_->in_batch(); }
@@ -609,12 +615,12 @@ bool CardFile::begin_write(Operation op, Writes writes) {
   if (writes == Writes::NewRecord) {
     ensure_open(op);
   } else if (!driver_->is_open() || current_ == 0) {
-    code_ = RECORD_NOT_AVAILABLE;
+    hand_over(refused(RECORD_NOT_AVAILABLE));
     return false;
   }
   forget_before_write();
   if (driver_->read_only()) {
-    code_ = ACCESS_DENIED;
+    hand_over(refused(ACCESS_DENIED));
     return false;
   }
   return true;
@@ -623,22 +629,22 @@ bool CardFile::begin_write(Operation op, Writes writes) {
 void CardFile::ADD() {
   if (!begin_write(Operation::ADD, Writes::NewRecord)) return;
   std::int64_t recno = 0;
-  const Status st = driver_->insert(buffer_, recno);
-  if (st.code == RECORD_NUMBERS_EXHAUSTED) {
-    code_ = st.code;  // the file is as it was: reported, not a stop
+  const base::Outcome st = driver_->insert(buffer_, recno);
+  if (st.code() == RECORD_NUMBERS_EXHAUSTED) {
+    hand_over(st);  // the file is as it was: reported, not a stop
     return;
   }
   check(Operation::ADD, st);
   current_ = recno;
   empty_ = false;
-  code_ = 0;
+  hand_over({});
 }
 
 void CardFile::PUT() {
   if (!begin_write(Operation::PUT, Writes::CurrentRecord)) return;
   bool found = false;
   check(Operation::PUT, driver_->update(current_, buffer_, found));
-  code_ = found ? 0 : RECORD_NOT_AVAILABLE;
+  hand_over(found ? base::Outcome{} : refused(RECORD_NOT_AVAILABLE));
   if (!found) current_ = 0;
 }
 
@@ -648,7 +654,7 @@ void CardFile::DELETE() {
   check(Operation::DELETE, driver_->remove(current_, found));
   current_ = 0;
   refresh_empty(Operation::DELETE);
-  code_ = found ? 0 : RECORD_NOT_AVAILABLE;
+  hand_over(found ? base::Outcome{} : refused(RECORD_NOT_AVAILABLE));
 }
 
 // Works out the far-side indicator of the last read, if still to be done:
@@ -658,8 +664,8 @@ void CardFile::settle_far() const {
   far_lazy_ = false;
   const bool forward = far_dir_ == Direction::Forward;
   bool exists = false;
-  const Status st = driver_->entry_exists(*key_, forward ? Direction::Backward : Direction::Forward, From::Beyond,
-                                          entry_, exists);
+  const base::Outcome st =
+      driver_->entry_exists(*key_, forward ? Direction::Backward : Direction::Forward, From::Beyond, entry_, exists);
   if (!st.ok()) fatal(forward ? Operation::BOF : Operation::EOF_, st);
   (forward ? bof_ : eof_) = !exists;
 }
@@ -725,7 +731,7 @@ void CardFile::CACHE(const Key&, double) {
   // The engine's page cache already keeps the pages of the index in use;
   // the request only opens a closed file.
   ensure_open(Operation::CACHE);
-  code_ = 0;
+  hand_over({});
 }
 
 }  // namespace gs::data

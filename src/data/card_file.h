@@ -42,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/outcome.h"
 #include "storage/card_record.h"
 #include "storage/keys.h"
 #include "storage/storage_driver.h"
@@ -176,10 +177,17 @@ class CardFile {
   // The words of the orderly stop for a failure of `op`: "ERROR IN ADD".
   static std::string words(Operation op);
   // Ends the program through the orderly stop, in `op`'s words.
-  [[noreturn]] static void fatal(Operation op, const Status& st);
+  [[noreturn]] static void fatal(Operation op, const base::Outcome& st);
+  // A refusal of the card file's own (no current record, a file open for
+  // reading only), captured at `origin`: its code says it all.
+  static base::Outcome refused(int code, base::SourceLocation origin = base::SourceLocation::current());
+  // The one place where an operation hands its outcome over to the
+  // procedures: the program's error code (ERRORCODE(), ERROR()) becomes the
+  // outcome's code, 0 for success.
+  void hand_over(const base::Outcome& outcome);
   // Keeps `words` as reason() for the code just set.
   void tell(std::string words);
-  static void check(Operation op, const Status& st) {
+  static void check(Operation op, const base::Outcome& st) {
     if (!st.ok()) fatal(op, st);
   }
   void ensure_open(Operation op);

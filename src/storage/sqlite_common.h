@@ -90,22 +90,22 @@ std::string walk_condition(const std::string& k, Direction dir, From from);
 // seven stored key values equal to those derived from the record.  On
 // success gives the record number and copies the record's bytes to `rec`;
 // damage is INVALID_DATA_FILE, and `rec` may then hold anything.
-Status checked_row(const Statement::Use& row, bool checksums, std::int64_t& recno, std::uint8_t* rec);
+base::Outcome checked_row(const Statement::Use& row, bool checksums, std::int64_t& recno, std::uint8_t* rec);
 
 // Checks the row of a walk of `key` that `row` stands on (walk_columns()):
 // the record number and the record as checked_row() checks them, the stored
 // value of the key walked equal to the one derived from the record, and the
 // checksum (when `checksums`).  Gives what checked_row() gives, and in
 // `value` the row's value in `key`.
-Status checked_walk_row(const Statement::Use& row, const Key& key, bool checksums, std::int64_t& recno,
-                        std::uint8_t* rec, KeyValue& value);
+base::Outcome checked_walk_row(const Statement::Use& row, const Key& key, bool checksums, std::int64_t& recno,
+                               std::uint8_t* rec, KeyValue& value);
 
 // Checks the row of a read by number in a file with checksums
 // (record_columns()): a record number in range, a record of the right length
 // and its checksum; the checksum vouches for the record, so the stored keys
 // are left to the walks and to the file's check.  Gives what checked_row()
 // gives.
-Status checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec);
+base::Outcome checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec);
 
 // What is wrong with the checksum in column `col` of `row` for card `recno`
 // whose record is the RECORD_LENGTH bytes at `rec`: the words for a
@@ -114,11 +114,11 @@ Status checked_record_row(const Statement::Use& row, std::int64_t& recno, std::u
 const char* checksum_fault(const Statement::Use& row, int col, std::int64_t recno, const std::uint8_t* rec);
 
 // The same as damage (INVALID_DATA_FILE) in record `recno`.
-Status checked_checksum(const Statement::Use& row, int col, std::int64_t recno, const std::uint8_t* rec);
+base::Outcome checked_checksum(const Statement::Use& row, int col, std::int64_t recno, const std::uint8_t* rec);
 
 // Takes the row that `row` stands on after checking it whole (checked_row).
 // Damage is INVALID_DATA_FILE; `out` is then untouched.
-Status row_of(const Statement::Use& row, bool checksums, Row& out);
+base::Outcome row_of(const Statement::Use& row, bool checksums, Row& out);
 
 // Whether the row that `row` stands on holds no stored key value at all in
 // its seven columns from `first_key` on: a card written by a program that
@@ -151,8 +151,18 @@ void store_key_value(CardRecord& record, const Key& key, const Statement::Use& r
 // left of a card whose record cannot be used.
 CardRecord record_of_stored_keys(const Statement::Use& row, int first_key);
 
-// Damage found in record `recno`: INVALID_DATA_FILE with what was wrong.
-Status damaged(std::int64_t recno, const std::string& what);
+// The fault `st` with `words` after its text ("; nothing was changed"),
+// its code and origin kept, as told_as() keeps them for words in front;
+// success stays success.
+inline base::Outcome told_further(const base::Outcome& st, const std::string& words) {
+  if (st.ok()) return st;
+  return base::Outcome::failure(st.code(), st.text() + words, st.origin());
+}
+
+// Damage found in record `recno` at `origin`: INVALID_DATA_FILE with what
+// was wrong.
+base::Outcome damaged(std::int64_t recno, const std::string& what,
+                      base::SourceLocation origin = base::SourceLocation::current());
 
 // Error code for an operating-system errno met while opening.
 int code_of_errno(int err);
@@ -168,14 +178,16 @@ std::string real_path(const std::string& path);
 void fsync_directory_of(const std::string& path);
 
 // The engine's result `rc` of the step `what` on the connection `db` (which
-// may be null) as a Status: none for SQLITE_OK, SQLITE_ROW and SQLITE_DONE,
-// else the error code of error_codes.h it stands for.  Its text says the
-// fault, so the Status carries no words of the engine, except for a failure
-// with no code of its own (ENGINE_FAILURE): then the step and the
-// connection's message.  A read that the disk failed is READ_FAULT, whether
-// the engine tells it as an I/O error or as damage.  Must be called at once
+// may be null) as an outcome captured at `origin`: success for SQLITE_OK,
+// SQLITE_ROW and SQLITE_DONE, else the error code of error_codes.h it
+// stands for.  The code's text says the fault, so the outcome carries no
+// words of the engine, except for a failure with no code of its own
+// (ENGINE_FAILURE): then the step and the connection's message.  A read
+// that the disk failed is READ_FAULT, whether the engine tells it as an I/O
+// error or as damage.  Must be called at once
 // after the failing call, while the connection's message and its files'
 // errors are still that call's.
-Status engine_status(sqlite3* db, int rc, const char* what);
+base::Outcome engine_status(sqlite3* db, int rc, const char* what,
+                            base::SourceLocation origin = base::SourceLocation::current());
 
 }  // namespace gs::data::sqlite

@@ -120,7 +120,7 @@ int io_code(sqlite3* db, int rc, int err) {
 
 }  // namespace
 
-Status engine_status(sqlite3* db, int rc, const char* what) {
+base::Outcome engine_status(sqlite3* db, int rc, const char* what, base::SourceLocation origin) {
   if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return {};
   const int err = db ? sqlite3_system_errno(db) : 0;
   int code = ENGINE_FAILURE;
@@ -151,8 +151,9 @@ Status engine_status(sqlite3* db, int rc, const char* what) {
   // A code with a text of its own says what failed: the engine's words for
   // it would only say it again.  A failure the program has no name for is
   // told by the step that met it and the engine's words, once.
-  if (code != ENGINE_FAILURE) return {code, ""};
-  return {code, std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+  if (code != ENGINE_FAILURE) return base::Outcome::failure(code, "", origin);
+  return base::Outcome::failure(code, std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                                origin);
 }
 
 }  // namespace sqlite
@@ -161,44 +162,46 @@ SqliteDriver::SqliteDriver(const char* vfs) : vfs_(vfs) {}
 
 SqliteDriver::~SqliteDriver() { close(); }
 
-Status SqliteDriver::status_of(int rc, const char* what) { return sqlite::engine_status(db_, rc, what); }
+base::Outcome SqliteDriver::status_of(int rc, const char* what, base::SourceLocation origin) {
+  return sqlite::engine_status(db_, rc, what, origin);
+}
 
-Status SqliteDriver::exec(const char* sql) {
+base::Outcome SqliteDriver::exec(const char* sql, base::SourceLocation origin) {
   char* message = nullptr;
   const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
   sqlite3_free(message);
-  return status_of(rc, sql);
+  return status_of(rc, sql, origin);
 }
 
-Status SqliteDriver::prepare(Statement& statement, const std::string& sql) {
+base::Outcome SqliteDriver::prepare(Statement& statement, const std::string& sql, base::SourceLocation origin) {
   if (statement.prepared()) return {};
-  return status_of(statement.prepare(db_, sql), "prepare");
+  return status_of(statement.prepare(db_, sql), "prepare", origin);
 }
 
 // Each write is a transaction of its own, except inside a batch, whose
 // transaction holds them all.
 // Before the transaction the file is checked to be as this connection left
 // it.
-Status SqliteDriver::begin() {
+base::Outcome SqliteDriver::begin() {
   cursor_end();
   forget_recent();
   tally_on_ = false;
   if (batch_) return {};
-  const Status st = check_unchanged();
+  const base::Outcome st = check_unchanged();
   return st.ok() ? exec("BEGIN IMMEDIATE") : st;
 }
 
 // The commit notes the change counter it leaves, for the check before the
 // next write; a failed one tells whether the change was made all the same.
-Status SqliteDriver::commit(const std::function<bool()>& written) {
+base::Outcome SqliteDriver::commit(const std::function<bool()>& written) {
   if (batch_) return {};
-  const Status st = exec("COMMIT");
+  const base::Outcome st = exec("COMMIT");
   if (!st.ok()) return after_failed_commit(st, written);
   note_change_counter();
   return {};
 }
 
-Status SqliteDriver::count_of(const char* sql, std::int64_t& count) {
+base::Outcome SqliteDriver::count_of(const char* sql, std::int64_t& count) {
   count = 0;
   cursor_end();
   Statement statement;
@@ -210,10 +213,10 @@ Status SqliteDriver::count_of(const char* sql, std::int64_t& count) {
   return status_of(rc, "count");
 }
 
-Status SqliteDriver::count_records(std::int64_t& count) { return count_of("SELECT count(*) FROM card", count); }
+base::Outcome SqliteDriver::count_records(std::int64_t& count) { return count_of("SELECT count(*) FROM card", count); }
 
 // Undoes the open transaction; inside a batch that is the whole batch.
-Status SqliteDriver::rollback() {
+base::Outcome SqliteDriver::rollback() {
   // What was read inside the transaction may be gone with it.
   forget_recent();
   batch_ = indexes_deferred_ = false;
@@ -222,11 +225,11 @@ Status SqliteDriver::rollback() {
   return put_back_journal();
 }
 
-Status SqliteDriver::begin_batch() {
-  if (!db_) return {FILE_NOT_OPEN, "not open"};
-  if (read_only_) return {ACCESS_DENIED, "read-only"};
-  if (batch_) return {ENGINE_FAILURE, "a batch is already open"};
-  Status st = prepare(statements_.max_recno, "SELECT max(recno) FROM card");
+base::Outcome SqliteDriver::begin_batch() {
+  if (!db_) return base::Outcome::failure(FILE_NOT_OPEN, "not open");
+  if (read_only_) return base::Outcome::failure(ACCESS_DENIED, "read-only");
+  if (batch_) return base::Outcome::failure(ENGINE_FAILURE, "a batch is already open");
+  base::Outcome st = prepare(statements_.max_recno, "SELECT max(recno) FROM card");
   if (!st.ok()) return st;
   cursor_end();
   std::int64_t highest = 0;
@@ -251,19 +254,19 @@ Status SqliteDriver::begin_batch() {
 
 // Counts an insert of the batch; at the count that makes a bulk load of it,
 // drops the key indexes, which the commit makes anew from every record.
-Status SqliteDriver::count_batch_insert() {
+base::Outcome SqliteDriver::count_batch_insert() {
   if (indexes_deferred_ || ++batch_inserts_ < bulk_at_) return {};
   std::string script;
   for (const Key* key : CARD_KEYS) script += "DROP INDEX " + sqlite::index_name(*key) + ";";
-  const Status st = exec(script.c_str());
+  const base::Outcome st = exec(script.c_str());
   if (st.ok()) indexes_deferred_ = true;
   return st;
 }
 
-Status SqliteDriver::commit_batch() {
-  if (!batch_) return {FILE_NOT_OPEN, "no batch is open"};
+base::Outcome SqliteDriver::commit_batch() {
+  if (!batch_) return base::Outcome::failure(FILE_NOT_OPEN, "no batch is open");
   cursor_end();
-  Status st;
+  base::Outcome st;
   if (indexes_deferred_) {
     std::string script;
     for (const Key* key : CARD_KEYS) script += index_sql(*key) + ";";
@@ -288,7 +291,7 @@ Status SqliteDriver::commit_batch() {
     }
   }
   if (!st.ok()) {
-    rollback();
+    rollback().ignore();
     return st;
   }
   batch_ = indexes_deferred_ = false;
@@ -296,7 +299,7 @@ Status SqliteDriver::commit_batch() {
   return {};
 }
 
-Status SqliteDriver::rollback_batch() {
+base::Outcome SqliteDriver::rollback_batch() {
   cursor_end();
   // Also when a failed write has undone the batch already: what it could
   // not put back is tried again, and told.

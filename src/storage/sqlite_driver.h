@@ -63,35 +63,35 @@ class SqliteDriver final : public StorageDriver {
   SqliteDriver(const SqliteDriver&) = delete;
   SqliteDriver& operator=(const SqliteDriver&) = delete;
 
-  int open(const std::string& path, OpenMode mode, std::string& detail) override;
-  Status create(const std::string& path) override;
-  Status build() override;
+  base::Outcome open(const std::string& path, OpenMode mode) override;
+  base::Outcome create(const std::string& path) override;
+  base::Outcome build() override;
   void close() override;
   bool is_open() const override { return db_ != nullptr; }
   bool read_only() const override { return read_only_; }
   std::string reason() const override { return reason_; }
-  Status count_records(std::int64_t& count) override;
+  base::Outcome count_records(std::int64_t& count) override;
 
-  Status has_records(bool& any) override;
-  Status read(std::int64_t recno, Row& row, bool& found) override;
-  Status insert(const CardRecord& record, std::int64_t& recno) override;
-  Status update(std::int64_t recno, const CardRecord& record, bool& found) override;
-  Status remove(std::int64_t recno, bool& found) override;
+  base::Outcome has_records(bool& any) override;
+  base::Outcome read(std::int64_t recno, Row& row, bool& found) override;
+  base::Outcome insert(const CardRecord& record, std::int64_t& recno) override;
+  base::Outcome update(std::int64_t recno, const CardRecord& record, bool& found) override;
+  base::Outcome remove(std::int64_t recno, bool& found) override;
 
-  Status cursor_start(const Key& key, Direction dir, From from, const Entry& entry) override;
-  Status cursor_step(bool& has, Row& row, Entry& entry) override;
+  base::Outcome cursor_start(const Key& key, Direction dir, From from, const Entry& entry) override;
+  base::Outcome cursor_step(bool& has, Row& row, Entry& entry) override;
   void cursor_end() override;
-  Status entry_exists(const Key& key, Direction dir, From from, const Entry& entry, bool& exists) override;
-  Status read_after(std::int64_t after, Row& row, bool& found) override;
-  Status count_table_rows(std::int64_t& count) override;
-  Status unreadable_rows(std::vector<std::int64_t>& numbers) override;
-  Status kept_card_count(std::int64_t& count, bool& known) override;
+  base::Outcome entry_exists(const Key& key, Direction dir, From from, const Entry& entry, bool& exists) override;
+  base::Outcome read_after(std::int64_t after, Row& row, bool& found) override;
+  base::Outcome count_table_rows(std::int64_t& count) override;
+  base::Outcome unreadable_rows(std::vector<std::int64_t>& numbers) override;
+  base::Outcome kept_card_count(std::int64_t& count, bool& known) override;
   std::vector<std::string> build_resolved() const override { return resolved_; }
   std::int64_t build_unkeyed() const override { return unkeyed_; }
 
-  Status begin_batch() override;
-  Status commit_batch() override;
-  Status rollback_batch() override;
+  base::Outcome begin_batch() override;
+  base::Outcome commit_batch() override;
+  base::Outcome rollback_batch() override;
   bool in_batch() const override { return batch_; }
 
   // A batch leaves the key indexes to its commit once it has inserted this
@@ -105,7 +105,7 @@ class SqliteDriver final : public StorageDriver {
   // with its checksum and its stored key values, every key's walk against
   // the records, and the freed list.  Appends one line to `problems` for each thing found
   // wrong; fails only when the engine cannot read the file.
-  Status verify(std::vector<std::string>& problems);
+  base::Outcome verify(std::vector<std::string>& problems);
 
   // A card that the key indexes hold entries of and the card table does
   // not: its number, and the stored value of each key whose index holds an
@@ -120,7 +120,7 @@ class SqliteDriver final : public StorageDriver {
   // nothing, one damaged so that it cannot be read to its end what it gave
   // up to there; the card table that cannot be read fails, as does the
   // engine failing in any way but damage.
-  Status missing_cards(std::vector<MissingCard>& cards);
+  base::Outcome missing_cards(std::vector<MissingCard>& cards);
   // The lines that tell `missing_count` cards missing from the card table,
   // `cards` being those of them that the key indexes hold entries of: one
   // for each of these ("card 3 is missing from the card table; its key
@@ -173,7 +173,7 @@ class SqliteDriver final : public StorageDriver {
   // written or the new file does not verify.  A card table that holds fewer
   // cards than the old file counts is rebuilt from what it holds, the
   // missing cards told in `missing_count` and `missing` and set aside.
-  static Status rebuild_file(const std::string& path, Rebuilt& rebuilt, const RescueWriter& write_rescue);
+  static base::Outcome rebuild_file(const std::string& path, Rebuilt& rebuilt, const RescueWriter& write_rescue);
 
   // The SQL text of each key's index as CREATE makes it (OPEN compares).
   static std::string index_sql(const Key& key);
@@ -182,13 +182,13 @@ class SqliteDriver final : public StorageDriver {
 
   // Looks at the journal beside the card file `path` (beside the file its
   // links lead to) without finishing it and without waiting: `hot` when it
-  // holds an interrupted change the engine would put back.  0; ACCESS_DENIED
-  // when the journal is not a regular file (its links followed);
-  // INVALID_DATA_FILE when the change it holds does not fit the file (its
-  // page size, the size it would put the file back to, its count of
-  // records): such a journal is never put back.  `detail` tells what was
-  // found, `shown` the words for the user on a refusal.
-  static int inspect_journal(const std::string& path, bool& hot, std::string& detail, std::string& shown);
+  // holds an interrupted change the engine would put back.  Success;
+  // ACCESS_DENIED when the journal is not a regular file (its links
+  // followed); INVALID_DATA_FILE when the change it holds does not fit the
+  // file (its page size, the size it would put the file back to, its count
+  // of records): such a journal is never put back.  The failure's text tells
+  // what was found, `shown` receives the words for the user on a refusal.
+  static base::Outcome inspect_journal(const std::string& path, bool& hot, std::string& shown);
 
   static constexpr std::int32_t APPLICATION_ID = 0x47534643;  // "GSFC"
   // The page size CREATE makes every card file with; OPEN refuses any other.
@@ -224,81 +224,84 @@ class SqliteDriver final : public StorageDriver {
 
   // Opening (sqlite_open.cpp).
   // Opens the connection to `path` (for writing or only reading), sets it up
-  // and takes the file's lock; 0, or OPEN's code with `detail` and the
-  // connection closed again.
-  int open_connection(const std::string& path, bool writable, std::string& detail);
+  // and takes the file's lock; success, or OPEN's code with the connection
+  // closed again.
+  base::Outcome open_connection(const std::string& path, bool writable);
   // The connection's settings (open_connection); the first failure.
-  Status configure_connection();
+  base::Outcome configure_connection();
   // The file's lock, exclusive when `writable`, shared otherwise.
-  Status take_lock(bool writable);
+  base::Outcome take_lock(bool writable);
   // open() once the file is judged openable: the connection, the checks of
   // check_file() and, after a journal was finished (`hot`), of the header.
-  int checked_open(const std::string& path, OpenMode mode, bool writable, bool hot, std::string& detail);
+  base::Outcome checked_open(const std::string& path, OpenMode mode, bool writable, bool hot);
   // The header of the open file judged as before opening, read through the
-  // engine; `detail` says what is wrong.
-  int header_after_recovery(std::string& detail);
+  // engine; the failure's text says what is wrong.
+  base::Outcome header_after_recovery();
 
   // The file change counter (bytes 24-27 of the header) as the file on disk
   // holds it, read through the engine's own file (whose lock it holds).
-  Status read_change_counter(std::uint32_t& counter);
+  base::Outcome read_change_counter(std::uint32_t& counter);
   // Before a write: FILE_CHANGED_ELSEWHERE when the counter on disk is not
   // the one this connection left there, so another program wrote the file.
-  Status check_unchanged();
+  base::Outcome check_unchanged();
   // After a commit: the counter it left, for check_unchanged().
   void note_change_counter();
   // After the commit failed with `failed`: the transaction rolled back, and
   // WRITTEN_NOT_DURABLE when the change is in the file all the same (no
   // journal is left to take it out, and `written` finds it there through a
   // connection opened anew), else `failed`.
-  Status after_failed_commit(const Status& failed, const std::function<bool()>& written);
+  base::Outcome after_failed_commit(const base::Outcome& failed, const std::function<bool()>& written);
   // The engine's text for `rc`, in capitals, as the user is shown it.
   static std::string engine_words(int rc);
 
   // The card file's schema (sqlite_schema.cpp).
-  // Whether the open file is a card file of this declaration: 0 or OPEN's code.
-  int check_file(OpenMode mode, std::string& detail);
+  // Whether the open file is a card file of this declaration: success or
+  // OPEN's code.
+  base::Outcome check_file(OpenMode mode);
   // OPEN's counts of a small file's keys and records against those kept:
-  // 0, or 46 when one differs (`detail` names it).
-  int check_small_counts(std::string& detail);
+  // success, or 46 when one differs (its text names it).
+  base::Outcome check_small_counts();
   // At OPEN, in a small file or one `marked` damaged by a walk: damage
-  // (INVALID_DATA_FILE, with `detail` and reason()) when the card table
+  // (INVALID_DATA_FILE, its text and reason() telling it) when the card table
   // holds fewer cards than the file counts.  A card table that is short is
   // never counted afresh, which would let the loss go unseen: it is refused,
   // telling how many cards are missing.
-  int check_card_count(bool marked, std::string& detail);
+  base::Outcome check_card_count(bool marked);
   // Files of up to this many pages have their counts checked at OPEN.
   static constexpr std::int64_t OPEN_COUNT_PAGES = 64;
   // Makes the tables, the indexes and the layout row in a new, empty file.
-  Status make_tables();
+  base::Outcome make_tables();
 
   // The engine (sqlite_driver.cpp).
-  // Runs SQL text of one or more statements without rows.
-  Status exec(const char* sql);
+  // Runs SQL text of one or more statements without rows.  Here and below, a
+  // failure is captured at `origin`: the step of the driver that called.
+  base::Outcome exec(const char* sql, base::SourceLocation origin = base::SourceLocation::current());
   // The number in the one row of the count `sql`, the walk cursor ended
   // first.
-  Status count_of(const char* sql, std::int64_t& count);
+  base::Outcome count_of(const char* sql, std::int64_t& count);
   // Prepares `statement` from `sql` unless it is prepared already.
-  Status prepare(Statement& statement, const std::string& sql);
-  // The engine's result `rc` of the step `what` as a Status (engine_status).
-  Status status_of(int rc, const char* what);
+  base::Outcome prepare(Statement& statement, const std::string& sql,
+                        base::SourceLocation origin = base::SourceLocation::current());
+  // The engine's result `rc` of the step `what` as an outcome (engine_status).
+  base::Outcome status_of(int rc, const char* what, base::SourceLocation origin = base::SourceLocation::current());
   // The transaction of one write (none of its own inside a batch), ending
   // the walk cursor; its commit, with `written` telling after a failed one
   // whether the file holds the change all the same (after_failed_commit);
   // its rollback, which inside a batch undoes the whole batch and which puts
   // the file back as it was at once (put_back_journal): ok, or the failure
   // that left the undone change in the journal.
-  Status begin();
-  Status commit(const std::function<bool()>& written);
-  Status rollback();
+  base::Outcome begin();
+  base::Outcome commit(const std::function<bool()>& written);
+  base::Outcome rollback();
   // After a transaction was undone (by its rollback, or by the engine itself
   // after a failed write, which leaves the pages it wrote in the file and
   // the old ones in the journal): the journal's pages are put back into the
   // file now, which the engine does at the next read of the file, so one is
   // made.  Ok when the journal holds nothing more to put back; else the
   // failure that keeps it there, for the next opening of the file.
-  Status put_back_journal();
+  base::Outcome put_back_journal();
   // Counts an insert of the batch, dropping the key indexes at BULK_INSERTS.
-  Status count_batch_insert();
+  base::Outcome count_batch_insert();
 
   // Counts and checksums (sqlite_rows.cpp).
   // Raises a file of an earlier format to this one in one transaction:
@@ -310,20 +313,20 @@ class SqliteDriver final : public StorageDriver {
   // as it was), never given a checksum.  A card with no stored key at all
   // (written by a program that left its keys to be made) is left without a
   // checksum too, for BUILD to make both.
-  Status upgrade();
+  base::Outcome upgrade();
   // Changes the counts by one for each bit of `plus` and `minus` (bit 0 the
   // records, bit n key n), inside the open write's transaction.
-  Status change_counts(unsigned plus, unsigned minus);
+  base::Outcome change_counts(unsigned plus, unsigned minus);
   // The bits of change_counts() that a record in the file stands for.
   static unsigned entries_of(const CardRecord& record);
   // The count kept for `what` (a key's number or COUNT_OF_RECORDS); false
   // when the file keeps none.
-  Status kept_count(std::int64_t what, std::int64_t& count, bool& known);
+  base::Outcome kept_count(std::int64_t what, std::int64_t& count, bool& known);
   // The card table counted against the kept count of its cards: `held`
   // receives how many rows the table holds, `counted` the kept count and
   // `missing` how many of those the table lacks (0 when it holds them all,
   // or when the file keeps no count).
-  Status count_missing_cards(std::int64_t& held, std::int64_t& counted, std::int64_t& missing);
+  base::Outcome count_missing_cards(std::int64_t& held, std::int64_t& counted, std::int64_t& missing);
   // Marks the file damaged in the walk of `key`; false when it could not
   // (the file may only be read, or a batch is open, which the stop that
   // follows undoes).
@@ -332,39 +335,39 @@ class SqliteDriver final : public StorageDriver {
   // Rows (sqlite_rows.cpp).
   // Stores `record` as record `recno` with its key values and counts, inside
   // the open write's transaction.
-  Status insert_row(std::int64_t recno, const CardRecord& record);
+  base::Outcome insert_row(std::int64_t recno, const CardRecord& record);
   // The number for a new record: the most recently freed one that is fit
   // for use (0 when none is), or one past the highest in use (the lowest
   // unused one when that is the highest there is).
-  Status take_freed_number(std::int64_t& recno);
-  Status next_new_number(std::int64_t& recno);
+  base::Outcome take_freed_number(std::int64_t& recno);
+  base::Outcome next_new_number(std::int64_t& recno);
   // Whether the file holds record `recno` as `record` (nullptr: holds no
   // record `recno`), as the engine reads it now; false when it cannot tell.
   bool holds(std::int64_t recno, const CardRecord* record);
   // Binds :recno, :rec (the record's bytes, in place) and :ck (the card's
   // checksum) to a use.
-  Status bind_record(Statement::Use& use, std::int64_t recno, const CardRecord& record);
+  base::Outcome bind_record(Statement::Use& use, std::int64_t recno, const CardRecord& record);
   // The columns of a read by number and of the record-number walk, and
   // their check: the record number, the record and its checksum; in a file
   // without checksums, every column of the row, checked whole (the seven
   // stored keys in the checksum's place).
   std::string read_columns() const;
-  Status checked_read(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) const;
+  base::Outcome checked_read(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) const;
 
   // Walks (sqlite_walks.cpp).
   // The statement of `table` for a walk of `key` in `dir` from `from`.
   static Statement& walk_statement(WalkStatements& table, const Key& key, Direction dir, From from);
   // Binds an entry to :value and :recno, in place from `held`.
-  Status bind_entry(Statement::Use& use, Entry& held, const Entry& entry);
+  base::Outcome bind_entry(Statement::Use& use, Entry& held, const Entry& entry);
   // At the end of a walk from the other end: its tally against the key's
   // count; a difference is damage, and marks the file (mark_damaged).
-  Status check_tally();
+  base::Outcome check_tally();
   // Damage when the entry just read does not lie where the walk goes.
-  Status check_walk_order(const Entry& e) const;
+  base::Outcome check_walk_order(const Entry& e) const;
   // Checks the first row a seek found by a seek back from it; the seek back
   // itself; whether the two agree.
-  Status verify_seek(const Entry& first);
-  Status probe_back(const Entry& first, Entry& probe, bool& found);
+  base::Outcome verify_seek(const Entry& first);
+  base::Outcome probe_back(const Entry& first, Entry& probe, bool& found);
   bool seek_consistent(const Entry& first, const Entry& probe, bool found) const;
   // The entries walks read last, known to be in their index until a write.
   void remember(const Entry& e);

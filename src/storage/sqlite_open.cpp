@@ -65,11 +65,11 @@ void gs_checksum_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // What the 100-byte database header says, judged before the engine reads
 // the file: 0 when the file looks whole and of the format this layer
-// writes, else an OPEN code, with `detail` saying what is wrong ("header",
-// or more).
-int judge_header(const unsigned char* h, std::size_t got, off_t size, std::string& detail) {
-  detail = "header";
-  if (got < 100 || std::memcmp(h, "SQLite format 3", 16) != 0) return INVALID_DATA_FILE;
+// writes, else an OPEN code, its text saying what is wrong ("header", or
+// more).
+base::Outcome judge_header(const unsigned char* h, std::size_t got, off_t size) {
+  if (got < 100 || std::memcmp(h, "SQLite format 3", 16) != 0)
+    return base::Outcome::failure(INVALID_DATA_FILE, "header");
   auto be = [h](int at, int n) {
     std::uint64_t v = 0;
     for (int i = 0; i < n; ++i) v = (v << 8) | h[at + i];
@@ -79,25 +79,24 @@ int judge_header(const unsigned char* h, std::size_t got, off_t size, std::strin
   if (page_size == 1) page_size = 65536;
   const std::uint64_t pages = be(28, 4);
   const bool size_valid = std::memcmp(h + 24, h + 92, 4) == 0 && pages != 0;
-  if (size_valid && static_cast<std::uint64_t>(size) < pages * page_size) return INVALID_DATA_FILE;
+  if (size_valid && static_cast<std::uint64_t>(size) < pages * page_size)
+    return base::Outcome::failure(INVALID_DATA_FILE, "header");
   // Write-version (byte 18) and read-version (byte 19): 1 for a rollback
   // journal, as CREATE makes every card file, whose every write rests on
   // that journal; 2 for a write-ahead log, higher for formats to come.  A
   // file with any other is not a card file this layer made, whatever the
   // engine would make of it.
-  if (h[18] != 1 || h[19] != 1) {
-    detail = "header: the file format's write and read versions are " + std::to_string(h[18]) + " and " +
-             std::to_string(h[19]) + ", a card file's 1 and 1";
-    return INVALID_DATA_FILE;
-  }
+  if (h[18] != 1 || h[19] != 1)
+    return base::Outcome::failure(INVALID_DATA_FILE, "header: the file format's write and read versions are " +
+                                                         std::to_string(h[18]) + " and " + std::to_string(h[19]) +
+                                                         ", a card file's 1 and 1");
   // CREATE makes every card file with one page size.
-  if (page_size != SqliteDriver::PAGE_SIZE) return INVALID_DATA_FILE;
+  if (page_size != SqliteDriver::PAGE_SIZE) return base::Outcome::failure(INVALID_DATA_FILE, "header");
   // The schema format number (bytes 44-47): 1 to 4, or 0 in a file that
   // holds no schema yet; once there is one, its text is UTF-8 (bytes 56-59).
   const std::uint64_t format = be(44, 4);
-  if (format > 4) return INVALID_DATA_FILE;
-  if (format != 0 && be(56, 4) != 1) return INVALID_DATA_FILE;
-  return NO_ERROR;
+  if (format > 4 || (format != 0 && be(56, 4) != 1)) return base::Outcome::failure(INVALID_DATA_FILE, "header");
+  return {};
 }
 
 // What a file that is not a regular file is, in the words of the log and
@@ -154,59 +153,60 @@ constexpr unsigned char JOURNAL_MAGIC[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 
 // `pages` pages: the engine's own header, the file's page size, a size to
 // put the file back to that is not 0 and not beyond the pages the file and
 // the journal hold, and a count of records that the journal's length holds.
-// Empty when it could; else what is wrong.  (A journal cut short within its
-// header holds nothing to put back: judge_journal is not asked about it.)
-std::string judge_journal(const unsigned char* h, std::uint64_t journal_size, std::uint64_t page_size,
-                          std::uint64_t pages) {
-  if (std::memcmp(h, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) != 0) return "not a journal of this engine";
+// Success when it could; else INVALID_DATA_FILE, its text what is wrong.
+// (A journal cut short within its header holds nothing to put back:
+// judge_journal is not asked about it.)
+base::Outcome judge_journal(const unsigned char* h, std::uint64_t journal_size, std::uint64_t page_size,
+                            std::uint64_t pages) {
+  if (std::memcmp(h, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) != 0) return base::Outcome::failure(INVALID_DATA_FILE, "not a journal of this engine");
   const std::uint64_t records = be32(h + 8), size = be32(h + 16), sector = be32(h + 20), journal_page = be32(h + 24);
   if (journal_page != page_size)
-    return "page size " + std::to_string(journal_page) + ", the file's " + std::to_string(page_size);
-  if (sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0) return "sector size " + std::to_string(sector);
+    return base::Outcome::failure(INVALID_DATA_FILE, "page size " + std::to_string(journal_page) + ", the file's " + std::to_string(page_size));
+  if (sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0)
+    return base::Outcome::failure(INVALID_DATA_FILE, "sector size " + std::to_string(sector));
   const std::uint64_t record_size = page_size + 8;
   const std::uint64_t held = records == 0xFFFFFFFFu ? (journal_size - sector) / record_size : records;
   if (sector + held * record_size > journal_size)
-    return std::to_string(records) + " records, the journal holds " + std::to_string((journal_size - sector) / record_size);
-  if (size == 0) return "it would put the file back to 0 pages";
+    return base::Outcome::failure(INVALID_DATA_FILE, std::to_string(records) + " records, the journal holds " +
+                                                     std::to_string((journal_size - sector) / record_size));
+  if (size == 0) return base::Outcome::failure(INVALID_DATA_FILE, "it would put the file back to 0 pages");
   if (size > pages + held)
-    return "it would put the file back to " + std::to_string(size) + " pages, from " + std::to_string(pages) +
-           " and " + std::to_string(held) + " in the journal";
-  return "";
+    return base::Outcome::failure(INVALID_DATA_FILE, "it would put the file back to " + std::to_string(size) + " pages, from " +
+                                                     std::to_string(pages) + " and " + std::to_string(held) +
+                                                     " in the journal");
+  return {};
 }
 
 // Reads the header of the file at `path` (without blocking, and only from a
-// regular file) into `h`, `got` bytes of it.  0, or OPEN's code.
-int read_header(const std::string& path, unsigned char (&h)[100], std::size_t& got, std::string& detail) {
+// regular file) into `h`, `got` bytes of it: success, or OPEN's code.
+base::Outcome read_header(const std::string& path, unsigned char (&h)[100], std::size_t& got) {
   got = 0;
   int err = 0;
   mode_t mode = 0;
   const int fd = open_regular(path, err, mode);
   if (fd < 0) {
-    detail = err == EINVAL ? kind_words(mode) : std::strerror(err);
-    return err == EINVAL ? ACCESS_DENIED : code_of_errno(err);
+    if (err == EINVAL) return base::Outcome::failure(ACCESS_DENIED, kind_words(mode));
+    return base::Outcome::failure(code_of_errno(err), std::strerror(err));
   }
   const ssize_t n = ::pread(fd, h, sizeof h, 0);
   err = errno;
   ::close(fd);
-  if (n < 0) {
-    detail = std::strerror(err);
-    return code_of_errno(err);
-  }
+  if (n < 0) return base::Outcome::failure(code_of_errno(err), std::strerror(err));
   got = static_cast<std::size_t>(n);
-  return NO_ERROR;
+  return {};
 }
 
 // Reads the header of the file at `path` and judges it (judge_header).  An
 // empty file passes: it holds no card file yet.  Must not be called while the
 // engine holds the file open: closing a second descriptor of a file drops the
 // process's locks on it.
-int check_header(const std::string& path, off_t size, std::string& detail) {
-  if (size == 0) return NO_ERROR;
+base::Outcome check_header(const std::string& path, off_t size) {
+  if (size == 0) return {};
   unsigned char h[100];
   std::size_t got = 0;
-  const int code = read_header(path, h, got, detail);
-  if (code != NO_ERROR) return code;
-  return judge_header(h, got, size, detail);
+  const base::Outcome read = read_header(path, h, got);
+  if (!read.ok()) return read;
+  return judge_header(h, got, size);
 }
 
 // Whether a journal file exists and may still hold a write to finish: it is
@@ -244,17 +244,16 @@ std::string directory_of(const std::string& path) {
 
 // Why `path` could not be looked at (stat failed with `err`): a missing file,
 // a missing directory on the way to it, or what the errno names.
-int missing_file(const std::string& path, int err, std::string& detail) {
-  detail = std::strerror(err);
+base::Outcome missing_file(const std::string& path, int err) {
   if (err == ENOENT) {
     // The file is missing; when its directory is missing too, the path is.
     const auto slash = path.rfind('/');
     struct stat dir{};
     if (slash != std::string::npos && slash > 0 && ::stat(path.substr(0, slash).c_str(), &dir) != 0)
-      return PATH_NOT_FOUND;
-    return FILE_NOT_FOUND;
+      return base::Outcome::failure(PATH_NOT_FOUND, std::strerror(err));
+    return base::Outcome::failure(FILE_NOT_FOUND, std::strerror(err));
   }
-  return code_of_errno(err);
+  return base::Outcome::failure(code_of_errno(err), std::strerror(err));
 }
 
 // Whether the file `path` (whose status is `st`) may be read, and `writable`
@@ -263,17 +262,15 @@ int missing_file(const std::string& path, int err, std::string& detail) {
 // only, even for a user (root) whom the system would let through: the marks
 // on the file are honoured.  Writing needs the file and its directory, where
 // the journal is made beside it; the marks on both are honoured alike.
-int access_to(const std::string& path, const struct stat& st, bool& writable, std::string& detail) {
+base::Outcome access_to(const std::string& path, const struct stat& st, bool& writable) {
   writable = false;
-  if ((st.st_mode & 0444) == 0 || ::access(path.c_str(), R_OK) != 0) {
-    detail = "not readable";
-    return ACCESS_DENIED;
-  }
+  if ((st.st_mode & 0444) == 0 || ::access(path.c_str(), R_OK) != 0)
+    return base::Outcome::failure(ACCESS_DENIED, "not readable");
   const std::string dir = directory_of(path);
   struct stat dst{};
   writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0 && ::stat(dir.c_str(), &dst) == 0 &&
              (dst.st_mode & 0222) != 0 && ::access(dir.c_str(), W_OK | X_OK) == 0;
-  return NO_ERROR;
+  return {};
 }
 
 // Whether the directory `dir` may be written, its marks honoured as
@@ -308,75 +305,65 @@ std::string base_name(const std::string& path) {
 
 }  // namespace
 
-int SqliteDriver::inspect_journal(const std::string& path, bool& hot, std::string& detail, std::string& shown) {
+base::Outcome SqliteDriver::inspect_journal(const std::string& path, bool& hot, std::string& shown) {
   hot = false;
   const std::string journal = journal_of(path);
   struct stat lst{}, st{};
-  if (::lstat(journal.c_str(), &lst) != 0) return NO_ERROR;  // none: nothing awaits
+  if (::lstat(journal.c_str(), &lst) != 0) return {};  // none: nothing awaits
   const std::string name = base_name(journal);
   if (::stat(journal.c_str(), &st) != 0) {
-    detail = name + " is a link to a file that does not exist; both files are left as they are";
     shown = "ACCESS DENIED: JOURNAL IS A LINK TO NOTHING";
-    return ACCESS_DENIED;
+    return base::Outcome::failure(ACCESS_DENIED,
+                                  name + " is a link to a file that does not exist; both files are left as they are");
   }
   int err = 0;
   mode_t mode = 0;
   const int fd = open_regular(journal, err, mode);
   if (fd < 0 && err == EINVAL) {
-    detail = name + " is " + kind_words(mode) + ", not a journal; both files are left as they are";
     shown = std::string("ACCESS DENIED: JOURNAL IS ") + kind_of(mode);
-    return ACCESS_DENIED;
+    return base::Outcome::failure(
+        ACCESS_DENIED, name + " is " + kind_words(mode) + ", not a journal; both files are left as they are");
   }
-  if (fd < 0) {
-    detail = name + ": " + std::strerror(err);
-    return code_of_errno(err);
-  }
+  if (fd < 0) return base::Outcome::failure(code_of_errno(err), name + ": " + std::strerror(err));
   struct stat jst{};
   unsigned char h[28] = {};
   const bool sized = ::fstat(fd, &jst) == 0;
   const ssize_t got = sized && jst.st_size > 0 ? ::pread(fd, h, sizeof h, 0) : 0;
   err = errno;
   ::close(fd);
-  if (!sized || got < 0) {
-    detail = name + ": " + std::strerror(err);
-    return code_of_errno(err);
-  }
+  if (!sized || got < 0) return base::Outcome::failure(code_of_errno(err), name + ": " + std::strerror(err));
   // The engine finishes a journal that holds something and whose first byte
   // is not zero; any other journal it passes by.
-  if (got == 0 || h[0] == 0) return NO_ERROR;
+  if (got == 0 || h[0] == 0) return {};
   // One of the engine's journals cut short within its first header (the
   // engine reads a header only from a journal of at least its smallest
   // sector, 512 bytes) holds nothing the engine would put back: it passes it
   // by too.
   const bool engine_magic = static_cast<std::size_t>(got) >= sizeof JOURNAL_MAGIC &&
                             std::memcmp(h, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) == 0;
-  if (engine_magic && jst.st_size < SMALLEST_SECTOR) return NO_ERROR;
+  if (engine_magic && jst.st_size < SMALLEST_SECTOR) return {};
   hot = true;
   // The change it would put back must fit the file beside it.
-  std::string wrong;
-  if (static_cast<std::size_t>(got) < sizeof h) wrong = "not a journal of this engine";
+  base::Outcome fits;
+  if (static_cast<std::size_t>(got) < sizeof h) fits = base::Outcome::failure(INVALID_DATA_FILE, "not a journal of this engine");
   unsigned char dh[100];
   std::size_t dgot = 0;
-  std::string ddetail;
-  const int dcode = read_header(path, dh, dgot, ddetail);
-  if (dcode != NO_ERROR) {
-    detail = ddetail;
-    return dcode;
-  }
+  const base::Outcome read = read_header(path, dh, dgot);
+  if (!read.ok()) return read;
   struct stat dst{};
   ::stat(path.c_str(), &dst);
   std::uint64_t page_size = dgot >= 100 && std::memcmp(dh, "SQLite format 3", 16) == 0
                                 ? (std::uint64_t{dh[16]} << 8 | dh[17])
                                 : 0;
   if (page_size == 1) page_size = 65536;
-  if (wrong.empty() && page_size == 0) wrong = "the file beside it holds no card file";
-  if (wrong.empty())
-    wrong = judge_journal(h, static_cast<std::uint64_t>(jst.st_size), page_size,
-                          static_cast<std::uint64_t>(dst.st_size) / page_size);
-  if (wrong.empty()) return NO_ERROR;
-  detail = name + " does not fit the file (" + wrong + "): it is not put back, both files are left as they are";
+  if (fits.ok() && page_size == 0) fits = base::Outcome::failure(INVALID_DATA_FILE, "the file beside it holds no card file");
+  if (fits.ok())
+    fits = judge_journal(h, static_cast<std::uint64_t>(jst.st_size), page_size,
+                         static_cast<std::uint64_t>(dst.st_size) / page_size);
+  if (fits.ok()) return {};
   shown = "INVALID DATA FILE: BAD JOURNAL";
-  return INVALID_DATA_FILE;
+  return sqlite::told_further(fits.told_as(name + " does not fit the file ("),
+                              "): it is not put back, both files are left as they are");
 }
 
 void SqliteDriver::close() {
@@ -415,7 +402,7 @@ void configure_sqlite_engine() {
   (void)configured;
 }
 
-int SqliteDriver::open_connection(const std::string& path, bool writable, std::string& detail) {
+base::Outcome SqliteDriver::open_connection(const std::string& path, bool writable) {
   configure_sqlite_engine();
   ignore_file_size_signal();
   // A symbolic link is followed: the engine opens the file it names and keeps
@@ -423,23 +410,19 @@ int SqliteDriver::open_connection(const std::string& path, bool writable, std::s
   // One thread uses the connection, so the engine's per-call locking of it
   // (taken on every column read) is left out.
   const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX | open_flags_;
-  Status st = status_of(sqlite3_open_v2(path.c_str(), &db_, flags, vfs_), "open");
+  base::Outcome st = status_of(sqlite3_open_v2(path.c_str(), &db_, flags, vfs_), "open");
   if (st.ok()) {
     read_only_ = !writable;
     st = configure_connection();
   }
   if (st.ok()) st = take_lock(writable);
-  if (!st.ok()) {
-    detail = st.detail;
-    close();
-    return st.code;
-  }
-  return NO_ERROR;
+  if (!st.ok()) close();
+  return st;
 }
 
 // Sets the newly opened connection up: the engine's full error codes, its
 // defences, the gs_key function and the settings of locking and durability.
-Status SqliteDriver::configure_connection() {
+base::Outcome SqliteDriver::configure_connection() {
   sqlite3_extended_result_codes(db_, 1);
   // Nothing stored in a file may run: no schema-borne SQL functions, no
   // triggers or views, and the schema itself cannot be written through SQL.
@@ -463,7 +446,7 @@ Status SqliteDriver::configure_connection() {
   for (const char* pragma : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA synchronous=FULL",
                              "PRAGMA journal_size_limit=0", "PRAGMA cache_size=-16384",
                              "PRAGMA cell_size_check=ON"}) {
-    const Status st = exec(pragma);
+    const base::Outcome st = exec(pragma);
     if (!st.ok()) return st;
   }
   return {};
@@ -471,14 +454,14 @@ Status SqliteDriver::configure_connection() {
 
 // Takes the lock now: exclusive for a writable file, shared for a read-only
 // one.
-Status SqliteDriver::take_lock(bool writable) {
-  const Status st = writable ? exec("BEGIN EXCLUSIVE; COMMIT") : exec("SELECT count(*) FROM sqlite_schema");
+base::Outcome SqliteDriver::take_lock(bool writable) {
+  const base::Outcome st = writable ? exec("BEGIN EXCLUSIVE; COMMIT") : exec("SELECT count(*) FROM sqlite_schema");
   if (!st.ok() && writable) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   return st;
 }
 
-int SqliteDriver::open(const std::string& path, OpenMode mode, std::string& detail) {
-  if (db_) return FILE_ALREADY_OPEN;
+base::Outcome SqliteDriver::open(const std::string& path, OpenMode mode) {
+  if (db_) return base::Outcome::failure(FILE_ALREADY_OPEN, "");
   reason_.clear();
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) {
@@ -487,66 +470,57 @@ int SqliteDriver::open(const std::string& path, OpenMode mode, std::string& deta
     if (err == ENOENT && ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
       // A link to a file that does not exist (yet): CREATE makes the file it
       // names, and the link itself is left alone.
-      detail = "a link to a file that does not exist";
-      return FILE_NOT_FOUND;
+      return base::Outcome::failure(FILE_NOT_FOUND, "a link to a file that does not exist");
     }
-    return missing_file(path, err, detail);
+    return missing_file(path, err);
   }
   if (!S_ISREG(st.st_mode)) {
     // Only a regular file is a card file; the engine would wait for ever on
     // a FIFO and misread anything else.
-    detail = kind_words(st.st_mode) + ", not a file";
     reason_ = std::string("ACCESS DENIED: ") + kind_of(st.st_mode);
-    return ACCESS_DENIED;
+    return base::Outcome::failure(ACCESS_DENIED, kind_words(st.st_mode) + ", not a file");
   }
   bool writable = false;
-  const int access = access_to(path, st, writable, detail);
-  if (access != NO_ERROR) return access;
+  const base::Outcome access = access_to(path, st, writable);
+  if (!access.ok()) return access;
   if (mode == OpenMode::Inspect) writable = false;
   bool hot = false;
-  const int journal = inspect_journal(path, hot, detail, reason_);
-  if (journal != NO_ERROR) return journal;
+  const base::Outcome journal = inspect_journal(path, hot, reason_);
+  if (!journal.ok()) return journal;
   if (hot && mode == OpenMode::Inspect) {
     // Looking at the file must not finish the interrupted change.
-    detail = "an interrupted change awaits recovery in " + base_name(journal_of(path));
-    return INVALID_DATA_FILE;
+    return base::Outcome::failure(INVALID_DATA_FILE,
+                                  "an interrupted change awaits recovery in " + base_name(journal_of(path)));
   }
   if (st.st_size == 0 && !hot) {
-    detail = "empty file";  // holds no card file yet: CREATE makes one there
-    return FILE_NOT_FOUND;
+    return base::Outcome::failure(FILE_NOT_FOUND, "empty file");  // holds no card file yet: CREATE makes one there
   }
   if (!hot) {
     // With a journal to finish the header may be stale until the engine has
     // put the interrupted write back; it is judged after that (checked_open).
-    const int header = check_header(path, st.st_size, detail);
-    if (header != NO_ERROR) {
-      return header;
-    }
+    const base::Outcome header = check_header(path, st.st_size);
+    if (!header.ok()) return header;
   }
   inspecting_ = mode == OpenMode::Inspect;
-  const int code = checked_open(path, mode, writable, hot, detail);
-  if (code != NO_ERROR && code != FILE_OPENED_READ_ONLY) inspecting_ = false;
-  return code;
+  base::Outcome opened = checked_open(path, mode, writable, hot);
+  if (!opened.ok() && opened.code() != FILE_OPENED_READ_ONLY) inspecting_ = false;
+  return opened;
 }
 
 // Opens the connection and checks the file it holds (check_file), the header
-// too when a journal was there to finish (`hot`).  Returns OPEN's code, with
-// the connection closed again for any code but 0 and 67.
-int SqliteDriver::checked_open(const std::string& path, OpenMode mode, bool writable, bool hot, std::string& detail) {
-  int code = open_connection(path, writable, detail);
-  if (code != NO_ERROR) return code;
-  code = check_file(mode, detail);
-  if (hot && (code == NO_ERROR || code == KEY_FILE_MUST_BE_REBUILT)) {
-    std::string what;
-    const int header = header_after_recovery(what);
-    if (header != NO_ERROR) {
-      detail = what;
-      code = header;
-    }
+// too when a journal was there to finish (`hot`).  Returns OPEN's outcome,
+// with the connection closed again for any code but 0 and 67.
+base::Outcome SqliteDriver::checked_open(const std::string& path, OpenMode mode, bool writable, bool hot) {
+  const base::Outcome connected = open_connection(path, writable);
+  if (!connected.ok()) return connected;
+  base::Outcome checked = check_file(mode);
+  if (hot && (checked.ok() || checked.code() == KEY_FILE_MUST_BE_REBUILT)) {
+    const base::Outcome header = header_after_recovery();
+    if (!header.ok()) checked = header;
   }
   // A file that can only be read is reported as such first: a missing index
   // could not be rebuilt in it anyway.
-  if (!writable && code == KEY_FILE_MUST_BE_REBUILT) code = NO_ERROR;
+  if (!writable && checked.code() == KEY_FILE_MUST_BE_REBUILT) checked = {};
   // A file of an earlier format (made before the counts were kept, or
   // before the checksums) is raised to this one now, when it may be written
   // and is not only read to be copied; else it is read as it is, its counts
@@ -554,80 +528,76 @@ int SqliteDriver::checked_open(const std::string& path, OpenMode mode, bool writ
   // place of its checksum.  A write that fails there is told by its own
   // code (a full disk, a write fault), which OPEN makes the orderly stop.
   if (writable && mode != OpenMode::Inspect && !read_to_copy_ && (!counts_kept_ || !checksums_) &&
-      (code == NO_ERROR || code == KEY_FILE_MUST_BE_REBUILT)) {
-    const Status added = upgrade();
-    if (!added.ok()) {
-      detail = added.detail.empty() ? "the file could not be raised to this program's format" : added.detail;
-      code = added.code;
-    }
+      (checked.ok() || checked.code() == KEY_FILE_MUST_BE_REBUILT)) {
+    const base::Outcome added = upgrade();
+    if (!added.ok())
+      checked = added.text().empty()
+                    ? base::Outcome::failure(added.code(), "the file could not be raised to this program's format",
+                                             added.origin())
+                    : added;
   }
-  if (code == NO_ERROR) {
-    const Status counted = read_change_counter(change_counter_);
+  if (checked.ok()) {
+    const base::Outcome counted = read_change_counter(change_counter_);
     counter_known_ = counted.ok();
-    if (!counted.ok()) {
-      detail = counted.detail;
-      code = counted.code;
-    }
+    if (!counted.ok()) checked = counted;
   }
-  if (code != NO_ERROR) {
+  if (!checked.ok()) {
     close();
-    return code;
+    return checked;
   }
-  return writable ? NO_ERROR : FILE_OPENED_READ_ONLY;
+  if (!writable) return base::Outcome::failure(FILE_OPENED_READ_ONLY, "");
+  return {};
 }
 
 // Judges the header of the open file as check_header() does, reading it
 // through the engine (the engine holds the file's lock).
-int SqliteDriver::header_after_recovery(std::string& detail) {
-  detail = "header";
+base::Outcome SqliteDriver::header_after_recovery() {
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-    return INVALID_DATA_FILE;
+    return base::Outcome::failure(INVALID_DATA_FILE, "header");
   sqlite3_int64 size = 0;
   unsigned char h[100] = {};
-  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return READ_FAULT;
-  if (size == 0) return NO_ERROR;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return base::Outcome::failure(READ_FAULT, "header");
+  if (size == 0) return {};
   const int rc = file->pMethods->xRead(file, h, sizeof h, 0);
-  if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return READ_FAULT;
-  return judge_header(h, rc == SQLITE_OK ? sizeof h : 0, static_cast<off_t>(size), detail);
+  if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return base::Outcome::failure(READ_FAULT, "header");
+  return judge_header(h, rc == SQLITE_OK ? sizeof h : 0, static_cast<off_t>(size));
 }
 
-Status SqliteDriver::create(const std::string& path) {
-  if (db_) return {FILE_ALREADY_OPEN, "already open"};
+base::Outcome SqliteDriver::create(const std::string& path) {
+  if (db_) return base::Outcome::failure(FILE_ALREADY_OPEN, "already open");
   reason_.clear();
   struct stat st{};
   const bool existed = ::stat(path.c_str(), &st) == 0;
   if (existed && !S_ISREG(st.st_mode)) {
     reason_ = std::string("ACCESS DENIED: ") + kind_of(st.st_mode);
-    return {ACCESS_DENIED, kind_words(st.st_mode) + ", not a file"};
+    return base::Outcome::failure(ACCESS_DENIED, kind_words(st.st_mode) + ", not a file");
   }
   if (existed && st.st_size > 0) {
     // A file is there: never write over it.  Open it as OPEN does.
-    std::string detail;
-    const int code = open(path, OpenMode::Normal, detail);
-    if (code == FILE_NOT_FOUND) {
-      // It holds no database yet (a creation cut short): make it below.
-    } else {
-      return {code, detail};
-    }
+    base::Outcome opened = open(path, OpenMode::Normal);
+    // One that holds no database yet (a creation cut short) is made below.
+    if (opened.code() != FILE_NOT_FOUND) return opened;
   }
   // The file is made where `path` leads (through a link to a file not made
   // yet); the marks on that directory are honoured as OPEN honours them.
   const std::string target = existed ? real_path(path) : target_of(path);
   const std::string dir = directory_of(target);
   struct stat dst{};
-  if (::stat(dir.c_str(), &dst) != 0) return {PATH_NOT_FOUND, base::escaped_name(dir) + ": " + std::strerror(errno)};
-  if (!directory_writable(dir)) return {ACCESS_DENIED, base::escaped_name(dir) + ": the directory may not be written"};
+  if (::stat(dir.c_str(), &dst) != 0)
+    return base::Outcome::failure(PATH_NOT_FOUND, base::escaped_name(dir) + ": " + std::strerror(errno));
+  if (!directory_writable(dir))
+    return base::Outcome::failure(ACCESS_DENIED, base::escaped_name(dir) + ": the directory may not be written");
   // A journal beside the file that is not there, or empty, is not finished
   // into it either: the engine would throw it away.
   bool hot = false;
-  std::string jdetail;
-  const int journal = inspect_journal(target, hot, jdetail, reason_);
-  if (journal != NO_ERROR) return {journal, jdetail};
+  const base::Outcome journal = inspect_journal(target, hot, reason_);
+  if (!journal.ok()) return journal;
   if (hot) {
     reason_ = "INVALID DATA FILE: BAD JOURNAL";
-    return {INVALID_DATA_FILE, base_name(journal_of(target)) +
-                                   " holds a change for a file that is not there: both are left as they are"};
+    return base::Outcome::failure(
+        INVALID_DATA_FILE,
+        base_name(journal_of(target)) + " holds a change for a file that is not there: both are left as they are");
   }
   ignore_file_size_signal();
   // Whether this CREATE made the file, so that a failure removes only what
@@ -643,20 +613,20 @@ Status SqliteDriver::create(const std::string& path) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | open_flags_;
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, vfs_);
   if (rc != SQLITE_OK) {
-    Status fail = status_of(rc, "create");
-    if (fail.code == FILE_NOT_FOUND) fail.code = PATH_NOT_FOUND;  // the file was to be made: its directory is missing
-    if (error_text(fail.code) == error_text(ENGINE_FAILURE)) reason_ = engine_words(rc);
+    base::Outcome fail = status_of(rc, "create");
+    // The file was to be made: its directory is missing.
+    if (fail.code() == FILE_NOT_FOUND) fail = base::Outcome::failure(PATH_NOT_FOUND, fail.text(), fail.origin());
+    if (error_text(fail.code()) == error_text(ENGINE_FAILURE)) reason_ = engine_words(rc);
     close();
     undo();  // the engine may have made it before failing
     return fail;
   }
   close();  // the file now exists; open it the ordinary way, with the lock
-  std::string detail;
-  const int opened = open_connection(path, true, detail);
-  Status made = opened != NO_ERROR ? Status{opened, detail} : make_tables();
+  const base::Outcome opened = open_connection(path, true);
+  base::Outcome made = opened.ok() ? make_tables() : opened;
   if (made.ok()) note_change_counter();
   if (!made.ok()) {
-    if (error_text(made.code) == error_text(ENGINE_FAILURE)) reason_ = made.detail;
+    if (error_text(made.code()) == error_text(ENGINE_FAILURE)) reason_ = made.text();
     close();
     undo();
     return made;
@@ -665,11 +635,11 @@ Status SqliteDriver::create(const std::string& path) {
   return {};
 }
 
-Status SqliteDriver::read_change_counter(std::uint32_t& counter) {
+base::Outcome SqliteDriver::read_change_counter(std::uint32_t& counter) {
   counter = 0;
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-    return {ENGINE_FAILURE, "the file of the connection"};
+    return base::Outcome::failure(ENGINE_FAILURE, "the file of the connection");
   unsigned char c[4] = {};
   const int rc = file->pMethods->xRead(file, c, sizeof c, 24);
   if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return status_of(rc, "change counter");
@@ -683,56 +653,59 @@ void SqliteDriver::note_change_counter() {
   counter_known_ = read_change_counter(change_counter_).ok();
 }
 
-Status SqliteDriver::check_unchanged() {
+base::Outcome SqliteDriver::check_unchanged() {
   std::uint32_t now = 0;
-  const Status st = read_change_counter(now);
+  const base::Outcome st = read_change_counter(now);
   if (!st.ok()) return st;
   if (!counter_known_) {
     change_counter_ = now;
     counter_known_ = true;
   }
   if (now == change_counter_) return {};
-  return {FILE_CHANGED_ELSEWHERE,
-          "another program wrote the file while it was open here (change counter " + std::to_string(change_counter_) +
-              ", now " + std::to_string(now) + "); nothing more was written: end the program and run grandstand check"};
+  return base::Outcome::failure(FILE_CHANGED_ELSEWHERE,
+                                "another program wrote the file while it was open here (change counter " +
+                                    std::to_string(change_counter_) + ", now " + std::to_string(now) +
+                                    "); nothing more was written: end the program and run grandstand check");
 }
 
-Status SqliteDriver::after_failed_commit(const Status& failed, const std::function<bool()>& written) {
+base::Outcome SqliteDriver::after_failed_commit(const base::Outcome& failed, const std::function<bool()>& written) {
   const char* name = sqlite3_db_filename(db_, "main");
   const std::string path = name ? name : "";
   // A journal left with something in it takes the change back out (the
   // rollback puts it back at once, or else the next opening): not written.
   const bool undone = path.empty() || journal_has_content(path + "-journal");
-  rollback();
+  rollback().ignore();
   if (undone) return failed;
   // The engine keeps the failure of a commit on the connection until it
   // ends: the file is looked at again through a new one, as the next start
   // would see it.
   const bool writable = !read_only_, counts = counts_kept_, checksums = checksums_;
   close();
-  std::string detail;
-  if (open_connection(path, writable, detail) != NO_ERROR) return failed;
+  if (!open_connection(path, writable).ok()) return failed;
   // The same file, its counts table and its checksums with it.
   counts_kept_ = counts;
   checksums_ = checksums;
   if (!written()) return failed;
   note_change_counter();
-  return {WRITTEN_NOT_DURABLE, "the change is in the file, but the disk failed after it was written, so it may not "
-                               "be kept: check the file before making the change again"};
+  return base::Outcome::failure(WRITTEN_NOT_DURABLE,
+                                "the change is in the file, but the disk failed after it was written, so it may not "
+                                "be kept: check the file before making the change again");
 }
 
-Status SqliteDriver::put_back_journal() {
+base::Outcome SqliteDriver::put_back_journal() {
   if (!db_ || read_only_ || inspecting_) return {};
   const char* name = sqlite3_db_filename(db_, "main");
   if (!name || !*name) return {};
   const std::string journal = std::string(name) + "-journal";
   if (!journal_has_content(journal)) return {};
   // Inside a transaction the journal is the transaction's own.
-  if (!sqlite3_get_autocommit(db_)) return {WRITE_FAULT, base_name(journal) + " holds a change not undone"};
-  const Status read = exec("SELECT count(*) FROM sqlite_schema");
+  if (!sqlite3_get_autocommit(db_))
+    return base::Outcome::failure(WRITE_FAULT, base_name(journal) + " holds a change not undone");
+  const base::Outcome read = exec("SELECT count(*) FROM sqlite_schema");
   if (!journal_has_content(journal)) return {};
-  return {read.ok() ? WRITE_FAULT : read.code,
-          "the undone change awaits recovery in " + base_name(journal) + (read.ok() ? "" : " (" + read.detail + ")")};
+  return base::Outcome::failure(
+      read.ok() ? WRITE_FAULT : read.code(),
+      "the undone change awaits recovery in " + base_name(journal) + (read.ok() ? "" : " (" + read.text() + ")"));
 }
 
 std::string SqliteDriver::engine_words(int rc) {

@@ -136,14 +136,14 @@ std::string numbers_text(std::int64_t n) { return std::to_string(n) + (n == 1 ? 
 
 }  // namespace
 
-Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, const RescueWriter& write_rescue) {
+base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, const RescueWriter& write_rescue) {
   rebuilt = Rebuilt{};
   SqliteDriver old;
   old.read_to_copy_ = true;
-  std::string detail;
-  const int opened = old.open(path, OpenMode::ForBuild, detail);
-  if (opened == FILE_OPENED_READ_ONLY) return {FILE_OPENED_READ_ONLY, "the file may only be read"};
-  if (opened != NO_ERROR) return {opened, detail};
+  const base::Outcome opened = old.open(path, OpenMode::ForBuild);
+  if (opened.code() == FILE_OPENED_READ_ONLY)
+    return base::Outcome::failure(FILE_OPENED_READ_ONLY, "the file may only be read");
+  if (!opened.ok()) return opened;
   const std::string target = real_path(path);
   // The fresh file, and the journal the engine makes beside it, lie in a
   // directory of the rebuild's own beside the card file, which nobody else
@@ -155,8 +155,8 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, con
   base::PrivateDirectory work;
   if (!work.create(directory, "." + name + ".rebuilding.")) {
     const int why = work.error();
-    return {code_of_errno(why), (directory.empty() ? std::string(".") : directory) + ": " + std::strerror(why) +
-                                    "; nothing was changed"};
+    return base::Outcome::failure(code_of_errno(why), (directory.empty() ? std::string(".") : directory) + ": " +
+                                                          std::strerror(why) + "; nothing was changed");
   }
   const int clean_up = base::add_clean_up(remove_work_directory, &work);
   struct Unregister {
@@ -166,19 +166,20 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, con
   base::NewFile made;
   if (!made.create(work.path(), name + ".", "", 0600)) {
     const std::string why = made.own_file().empty() ? std::strerror(made.error()) : "it is " + made.own_file();
-    return {ACCESS_DENIED, work.path() + ": " + why + "; nothing was changed"};
+    return base::Outcome::failure(ACCESS_DENIED, work.path() + ": " + why + "; nothing was changed");
   }
   const std::string fresh_path = made.path();
   SqliteDriver fresh;
   fresh.open_flags_ = SQLITE_OPEN_NOFOLLOW;
-  auto give_up = [&](const Status& why) {
+  auto give_up = [&](const base::Outcome& why) {
     fresh.close();
     rebuilt = Rebuilt{};
     return why;
   };
-  Status st = fresh.create(fresh_path);
+  base::Outcome st = fresh.create(fresh_path);
   // The engine opened the file made for it: its name leads to it still.
-  if (st.ok() && !made.named()) st = {ACCESS_DENIED, fresh_path + ": the fresh file was replaced; nothing was changed"};
+  if (st.ok() && !made.named())
+    st = base::Outcome::failure(ACCESS_DENIED, fresh_path + ": the fresh file was replaced; nothing was changed");
   if (!st.ok()) return give_up(st);
   st = fresh.begin_batch();
   if (!st.ok()) return give_up(st);
@@ -221,9 +222,8 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, con
     st = old.status_of(rc, "rebuild");
   }
   if (!st.ok()) {
-    st.detail = "the card table cannot be read past card " + std::to_string(last_read) +
-                (st.detail.empty() ? "" : ": " + st.detail) + "; nothing was changed";
-    return give_up(st);
+    const std::string past = "the card table cannot be read past card " + std::to_string(last_read);
+    return give_up(told_further(st.told_as(st.text().empty() ? past : past + ": "), "; nothing was changed"));
   }
   // The old file's count of its cards is the collection's own record: a
   // card table that holds fewer has lost cards.  The fresh file holds what
@@ -260,7 +260,7 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, con
   if (!st.ok()) return give_up(st);
   auto add_freed = [&](std::int64_t n) {
     auto add = fresh.statements_.add_freed.use();
-    Status added = fresh.status_of(add.bind(":recno", n), "bind");
+    base::Outcome added = fresh.status_of(add.bind(":recno", n), "bind");
     if (added.ok()) added = fresh.status_of(add.step(), "free");
     return added;
   };
@@ -286,7 +286,7 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, con
     // A freed list that cannot be read is damage in a list that only says
     // which numbers to give new cards: it is made anew below.  Any other
     // failure (the disk failing to read) stops the rebuild.
-    if (st.code == INVALID_DATA_FILE) {
+    if (st.code() == INVALID_DATA_FILE) {
       freed_readable = false;
       st = {};
     }
@@ -354,7 +354,8 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, con
   // The fresh file is verified whole before it takes the old one's place.
   std::vector<std::string> problems;
   st = fresh.verify(problems);
-  if (st.ok() && !problems.empty()) st = {INVALID_DATA_FILE, "the rebuilt file does not verify: " + problems.front()};
+  if (st.ok() && !problems.empty())
+    st = base::Outcome::failure(INVALID_DATA_FILE, "the rebuilt file does not verify: " + problems.front());
   if (!st.ok()) return give_up(st);
   fresh.close();
   struct stat mode{};
@@ -369,8 +370,9 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, con
   if (!rebuilt.rescued.empty()) {
     if (!rescue.create(directory, name + ".rescue.", ".csv", 0600)) {
       const std::string why = rescue.own_file().empty() ? std::strerror(rescue.error()) : "it is " + rescue.own_file();
-      return give_up({code_of_errno(rescue.error()), base::escaped_name(directory.empty() ? "." : directory) +
-                                                        ": the rescue file: " + why + "; nothing was changed"});
+      return give_up(base::Outcome::failure(code_of_errno(rescue.error()),
+                                            base::escaped_name(directory.empty() ? "." : directory) +
+                                                ": the rescue file: " + why + "; nothing was changed"));
     }
     unregister_rescue.handle = base::add_clean_up(remove_rescue_file, &rescue);
     if (mode_known && ::fchmod(rescue.fd(), mode.st_mode & 07777) != 0) {
@@ -381,8 +383,9 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, con
     if (failed == 0) failed = rescue.close_writing();
     if (failed != 0) {
       rescue.remove();
-      return give_up({code_of_errno(failed), base::escaped_name(rescue.path()) + ": " + std::strerror(failed) +
-                                                 "; nothing was changed"});
+      return give_up(base::Outcome::failure(
+          code_of_errno(failed),
+          base::escaped_name(rescue.path()) + ": " + std::strerror(failed) + "; nothing was changed"));
     }
     rebuilt.rescue_file = rescue.path();
   }
@@ -392,12 +395,14 @@ Status SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebuilt, con
   if (::link(target.c_str(), rebuilt.backup.c_str()) != 0) {
     const std::string why = std::strerror(errno);
     const std::string backup = rebuilt.backup;
-    return give_up({ACCESS_DENIED, base::escaped_name(backup) + ": " + why + "; nothing was changed"});
+    return give_up(
+        base::Outcome::failure(ACCESS_DENIED, base::escaped_name(backup) + ": " + why + "; nothing was changed"));
   }
   if (const int failed = made.place_over(target); failed != 0) {
     const std::string why = std::strerror(failed);
     ::unlink(rebuilt.backup.c_str());
-    return give_up({ACCESS_DENIED, base::escaped_name(target) + ": " + why + "; nothing was changed"});
+    return give_up(
+        base::Outcome::failure(ACCESS_DENIED, base::escaped_name(target) + ": " + why + "; nothing was changed"));
   }
   fsync_directory_of(target);
   if (rescue.held()) rescue.leave();

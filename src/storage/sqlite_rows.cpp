@@ -73,8 +73,8 @@ std::string insert_sql() {
 
 namespace sqlite {
 
-Status damaged(std::int64_t recno, const std::string& what) {
-  return {INVALID_DATA_FILE, "record " + std::to_string(recno) + ": " + what};
+base::Outcome damaged(std::int64_t recno, const std::string& what, base::SourceLocation origin) {
+  return base::Outcome::failure(INVALID_DATA_FILE, "record " + std::to_string(recno) + ": " + what, origin);
 }
 
 namespace {
@@ -82,8 +82,8 @@ namespace {
 // The record number and the record of a row: the row's own number `own`,
 // the copy that the key indexes hold `indexed` (none for a walk that uses no
 // key index), and the record's bytes, copied to `rec`.
-Status checked_record(sqlite3_value* own, sqlite3_value* indexed, sqlite3_value* record, std::int64_t& recno,
-                      std::uint8_t* rec) {
+base::Outcome checked_record(sqlite3_value* own, sqlite3_value* indexed, sqlite3_value* record, std::int64_t& recno,
+                             std::uint8_t* rec) {
   recno = sqlite3_value_int64(own);
   if (sqlite3_value_type(own) != SQLITE_INTEGER ||
       (indexed && (sqlite3_value_type(indexed) != SQLITE_INTEGER || sqlite3_value_int64(indexed) != recno)))
@@ -105,13 +105,13 @@ const char* checksum_fault(const Statement::Use& row, int col, std::int64_t recn
   return nullptr;
 }
 
-Status checked_checksum(const Statement::Use& row, int col, std::int64_t recno, const std::uint8_t* rec) {
+base::Outcome checked_checksum(const Statement::Use& row, int col, std::int64_t recno, const std::uint8_t* rec) {
   const char* fault = checksum_fault(row, col, recno, rec);
-  return fault ? damaged(recno, fault) : Status{};
+  return fault ? damaged(recno, fault) : base::Outcome{};
 }
 
-Status checked_row(const Statement::Use& row, bool checksums, std::int64_t& recno, std::uint8_t* rec) {
-  Status st = checked_record(row.value(0), row.value(1), row.value(2), recno, rec);
+base::Outcome checked_row(const Statement::Use& row, bool checksums, std::int64_t& recno, std::uint8_t* rec) {
+  base::Outcome st = checked_record(row.value(0), row.value(1), row.value(2), recno, rec);
   if (st.ok() && checksums) st = checked_checksum(row, CHECKSUM_COLUMN, recno, rec);
   if (!st.ok()) return st;
   for (const Key* key : CARD_KEYS)
@@ -120,25 +120,25 @@ Status checked_row(const Statement::Use& row, bool checksums, std::int64_t& recn
   return {};
 }
 
-Status checked_walk_row(const Statement::Use& row, const Key& key, bool checksums, std::int64_t& recno,
-                        std::uint8_t* rec, KeyValue& value) {
-  const Status st = checked_record(row.value(0), nullptr, row.value(1), recno, rec);
+base::Outcome checked_walk_row(const Statement::Use& row, const Key& key, bool checksums, std::int64_t& recno,
+                               std::uint8_t* rec, KeyValue& value) {
+  const base::Outcome st = checked_record(row.value(0), nullptr, row.value(1), recno, rec);
   if (!st.ok()) return st;
   value = key_value(key, rec);
   if (!stored_value_is(row, WALK_KEY_COLUMN, key, value))
     return damaged(recno, std::string("stored ") + key.name + " differs from the record");
-  return checksums ? checked_checksum(row, WALK_CHECKSUM_COLUMN, recno, rec) : Status{};
+  return checksums ? checked_checksum(row, WALK_CHECKSUM_COLUMN, recno, rec) : base::Outcome{};
 }
 
-Status checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) {
-  const Status st = checked_record(row.value(0), nullptr, row.value(1), recno, rec);
+base::Outcome checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) {
+  const base::Outcome st = checked_record(row.value(0), nullptr, row.value(1), recno, rec);
   return st.ok() ? checked_checksum(row, RECORD_CHECKSUM_COLUMN, recno, rec) : st;
 }
 
-Status row_of(const Statement::Use& row, bool checksums, Row& out) {
+base::Outcome row_of(const Statement::Use& row, bool checksums, Row& out) {
   std::int64_t recno = 0;
   std::uint8_t rec[RECORD_LENGTH];
-  const Status st = checked_row(row, checksums, recno, rec);
+  const base::Outcome st = checked_row(row, checksums, recno, rec);
   if (!st.ok()) return st;
   out.recno = recno;
   std::memcpy(out.record.bytes.data(), rec, RECORD_LENGTH);
@@ -153,9 +153,9 @@ bool unkeyed(const Statement::Use& row, int first_key) {
 
 }  // namespace sqlite
 
-Status SqliteDriver::has_records(bool& any) {
+base::Outcome SqliteDriver::has_records(bool& any) {
   any = false;
-  const Status st = prepare(statements_.any, "SELECT EXISTS(SELECT 1 FROM card)");
+  const base::Outcome st = prepare(statements_.any, "SELECT EXISTS(SELECT 1 FROM card)");
   if (!st.ok()) return st;
   auto exists = statements_.any.use();
   const int rc = exists.step();
@@ -163,11 +163,11 @@ Status SqliteDriver::has_records(bool& any) {
   return status_of(rc, "has_records");
 }
 
-Status SqliteDriver::read(std::int64_t recno, Row& row, bool& found) {
+base::Outcome SqliteDriver::read(std::int64_t recno, Row& row, bool& found) {
   found = false;
-  Status st = statements_.read.prepared() ? Status{}
-                                          : prepare(statements_.read, "SELECT " + read_columns() +
-                                                                          " FROM card WHERE recno = :recno");
+  base::Outcome st = statements_.read.prepared()
+                         ? base::Outcome{}
+                         : prepare(statements_.read, "SELECT " + read_columns() + " FROM card WHERE recno = :recno");
   if (!st.ok()) return st;
   auto use = statements_.read.use();
   st = status_of(use.bind(":recno", recno), "bind");
@@ -190,14 +190,14 @@ Status SqliteDriver::read(std::int64_t recno, Row& row, bool& found) {
 
 std::string SqliteDriver::read_columns() const { return checksums_ ? record_columns() : row_columns(false); }
 
-Status SqliteDriver::checked_read(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) const {
+base::Outcome SqliteDriver::checked_read(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) const {
   return checksums_ ? checked_record_row(row, recno, rec) : checked_row(row, false, recno, rec);
 }
 
 // Binds the record number, the record's bytes (not copied: `record` must
 // stay as it is while the use runs) and the card's checksum to :recno, :rec
 // and :ck.
-Status SqliteDriver::bind_record(Statement::Use& use, std::int64_t recno, const CardRecord& record) {
+base::Outcome SqliteDriver::bind_record(Statement::Use& use, std::int64_t recno, const CardRecord& record) {
   int rc = use.bind(":recno", recno);
   if (rc == SQLITE_OK) rc = use.bind_bytes(":rec", record.bytes.data(), RECORD_LENGTH);
   if (rc == SQLITE_OK) rc = use.bind(":ck", card_checksum(recno, record));
@@ -208,7 +208,7 @@ Status SqliteDriver::bind_record(Statement::Use& use, std::int64_t recno, const 
 // freed entry is checked before it is used: one that is not a record number,
 // or that a record holds, is damage in a list that only says which numbers
 // to reuse; it is dropped and the next one is taken.
-Status SqliteDriver::take_freed_number(std::int64_t& recno) {
+base::Outcome SqliteDriver::take_freed_number(std::int64_t& recno) {
   recno = 0;
   for (;;) {
     std::int64_t seq = 0, candidate = 0;
@@ -223,13 +223,13 @@ Status SqliteDriver::take_freed_number(std::int64_t& recno) {
     }
     {
       auto drop = statements_.drop_freed.use();
-      Status st = status_of(drop.bind(":seq", seq), "bind");
+      base::Outcome st = status_of(drop.bind(":seq", seq), "bind");
       if (st.ok()) st = status_of(drop.step(), "freed");
       if (!st.ok()) return st;
     }
     if (!number || candidate < 1 || candidate > HIGHEST_RECNO) continue;
     auto in_use = statements_.in_use.use();
-    Status st = status_of(in_use.bind(":recno", candidate), "bind");
+    base::Outcome st = status_of(in_use.bind(":recno", candidate), "bind");
     if (!st.ok()) return st;
     const int rc = in_use.step();
     st = status_of(rc, "freed");
@@ -243,33 +243,35 @@ Status SqliteDriver::take_freed_number(std::int64_t& recno) {
 
 // One past the highest record number in use, for a new record; when the
 // highest is the highest there is, the lowest number that no record holds.
-Status SqliteDriver::next_new_number(std::int64_t& recno) {
+base::Outcome SqliteDriver::next_new_number(std::int64_t& recno) {
   {
     auto max = statements_.max_recno.use();
     const int rc = max.step();
-    const Status st = status_of(rc, "max");
+    const base::Outcome st = status_of(rc, "max");
     if (!st.ok()) return st;
     recno = rc == SQLITE_ROW ? max.int64(0) + 1 : 1;
   }
   if (recno <= HIGHEST_RECNO) return {};
-  Status st = prepare(statements_.lowest_unused,
-                      "SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM card WHERE recno = 1) UNION ALL "
-                      "SELECT * FROM (SELECT recno + 1 FROM card c WHERE recno < " + std::to_string(HIGHEST_RECNO) +
-                          " AND NOT EXISTS (SELECT 1 FROM card d WHERE d.recno = c.recno + 1) ORDER BY recno LIMIT 1)"
-                          " LIMIT 1");
+  base::Outcome st =
+      prepare(statements_.lowest_unused,
+              "SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM card WHERE recno = 1) UNION ALL "
+              "SELECT * FROM (SELECT recno + 1 FROM card c WHERE recno < " +
+                  std::to_string(HIGHEST_RECNO) +
+                  " AND NOT EXISTS (SELECT 1 FROM card d WHERE d.recno = c.recno + 1) ORDER BY recno LIMIT 1)"
+                  " LIMIT 1");
   if (!st.ok()) return st;
   auto lowest = statements_.lowest_unused.use();
   const int rc = lowest.step();
   st = status_of(rc, "unused");
   if (!st.ok()) return st;
-  if (rc != SQLITE_ROW) return {RECORD_NUMBERS_EXHAUSTED, "every record number is in use"};
+  if (rc != SQLITE_ROW) return base::Outcome::failure(RECORD_NUMBERS_EXHAUSTED, "every record number is in use");
   recno = lowest.int64(0);
   return {};
 }
 
-Status SqliteDriver::insert(const CardRecord& record, std::int64_t& recno) {
-  if (read_only_) return {ACCESS_DENIED, "read-only"};
-  Status st = statements_.insert.prepared() ? Status{} : prepare(statements_.insert, insert_sql());
+base::Outcome SqliteDriver::insert(const CardRecord& record, std::int64_t& recno) {
+  if (read_only_) return base::Outcome::failure(ACCESS_DENIED, "read-only");
+  base::Outcome st = statements_.insert.prepared() ? base::Outcome{} : prepare(statements_.insert, insert_sql());
   if (st.ok()) st = prepare(statements_.take_freed, "SELECT seq, recno FROM freed ORDER BY seq DESC LIMIT 1");
   if (st.ok()) st = prepare(statements_.drop_freed, "DELETE FROM freed WHERE seq = :seq");
   if (st.ok()) st = prepare(statements_.max_recno, "SELECT max(recno) FROM card");
@@ -282,14 +284,14 @@ Status SqliteDriver::insert(const CardRecord& record, std::int64_t& recno) {
   if (st.ok()) st = insert_row(recno, record);
   if (st.ok() && batch_) st = count_batch_insert();
   if (st.ok()) st = commit([&] { return holds(recno, &record); });
-  if (!st.ok()) rollback();
+  if (!st.ok()) rollback().ignore();
   return st;
 }
 
-Status SqliteDriver::update(std::int64_t recno, const CardRecord& record, bool& found) {
+base::Outcome SqliteDriver::update(std::int64_t recno, const CardRecord& record, bool& found) {
   found = false;
-  if (read_only_) return {ACCESS_DENIED, "read-only"};
-  Status st = begin();
+  if (read_only_) return base::Outcome::failure(ACCESS_DENIED, "read-only");
+  base::Outcome st = begin();
   if (!st.ok()) return st;
   Row old;
   st = read(recno, old, found);
@@ -306,14 +308,14 @@ Status SqliteDriver::update(std::int64_t recno, const CardRecord& record, bool& 
     if (st.ok() && was != is) st = change_counts(is & ~was, was & ~is);
   }
   if (st.ok() && found) st = commit([&] { return holds(recno, &record); });
-  if (!st.ok() || (!found && !batch_)) rollback();
+  if (!st.ok() || (!found && !batch_)) rollback().ignore();
   return st;
 }
 
-Status SqliteDriver::remove(std::int64_t recno, bool& found) {
+base::Outcome SqliteDriver::remove(std::int64_t recno, bool& found) {
   found = false;
-  if (read_only_) return {ACCESS_DENIED, "read-only"};
-  Status st = prepare(statements_.remove, "DELETE FROM card WHERE recno = :recno");
+  if (read_only_) return base::Outcome::failure(ACCESS_DENIED, "read-only");
+  base::Outcome st = prepare(statements_.remove, "DELETE FROM card WHERE recno = :recno");
   if (st.ok()) st = prepare(statements_.add_freed, "INSERT OR REPLACE INTO freed(recno) VALUES (:recno)");
   if (st.ok()) st = begin();
   if (!st.ok()) return st;
@@ -346,12 +348,12 @@ Status SqliteDriver::remove(std::int64_t recno, bool& found) {
     if (st.ok()) st = status_of(add.step(), "free");
   }
   if (st.ok() && found) st = commit([&] { return holds(recno, nullptr); });
-  if (!st.ok() || (!found && !batch_)) rollback();
+  if (!st.ok() || (!found && !batch_)) rollback().ignore();
   return st;
 }
 
-Status SqliteDriver::insert_row(std::int64_t recno, const CardRecord& record) {
-  Status st = statements_.insert.prepared() ? Status{} : prepare(statements_.insert, insert_sql());
+base::Outcome SqliteDriver::insert_row(std::int64_t recno, const CardRecord& record) {
+  base::Outcome st = statements_.insert.prepared() ? base::Outcome{} : prepare(statements_.insert, insert_sql());
   if (!st.ok()) return st;
   {
     auto use = statements_.insert.use();
@@ -368,11 +370,11 @@ unsigned SqliteDriver::entries_of(const CardRecord& record) {
   return bits;
 }
 
-Status SqliteDriver::change_counts(unsigned plus, unsigned minus) {
+base::Outcome SqliteDriver::change_counts(unsigned plus, unsigned minus) {
   if (!counts_kept_ || (plus | minus) == 0) return {};
-  Status st = prepare(statements_.count_change,
-                      "UPDATE counts SET n = n + ((:plus >> what) & 1) - ((:minus >> what) & 1) "
-                      "WHERE what >= 0 AND what < 32 AND ((:plus | :minus) >> what) & 1");
+  base::Outcome st = prepare(statements_.count_change,
+                             "UPDATE counts SET n = n + ((:plus >> what) & 1) - ((:minus >> what) & 1) "
+                             "WHERE what >= 0 AND what < 32 AND ((:plus | :minus) >> what) & 1");
   if (!st.ok()) return st;
   auto use = statements_.count_change.use();
   int rc = use.bind(":plus", static_cast<std::int64_t>(plus));
@@ -381,11 +383,11 @@ Status SqliteDriver::change_counts(unsigned plus, unsigned minus) {
   return st.ok() ? status_of(use.step(), "counts") : st;
 }
 
-Status SqliteDriver::kept_count(std::int64_t what, std::int64_t& count, bool& known) {
+base::Outcome SqliteDriver::kept_count(std::int64_t what, std::int64_t& count, bool& known) {
   known = false;
   count = 0;
   if (!counts_kept_) return {};
-  Status st = prepare(statements_.count_read, "SELECT n FROM counts WHERE what = :what");
+  base::Outcome st = prepare(statements_.count_read, "SELECT n FROM counts WHERE what = :what");
   if (!st.ok()) return st;
   auto use = statements_.count_read.use();
   st = status_of(use.bind(":what", what), "bind");
@@ -399,14 +401,14 @@ Status SqliteDriver::kept_count(std::int64_t what, std::int64_t& count, bool& kn
   return st;
 }
 
-Status SqliteDriver::kept_card_count(std::int64_t& count, bool& known) {
+base::Outcome SqliteDriver::kept_card_count(std::int64_t& count, bool& known) {
   return kept_count(COUNT_OF_RECORDS, count, known);
 }
 
-Status SqliteDriver::count_missing_cards(std::int64_t& held, std::int64_t& counted, std::int64_t& missing) {
+base::Outcome SqliteDriver::count_missing_cards(std::int64_t& held, std::int64_t& counted, std::int64_t& missing) {
   held = counted = missing = 0;
   bool known = false;
-  Status st = kept_count(COUNT_OF_RECORDS, counted, known);
+  base::Outcome st = kept_count(COUNT_OF_RECORDS, counted, known);
   if (!st.ok() || !known) return st;
   st = count_table_rows(held);
   if (st.ok() && held < counted) missing = counted - held;
@@ -418,7 +420,7 @@ namespace {
 // Whether the card of the row that `row` stands on (its record number in
 // column 0, its record in column 1, its seven stored key values from column
 // 2 on) agrees with its stored keys: damage naming the first that does not.
-Status agrees_with_its_keys(const Statement::Use& row) {
+base::Outcome agrees_with_its_keys(const Statement::Use& row) {
   const std::int64_t recno = row.int64(0);
   sqlite3_value* record = row.value(1);
   const void* bytes = sqlite3_value_type(record) == SQLITE_BLOB ? sqlite3_value_blob(record) : nullptr;
@@ -433,8 +435,8 @@ Status agrees_with_its_keys(const Statement::Use& row) {
 
 }  // namespace
 
-Status SqliteDriver::upgrade() {
-  Status st = check_unchanged();
+base::Outcome SqliteDriver::upgrade() {
+  base::Outcome st = check_unchanged();
   if (st.ok()) st = exec("BEGIN IMMEDIATE");
   if (!st.ok()) return st;
   std::string script;
@@ -449,26 +451,28 @@ Status SqliteDriver::upgrade() {
     // Only a card that agrees with its stored keys is vouched for by a
     // checksum; one that does not is damage, and nothing is changed.
     std::int64_t disagreeing = 0;
-    Status first;
+    base::Outcome first;
     Statement rows;
     int rc = rows.prepare(db_, "SELECT recno, rec, " + key_columns() + " FROM card NOT INDEXED", Statement::Life::OneUse);
     if (rc == SQLITE_OK) {
       auto use = rows.use();
       while ((rc = use.step()) == SQLITE_ROW) {
         if (unkeyed(use, 2)) continue;
-        const Status agrees = agrees_with_its_keys(use);
+        const base::Outcome agrees = agrees_with_its_keys(use);
         if (!agrees.ok() && disagreeing++ == 0) first = agrees;
       }
     }
     st = status_of(rc, "upgrade");
     if (st.ok() && disagreeing > 0) {
       const std::int64_t more = disagreeing - 1;
-      st = {INVALID_DATA_FILE,
-            first.detail +
-                (more == 0   ? ""
-                 : more == 1 ? " (and 1 more card that disagrees with its stored keys)"
-                             : " (and " + std::to_string(more) + " more cards that disagree with their stored keys)") +
-                "; a card that disagrees with its stored keys is never given a checksum: the file is left as it was"};
+      st = base::Outcome::failure(
+          INVALID_DATA_FILE,
+          first.text() +
+              (more == 0   ? ""
+               : more == 1 ? " (and 1 more card that disagrees with its stored keys)"
+                           : " (and " + std::to_string(more) + " more cards that disagree with their stored keys)") +
+              "; a card that disagrees with its stored keys is never given a checksum: the file is left as it was",
+          first.origin());
     }
     std::string unkeyed_card;
     for (const Key* key : CARD_KEYS) unkeyed_card += (unkeyed_card.empty() ? "" : " AND ") + key_column(*key) + " IS NULL";
@@ -477,7 +481,7 @@ Status SqliteDriver::upgrade() {
   }
   if (st.ok()) st = exec((script + "COMMIT").c_str());
   if (!st.ok()) {
-    rollback();
+    rollback().ignore();
     return st;
   }
   note_change_counter();
@@ -495,15 +499,15 @@ bool SqliteDriver::mark_damaged(const Key& key) {
     note_change_counter();
     return true;
   }
-  rollback();
+  rollback().ignore();
   return false;
 }
 
-Status SqliteDriver::count_table_rows(std::int64_t& count) {
+base::Outcome SqliteDriver::count_table_rows(std::int64_t& count) {
   return count_of("SELECT count(*) FROM card NOT INDEXED", count);
 }
 
-Status SqliteDriver::unreadable_rows(std::vector<std::int64_t>& numbers) {
+base::Outcome SqliteDriver::unreadable_rows(std::vector<std::int64_t>& numbers) {
   numbers.clear();
   cursor_end();
   Statement statement;

@@ -52,7 +52,7 @@ namespace {
 // `each` returns false.  Returns the engine's result of the last step (or of
 // preparing), as the step `what`.
 template <class Each>
-Status each_row(sqlite3* db, const std::string& sql, const char* what, const Each& each) {
+base::Outcome each_row(sqlite3* db, const std::string& sql, const char* what, const Each& each) {
   Statement statement;
   const int prepared = statement.prepare(db, sql, Statement::Life::OneUse);
   if (prepared != SQLITE_OK) return engine_status(db, prepared, what);
@@ -64,7 +64,7 @@ Status each_row(sqlite3* db, const std::string& sql, const char* what, const Eac
 }
 
 // The number in the first column of the first row of `sql` (a PRAGMA).
-Status single_int(sqlite3* db, const char* sql, std::int64_t& out) {
+base::Outcome single_int(sqlite3* db, const char* sql, std::int64_t& out) {
   return each_row(db, sql, sql, [&](const Statement::Use& row) {
     out = row.int64(0);
     return false;
@@ -92,119 +92,102 @@ constexpr Made MADE[] = {
     {"layout", "table", "layout", LAYOUT_SQL},
 };
 
-// OPEN's code for a failure to read what the file holds: the disk failing
-// to read is a read fault, a lock held elsewhere a locked file, anything
-// else a file that is not a card file.
-int open_code(const Status& st) {
-  return st.code == FILE_LOCKED || st.code == READ_FAULT ? st.code : INVALID_DATA_FILE;
+// The failure `st` to read what the file holds as OPEN tells it, its text
+// and origin kept: the disk failing to read is a read fault, a lock held
+// elsewhere a locked file, anything else a file that is not a card file.
+base::Outcome open_failure(const base::Outcome& st) {
+  if (st.code() == FILE_LOCKED || st.code() == READ_FAULT) return st;
+  return base::Outcome::failure(INVALID_DATA_FILE, st.text(), st.origin());
 }
 
 // The file's size and identity: FILE_NOT_FOUND for a file without pages (an
 // empty file holds no card file yet), FILE_LOCKED or INVALID_DATA_FILE when
 // the engine cannot tell, INVALID_DATA_FILE for another application's file.
 // `version` receives the file's format version.
-int check_identity(sqlite3* db, std::int64_t& version, std::string& detail) {
+base::Outcome check_identity(sqlite3* db, std::int64_t& version) {
   std::int64_t pages = 0, app = 0;
-  Status st = single_int(db, "PRAGMA page_count", pages);
-  if (st.ok() && pages == 0) return FILE_NOT_FOUND;
+  base::Outcome st = single_int(db, "PRAGMA page_count", pages);
+  if (st.ok() && pages == 0) return base::Outcome::failure(FILE_NOT_FOUND, "header");  // the header counts no page
   if (st.ok()) st = single_int(db, "PRAGMA application_id", app);
   if (st.ok()) st = single_int(db, "PRAGMA user_version", version);
-  if (!st.ok()) {
-    detail = st.detail;
-    return open_code(st);
-  }
-  if (app != SqliteDriver::APPLICATION_ID) {
-    detail = "application_id " + std::to_string(app);
-    return INVALID_DATA_FILE;
-  }
-  return NO_ERROR;
+  if (!st.ok()) return open_failure(st);
+  if (app != SqliteDriver::APPLICATION_ID)
+    return base::Outcome::failure(INVALID_DATA_FILE, "application_id " + std::to_string(app));
+  return {};
 }
 
-// Reads every object of the schema into `schema`.  Returns 0, or
+// Reads every object of the schema into `schema`: success, or
 // INVALID_DATA_FILE when the engine cannot read it or an entry is not texts.
-int read_schema(sqlite3* db, Schema& schema, std::string& detail) {
+base::Outcome read_schema(sqlite3* db, Schema& schema) {
   bool well_formed = true;
-  const Status st = each_row(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", "schema",
-                             [&](const Statement::Use& row) {
-                               for (int i = 0; i < 3; ++i) well_formed = well_formed && row.type(i) == SQLITE_TEXT;
-                               const int sql_type = row.type(3);
-                               well_formed = well_formed && (sql_type == SQLITE_TEXT || sql_type == SQLITE_NULL);
-                               if (!well_formed) return false;
-                               SchemaObject& o = schema[row.text(1)];
-                               o.type = row.text(0);
-                               o.table = row.text(2);
-                               o.has_sql = sql_type == SQLITE_TEXT;
-                               o.sql = row.text(3);
-                               return true;
-                             });
-  if (!st.ok() || !well_formed) {
-    detail = st.ok() ? "a schema entry of the wrong type" : st.detail;
-    return st.ok() ? INVALID_DATA_FILE : open_code(st);
-  }
-  return NO_ERROR;
+  const base::Outcome st =
+      each_row(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", "schema", [&](const Statement::Use& row) {
+        for (int i = 0; i < 3; ++i) well_formed = well_formed && row.type(i) == SQLITE_TEXT;
+        const int sql_type = row.type(3);
+        well_formed = well_formed && (sql_type == SQLITE_TEXT || sql_type == SQLITE_NULL);
+        if (!well_formed) return false;
+        SchemaObject& o = schema[row.text(1)];
+        o.type = row.text(0);
+        o.table = row.text(2);
+        o.has_sql = sql_type == SQLITE_TEXT;
+        o.sql = row.text(3);
+        return true;
+      });
+  if (!st.ok()) return open_failure(st);
+  if (!well_formed) return base::Outcome::failure(INVALID_DATA_FILE, "a schema entry of the wrong type");
+  return {};
 }
 
 // What CREATE makes, and nothing else: no other table, index, view or
-// trigger.  Returns 0 or INVALID_DATA_FILE.
-int check_objects(const Schema& schema, std::string& detail) {
+// trigger.  Success or INVALID_DATA_FILE.
+base::Outcome check_objects(const Schema& schema) {
   for (const auto& [name, o] : schema) {
     bool ours = false;
     for (const Made& m : MADE) ours = ours || name == m.name;
     for (const Key* key : CARD_KEYS) ours = ours || (name == index_name(*key) && o.type == "index" && o.table == "card");
     if (name == "counts") {
-      if (o.type != "table" || o.table != "counts" || !o.has_sql || o.sql != COUNTS_SQL) {
-        detail = "table counts: " + base::escaped_name(o.sql);
-        return INVALID_DATA_FILE;
-      }
+      if (o.type != "table" || o.table != "counts" || !o.has_sql || o.sql != COUNTS_SQL)
+        return base::Outcome::failure(INVALID_DATA_FILE, "table counts: " + base::escaped_name(o.sql));
       ours = true;
     }
-    if (!ours) {
-      detail = base::escaped_name(o.type) + " " + base::escaped_name(name) + " is not part of a card file";
-      return INVALID_DATA_FILE;
-    }
+    if (!ours)
+      return base::Outcome::failure(INVALID_DATA_FILE, base::escaped_name(o.type) + " " + base::escaped_name(name) +
+                                                           " is not part of a card file");
   }
   for (const Made& m : MADE) {
     const auto it = schema.find(m.name);
     if (it == schema.end() || it->second.type != m.type || it->second.table != m.table ||
-        it->second.has_sql != (m.sql != nullptr)) {
-      detail = std::string(m.name) + " is not as a card file has it";
-      return INVALID_DATA_FILE;
-    }
-    if (m.sql && it->second.sql != m.sql && std::string(m.name) != "card") {
-      detail = "table " + base::escaped_name(it->first) + ": " + base::escaped_name(it->second.sql);
-      return INVALID_DATA_FILE;
-    }
+        it->second.has_sql != (m.sql != nullptr))
+      return base::Outcome::failure(INVALID_DATA_FILE, std::string(m.name) + " is not as a card file has it");
+    if (m.sql && it->second.sql != m.sql && std::string(m.name) != "card")
+      return base::Outcome::failure(
+          INVALID_DATA_FILE, "table " + base::escaped_name(it->first) + ": " + base::escaped_name(it->second.sql));
   }
-  return NO_ERROR;
+  return {};
 }
 
 // The layout: one row, a text without stray bytes (else INVALID_DATA_FILE),
 // that names this declaration, with the card table as this declaration
 // makes it in the file's format, `table_sql` (else INVALID_DATA_FILE_MATCH).
-int check_layout(sqlite3* db, const Schema& schema, const char* table_sql, std::string& detail) {
+base::Outcome check_layout(sqlite3* db, const Schema& schema, const char* table_sql) {
   std::string signature;
   int rows = 0;
   bool text = false;
-  const Status st = each_row(db, "SELECT signature FROM layout LIMIT 2", "layout", [&](const Statement::Use& row) {
-    if (++rows == 1) {
-      text = row.type(0) == SQLITE_TEXT;
-      signature = row.text(0);
-    }
-    return true;
-  });
-  if (!st.ok()) {
-    detail = st.detail;
-    return open_code(st);
-  }
-  if (rows != 1 || !text || signature.find('\0') != std::string::npos) {
-    detail = "layout: " + std::to_string(rows) + " rows" + (text ? "" : ", not a text");
-    return INVALID_DATA_FILE;
-  }
-  if (signature != SqliteDriver::layout_signature() || schema.at("card").sql != table_sql) {
-    detail = "declared for: " + base::escaped_name(signature);
-    return INVALID_DATA_FILE_MATCH;
-  }
-  return NO_ERROR;
+  const base::Outcome st =
+      each_row(db, "SELECT signature FROM layout LIMIT 2", "layout", [&](const Statement::Use& row) {
+        if (++rows == 1) {
+          text = row.type(0) == SQLITE_TEXT;
+          signature = row.text(0);
+        }
+        return true;
+      });
+  if (!st.ok()) return open_failure(st);
+  if (rows != 1 || !text || signature.find('\0') != std::string::npos)
+    return base::Outcome::failure(INVALID_DATA_FILE,
+                                  "layout: " + std::to_string(rows) + " rows" + (text ? "" : ", not a text"));
+  if (signature != SqliteDriver::layout_signature() || schema.at("card").sql != table_sql)
+    return base::Outcome::failure(INVALID_DATA_FILE_MATCH, "declared for: " + base::escaped_name(signature));
+  return {};
 }
 
 // Every key index present and as declared: 46 when one is missing (it comes
@@ -212,9 +195,9 @@ int check_layout(sqlite3* db, const Schema& schema, const char* table_sql, std::
 // one that differs in anything (its attributes too: a UNIQUE index would
 // refuse a duplicate the key allows, another WHERE would leave out or take
 // in other records), so that such a file is refused, never a stop.
-int check_indexes(const Schema& schema, std::string& detail) {
+base::Outcome check_indexes(const Schema& schema) {
   bool missing = false;
-  int differs = NO_ERROR;
+  base::Outcome differs;
   for (const Key* key : CARD_KEYS) {
     const auto it = schema.find(index_name(*key));
     if (it == schema.end()) {
@@ -223,29 +206,26 @@ int check_indexes(const Schema& schema, std::string& detail) {
     }
     const std::string expected = SqliteDriver::index_sql(*key);
     if (it->second.sql == expected) continue;
-    detail = "index " + base::escaped_name(it->first) + ": " + base::escaped_name(it->second.sql);
-    differs = INVALID_KEY_FILE;
+    differs = base::Outcome::failure(
+        INVALID_KEY_FILE, "index " + base::escaped_name(it->first) + ": " + base::escaped_name(it->second.sql));
   }
-  if (missing) {
-    detail = "an index is missing";
-    return KEY_FILE_MUST_BE_REBUILT;
-  }
+  if (missing) return base::Outcome::failure(KEY_FILE_MUST_BE_REBUILT, "an index is missing");
   return differs;
 }
 
 // A verification step's outcome: damage (INVALID_DATA_FILE) becomes a line
 // of `problems` under `what`; any other failure is returned, to end the
 // verification.
-Status noted(const Status& st, const std::string& what, std::vector<std::string>& problems) {
+base::Outcome noted(const base::Outcome& st, const std::string& what, std::vector<std::string>& problems) {
   if (st.ok()) return {};
-  if (st.code != INVALID_DATA_FILE) return st;
-  problems.push_back(what + (st.detail.empty() ? "damaged, it cannot be read to its end" : st.detail));
+  if (st.code() != INVALID_DATA_FILE) return st;
+  problems.push_back(what + (st.text().empty() ? "damaged, it cannot be read to its end" : st.text()));
   return {};
 }
 
 // The engine's own integrity check.
-Status verify_engine(sqlite3* db, std::vector<std::string>& problems) {
-  const Status st = each_row(db, "PRAGMA integrity_check(100)", "verify", [&](const Statement::Use& row) {
+base::Outcome verify_engine(sqlite3* db, std::vector<std::string>& problems) {
+  const base::Outcome st = each_row(db, "PRAGMA integrity_check(100)", "verify", [&](const Statement::Use& row) {
     const std::string line = row.text(0);
     if (line != "ok") problems.push_back("engine: " + base::escaped_name(line));
     return true;
@@ -254,13 +234,14 @@ Status verify_engine(sqlite3* db, std::vector<std::string>& problems) {
 }
 
 // Every key index present and as declared.
-Status verify_indexes(sqlite3* db, std::vector<std::string>& problems) {
+base::Outcome verify_indexes(sqlite3* db, std::vector<std::string>& problems) {
   std::map<std::string, std::string> indexes;
-  const Status st = each_row(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'card'",
-                             "verify", [&](const Statement::Use& row) {
-                               indexes[row.text(0)] = row.text(1);
-                               return true;
-                             });
+  const base::Outcome st =
+      each_row(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'card'", "verify",
+               [&](const Statement::Use& row) {
+                 indexes[row.text(0)] = row.text(1);
+                 return true;
+               });
   if (!st.ok()) return st;
   for (const Key* key : CARD_KEYS) {
     const auto it = indexes.find(index_name(*key));
@@ -283,30 +264,31 @@ struct Census {
 
 // Every record, whole, with its checksum (`checksums`: the file has them)
 // and with its stored key values.
-Status verify_records(sqlite3* db, bool checksums, std::vector<std::string>& problems, Census& census) {
-  const Status st = each_row(
-      db, "SELECT " + row_columns(checksums) + " FROM card ORDER BY recno", "verify", [&](const Statement::Use& s) {
-        ++census.rows;
-        Row row;
-        const Status damage = row_of(s, checksums, row);
-        if (!damage.ok()) {
-          problems.push_back(damage.detail);
-          return true;
-        }
-        census.numbers.push_back(row.recno);
-        for (const Key* key : CARD_KEYS)
-          if (!key_excludes(*key, row.record)) ++census.entries[static_cast<std::size_t>(key->number - 1)];
-        return true;
-      });
+base::Outcome verify_records(sqlite3* db, bool checksums, std::vector<std::string>& problems, Census& census) {
+  const base::Outcome st = each_row(db, "SELECT " + row_columns(checksums) + " FROM card ORDER BY recno", "verify",
+                                    [&](const Statement::Use& s) {
+                                      ++census.rows;
+                                      Row row;
+                                      const base::Outcome damage = row_of(s, checksums, row);
+                                      if (!damage.ok()) {
+                                        problems.push_back(damage.text());
+                                        return true;
+                                      }
+                                      census.numbers.push_back(row.recno);
+                                      for (const Key* key : CARD_KEYS)
+                                        if (!key_excludes(*key, row.record))
+                                          ++census.entries[static_cast<std::size_t>(key->number - 1)];
+                                      return true;
+                                    });
   census.read_to_end = st.ok();
   return noted(st, "records: ", problems);
 }
 
 // Every key walked as the program walks it, against the records' count.
-Status verify_walks(StorageDriver& driver, std::vector<std::string>& problems, const Census& census) {
+base::Outcome verify_walks(StorageDriver& driver, std::vector<std::string>& problems, const Census& census) {
   for (const Key* key : CARD_KEYS) {
     std::int64_t walked = 0;
-    Status st = driver.cursor_start(*key, Direction::Forward, From::End, Entry{});
+    base::Outcome st = driver.cursor_start(*key, Direction::Forward, From::End, Entry{});
     bool has = st.ok();
     Row row;
     while (has) {
@@ -330,12 +312,13 @@ Status verify_walks(StorageDriver& driver, std::vector<std::string>& problems, c
 // The counts kept with the writes, against the records: each key's and the
 // records' own, and the mark a walk leaves on finding a key short or long.
 // A file of an earlier version keeps none: nothing to compare.
-Status verify_counts(sqlite3* db, std::vector<std::string>& problems, const Census& census) {
+base::Outcome verify_counts(sqlite3* db, std::vector<std::string>& problems, const Census& census) {
   bool kept = false;
-  Status st = each_row(db, "SELECT 1 FROM sqlite_schema WHERE name = 'counts'", "verify", [&](const Statement::Use&) {
-    kept = true;
-    return false;
-  });
+  base::Outcome st =
+      each_row(db, "SELECT 1 FROM sqlite_schema WHERE name = 'counts'", "verify", [&](const Statement::Use&) {
+        kept = true;
+        return false;
+      });
   if (!st.ok() || !kept) return noted(st, "counts: ", problems);
   std::map<std::int64_t, std::int64_t> counts;
   st = each_row(db, "SELECT what, n FROM counts", "verify", [&](const Statement::Use& row) {
@@ -370,18 +353,19 @@ Status verify_counts(sqlite3* db, std::vector<std::string>& problems, const Cens
 }
 
 // The freed list: record numbers that no record holds.
-Status verify_freed(sqlite3* db, std::vector<std::string>& problems, const Census& census) {
-  const Status st = each_row(db, "SELECT seq, recno FROM freed ORDER BY seq", "verify", [&](const Statement::Use& row) {
-    const std::string entry = "freed entry " + std::to_string(row.int64(0)) + ": ";
-    const std::int64_t n = row.int64(1);
-    if (row.type(1) != SQLITE_INTEGER)
-      problems.push_back(entry + "not a record number");
-    else if (n < 1 || n > HIGHEST_RECNO)
-      problems.push_back(entry + std::to_string(n) + " is out of range");
-    else if (std::binary_search(census.numbers.begin(), census.numbers.end(), n))
-      problems.push_back(entry + std::to_string(n) + " is held by a record");
-    return true;
-  });
+base::Outcome verify_freed(sqlite3* db, std::vector<std::string>& problems, const Census& census) {
+  const base::Outcome st =
+      each_row(db, "SELECT seq, recno FROM freed ORDER BY seq", "verify", [&](const Statement::Use& row) {
+        const std::string entry = "freed entry " + std::to_string(row.int64(0)) + ": ";
+        const std::int64_t n = row.int64(1);
+        if (row.type(1) != SQLITE_INTEGER)
+          problems.push_back(entry + "not a record number");
+        else if (n < 1 || n > HIGHEST_RECNO)
+          problems.push_back(entry + std::to_string(n) + " is out of range");
+        else if (std::binary_search(census.numbers.begin(), census.numbers.end(), n))
+          problems.push_back(entry + std::to_string(n) + " is held by a record");
+        return true;
+      });
   return noted(st, "freed: ", problems);
 }
 
@@ -517,7 +501,7 @@ std::string SqliteDriver::layout_signature() {
 
 // Makes the tables, the key indexes and the layout row in the newly opened,
 // empty file, in one transaction; undone if any of it fails.
-Status SqliteDriver::make_tables() {
+base::Outcome SqliteDriver::make_tables() {
   // The page size and text encoding are fixed before the first page is
   // written; OPEN refuses a file made with any other.
   std::string script = "PRAGMA page_size=" + std::to_string(PAGE_SIZE) + ";PRAGMA encoding='UTF-8';BEGIN EXCLUSIVE;";
@@ -532,20 +516,20 @@ Status SqliteDriver::make_tables() {
   script += ";PRAGMA application_id=" + std::to_string(APPLICATION_ID);
   script += ";PRAGMA user_version=" + std::to_string(FORMAT_VERSION);
   script += ";COMMIT";
-  const Status made = exec(script.c_str());
-  if (!made.ok()) rollback();
+  const base::Outcome made = exec(script.c_str());
+  if (!made.ok()) rollback().ignore();
   counts_kept_ = checksums_ = made.ok();
   return made;
 }
 
-Status SqliteDriver::build() {
-  if (!db_) return {FILE_NOT_OPEN, "not open"};
-  if (read_only_) return {ACCESS_DENIED, "read-only"};
+base::Outcome SqliteDriver::build() {
+  if (!db_) return base::Outcome::failure(FILE_NOT_OPEN, "not open");
+  if (read_only_) return base::Outcome::failure(ACCESS_DENIED, "read-only");
   // An opening that may write raises a file of an earlier format first.
-  if (!checksums_) return {INVALID_DATA_FILE_MATCH, "a file of the format before the checksums"};
+  if (!checksums_) return base::Outcome::failure(INVALID_DATA_FILE_MATCH, "a file of the format before the checksums");
   cursor_end();
   forget_recent();
-  Status st = check_unchanged();
+  base::Outcome st = check_unchanged();
   // The schema's version moves with every change of it: a BUILD that failed
   // at its commit was written when it moved.
   std::int64_t schema_was = 0;
@@ -557,7 +541,8 @@ Status SqliteDriver::build() {
   std::int64_t held = 0, counted = 0, missing = 0;
   st = count_missing_cards(held, counted, missing);
   if (st.ok() && missing > 0)
-    st = {INVALID_DATA_FILE, missing_cards_words(held, counted) + "; nothing was changed; run grandstand check"};
+    st = base::Outcome::failure(INVALID_DATA_FILE,
+                                missing_cards_words(held, counted) + "; nothing was changed; run grandstand check");
   if (!st.ok()) return st;
   resolved_.clear();
   unkeyed_ = 0;
@@ -566,11 +551,12 @@ Status SqliteDriver::build() {
   for (const Key* key : CARD_KEYS) script += "DROP INDEX IF EXISTS " + index_name(*key) + ";";
   st = exec(script.c_str());
   if (!st.ok()) {
-    rollback();
+    rollback().ignore();
     // An index too damaged to be dropped: the card table alone can still
     // give a whole file.
-    if (st.code == INVALID_DATA_FILE)
-      st.detail += std::string(st.detail.empty() ? "" : "; ") + "grandstand rebuild makes the file anew from its cards";
+    if (st.code() == INVALID_DATA_FILE)
+      st = told_further(
+          st, std::string(st.text().empty() ? "" : "; ") + "grandstand rebuild makes the file anew from its cards");
     return st;
   }
   // Key values are derived from the records: any that disagree are made
@@ -587,7 +573,7 @@ Status SqliteDriver::build() {
   // cannot mend.  A card with neither stored keys nor a checksum was written
   // by a program that left both to be made.
   constexpr int checksum = 2 + static_cast<int>(KEY_COUNT);
-  Status damage;
+  base::Outcome damage;
   st = each_row(db_,
                 "SELECT recno, rec, " + key_columns() + ", ck FROM card NOT INDEXED WHERE " + where +
                     " OR ck IS NOT gs_checksum(recno, rec)",
@@ -607,11 +593,10 @@ Status SqliteDriver::build() {
                   return true;
                 });
   if (st.ok() && !damage.ok()) {
-    st = damage;
-    st.detail += "; grandstand rebuild makes the file anew from its sound cards";
+    st = told_further(damage, "; grandstand rebuild makes the file anew from its sound cards");
   }
   if (!st.ok()) {
-    rollback();
+    rollback().ignore();
     resolved_.clear();
     unkeyed_ = 0;
     return st;
@@ -641,7 +626,7 @@ Status SqliteDriver::build() {
   }
   if (st.ok()) st = exec(counts.c_str());
   if (!st.ok()) {
-    rollback();
+    rollback().ignore();
     resolved_.clear();
     unkeyed_ = 0;
     return st;
@@ -663,72 +648,60 @@ Status SqliteDriver::build() {
 // one well-formed layout row.  Returns 0 or an OPEN code: 36 for anything
 // this layer did not make, 27 for a card file of another format or
 // declaration, and, unless `mode` is ForBuild, 46 / 38 / 42 for the key
-// indexes.  `detail` tells what was found.
-int SqliteDriver::check_file(OpenMode mode, std::string& detail) {
+// indexes.  The failure's text tells what was found.
+base::Outcome SqliteDriver::check_file(OpenMode mode) {
   std::int64_t version = 0;
-  int code = check_identity(db_, version, detail);
-  if (code != NO_ERROR) return code;
+  const base::Outcome identity = check_identity(db_, version);
+  if (!identity.ok()) return identity;
   Schema schema;
-  code = read_schema(db_, schema, detail);
-  if (code != NO_ERROR) return code;
-  if (!schema.count("card") || !schema.count("freed") || !schema.count("layout")) {
-    detail = "tables missing";
-    return INVALID_DATA_FILE;
-  }
+  const base::Outcome read = read_schema(db_, schema);
+  if (!read.ok()) return read;
+  if (!schema.count("card") || !schema.count("freed") || !schema.count("layout"))
+    return base::Outcome::failure(INVALID_DATA_FILE, "tables missing");
   // A file of the format before the checksums is read as it is, and raised
   // to this format by an opening that may write it.
-  if (version != FORMAT_VERSION && version != FORMAT_VERSION_BEFORE_CHECKSUMS) {
-    detail = "format version " + std::to_string(version);
-    return INVALID_DATA_FILE_MATCH;
-  }
+  if (version != FORMAT_VERSION && version != FORMAT_VERSION_BEFORE_CHECKSUMS)
+    return base::Outcome::failure(INVALID_DATA_FILE_MATCH, "format version " + std::to_string(version));
   const bool checksums = version == FORMAT_VERSION;
-  code = check_objects(schema, detail);
-  if (code == NO_ERROR) code = check_layout(db_, schema, checksums ? TABLE_SQL : TABLE_SQL_BEFORE_CHECKSUMS, detail);
-  if (code != NO_ERROR) return code;
+  base::Outcome made = check_objects(schema);
+  if (made.ok()) made = check_layout(db_, schema, checksums ? TABLE_SQL : TABLE_SQL_BEFORE_CHECKSUMS);
+  if (!made.ok()) return made;
   counts_kept_ = schema.count("counts") != 0;
   checksums_ = checksums;
-  if (mode == OpenMode::ForBuild) return code;
-  code = check_indexes(schema, detail);
+  if (mode == OpenMode::ForBuild) return {};
+  const base::Outcome indexes = check_indexes(schema);
   // A walk found a key's index short or long: the key files are made anew.
   std::int64_t marked = 0;
   bool known = false;
-  const Status st = kept_count(DAMAGE_MARK, marked, known);
-  if (!st.ok()) {
-    detail = st.detail;
-    return open_code(st);
-  }
+  const base::Outcome st = kept_count(DAMAGE_MARK, marked, known);
+  if (!st.ok()) return open_failure(st);
   // Before the key files are made anew from the card table, and before
   // anything is shown, the card table is held against the count of its
   // cards (a check, which only looks, lists it among the rest instead).
   if (mode == OpenMode::Normal && counts_kept_) {
-    const int counted = check_card_count(known, detail);
-    if (counted != NO_ERROR) return counted;
+    const base::Outcome counted = check_card_count(known);
+    if (!counted.ok()) return counted;
   }
-  if (known) {
-    detail = "the file is marked: a walk found a key index that does not hold every entry";
-    return KEY_FILE_MUST_BE_REBUILT;
-  }
-  if (code == NO_ERROR && counts_kept_ && !read_only_) return check_small_counts(detail);
-  return code;
+  if (known)
+    return base::Outcome::failure(KEY_FILE_MUST_BE_REBUILT,
+                                  "the file is marked: a walk found a key index that does not hold every entry");
+  if (indexes.ok() && counts_kept_ && !read_only_) return check_small_counts();
+  return indexes;
 }
 
 // Counting the card table costs a read of all of it: done in a small file,
 // where that costs less than opening it, and in a file a walk has marked.
-int SqliteDriver::check_card_count(bool marked, std::string& detail) {
+base::Outcome SqliteDriver::check_card_count(bool marked) {
   std::int64_t pages = 0;
-  Status st = marked ? Status{} : single_int(db_, "PRAGMA page_count", pages);
-  if (st.ok() && pages > OPEN_COUNT_PAGES) return NO_ERROR;
+  base::Outcome st = marked ? base::Outcome{} : single_int(db_, "PRAGMA page_count", pages);
+  if (st.ok() && pages > OPEN_COUNT_PAGES) return {};
   std::int64_t held = 0, counted = 0, missing = 0;
   if (st.ok()) st = count_missing_cards(held, counted, missing);
-  if (!st.ok()) {
-    detail = st.detail;
-    return open_code(st);
-  }
-  if (missing == 0) return NO_ERROR;
-  detail = missing_cards_words(held, counted);
+  if (!st.ok()) return open_failure(st);
+  if (missing == 0) return {};
   reason_ = std::string(error_text(INVALID_DATA_FILE)) + ": " + std::to_string(missing) +
             (missing == 1 ? " CARD MISSING" : " CARDS MISSING");
-  return INVALID_DATA_FILE;
+  return base::Outcome::failure(INVALID_DATA_FILE, missing_cards_words(held, counted));
 }
 
 // In a small file, counting every key's index and the card table costs
@@ -736,10 +709,11 @@ int SqliteDriver::check_card_count(bool marked, std::string& detail) {
 // an index (or a table written by another program), and the key files are
 // made anew (46) before anything walks them.  Larger files leave it to the
 // walks that reach an end.
-int SqliteDriver::check_small_counts(std::string& detail) {
+base::Outcome SqliteDriver::check_small_counts() {
   std::int64_t pages = 0;
-  Status st = single_int(db_, "PRAGMA page_count", pages);
-  if (st.ok() && pages > OPEN_COUNT_PAGES) return NO_ERROR;
+  base::Outcome st = single_int(db_, "PRAGMA page_count", pages);
+  if (st.ok() && pages > OPEN_COUNT_PAGES) return {};
+  base::Outcome differed;
   auto differs = [&](std::int64_t what, const std::string& sql, const std::string& name) {
     std::int64_t counted = -1, kept = 0;
     bool known = false;
@@ -749,29 +723,27 @@ int SqliteDriver::check_small_counts(std::string& detail) {
     });
     if (st.ok()) st = kept_count(what, kept, known);
     if (!st.ok() || !known || counted == kept) return false;
-    detail = name + " holds " + std::to_string(counted) + " entries, the file counts " + std::to_string(kept);
+    differed =
+        base::Outcome::failure(KEY_FILE_MUST_BE_REBUILT, name + " holds " + std::to_string(counted) +
+                                                             " entries, the file counts " + std::to_string(kept));
     return true;
   };
-  if (differs(COUNT_OF_RECORDS, "SELECT count(*) FROM card NOT INDEXED", "the card table"))
-    return KEY_FILE_MUST_BE_REBUILT;
+  if (differs(COUNT_OF_RECORDS, "SELECT count(*) FROM card NOT INDEXED", "the card table")) return differed;
   for (const Key* key : CARD_KEYS)
     if (differs(key->number,
                 "SELECT count(*) FROM card INDEXED BY " + index_name(*key) + " WHERE " + key_column(*key) +
                     " IS NOT NULL",
                 "the index of " + std::string(key->name)))
-      return KEY_FILE_MUST_BE_REBUILT;
-  if (!st.ok()) {
-    detail = st.detail;
-    return open_code(st);
-  }
-  return NO_ERROR;
+      return differed;
+  if (!st.ok()) return open_failure(st);
+  return {};
 }
 
-Status SqliteDriver::verify(std::vector<std::string>& problems) {
-  if (!db_) return {FILE_NOT_OPEN, "not open"};
+base::Outcome SqliteDriver::verify(std::vector<std::string>& problems) {
+  if (!db_) return base::Outcome::failure(FILE_NOT_OPEN, "not open");
   cursor_end();
   Census census;
-  Status st = verify_engine(db_, problems);
+  base::Outcome st = verify_engine(db_, problems);
   if (st.ok()) st = verify_indexes(db_, problems);
   if (st.ok()) st = verify_records(db_, checksums_, problems, census);
   if (st.ok()) st = verify_walks(*this, problems, census);
@@ -790,11 +762,11 @@ Status SqliteDriver::verify(std::vector<std::string>& problems) {
   return st;
 }
 
-Status SqliteDriver::missing_cards(std::vector<MissingCard>& cards) {
+base::Outcome SqliteDriver::missing_cards(std::vector<MissingCard>& cards) {
   cards.clear();
   cursor_end();
   std::vector<std::int64_t> held;
-  Status st = each_row(db_, "SELECT recno FROM card NOT INDEXED", "census", [&](const Statement::Use& row) {
+  base::Outcome st = each_row(db_, "SELECT recno FROM card NOT INDEXED", "census", [&](const Statement::Use& row) {
     held.push_back(row.int64(0));
     return true;
   });
@@ -832,7 +804,7 @@ Status SqliteDriver::missing_cards(std::vector<MissingCard>& cards) {
                     return true;
                   });
     // A damaged index gives what it gave up to the damage.
-    if (!st.ok() && st.code != INVALID_DATA_FILE) return st;
+    if (!st.ok() && st.code() != INVALID_DATA_FILE) return st;
   }
   for (auto& [recno, card] : found) cards.push_back(std::move(card));
   return {};

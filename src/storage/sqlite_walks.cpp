@@ -45,7 +45,7 @@ Statement& SqliteDriver::walk_statement(WalkStatements& table, const Key& key, D
 // place from `held`, which takes a copy of the entry and must stay unchanged
 // while the use runs (each statement kind has its own), so no bind copies it
 // to the heap.
-Status SqliteDriver::bind_entry(Statement::Use& use, Entry& held, const Entry& entry) {
+base::Outcome SqliteDriver::bind_entry(Statement::Use& use, Entry& held, const Entry& entry) {
   held = entry;
   const KeyValue& v = held.value;
   int rc = v.numeric ? use.bind(":value", v.number)
@@ -54,19 +54,20 @@ Status SqliteDriver::bind_entry(Statement::Use& use, Entry& held, const Entry& e
   return status_of(rc, "bind");
 }
 
-Status SqliteDriver::cursor_start(const Key& key, Direction dir, From from, const Entry& entry) {
+base::Outcome SqliteDriver::cursor_start(const Key& key, Direction dir, From from, const Entry& entry) {
   cursor_end();
   Statement& walk = walk_statement(statements_.cursor, key, dir, from);
   if (!walk.prepared()) {
     const std::string k = key_column(key);
     const char* order = dir == Direction::Forward ? "" : " DESC";
-    const Status st = prepare(walk, "SELECT " + walk_columns(key, checksums_) + " FROM card WHERE " + walk_condition(k, dir, from) +
-                                        " ORDER BY " + k + order + ", rn" + order);
+    const base::Outcome st =
+        prepare(walk, "SELECT " + walk_columns(key, checksums_) + " FROM card WHERE " + walk_condition(k, dir, from) +
+                          " ORDER BY " + k + order + ", rn" + order);
     if (!st.ok()) return st;
   }
   cursor_.emplace(walk);
   if (from != From::End) {
-    const Status st = bind_entry(*cursor_, cursor_bind_, entry);
+    const base::Outcome st = bind_entry(*cursor_, cursor_bind_, entry);
     if (!st.ok()) {
       cursor_end();
       return st;
@@ -94,7 +95,7 @@ Status SqliteDriver::cursor_start(const Key& key, Direction dir, From from, cons
 // Whether the entry `e` of the row just read lies where the walk goes:
 // beyond the row before it (or beyond, or at, the entry the walk started
 // from) in the walk's direction.  Out of order is damage.
-Status SqliteDriver::check_walk_order(const Entry& e) const {
+base::Outcome SqliteDriver::check_walk_order(const Entry& e) const {
   if (cursor_from_ == From::End) return {};
   const int order = entry_order(e, cursor_bound_);
   const bool beyond = cursor_dir_ == Direction::Forward ? order > 0 : order < 0;
@@ -109,18 +110,19 @@ Status SqliteDriver::check_walk_order(const Entry& e) const {
 // is reported instead of read out of order.  `row` and `entry` receive the
 // row and its entry in the walk's key, read into them in place; on failure
 // they hold nothing to rely on (the caller stops).
-Status SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
+base::Outcome SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
   has = false;
   if (!cursor_) return {};
   const int rc = cursor_->step();
   if (rc != SQLITE_ROW) {
-    Status st = status_of(rc, "walk");
+    base::Outcome st = status_of(rc, "walk");
     cursor_end();
     if (st.ok() && tally_on_) st = check_tally();
     tally_on_ = false;
     return st;
   }
-  Status st = checked_walk_row(*cursor_, *cursor_key_, checksums_, row.recno, row.record.bytes.data(), entry.value);
+  base::Outcome st =
+      checked_walk_row(*cursor_, *cursor_key_, checksums_, row.recno, row.record.bytes.data(), entry.value);
   if (st.ok()) {
     entry.recno = row.recno;
     st = check_walk_order(entry);
@@ -168,31 +170,33 @@ bool SqliteDriver::tally_goes_on(const Key& key, Direction dir, const Entry& ent
 // file counts, that is what is told: the cards are missing, not only their
 // entries, and the next OPEN refuses the file rather than make the key files
 // anew from what is left.
-Status SqliteDriver::check_tally() {
+base::Outcome SqliteDriver::check_tally() {
   std::int64_t count = 0;
   bool known = false;
-  Status st = kept_count(tally_key_->number, count, known);
+  base::Outcome st = kept_count(tally_key_->number, count, known);
   if (!st.ok() || !known || count == tally_) return st;
   std::int64_t held = 0, counted = 0, missing = 0;
   st = count_missing_cards(held, counted, missing);
   if (!st.ok()) return st;
   const bool marked = mark_damaged(*tally_key_);
   if (missing > 0)
-    return {INVALID_DATA_FILE, std::string("the index of ") + tally_key_->name + " holds " + std::to_string(tally_) +
-                                   " entries, the file counts " + std::to_string(count) + "; " +
-                                   missing_cards_words(held, counted) + "; run grandstand check"};
-  return {INVALID_DATA_FILE, std::string("the index of ") + tally_key_->name + " holds " + std::to_string(tally_) +
-                                 " entries, the file counts " + std::to_string(count) +
-                                 (marked ? "; the key files are to be made anew at the next start"
-                                         : "; run grandstand rebuild")};
+    return base::Outcome::failure(INVALID_DATA_FILE, std::string("the index of ") + tally_key_->name + " holds " +
+                                                         std::to_string(tally_) + " entries, the file counts " +
+                                                         std::to_string(count) + "; " +
+                                                         missing_cards_words(held, counted) + "; run grandstand check");
+  return base::Outcome::failure(
+      INVALID_DATA_FILE,
+      std::string("the index of ") + tally_key_->name + " holds " + std::to_string(tally_) +
+          " entries, the file counts " + std::to_string(count) +
+          (marked ? "; the key files are to be made anew at the next start" : "; run grandstand rebuild"));
 }
 
-Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
+base::Outcome SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
   found = false;
   Statement& walk = statements_.after;
-  Status st = walk.prepared()
-                  ? Status{}
-                  : prepare(walk, "SELECT " + read_columns() + " FROM card WHERE recno > :after ORDER BY recno");
+  base::Outcome st = walk.prepared()
+                         ? base::Outcome{}
+                         : prepare(walk, "SELECT " + read_columns() + " FROM card WHERE recno > :after ORDER BY recno");
   if (!st.ok()) return st;
   // Asked for the number after the one just read: the running walk goes on.
   if (!cursor_ || !cursor_->of(walk) || after != after_last_) {
@@ -232,7 +236,7 @@ Status SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
 // is checked by one seek the other way, from `first` back: it must find
 // nothing between the two, and the bound itself when that is an entry just
 // read (it is there).
-Status SqliteDriver::verify_seek(const Entry& first) {
+base::Outcome SqliteDriver::verify_seek(const Entry& first) {
   // A seek from an entry just read that lands on that very entry skipped
   // nothing: there is nothing between the two to miss.
   if (cursor_from_ == From::AtOrBeyond && first.recno == cursor_bound_.recno && first.value == cursor_bound_.value &&
@@ -240,7 +244,7 @@ Status SqliteDriver::verify_seek(const Entry& first) {
     return {};
   Entry probe;
   bool found = false;
-  const Status st = probe_back(first, probe, found);
+  const base::Outcome st = probe_back(first, probe, found);
   if (!st.ok()) return st;
   if (!seek_consistent(first, probe, found))
     return damaged(first.recno, std::string("the index of ") + cursor_key_->name + " is damaged");
@@ -250,7 +254,7 @@ Status SqliteDriver::verify_seek(const Entry& first) {
 // Seeks from `first` the other way from the cursor's direction: `found`
 // tells whether the key holds an entry there, and `probe` receives the first
 // one.  A stored value of the wrong kind is damage.
-Status SqliteDriver::probe_back(const Entry& first, Entry& probe, bool& found) {
+base::Outcome SqliteDriver::probe_back(const Entry& first, Entry& probe, bool& found) {
   found = false;
   const bool forward = cursor_dir_ == Direction::Forward;
   const Direction back = forward ? Direction::Backward : Direction::Forward;
@@ -263,12 +267,13 @@ Status SqliteDriver::probe_back(const Entry& first, Entry& probe, bool& found) {
     // values checked against their records as they are read.
     const std::string k = key_column(*cursor_key_);
     const char* order = back == Direction::Forward ? "" : " DESC";
-    const Status st = prepare(seek, "SELECT " + k + ", recno FROM card WHERE " + walk_condition(k, back, From::Beyond) +
-                                        " ORDER BY " + k + order + ", rn" + order + " LIMIT 1");
+    const base::Outcome st =
+        prepare(seek, "SELECT " + k + ", recno FROM card WHERE " + walk_condition(k, back, From::Beyond) +
+                          " ORDER BY " + k + order + ", rn" + order + " LIMIT 1");
     if (!st.ok()) return st;
   }
   auto use = seek.use();
-  Status st = bind_entry(use, probe_bind_, first);
+  base::Outcome st = bind_entry(use, probe_bind_, first);
   if (!st.ok()) return st;
   const int rc = use.step();
   st = status_of(rc, "seek");
@@ -327,12 +332,12 @@ void SqliteDriver::forget_recent() {
 
 void SqliteDriver::cursor_end() { cursor_.reset(); }
 
-Status SqliteDriver::entry_exists(const Key& key, Direction dir, From from, const Entry& entry, bool& exists) {
+base::Outcome SqliteDriver::entry_exists(const Key& key, Direction dir, From from, const Entry& entry, bool& exists) {
   exists = false;
   Statement& probe = walk_statement(statements_.exists, key, dir, from);
-  Status st = probe.prepared() ? Status{}
-                               : prepare(probe, "SELECT EXISTS(SELECT 1 FROM card WHERE " +
-                                                    walk_condition(key_column(key), dir, from) + ")");
+  base::Outcome st = probe.prepared() ? base::Outcome{}
+                                      : prepare(probe, "SELECT EXISTS(SELECT 1 FROM card WHERE " +
+                                                           walk_condition(key_column(key), dir, from) + ")");
   if (!st.ok()) return st;
   auto use = probe.use();
   if (from != From::End) {

@@ -9,20 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/outcome.h"
 #include "storage/card_record.h"
 #include "storage/keys.h"
 
 namespace gs::data {
-
-// The outcome of an engine verb: 0, or an error code of error_codes.h with
-// what more there is to say about it in the program's words (which record,
-// which key, which file), for the error log and the user; empty when the
-// code's text says it all.
-struct Status {
-  int code = 0;
-  std::string detail;
-  bool ok() const { return code == 0; }
-};
 
 // One entry of a key: its value and the record number that breaks ties.
 struct Entry {
@@ -70,18 +61,25 @@ enum class OpenMode {
              // beside it is changed, an interrupted change is not finished
 };
 
+// Every verb that can fail returns a base::Outcome: success, or a code of
+// error_codes.h whose text says what more there is to say about the fault
+// in the program's words (which record, which key, which file), for the
+// error log and the user, empty when the code's own text says it all.  The
+// fault is captured where the driver meets it and reaches the card file
+// unchanged.
 class StorageDriver {
  public:
   virtual ~StorageDriver() = default;
 
-  // Opens the data file.  Returns 0, or the code of error_codes.h that OPEN
-  // reports (2, 3, 4, 5, 27, 30, 32, 36, 38, 46, 67), or the code of a write
-  // that failed while the file was opened (29, 39; 99 for an engine failing
-  // otherwise), which OPEN makes fatal.  After any code but 0 and 67 the
-  // driver is closed again.  `detail` receives what more there is to say.
-  virtual int open(const std::string& path, OpenMode mode, std::string& detail) = 0;
+  // Opens the data file.  Returns success, or the code of error_codes.h that
+  // OPEN reports (2, 3, 4, 5, 27, 30, 32, 36, 38, 46, 67), or the code of a
+  // write that failed while the file was opened (29, 39; 99 for an engine
+  // failing otherwise), which OPEN makes fatal.  67 (opened for reading
+  // only) leaves the file open; after any other code the driver is closed
+  // again.
+  virtual base::Outcome open(const std::string& path, OpenMode mode) = 0;
   // Makes a new, empty data file with its key indexes and opens it.
-  virtual Status create(const std::string& path) = 0;
+  virtual base::Outcome create(const std::string& path) = 0;
   // What the user is told about the last failed open() or create() when the
   // code's own text does not say it (the file is a FIFO, the journal beside
   // it does not fit it, the engine's own words for a failure without a
@@ -89,19 +87,19 @@ class StorageDriver {
   virtual std::string reason() const { return {}; }
   // How many records the file holds.  By default counted by reading every
   // record in number order (read_after()), which ends the walk cursor.
-  virtual Status count_records(std::int64_t& count) {
+  virtual base::Outcome count_records(std::int64_t& count) {
     count = 0;
     Row row;
     bool found = true;
     for (std::int64_t after = 0;;) {
-      const Status st = read_after(after, row, found);
+      const base::Outcome st = read_after(after, row, found);
       if (!st.ok() || !found) return st;
       after = row.recno;
       ++count;
     }
   }
   // Makes every key index anew from the records, in one transaction.
-  virtual Status build() = 0;
+  virtual base::Outcome build() = 0;
   // After build(): one line for each card whose stored key value differed
   // from its record (its number, the field, the record's value and the
   // stored one), made anew from the record.
@@ -111,10 +109,10 @@ class StorageDriver {
   virtual std::int64_t build_unkeyed() const { return 0; }
   // How many rows the card table holds, whatever their numbers, counted
   // from the table itself.  By default count_records().
-  virtual Status count_table_rows(std::int64_t& count) { return count_records(count); }
+  virtual base::Outcome count_table_rows(std::int64_t& count) { return count_records(count); }
   // The numbers of the rows of the card table that a read cannot give whole
   // (numbers out of range among them).  By default none.
-  virtual Status unreadable_rows(std::vector<std::int64_t>& numbers) {
+  virtual base::Outcome unreadable_rows(std::vector<std::int64_t>& numbers) {
     numbers.clear();
     return {};
   }
@@ -122,7 +120,7 @@ class StorageDriver {
   // collection's own record of how many cards it holds, which no read of
   // the card table may find short.  `known` false when the file keeps none
   // (a file of an earlier version, opened for reading only).  By default none.
-  virtual Status kept_card_count(std::int64_t& count, bool& known) {
+  virtual base::Outcome kept_card_count(std::int64_t& count, bool& known) {
     count = 0;
     known = false;
     return {};
@@ -132,9 +130,9 @@ class StorageDriver {
   virtual bool read_only() const = 0;
 
   // True when the file holds at least one record.
-  virtual Status has_records(bool& any) = 0;
+  virtual base::Outcome has_records(bool& any) = 0;
   // Reads record `recno`; `found` tells whether there is one.
-  virtual Status read(std::int64_t recno, Row& row, bool& found) = 0;
+  virtual base::Outcome read(std::int64_t recno, Row& row, bool& found) = 0;
   // Stores a new record (a freed number first, last freed first reused; with
   // the highest number in use, the lowest one no record holds) and gives its
   // number.  Durable before it returns.  RECORD_NUMBERS_EXHAUSTED when no
@@ -142,30 +140,30 @@ class StorageDriver {
   // is in the file; any other failure left the file as it was.  Every write
   // fails with FILE_CHANGED_ELSEWHERE, writing nothing, when another program
   // has written the file since it was opened.
-  virtual Status insert(const CardRecord& record, std::int64_t& recno) = 0;
+  virtual base::Outcome insert(const CardRecord& record, std::int64_t& recno) = 0;
   // Rewrites record `recno`, touching only the key entries whose values
   // changed; `found` false (and nothing written) when there is no such record.
-  virtual Status update(std::int64_t recno, const CardRecord& record, bool& found) = 0;
+  virtual base::Outcome update(std::int64_t recno, const CardRecord& record, bool& found) = 0;
   // Removes record `recno` and frees its number; `found` as for update().
-  virtual Status remove(std::int64_t recno, bool& found) = 0;
+  virtual base::Outcome remove(std::int64_t recno, bool& found) = 0;
 
   // The walk cursor: one at a time.  start() positions it; step() reads the
   // following row in the cursor's direction (`has` false at the end) and
   // gives its entry in the cursor's key.  Any write, and any other start,
   // ends the previous cursor.
-  virtual Status cursor_start(const Key& key, Direction dir, From from, const Entry& entry) = 0;
-  virtual Status cursor_step(bool& has, Row& row, Entry& entry) = 0;
+  virtual base::Outcome cursor_start(const Key& key, Direction dir, From from, const Entry& entry) = 0;
+  virtual base::Outcome cursor_step(bool& has, Row& row, Entry& entry) = 0;
   virtual void cursor_end() = 0;
 
   // Whether the key has an entry in direction `dir` from `entry` (From as above).
-  virtual Status entry_exists(const Key& key, Direction dir, From from, const Entry& entry, bool& exists) = 0;
+  virtual base::Outcome entry_exists(const Key& key, Direction dir, From from, const Entry& entry, bool& exists) = 0;
 
   // Reads the record with the lowest number above `after` (the first record
   // for 0); `found` false when there is none.  Reading the numbers one after
   // the other is a walk of the file in record-number order: it uses the walk
   // cursor, so it ends a cursor started by cursor_start() and is ended by
   // one, and by any write.
-  virtual Status read_after(std::int64_t after, Row& row, bool& found) = 0;
+  virtual base::Outcome read_after(std::int64_t after, Row& row, bool& found) = 0;
 
   // A batch: every insert, update and remove between begin_batch() and
   // commit_batch() belongs to one transaction, durable once commit_batch()
@@ -179,9 +177,9 @@ class StorageDriver {
   // undid it: ok when nothing of it is left to put back; else the failure
   // that kept the undone change where the next opening of the file puts it
   // back (a journal beside the file), the file meanwhile not as it was.
-  virtual Status begin_batch() = 0;
-  virtual Status commit_batch() = 0;
-  virtual Status rollback_batch() = 0;
+  virtual base::Outcome begin_batch() = 0;
+  virtual base::Outcome commit_batch() = 0;
+  virtual base::Outcome rollback_batch() = 0;
   virtual bool in_batch() const = 0;
 };
 

@@ -564,8 +564,8 @@ TEST(Maintenance, RebuildSetsAsideTheCardsMissingFromTheCardTableAndListsThem) {
     const std::string copied = copy.file("CARD.DAT");
     gs::testing::write_file(copied, damaged);
     data::SqliteDriver::Rebuilt rebuilt;
-    const data::Status st = data::SqliteDriver::rebuild_file(copied, rebuilt, transfer::write_rescue_file);
-    EXPECT_TRUE(st.ok()) << st.detail;
+    const base::Outcome st = data::SqliteDriver::rebuild_file(copied, rebuilt, transfer::write_rescue_file);
+    EXPECT_TRUE(st.ok()) << st.text();
     EXPECT_EQ(rebuilt.missing_count, gone);
     ASSERT_EQ(rebuilt.missing.size(), static_cast<std::size_t>(gone));
     EXPECT_EQ(rebuilt.cards, static_cast<std::int64_t>(left.size()));

@@ -144,8 +144,8 @@ TEST(CardFileChecksum, EveryReadFindsARecordThatDiffersFromItsChecksum) {
     make_card_file(path, CARDS);
     d.damage(path);
     SqliteDriver driver;
-    std::string detail;
-    ASSERT_EQ(driver.open(path, OpenMode::Inspect, detail), FILE_OPENED_READ_ONLY) << detail;
+    const base::Outcome opened = driver.open(path, OpenMode::Inspect);
+    ASSERT_EQ(opened.code(), FILE_OPENED_READ_ONLY) << opened.text();
     std::vector<std::string> problems;
     ASSERT_TRUE(driver.verify(problems).ok());
     const std::string line = "record " + std::to_string(d.card) + ": the record differs from its checksum";
@@ -177,8 +177,8 @@ TEST(CardFileChecksum, AStoredKeyIsCheckedByItsOwnWalkAndByTheCheck) {
             std::string::npos)
       << log;
   SqliteDriver driver;
-  std::string detail;
-  ASSERT_EQ(driver.open(path, OpenMode::Inspect, detail), FILE_OPENED_READ_ONLY) << detail;
+  const base::Outcome opened = driver.open(path, OpenMode::Inspect);
+  ASSERT_EQ(opened.code(), FILE_OPENED_READ_ONLY) << opened.text();
   std::vector<std::string> problems;
   ASSERT_TRUE(driver.verify(problems).ok());
   EXPECT_NE(std::find(problems.begin(), problems.end(), "record 3: stored BY_SPORT differs from the record"),
@@ -213,8 +213,8 @@ TEST(CardFileChecksum, AnOpeningThatMayWriteGivesAnEarlierFileItsChecksums) {
     EXPECT_EQ(query_numbers(path, "SELECT n FROM counts WHERE what = 0"), std::vector<std::int64_t>{CARDS}) << counts;
     EXPECT_EQ(open_code(path), NO_ERROR) << counts;
     SqliteDriver driver;
-    std::string detail;
-    ASSERT_EQ(driver.open(path, OpenMode::Inspect, detail), FILE_OPENED_READ_ONLY) << detail;
+    const base::Outcome opened = driver.open(path, OpenMode::Inspect);
+    ASSERT_EQ(opened.code(), FILE_OPENED_READ_ONLY) << opened.text();
     std::vector<std::string> problems;
     ASSERT_TRUE(driver.verify(problems).ok());
     EXPECT_EQ(problems, std::vector<std::string>{}) << counts;
@@ -235,11 +235,12 @@ TEST(CardFileChecksum, AnEarlierFileWithACardThatDisagreesIsRefusedUnchanged) {
                "UPDATE card SET k5 = 1999 WHERE recno = 9");
     const std::string before = read_file(path);
     SqliteDriver driver;
-    std::string detail;
-    EXPECT_EQ(driver.open(path, OpenMode::Normal, detail), INVALID_DATA_FILE) << counts;
-    EXPECT_EQ(detail, "record 8: stored BY_NAME differs from the record (and 1 more card that disagrees with its "
-                      "stored keys); a card that disagrees with its stored keys is never given a checksum: the file "
-                      "is left as it was")
+    const base::Outcome opened = driver.open(path, OpenMode::Normal);
+    EXPECT_EQ(opened.code(), INVALID_DATA_FILE) << counts;
+    EXPECT_EQ(opened.text(),
+              "record 8: stored BY_NAME differs from the record (and 1 more card that disagrees with its "
+              "stored keys); a card that disagrees with its stored keys is never given a checksum: the file "
+              "is left as it was")
         << counts;
     EXPECT_FALSE(driver.is_open());
     EXPECT_EQ(open_code(path), INVALID_DATA_FILE) << counts;

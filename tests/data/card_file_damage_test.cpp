@@ -136,10 +136,10 @@ TEST(CardFileDamage, AHeaderOfAnotherWriteVersionIsAnInvalidFile) {
     EXPECT_EQ(file.ERRORCODE(), INVALID_DATA_FILE) << int(version);
     EXPECT_FALSE(file.is_open());
     SqliteDriver driver;
-    std::string detail;
-    EXPECT_EQ(driver.open(path, OpenMode::Normal, detail), INVALID_DATA_FILE);
-    EXPECT_EQ(detail, "header: the file format's write and read versions are " +
-                          std::to_string(static_cast<unsigned char>(version)) + " and 1, a card file's 1 and 1");
+    const base::Outcome opened = driver.open(path, OpenMode::Normal);
+    EXPECT_EQ(opened.code(), INVALID_DATA_FILE);
+    EXPECT_EQ(opened.text(), "header: the file format's write and read versions are " +
+                                 std::to_string(static_cast<unsigned char>(version)) + " and 1, a card file's 1 and 1");
     EXPECT_EQ(gs::testing::read_file(path), before);
   }
 }

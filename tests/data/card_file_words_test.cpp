@@ -25,50 +25,47 @@ class FailingEngine final : public StorageDriver {
   bool open_fails = false;
   CardRecord record;
 
-  int open(const std::string&, OpenMode, std::string& detail) override {
-    if (open_fails) {
-      detail = "the engine fails";
-      return ENGINE_FAILURE;
-    }
-    open_ = true;
-    return NO_ERROR;
-  }
-  Status create(const std::string&) override {
+  base::Outcome open(const std::string&, OpenMode) override {
+    if (open_fails) return base::Outcome::failure(ENGINE_FAILURE, "the engine fails");
     open_ = true;
     return {};
   }
-  Status build() override { return result(); }
+  base::Outcome create(const std::string&) override {
+    open_ = true;
+    return {};
+  }
+  base::Outcome build() override { return result(); }
   void close() override { open_ = false; }
   bool is_open() const override { return open_; }
   bool read_only() const override { return false; }
-  Status has_records(bool& any) override {
+  base::Outcome has_records(bool& any) override {
     any = true;
     return result();
   }
-  Status read(std::int64_t recno, Row& row, bool& found) override {
+  base::Outcome read(std::int64_t recno, Row& row, bool& found) override {
     found = recno == 1;
     row = {1, record};
     return result();
   }
-  Status insert(const CardRecord&, std::int64_t& recno) override {
+  base::Outcome insert(const CardRecord&, std::int64_t& recno) override {
     recno = 2;
     return result();
   }
-  Status update(std::int64_t, const CardRecord&, bool& found) override {
+  base::Outcome update(std::int64_t, const CardRecord&, bool& found) override {
     found = true;
     return result();
   }
-  Status remove(std::int64_t, bool& found) override {
+  base::Outcome remove(std::int64_t, bool& found) override {
     found = true;
     return result();
   }
   // A walk meets the one record.
-  Status cursor_start(const Key& key, Direction, From, const Entry&) override {
+  base::Outcome cursor_start(const Key& key, Direction, From, const Entry&) override {
     key_ = &key;
     left_ = 1;
     return result();
   }
-  Status cursor_step(bool& has, Row& row, Entry& entry) override {
+  base::Outcome cursor_step(bool& has, Row& row, Entry& entry) override {
     has = false;
     if (failing) return result();
     has = left_-- > 0;
@@ -79,31 +76,33 @@ class FailingEngine final : public StorageDriver {
     return {};
   }
   void cursor_end() override { left_ = 0; }
-  Status entry_exists(const Key&, Direction, From, const Entry&, bool& exists) override {
+  base::Outcome entry_exists(const Key&, Direction, From, const Entry&, bool& exists) override {
     exists = false;
     return result();
   }
-  Status read_after(std::int64_t after, Row& row, bool& found) override {
+  base::Outcome read_after(std::int64_t after, Row& row, bool& found) override {
     found = after < 1;
     row = {1, record};
     return result();
   }
-  Status begin_batch() override {
+  base::Outcome begin_batch() override {
     batch_ = !failing;
     return result();
   }
-  Status commit_batch() override {
+  base::Outcome commit_batch() override {
     batch_ = false;
     return result();
   }
-  Status rollback_batch() override {
+  base::Outcome rollback_batch() override {
     batch_ = false;
     return {};
   }
   bool in_batch() const override { return batch_; }
 
  private:
-  Status result() const { return failing ? Status{ENGINE_FAILURE, "the engine fails"} : Status{}; }
+  base::Outcome result() const {
+    return failing ? base::Outcome::failure(ENGINE_FAILURE, "the engine fails") : base::Outcome{};
+  }
 
   bool open_ = false;
   bool batch_ = false;
