@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "base/escaped_names.h"
 #include "base/number_text.h"
@@ -139,26 +140,32 @@ std::string quoted(std::string_view text) {
   return q;
 }
 
-std::string set_text(CardRecord& card, const Field& f, std::string_view text) {
+// A value that its field cannot hold, for the reason `why`.
+base::Outcome refused(std::string why, base::SourceLocation origin = base::SourceLocation::current()) {
+  return base::Outcome::failure(VALUE_DOES_NOT_FIT, std::move(why), origin);
+}
+
+base::Outcome set_text(CardRecord& card, const Field& f, std::string_view text) {
   // The apostrophe an export put before a formula-like text comes off again.
   if (text.starts_with('\'') && taken_for_formula(text)) text.remove_prefix(1);
   std::string bytes;
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp = 0;
-    if (!base::decode_utf8(text, i, cp)) return "not valid UTF-8";
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return "control character " + code_point_name(cp);
+    if (!base::decode_utf8(text, i, cp)) return refused("not valid UTF-8");
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))
+      return refused("control character " + code_point_name(cp));
     const auto byte = gs::terminal::unicode_to_cp437(cp);
-    if (!byte) return code_point_name(cp) + " is not in code page 437";
+    if (!byte) return refused(code_point_name(cp) + " is not in code page 437");
     bytes += static_cast<char>(*byte);
   }
   // Trailing blanks are the field's own padding.
   while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
   if (bytes.size() > static_cast<std::size_t>(f.width)) return too_long_for(f, bytes.size());
   card.set_text(f, bytes);
-  return "";
+  return {};
 }
 
-std::string set_number(CardRecord& card, const Field& f, std::string_view text) {
+base::Outcome set_number(CardRecord& card, const Field& f, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   std::size_t end = text.size();
@@ -166,7 +173,7 @@ std::string set_number(CardRecord& card, const Field& f, std::string_view text) 
   const std::string_view number = text.substr(i, end - i);
   if (number.empty()) {
     card.set_units(f, 0);
-    return "";
+    return {};
   }
   const std::int64_t max = packed_max_units(f.width);
   const std::int64_t scale = power_of_ten(f.decimals);
@@ -178,13 +185,13 @@ std::string set_number(CardRecord& card, const Field& f, std::string_view text) 
   }
   range = range + " to " + range.substr(1);
   const base::NumberReading reading = base::read_number(number, f.decimals, max);
-  if (!reading.digits || !reading.rest_blank) return quoted(number) + " is not a number";
+  if (!reading.digits || !reading.rest_blank) return refused(quoted(number) + " is not a number");
   if (reading.decimals_lost)
-    return quoted(number) + (f.decimals == 0 ? std::string(" is not a whole number")
-                                             : " has more than " + std::to_string(f.decimals) + " decimals");
-  if (reading.too_large) return quoted(number) + " does not fit (" + range + ")";
+    return refused(quoted(number) + (f.decimals == 0 ? std::string(" is not a whole number")
+                                                     : " has more than " + std::to_string(f.decimals) + " decimals"));
+  if (reading.too_large) return refused(quoted(number) + " does not fit (" + range + ")");
   card.set_units(f, reading.units);
-  return "";
+  return {};
 }
 
 }  // namespace
@@ -203,11 +210,12 @@ void append_card_row(std::string& out, const CardRecord& card) {
   out.append(row, static_cast<std::size_t>(p - row));
 }
 
-std::string too_long_for(const Field& field, std::size_t characters) {
-  return std::to_string(characters) + " characters, " + field.name + " holds " + std::to_string(field.width);
+base::Outcome too_long_for(const Field& field, std::size_t characters, base::SourceLocation origin) {
+  return refused(std::to_string(characters) + " characters, " + field.name + " holds " + std::to_string(field.width),
+                 origin);
 }
 
-std::string set_field_from_csv(CardRecord& card, const Field& field, std::string_view text) {
+base::Outcome set_field_from_csv(CardRecord& card, const Field& field, std::string_view text) {
   return field.type == FieldType::String ? set_text(card, field, text) : set_number(card, field, text);
 }
 

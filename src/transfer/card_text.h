@@ -11,9 +11,11 @@
 // numbers are never written so.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "base/outcome.h"
 #include "storage/card_record.h"
 
 namespace gs::transfer {
@@ -24,19 +26,26 @@ inline constexpr std::string_view CSV_HEADER = "SPORT,NAME,TEAM,POSITION,YEAR,BR
 // Appends the card's row, with its CRLF.
 void append_card_row(std::string& out, const data::CardRecord& card);
 
+// The code of a field's text that its field cannot hold exactly; the
+// failure's text tells why.
+inline constexpr int VALUE_DOES_NOT_FIT = 1;
+
 // Converts one field's text as a row gives it (UTF-8, blanks around it already
 // dropped unless it was quoted) into the record; a text field loses the one
-// apostrophe that the row put before a formula-like text.  Returns "" when the value
-// fits the field, else the reason it does not ("21 characters, NAME holds 20").
+// apostrophe that the row put before a formula-like text.  Succeeds when the
+// value fits the field; else fails with VALUE_DOES_NOT_FIT, its text the
+// reason ("21 characters, NAME holds 20"), and the record is left as it was.
 // A text must be valid UTF-8 without control characters, every character in
 // code page 437, and at most the field's width once its trailing blanks are
 // dropped; a number, blanks around it allowed, a sign, digits and at most
 // the field's decimals (trailing zeros beyond them lose nothing), within the
 // field's range; an empty number is zero.
-std::string set_field_from_csv(data::CardRecord& card, const data::Field& field, std::string_view text);
+base::Outcome set_field_from_csv(data::CardRecord& card, const data::Field& field, std::string_view text);
 
-// The reason a text of `characters` characters does not fit the text field
-// `field`: "21 characters, NAME holds 20".
-std::string too_long_for(const data::Field& field, std::size_t characters);
+// The failure of a text of `characters` characters that does not fit the
+// text field `field`, met at `origin`: VALUE_DOES_NOT_FIT, "21 characters,
+// NAME holds 20".
+base::Outcome too_long_for(const data::Field& field, std::size_t characters,
+                           base::SourceLocation origin = base::SourceLocation::current());
 
 }  // namespace gs::transfer

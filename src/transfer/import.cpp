@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/escaped_names.h"
+#include "base/outcome.h"
 #include "base/program_end.h"
 #include "storage/error_codes.h"
 #include "storage/keys.h"
@@ -222,10 +223,10 @@ bool read_card(const CsvReader& reader, const Columns& columns, Reporter& report
     // A text cut short by the reader is too long for any field: its length
     // is told as it was read, not as it was kept.
     const bool cut_text = reader.field_cut(i) && columns[i]->type == FieldType::String;
-    const std::string reason = cut_text ? too_long_for(*columns[i], reader.field_characters(i))
+    const base::Outcome fits = cut_text ? too_long_for(*columns[i], reader.field_characters(i))
                                         : set_field_from_csv(card, *columns[i], reader.fields()[i]);
-    if (reason.empty()) continue;
-    report.error(reader.line(), static_cast<int>(i + 1), columns[i], reason);
+    if (fits.ok()) continue;
+    report.error(reader.line(), static_cast<int>(i + 1), columns[i], fits.text());
     row_bad = true;
   }
   return !row_bad;
