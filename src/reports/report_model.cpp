@@ -59,13 +59,19 @@ void Band::fill(const std::string_view* values, std::size_t count) {
 
 namespace {
 
+// Ctrl-Esc while a write waits.  The printer's wait can end a write only by
+// throwing (printer::WriteWait), so this one exception crosses the printer,
+// from keys_while_a_write_waits() to the write of the job that it ends,
+// which tells it as Sent::GivenUp; it goes no further.
+struct GivenUpWhileWaiting {};
+
 // While a write waits for its destination (a FIFO nobody reads), the keys
 // still act: Ctrl-Break shows its stop box, Ctrl-Esc gives the report up;
 // other keys are taken, as between bands.
 void keys_while_a_write_waits() {
   while (screen::PEEK_KEY() != 0) {
     screen::ASK();
-    if (screen::KEYCODE() == screen::KEY_CTRL_ESC) throw ReportGivenUp{};
+    if (screen::KEYCODE() == screen::KEY_CTRL_ESC) throw GivenUpWhileWaiting{};
   }
   screen::present();  // the display as it is again once a stop box has gone
 }
@@ -88,16 +94,17 @@ namespace {
 
 }  // namespace
 
-bool ReportOutput::send(std::string_view bytes, std::string_view controls) {
+Sent ReportOutput::send(std::string_view bytes, std::string_view controls) {
   for (;;) {
     std::string error;
-    if (write(bytes, controls, error)) return true;
+    const Sent sent = write(bytes, controls, error);
+    if (sent != Sent::NotPrinted) return sent;
     switch (prompt_(error)) {
       case DeviceAnswer::Abort: abort_program(error);
       case DeviceAnswer::Retry: continue;
-      case DeviceAnswer::Ignore: return true;
-      case DeviceAnswer::Fail: return false;
-      case DeviceAnswer::EndReport: cancel(); throw ReportGivenUp{};
+      case DeviceAnswer::Ignore: return Sent::Printed;
+      case DeviceAnswer::Fail: return Sent::NotPrinted;
+      case DeviceAnswer::EndReport: cancel(); return Sent::GivenUp;
     }
   }
 }
@@ -107,9 +114,9 @@ void ReportOutput::finish() {
     std::string error;
     try {
       if (job_.finish(error)) return;
-    } catch (const ReportGivenUp&) {
+    } catch (const GivenUpWhileWaiting&) {
       cancel();
-      throw;
+      return;
     }
     switch (prompt_(error)) {
       case DeviceAnswer::Abort: abort_program(error);
@@ -125,12 +132,12 @@ void ReportOutput::finish() {
 
 void ReportOutput::cancel() { job_.cancel(); }
 
-bool ReportOutput::write(std::string_view bytes, std::string_view controls, std::string& error) {
+Sent ReportOutput::write(std::string_view bytes, std::string_view controls, std::string& error) {
   try {
-    return job_.write(bytes, controls, error);
-  } catch (const ReportGivenUp&) {
+    return job_.write(bytes, controls, error) ? Sent::Printed : Sent::NotPrinted;
+  } catch (const GivenUpWhileWaiting&) {
     cancel();
-    throw;
+    return Sent::GivenUp;
   }
 }
 
@@ -145,48 +152,52 @@ ReportDefinition::ReportDefinition(ReportOutput& output, int page_length, Band* 
       counter_(page_counter),
       counter_picture_(counter_picture) {}
 
-void ReportDefinition::open() {
+ReportStep ReportDefinition::open() {
   lines_ = 0;
   if (counter_) *counter_ = 0;
   open_ = true;
-  heading();
+  return heading();
 }
 
-void ReportDefinition::print(Band& band, std::initializer_list<std::string_view> values) {
-  if (!open_) open();
+ReportStep ReportDefinition::print(Band& band, std::initializer_list<std::string_view> values) {
+  if (!open_ && open() == ReportStep::GivenUp) return ReportStep::GivenUp;
   if (page_length_ != 0 && lines_ + band.lines() > page_length_) {
-    footing();
-    heading();
+    if (footing() == ReportStep::GivenUp || heading() == ReportStep::GivenUp) return ReportStep::GivenUp;
   }
   band.fill(values.begin(), values.size());
-  if (out_.send(band.bytes(), band.controls())) lines_ += band.lines();
+  const Sent sent = out_.send(band.bytes(), band.controls());
+  if (sent == Sent::GivenUp) return ReportStep::GivenUp;
+  if (sent == Sent::Printed) lines_ += band.lines();
+  return ReportStep::GoesOn;
 }
 
-void ReportDefinition::heading() {
+ReportStep ReportDefinition::heading() {
   if (counter_) *counter_ = static_cast<std::int16_t>(*counter_ + 1);
-  if (heading_) out_.send(heading_->bytes(), heading_->controls());
+  if (heading_ && out_.send(heading_->bytes(), heading_->controls()) == Sent::GivenUp) return ReportStep::GivenUp;
   lines_ = 0;
+  return ReportStep::GoesOn;
 }
 
-void ReportDefinition::footing() {
-  if (!footing_) return;
+ReportStep ReportDefinition::footing() {
+  if (!footing_) return ReportStep::GoesOn;
   const int filler = std::max(0, page_length_ - lines_);
   filler_.assign(1, '\r');
   filler_.append(static_cast<std::size_t>(filler), '\n');
   filler_controls_.assign(filler_.size(), '\1');
-  out_.send(filler_, filler_controls_);
+  if (out_.send(filler_, filler_controls_) == Sent::GivenUp) return ReportStep::GivenUp;
   const std::string number =
       counter_ ? screen::format_number(counter_picture_, *counter_, 0) : std::string();
   const std::string_view value = number;
   footing_->fill(&value, counter_ ? 1 : 0);
-  out_.send(footing_->bytes(), footing_->controls());
+  if (out_.send(footing_->bytes(), footing_->controls()) == Sent::GivenUp) return ReportStep::GivenUp;
   lines_ += filler + footing_->lines();
+  return ReportStep::GoesOn;
 }
 
-void ReportDefinition::close() {
-  if (!open_) return;
+ReportStep ReportDefinition::close() {
+  if (!open_) return ReportStep::GoesOn;
   open_ = false;
-  footing();
+  return footing();
 }
 
 }  // namespace gs::reports

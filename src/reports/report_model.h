@@ -65,33 +65,40 @@ enum class DeviceAnswer {
 // Asks the user about a printing error; `error` names it.
 using DeviceErrorPrompt = DeviceAnswer (*)(std::string_view error);
 
-// Thrown out of a print when the user ends the report at the device-error
-// prompt; the report procedure catches it.
-struct ReportGivenUp {};
+// Whether a report goes on after a step: it does, or the user ended it:
+// Ctrl-Esc between bands closed it with its page footed (Stopped), or Esc
+// at the device-error prompt or Ctrl-Esc while a write waited gave it up,
+// its job cancelled (GivenUp).  Once ended, nothing more is printed.
+enum class [[nodiscard]] ReportStep { GoesOn, Stopped, GivenUp };
+
+// What became of a band sent: printed (counted), not printed (the user
+// answered Fail), or the report given up, its job cancelled.
+enum class [[nodiscard]] Sent { Printed, NotPrinted, GivenUp };
 
 // The print job of one report, to the destination of the run-time setting.
 class ReportOutput {
  public:
   // While it exists, a write that waits for its destination lets the keys
-  // act (printer::set_write_wait): Ctrl-Break its stop box, Ctrl-Esc ends
-  // the report (ReportGivenUp, the job cancelled).
+  // act (printer::set_write_wait): Ctrl-Break its stop box, Ctrl-Esc gives
+  // the report up (the write is Sent::GivenUp, the job cancelled).
   ReportOutput(std::unique_ptr<printer::Printer> printer, DeviceErrorPrompt prompt);
   ~ReportOutput();
   ReportOutput(const ReportOutput&) = delete;
   ReportOutput& operator=(const ReportOutput&) = delete;
-  // Sends a band's bytes; true when the band counts as printed.  A failing
-  // destination asks the prompt, which may end the program or the report.
-  bool send(std::string_view bytes, std::string_view controls);
+  // Sends a band's bytes.  A failing destination asks the prompt, which may
+  // end the program, leave the band not printed or give the report up.
+  Sent send(std::string_view bytes, std::string_view controls);
   // Ends the job; a failure is asked about like a band's: Retry sends it
   // again, Ignore and Fail end the job with what it took so far, Esc gives
-  // the job up.
+  // the job up, as Ctrl-Esc does while a write waits.
   void finish();
   // Gives the job up.
   void cancel();
 
  private:
-  // A write of the job; a report given up while it waits cancels the job.
-  bool write(std::string_view bytes, std::string_view controls, std::string& error);
+  // A write of the job: printed, or not with `error` saying why; given up
+  // (the job cancelled) at Ctrl-Esc while it waits.
+  Sent write(std::string_view bytes, std::string_view controls, std::string& error);
   printer::PrintJob job_;
   DeviceErrorPrompt prompt_;
 };
@@ -104,18 +111,19 @@ class ReportDefinition {
   ReportDefinition(ReportOutput& output, int page_length, Band* heading, Band* footing,
                    std::int16_t* page_counter, screen::Picture counter_picture = screen::Picture::number("zz9"));
 
+  // Each step goes on, or the report was given up on the way (GivenUp).
   // Opening: lines on page 0, the counter 0, the first page heading.
-  void open();
+  ReportStep open();
   // Prints a band: the page footing and the next heading first when the
   // band would end past the page length.  `values` fill its fields.
-  void print(Band& band, std::initializer_list<std::string_view> values = {});
+  ReportStep print(Band& band, std::initializer_list<std::string_view> values = {});
   // Closing: the page footing, filled to the page length.
-  void close();
+  ReportStep close();
 
 
  private:
-  void heading();
-  void footing();
+  ReportStep heading();
+  ReportStep footing();
   ReportOutput& out_;
   int page_length_;
   Band* heading_;

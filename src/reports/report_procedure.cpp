@@ -64,9 +64,6 @@ std::string_view field_text(const Field& f) {
   return {reinterpret_cast<const char*>(CAR.bytes.data() + f.offset), static_cast<std::size_t>(f.width)};
 }
 
-// Ctrl-Esc at CHECK_ABORT: the report has been closed and ends.
-struct Stopped {};
-
 // One run of the report procedure, its values and routines.
 class ReportRun {
  public:
@@ -79,51 +76,50 @@ class ReportRun {
         CARD_REPORT(out_, v.page_length, &layout_.PAGE_HEAD, &layout_.PAGE_FOOT, &shared::PAGE_NUMBER) {}
 
   void run() {
-    try {
-      try {
-        body();
-      } catch (const Stopped&) {
-      }
-      out_.finish();
-    } catch (const ReportGivenUp&) {
-      // The job is cancelled; back to the menu.
-    }
+    // A report given up has its job cancelled already: back to the menu.
+    if (body() == ReportStep::GivenUp) return;
+    out_.finish();
   }
 
  private:
-  void body() {
+  // Each step goes on, or ends the report: Stopped at CHECK_ABORT, GivenUp
+  // whenever a band is sent.
+  ReportStep body() {
     // A fresh start: the walk not done, the record buffer cleared to its
     // lowest values, the grand total nothing.
     DONE = false;
     CLEAR(CARD, -1);
     TOTAL = 0;
     // The title block, a page of its own.
-    TITLE_REPORT.print(layout_.TITLE_BLOCK);
-    TITLE_REPORT.close();
+    ReportStep step = TITLE_REPORT.print(layout_.TITLE_BLOCK);
+    if (step == ReportStep::GoesOn) step = TITLE_REPORT.close();
+    if (step != ReportStep::GoesOn) return step;
     // The walk set to the start of the key's order and the first card read;
     // then the card pages opened.
     SET(*variant_.key);
     NEXT_CARD();
-    CARD_REPORT.open();
+    step = CARD_REPORT.open();
     // The first group starts with the first card.
-    GROUP_HEADER();
+    if (step == ReportStep::GoesOn) step = GROUP_HEADER();
     // One detail line per card, its value added to the group's subtotal and
     // the grand total; a new group whenever the grouping field changes.
-    while (!DONE) {
+    while (!DONE && step == ReportStep::GoesOn) {
       LAST_CARD = POINTER(CARD);
-      print_detail();
-      CHECK_ABORT();
+      step = print_detail();
+      if (step == ReportStep::GoesOn) step = CHECK_ABORT();
+      if (step != ReportStep::GoesOn) break;
       SUBTOTAL += CAR.units(CAR_VALUE);
       TOTAL += CAR.units(CAR_VALUE);
       NEXT_CARD();
-      if (!DONE) CHECK_BREAK();
+      if (!DONE) step = CHECK_BREAK();
     }
     // The last group's subtotal, the grand total, and the card pages closed
     // with their last page footed.
-    GROUP_FOOTER();
-    print_total(layout_.GRAND_TOTAL, TOTAL);
-    CHECK_ABORT();
-    CARD_REPORT.close();
+    if (step == ReportStep::GoesOn) step = GROUP_FOOTER();
+    if (step == ReportStep::GoesOn) step = print_total(layout_.GRAND_TOTAL, TOTAL);
+    if (step == ReportStep::GoesOn) step = CHECK_ABORT();
+    if (step == ReportStep::GoesOn) step = CARD_REPORT.close();
+    return step;
   }
 
   // The next card of the key, or DONE.  A NEXT that finds no card (a file
@@ -146,52 +142,54 @@ class ReportRun {
   KeyValue group_value() const { return key_value(*variant_.key, CAR); }
 
   // A new group when the grouping field's value differs from BREAK_VALUE.
-  void CHECK_BREAK() {
-    if (group_value() == BREAK_VALUE) return;
-    GROUP_FOOTER();
-    GROUP_HEADER();
+  ReportStep CHECK_BREAK() {
+    if (group_value() == BREAK_VALUE) return ReportStep::GoesOn;
+    const ReportStep step = GROUP_FOOTER();
+    return step == ReportStep::GoesOn ? GROUP_HEADER() : step;
   }
 
   // A group starts with its first card: BREAK_VALUE is taken from it.
-  void GROUP_HEADER() {
+  ReportStep GROUP_HEADER() {
     SUBTOTAL = 0;
-    CARD_REPORT.print(layout_.BREAK_HEAD);
-    CHECK_ABORT();
-    BREAK_VALUE = group_value();
+    ReportStep step = CARD_REPORT.print(layout_.BREAK_HEAD);
+    if (step == ReportStep::GoesOn) step = CHECK_ABORT();
+    if (step == ReportStep::GoesOn) BREAK_VALUE = group_value();
+    return step;
   }
 
   // The subtotal of the finished group, printed with its last card in the
   // buffer; then the walk goes back to the card it stood on.
-  void GROUP_FOOTER() {
+  ReportStep GROUP_FOOTER() {
     GET(CARD, LAST_CARD);
-    print_total(layout_.BREAK_FOOT, SUBTOTAL);
-    CHECK_ABORT();
+    ReportStep step = print_total(layout_.BREAK_FOOT, SUBTOTAL);
+    if (step == ReportStep::GoesOn) step = CHECK_ABORT();
+    if (step != ReportStep::GoesOn) return step;
     SKIP(CARD, -1);
     NEXT(CARD);
+    return step;
   }
 
   // Keys waiting are taken; Ctrl-Esc closes the report (its page footed)
-  // and ends it.
-  void CHECK_ABORT() {
+  // and stops it, unless the report is given up while it closes.
+  ReportStep CHECK_ABORT() {
     while (screen::PEEK_KEY() != 0) {
       screen::ASK();
-      if (screen::KEYCODE() == screen::KEY_CTRL_ESC) {
-        CARD_REPORT.close();
-        throw Stopped{};
-      }
+      if (screen::KEYCODE() == screen::KEY_CTRL_ESC)
+        return CARD_REPORT.close() == ReportStep::GivenUp ? ReportStep::GivenUp : ReportStep::Stopped;
     }
+    return ReportStep::GoesOn;
   }
 
-  void print_detail() {
+  ReportStep print_detail() {
     year_ = screen::format_number(YEAR_PICTURE, CAR.units(CAR_YEAR), 0);
     value_ = screen::format_number(TOTAL_PICTURE, CAR.units(CAR_VALUE), 2);
-    CARD_REPORT.print(layout_.DETAIL_LINE, {field_text(CAR_SPORT), field_text(CAR_NAME), field_text(CAR_TEAM),
-                                      field_text(CAR_POSITION), year_, field_text(CAR_BRAND), value_});
+    return CARD_REPORT.print(layout_.DETAIL_LINE, {field_text(CAR_SPORT), field_text(CAR_NAME), field_text(CAR_TEAM),
+                                                   field_text(CAR_POSITION), year_, field_text(CAR_BRAND), value_});
   }
 
-  void print_total(Band& band, std::int64_t total) {
+  ReportStep print_total(Band& band, std::int64_t total) {
     value_ = screen::format_number(TOTAL_PICTURE, total, 2);
-    CARD_REPORT.print(band, {value_});
+    return CARD_REPORT.print(band, {value_});
   }
 
   const ReportVariant& variant_;

@@ -82,13 +82,13 @@ void print_report(std::unique_ptr<printer::Printer> printer) {
   foot.cr().lf().text("PAGE ").line(3, {{1, 3}}).cr().lf().ff();
   std::int16_t counter = 0;
   ReportDefinition report(out, PAGE_LINES, &head, &foot, &counter);
-  report.open();
+  EXPECT_EQ(report.open(), ReportStep::GoesOn);
   for (g_band = 0; g_band < BANDS; ++g_band) {
     if (g_before_band) g_before_band(g_band);
     Band band = detail_band(g_band);
-    report.print(band);
+    EXPECT_EQ(report.print(band), ReportStep::GoesOn);
   }
-  report.close();
+  EXPECT_EQ(report.close(), ReportStep::GoesOn);
   out.finish();
 }
 

@@ -90,9 +90,9 @@ TEST(ReportModel, APageNumberPastItsPictureShowsAsterisks) {
   body.text("x").lf();
   std::int16_t counter = 0;
   ReportDefinition report(out, 1, &head, &foot, &counter);
-  report.open();
-  for (int i = 0; i < 1000; ++i) report.print(body);
-  report.close();
+  EXPECT_EQ(report.open(), ReportStep::GoesOn);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(report.print(body), ReportStep::GoesOn);
+  EXPECT_EQ(report.close(), ReportStep::GoesOn);
   out.finish();
   EXPECT_EQ(counter, 1000);
   EXPECT_NE(paper.bytes.find("P999\n\f"), std::string::npos);
@@ -253,7 +253,7 @@ TEST(ReportModel, FailAndIgnoreOnTheFinalFlushKeepTheReport) {
     g_final_answer = c.answer;
     {
       ReportOutput out(std::make_unique<FinalFlushFails>(calls, 1), [](std::string_view) { return g_final_answer; });
-      ASSERT_TRUE(out.send("x\r\n", std::string("\0\1\1", 3)));
+      ASSERT_EQ(out.send("x\r\n", std::string("\0\1\1", 3)), Sent::Printed);
       out.finish();
       EXPECT_EQ(calls.finishes, c.finishes);
       EXPECT_EQ(calls.kept, c.kept);
@@ -300,7 +300,7 @@ TEST(PdfFile, AFinalFlushThatFailsKeepsTheDocument) {
                          if (g_final_answer == DeviceAnswer::Retry) ::rmdir(s_pdf.c_str());
                          return g_final_answer;
                        });
-      ASSERT_TRUE(out.send("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8)));
+      ASSERT_EQ(out.send("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8)), Sent::Printed);
       ASSERT_EQ(::mkdir(pdf.c_str(), 0777), 0);
       out.finish();
     }
