@@ -17,16 +17,18 @@ namespace {
 
 using gs::testing::TempDir;
 
-// A storage engine of one record (number 1) that fails every verb once told
-// to, except opening and making the file; opening fails too when told so.
+// A storage engine of one record (number 1) that fails every verb with
+// `fault` once told to, except opening and making the file; opening fails
+// too when told so.
 class FailingEngine final : public StorageDriver {
  public:
   bool failing = false;
   bool open_fails = false;
+  base::Outcome fault = base::Outcome::failure(ENGINE_FAILURE, "the engine fails");
   CardRecord record;
 
   base::Outcome open(const std::string&, OpenMode) override {
-    if (open_fails) return base::Outcome::failure(ENGINE_FAILURE, "the engine fails");
+    if (open_fails) return fault;
     open_ = true;
     return {};
   }
@@ -100,9 +102,7 @@ class FailingEngine final : public StorageDriver {
   bool in_batch() const override { return batch_; }
 
  private:
-  base::Outcome result() const {
-    return failing ? base::Outcome::failure(ENGINE_FAILURE, "the engine fails") : base::Outcome{};
-  }
+  base::Outcome result() const { return failing ? fault : base::Outcome{}; }
 
   bool open_ = false;
   bool batch_ = false;
@@ -168,6 +168,67 @@ TEST(CardFileWords, EveryOperationNamesItselfWhenItsEngineFails) {
     EXPECT_EQ(g_shown, c.words);
     const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
     EXPECT_NE(log.find(std::string(c.words) + ": 99 "), std::string::npos) << log;
+  }
+  base::set_halt_presenter(nullptr);
+}
+
+base::FatalReport g_report;  // the report the stop showed
+
+// A fault the engine met reaches the user as it was captured there: its
+// code as the program's error code, or, for a fatal one, its code, the
+// code's text and the engine's own words in the Program Halt's report and
+// in the error log, none of them changed on the way.
+TEST(CardFileWords, AnEngineFaultReachesTheUserWithTheCodeAndWordsItWasMetWith) {
+  struct Case {
+    const char* what;
+    int code;
+    const char* text;
+    void (*failing)(CardFile&);
+    const char* words;  // of the orderly stop; nullptr: the code is handed to the procedure
+  };
+  const Case cases[] = {
+      {"a full disk in ADD", DISK_FULL, "CARD.DAT-journal: 4096 bytes find no room", [](CardFile& f) { f.ADD(); },
+       "ERROR IN ADD"},
+      {"a read fault in GET", READ_FAULT, "record 1: the disk failed the read", [](CardFile& f) { f.GET(1); },
+       "ERROR FROM GET"},
+      {"damage met by a walk", INVALID_DATA_FILE, "the index of BY_NAME holds 3 entries, the file counts 4",
+       [](CardFile& f) { f.SET(CAR_BY_NAME), f.NEXT(); }, "ERROR IN NEXT"},
+      {"another program's write", FILE_CHANGED_ELSEWHERE, "change counter 7, now 8", [](CardFile& f) { f.PUT(); },
+       "ERROR IN PUT"},
+      {"no record number left", RECORD_NUMBERS_EXHAUSTED, "every record number is in use", [](CardFile& f) { f.ADD(); },
+       nullptr},
+  };
+  TempDir dir;
+  base::set_error_log_path(dir.file("CARD.ERR"));
+  base::set_halt_presenter([](const base::FatalReport& report) { g_report = report; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardRecord buffer;
+    auto engine = std::make_unique<FailingEngine>();
+    FailingEngine& e = *engine;
+    CardFile file(buffer, dir.file("CARD.DAT"), std::move(engine));
+    ASSERT_EQ(gs::testing::program_end_code([&] { file.OPEN(), file.GET(1); }), -1);
+    e.failing = true;
+    e.fault = base::Outcome::failure(c.code, c.text);
+    g_report = {};
+    gs::testing::write_file(dir.file("CARD.ERR"), "");
+    const int end = gs::testing::program_end_code([&] { c.failing(file); });
+    const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
+    if (!c.words) {
+      EXPECT_EQ(end, -1);
+      EXPECT_EQ(file.ERRORCODE(), c.code);
+      EXPECT_EQ(file.ERROR(), error_text(c.code));
+      EXPECT_EQ(log, "");
+      continue;
+    }
+    EXPECT_EQ(end, 255);
+    EXPECT_EQ(g_report.words, c.words);
+    EXPECT_EQ(g_report.code, c.code);
+    EXPECT_EQ(g_report.text, error_text(c.code));
+    EXPECT_EQ(g_report.detail, c.text);
+    const std::string line =
+        std::string(c.words) + ": " + std::to_string(c.code) + " " + error_text(c.code) + " (" + c.text + ")\n";
+    EXPECT_TRUE(log.ends_with(line)) << log;
   }
   base::set_halt_presenter(nullptr);
 }
