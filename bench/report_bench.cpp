@@ -46,7 +46,6 @@
 #include "reports/report_variants.h"
 #include "terminal/headless_console.h"
 #include "screen/runtime.h"
-#include "shared/settings.h"
 #include "side_process.h"
 #include "terminal/terminal_console.h"
 
@@ -112,7 +111,7 @@ class BareReport {
   BareReport(const ReportVariant& v, FILE* f) : v_(v), f_(f) {}
 
   void run(sqlite3_stmt* rows) {
-    const std::string_view t = "GRANDSTAND FILER", b = gs::shared::REPORT_BYLINE, n = gs::shared::REPORT_NOTICE;
+    const std::string_view t = "GRANDSTAND FILER", b = gs::reports::REPORT_BYLINE, n = gs::reports::REPORT_NOTICE;
     std::fprintf(f_, "%*s%.*s\n\r%*s%.*s\n\r%*s%.*s\r\n\n\n\r", 32, "", 16, t.data(), 34, "",
                  static_cast<int>(b.size()), b.data(), 33, "", static_cast<int>(n.size()), n.data());
     heading();

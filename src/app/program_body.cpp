@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "shared/settings.h"
 #include "base/program_end.h"
 #include "data/card_globals.h"
 #include "storage/error_codes.h"
@@ -80,7 +79,7 @@ int CARD1() {
   FORCE_COLOURS(7, 0);
   BLANK();
   present();
-  HELP(shared::HELP_FILE_PATH);
+  HELP(app::HELP_FILE_PATH);
   base::set_error_log_path(error_log_beside(CARD.path()));
   G_OPENFILES();
   END_FORCED_COLOURS();

@@ -15,14 +15,13 @@
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "screen/screen_services.h"
-#include "shared/global_data.h"
-#include "shared/procedure_loop.h"
+#include "screen/procedure_loop.h"
 
 namespace gs::browse {
 
 using namespace gs::screen;
 using namespace gs::data;
-using shared::ACTION_CODE;
+using form::ACTION_CODE;
 
 namespace {
 
@@ -58,7 +57,7 @@ void copy_field(CardRecord& to, const CardRecord& from, const Field& f) {
 // One call of a browse: the variant, its screen and its state, its answers
 // in the procedure loop, and the routines of the procedure under their own
 // names.
-class Browse final : public shared::ProcedureReactions {
+class Browse final : public screen::ProcedureReactions {
  public:
   Browse(const BrowseVariant& v, const ScreenDef& screen, BrowseState& s)
       : variant_(v),
@@ -182,7 +181,7 @@ void Browse::run() {
   CACHE(key_, 0.25);
   FIRST_PAGE();
 
-  shared::run_procedure_loop(*this);
+  screen::run_procedure_loop(*this);
   PAGE_TABLE.clear();
   // The cursor that the locator showed goes with the browse.
   HIDE_CURSOR();
@@ -458,7 +457,7 @@ FindOutcome Browse::search(const std::string& text) {
 // browse.
 void Browse::empty_file_add() {
   CLEAR(CARD);
-  ACTION_CODE = shared::ADD_ACTION;
+  ACTION_CODE = form::ADD_ACTION;
   GET(CARD, 0);
   UPD_CARD();
   TARGET_POINTER = pointer_of_card();
@@ -525,7 +524,7 @@ void Browse::locate() {
 // starts the page.
 void Browse::add_card() {
   CLEAR(CARD);
-  ACTION_CODE = shared::ADD_ACTION;
+  ACTION_CODE = form::ADD_ACTION;
   GET(CARD, 0);
   UPD_CARD();
   if (ACTION_CODE == 0) {
@@ -540,7 +539,7 @@ void Browse::add_card() {
 void Browse::change_card() {
   GET_CARD();
   if (ERROR().empty()) {
-    ACTION_CODE = shared::CHANGE_ACTION;
+    ACTION_CODE = form::CHANGE_ACTION;
     UPD_CARD();
     if (ACTION_CODE != 0) return;
   }
@@ -554,7 +553,7 @@ void Browse::change_card() {
 void Browse::delete_card() {
   GET_CARD();
   if (!ERROR().empty()) return;
-  ACTION_CODE = shared::DELETE_ACTION;
+  ACTION_CODE = form::DELETE_ACTION;
   UPD_CARD();
   if (ACTION_CODE != 0) return;
   const std::uint8_t bar = BAR_ROW;
@@ -726,7 +725,7 @@ void Browse::RESTORE_KEY() { copy_field(CAR, ROW.fields, key_field_); }
 
 // SHOW_ROW: the row buffer's fields in the row fields of list row BAR_ROW.
 void Browse::SHOW_ROW() {
-  for (const RowColumn& c : columns_) SHOW_VARIABLE(shared::bind_card_field(ROW.fields, *c.field));
+  for (const RowColumn& c : columns_) SHOW_VARIABLE(form::bind_card_field(ROW.fields, *c.field));
 }
 
 // SHOW_PAGE: every row of the page shown; the bar goes to TARGET_POINTER's

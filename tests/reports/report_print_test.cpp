@@ -18,7 +18,6 @@
 #include "reports/report_procedures.h"
 #include "terminal/cp437.h"
 #include "terminal/key_codes.h"
-#include "shared/global_data.h"
 #include "support/program_end.h"
 
 namespace gs::reports::test {

@@ -1,9 +1,9 @@
-#include "shared/procedure_loop.h"
+#include "screen/procedure_loop.h"
 
 #include "screen/runtime.h"
 #include "terminal/key_codes.h"
 
-namespace gs::shared {
+namespace gs::screen {
 
 namespace {
 
@@ -43,4 +43,4 @@ void run_procedure_loop(ProcedureReactions& procedure) {
   }
 }
 
-}  // namespace gs::shared
+}  // namespace gs::screen
