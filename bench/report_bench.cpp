@@ -59,7 +59,7 @@ namespace fs = std::filesystem;
 // The card file of the collection as CARD.DAT of a directory of its own,
 // the program's run time on a headless console, and the output's path.
 struct Stage {
-  gs::screen::HeadlessConsole console;
+  gs::terminal::HeadlessConsole console;
   std::string dir, out;
   explicit Stage(const gs::bench::Collection& c, const char* name) {
     dir = gs::bench::bench_dir() + "/report-" + name;
@@ -283,7 +283,7 @@ double report_side(const std::vector<std::string>& args, bool terminal) {
   const std::string dir = args.at(2);
   std::optional<DrainedPty> pty;
   std::unique_ptr<gs::terminal::TerminalConsole> console;
-  gs::screen::HeadlessConsole headless;
+  gs::terminal::HeadlessConsole headless;
   if (terminal) {
     pty.emplace();
     std::string error;

@@ -119,7 +119,7 @@ class FormReactions final : public screen::ProcedureReactions {
   bool field_completed(int field, int key) override {
     switch (field) {
       case ENTRY_STOP:
-        if (key == KEY_ESC) return true;
+        if (key == terminal::KEY_ESC) return true;
         if (ACTION_CODE == DELETE_ACTION) SELECT(DELETE_PROMPT);  // a delete skips the data fields
         return false;
       case SAVE_STOP:
@@ -133,7 +133,7 @@ class FormReactions final : public screen::ProcedureReactions {
         ACTION_CODE = 0;
         return true;
       case DELETE_PROMPT:
-        if (key == KEY_ENTER)
+        if (key == terminal::KEY_ENTER)
           SELECT(SAVE_STOP);
         else
           BEEP();

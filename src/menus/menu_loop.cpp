@@ -22,9 +22,9 @@ class MenuReactions final : public screen::ProcedureReactions {
   }
 
   bool field_completed(int field, int key) override {
-    if (field == menu_.fields.start) return key == KEY_ESC;
+    if (field == menu_.fields.start) return key == terminal::KEY_ESC;
     if (field == menu_.fields.gate) {
-      SELECT(key == KEY_ESC ? PREVIOUS_FIELD : NEXT_FIELD);
+      SELECT(key == terminal::KEY_ESC ? PREVIOUS_FIELD : NEXT_FIELD);
       return false;
     }
     if (field != menu_.fields.menu) return false;

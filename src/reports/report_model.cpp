@@ -65,7 +65,7 @@ namespace {
 void keys_while_a_write_waits() {
   while (screen::PEEK_KEY() != 0) {
     screen::ASK();
-    if (screen::KEYCODE() == screen::KEY_CTRL_ESC) throw ReportGivenUp{};
+    if (screen::KEYCODE() == terminal::KEY_CTRL_ESC) throw ReportGivenUp{};
   }
   screen::present();  // the display as it is again once a stop box has gone
 }

@@ -73,7 +73,7 @@ class ReportRun {
   explicit ReportRun(const ReportVariant& v)
       : variant_(v),
         layout_(v),
-        out_(printer::open_printer(printer::destination(), v.title, screen::cp437_table(), v.key->component->name),
+        out_(printer::open_printer(printer::destination(), v.title, terminal::cp437_table(), v.key->component->name),
              device_error_prompt),
         TITLE_REPORT(out_, 59, nullptr, nullptr, nullptr),
         CARD_REPORT(out_, v.page_length, &layout_.PAGE_HEAD, &layout_.PAGE_FOOT, &reports::PAGE_NUMBER) {}
@@ -175,7 +175,7 @@ class ReportRun {
   void CHECK_ABORT() {
     while (screen::PEEK_KEY() != 0) {
       screen::ASK();
-      if (screen::KEYCODE() == screen::KEY_CTRL_ESC) {
+      if (screen::KEYCODE() == terminal::KEY_CTRL_ESC) {
         CARD_REPORT.close();
         throw Stopped{};
       }

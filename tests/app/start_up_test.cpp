@@ -24,6 +24,7 @@ namespace gs::app {
 namespace {
 
 using namespace gs::screen;
+using namespace gs::terminal;
 using gs::testing::TempDir;
 
 class StartUp : public gs::testing::CardDirectoryTest {

@@ -28,6 +28,7 @@ namespace gs::browse {
 namespace {
 
 using namespace gs::screen;
+using namespace gs::terminal;
 using gs::testing::FormStandIn;
 using gs::testing::FormStep;
 

@@ -23,6 +23,7 @@ namespace gs::form {
 namespace {
 
 using namespace gs::screen;
+using namespace gs::terminal;
 using data::CAR;
 using data::CARD;
 using form::ACTION_CODE;

@@ -23,6 +23,7 @@ namespace gs::menus {
 namespace {
 
 using namespace gs::screen;
+using namespace gs::terminal;
 
 Date may_day() { return {2005, 5, 1}; }
 

@@ -24,6 +24,7 @@ namespace gs::reports::test {
 namespace {
 
 using namespace gs::screen;
+using namespace gs::terminal;
 
 // A keyboard on which keys are typed while the report prints: `keys` become
 // waiting at the `at`-th look at the keyboard.

@@ -32,6 +32,7 @@
 namespace gs::testing {
 
 using namespace gs::screen;
+using namespace gs::terminal;
 using data::CardRecord;
 using data::Field;
 
