@@ -46,6 +46,7 @@ namespace {
 
 using benchmark::State;
 using namespace gs::screen;
+using namespace gs::terminal;
 
 void abandon() {}
 

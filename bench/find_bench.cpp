@@ -38,6 +38,7 @@ namespace {
 
 using benchmark::State;
 using namespace gs::screen;
+using namespace gs::terminal;
 using Clock = std::chrono::steady_clock;
 
 // A text that no card of the collections holds (checked: every search ends

@@ -46,7 +46,6 @@
 #include "reports/report_variants.h"
 #include "terminal/headless_console.h"
 #include "screen/runtime.h"
-#include "shared/settings.h"
 #include "side_process.h"
 #include "terminal/terminal_console.h"
 
@@ -60,7 +59,7 @@ namespace fs = std::filesystem;
 // The card file of the collection as CARD.DAT of a directory of its own,
 // the program's run time on a headless console, and the output's path.
 struct Stage {
-  gs::screen::HeadlessConsole console;
+  gs::terminal::HeadlessConsole console;
   std::string dir, out;
   explicit Stage(const gs::bench::Collection& c, const char* name) {
     dir = gs::bench::bench_dir() + "/report-" + name;
@@ -112,7 +111,7 @@ class BareReport {
   BareReport(const ReportVariant& v, FILE* f) : v_(v), f_(f) {}
 
   void run(sqlite3_stmt* rows) {
-    const std::string_view t = "GRANDSTAND FILER", b = gs::shared::REPORT_BYLINE, n = gs::shared::REPORT_NOTICE;
+    const std::string_view t = "GRANDSTAND FILER", b = gs::reports::REPORT_BYLINE, n = gs::reports::REPORT_NOTICE;
     std::fprintf(f_, "%*s%.*s\n\r%*s%.*s\n\r%*s%.*s\r\n\n\n\r", 32, "", 16, t.data(), 34, "",
                  static_cast<int>(b.size()), b.data(), 33, "", static_cast<int>(n.size()), n.data());
     heading();
@@ -284,7 +283,7 @@ double report_side(const std::vector<std::string>& args, bool terminal) {
   const std::string dir = args.at(2);
   std::optional<DrainedPty> pty;
   std::unique_ptr<gs::terminal::TerminalConsole> console;
-  gs::screen::HeadlessConsole headless;
+  gs::terminal::HeadlessConsole headless;
   if (terminal) {
     pty.emplace();
     std::string error;

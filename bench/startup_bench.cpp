@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "collection_generator.h"
-#include "shared/settings.h"
+#include "menus/main_menu.h"
 #include "side_process.h"
 
 namespace {
@@ -55,7 +55,7 @@ double program_to_main_menu(const std::string& dir) {
     ::_exit(127);
   }
   // The byline's words: the writer may move over the blank between them.
-  const std::string_view byline = gs::shared::MAIN_BYLINE;
+  const std::string_view byline = gs::menus::MAIN_BYLINE;
   const std::string first(byline.substr(0, byline.find(' '))), last(byline.substr(byline.rfind(' ') + 1));
   std::string out;
   double seconds = -1;

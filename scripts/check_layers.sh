@@ -1,23 +1,9 @@
 #!/bin/sh
-# Checks that the include graph of src/ runs one way only, down the floors:
-#
-#   base                 the ground floor: includes nothing of the program
-#   terminal             bytes and keys in, bytes out: the ground floor only
-#   storage              the storage engine (SQLite) and the records it keeps:
-#                        the ground floor only
-#   data                 the card file's operations: the storage engine and
-#                        the ground floor
-#   printer              the printer: the ground floor only, never the card
-#                        file or its engine
-#   screen               the screen run time: the terminal and the ground floor
-#   shared               the procedures' shared data: the floors below
-#   form                 the update form: shared and below
-#   reports              the reports: shared, printer and below
-#   browse               the browses call the form
-#   menus                the menus call the browses and the reports
-#   transfer             CSV import and export: the card file and the terminal's
-#                        character set
-#   app                  the program body, start-up and subcommands: all
+# Checks that the include graph of src/ runs one way only, down the floors
+# that the tree's table of the floors, cmake/floors.txt, names: a line
+# "floor: lower floors" lets the files of src/<floor>/ include the headers
+# of their own floor and of the floors it names, each of which a line above
+# it must name as a floor.  The build links the floors by the same table.
 #
 # The includes are those the compiler resolves, not what the text looks like:
 # every .cpp and every .h of src/ (a header alone, as C++) is run through the
@@ -37,7 +23,7 @@
 # file of the tree outside src/ to none.  Headers outside the tree (the
 # system's and the libraries') are free to all.  A file of src/ that is
 # neither .h nor .cpp, a file directly in src/ and a folder that is not in
-# the table below have no place among the floors.
+# the table have no place among the floors.
 #
 # Usage: check_layers.sh [TREE [GENERATED [DATABASE]]]
 #   TREE       the tree to check, else the repository this script is in
@@ -48,21 +34,6 @@
 #   DATABASE   the build's compile_commands.json (read with cmake -P)
 #
 # Prints every include that breaks the rule and exits 1 when there is one.
-
-# Each floor and the floors its files may include.
-FLOORS='base: base
-terminal: base terminal
-storage: base storage
-data: base storage data
-screen: base terminal screen
-printer: base printer
-shared: base terminal storage data screen shared
-form: base terminal storage data screen shared form
-reports: base terminal storage data screen printer shared reports
-browse: base terminal storage data screen shared form browse
-menus: base terminal storage data screen printer shared form browse reports menus
-transfer: base terminal storage data transfer
-app: base terminal storage data screen printer shared form browse reports menus transfer app'
 
 here=$(cd "$(dirname "$0")" && pwd -P) || exit 1
 database=
@@ -90,9 +61,19 @@ else
   done
 fi
 
-is_floor() { echo "$FLOORS" | grep -q "^$1:"; }
-
 status=0
+
+# The table: its floors in their order, each with the floors it may use.
+table=cmake/floors.txt
+if [ ! -f "$table" ]; then
+  echo "layers: $tree/$table, the table of the floors, is not there" >&2
+  exit 1
+fi
+FLOORS=$(grep -E '^[a-z_]+:' "$table")
+is_floor() { echo "$FLOORS" | grep -q "^$1:"; }
+echo "$FLOORS" | awk '
+  { sub(/:$/, "", $1); for (i = 2; i <= NF; ++i) if (!($i in made)) bad = bad "layers: " table ": the floor " $1 " uses " $i ", which no line above it names\n"; made[$1] = 1 }
+  END { printf "%s", bad }' table="$table" > "$work/table_report"
 
 # What has no place: a file of another kind, a file directly in src/, a
 # folder outside the table.  The .h and .cpp files of the floors are checked.
@@ -113,6 +94,7 @@ while read -r file; do
     *) echo "layers: $file has no place among the floors (neither .h nor .cpp)"; status=1 ;;
   esac
 done < "$work/all" > "$work/report"
+cat "$work/table_report" >> "$work/report"
 for dir in src/*/; do
   [ -d "$dir" ] || continue
   folder=$(basename "$dir")

@@ -27,7 +27,7 @@ namespace {
 
 // The display as it stands, drawn without waiting (a way out must not hang).
 void present_final(void* console) {
-  static_cast<gs::screen::TerminalConsole*>(console)->finish(gs::screen::RT().display(), gs::screen::RT().cursor());
+  static_cast<gs::terminal::TerminalConsole*>(console)->finish(gs::screen::RT().display(), gs::screen::RT().cursor());
 }
 
 // Runs before the terminal is given back (registered after the console's
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   }
   gs::printer::set_destination(*destination);
   std::string error;
-  std::unique_ptr<gs::screen::TerminalConsole> console = gs::screen::TerminalConsole::open(error);
+  std::unique_ptr<gs::terminal::TerminalConsole> console = gs::terminal::TerminalConsole::open(error);
   if (!console) {
     std::fprintf(stderr, "grandstand: %s\n", error.c_str());
     return 1;

@@ -8,7 +8,7 @@
 #include "base/own_files.h"
 #include "data/card_file.h"
 #include "data/card_globals.h"
-#include "shared/settings.h"
+#include "app/program_body.h"
 
 namespace gs::app {
 
@@ -17,7 +17,7 @@ void name_own_files(const std::string& card) {
       {"the card file", card},
       {"the card file's journal", card + "-journal"},
       {"the error log", data::error_log_beside(card)},
-      {"the help file", shared::HELP_FILE_PATH},
+      {"the help file", app::HELP_FILE_PATH},
   };
   // The journal lies beside the file the card file's links lead to.
   if (const std::string beside_target = base::resolved_path(card) + "-journal";

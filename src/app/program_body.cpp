@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "shared/settings.h"
 #include "base/program_end.h"
 #include "data/card_globals.h"
 #include "storage/error_codes.h"
@@ -19,7 +18,7 @@ using namespace gs::screen;
 
 void G_OPENFILES() {
   // The opening line, centred on the bottom row, while the file opens.
-  SHOW(DISPLAY_ROWS, 1, CENTER(std::string("OPENING FILE: ") + "CARD", DISPLAY_COLUMNS));
+  SHOW(terminal::DISPLAY_ROWS, 1, CENTER(std::string("OPENING FILE: ") + "CARD", terminal::DISPLAY_COLUMNS));
   present();
   // The card file and its indexes opened; what went wrong decides what follows.
   OPEN(CARD);
@@ -27,7 +26,7 @@ void G_OPENFILES() {
     if (ERRORCODE() == KEY_FILE_MUST_BE_REBUILT) {
       // An index is missing: all of them are made anew, in reverse video.
       FORCE_COLOURS(0, 7);
-      SHOW(DISPLAY_ROWS, 1, CENTER("REBUILDING KEY FILES FOR CARD", DISPLAY_COLUMNS));
+      SHOW(terminal::DISPLAY_ROWS, 1, CENTER("REBUILDING KEY FILES FOR CARD", terminal::DISPLAY_COLUMNS));
       present();
       BUILD(CARD);
       // A stored key that differed from its card was made anew from the
@@ -49,14 +48,14 @@ void G_OPENFILES() {
         const auto slash = log.rfind('/');
         const std::string log_name = slash == std::string::npos ? log : log.substr(slash + 1);
         const std::string count = std::to_string(resolved.size()) + (resolved.size() == 1 ? " KEY" : " KEYS");
-        SHOW(DISPLAY_ROWS, 1,
+        SHOW(terminal::DISPLAY_ROWS, 1,
              CENTER(count + " MADE ANEW FROM THE CARDS: " + (logged ? "SEE " : "NOT IN ") + log_name + " (PRESS A KEY)",
-                    DISPLAY_COLUMNS));
+                    terminal::DISPLAY_COLUMNS));
         present();
         read_window_key();
       }
       FORCE_COLOURS(7, 0);
-      BLANK(DISPLAY_ROWS, 1, 1, DISPLAY_COLUMNS);
+      BLANK(terminal::DISPLAY_ROWS, 1, 1, terminal::DISPLAY_COLUMNS);
     } else if (ERRORCODE() == FILE_NOT_FOUND) {
       // No card file yet: an empty one.  One that cannot be made stops here
       // with the reason, as every other failure to open does: the main menu
@@ -80,7 +79,7 @@ int CARD1() {
   FORCE_COLOURS(7, 0);
   BLANK();
   present();
-  HELP(shared::HELP_FILE_PATH);
+  HELP(app::HELP_FILE_PATH);
   base::set_error_log_path(error_log_beside(CARD.path()));
   G_OPENFILES();
   END_FORCED_COLOURS();

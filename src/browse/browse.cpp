@@ -15,14 +15,13 @@
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "screen/screen_services.h"
-#include "shared/global_data.h"
-#include "shared/procedure_loop.h"
+#include "screen/procedure_loop.h"
 
 namespace gs::browse {
 
 using namespace gs::screen;
 using namespace gs::data;
-using shared::ACTION_CODE;
+using form::ACTION_CODE;
 
 namespace {
 
@@ -31,9 +30,9 @@ FormProcedure form_procedure = form::UPD_CARD;
 // The keys of find: Ctrl-F opens the prompt; F3 and Ctrl-G look for the
 // last text again (the prompt opened with it).  The list field beeps at all
 // three unless they are alerted.
-inline constexpr int KEY_FIND = key_ctrl('F');
-inline constexpr int KEY_FIND_NEXT = KEY_F3;
-inline constexpr int KEY_FIND_NEXT_CTRL = key_ctrl('G');
+inline constexpr int KEY_FIND = terminal::key_ctrl('F');
+inline constexpr int KEY_FIND_NEXT = terminal::KEY_F3;
+inline constexpr int KEY_FIND_NEXT_CTRL = terminal::key_ctrl('G');
 constexpr bool is_find_key(int key) { return key == KEY_FIND || key == KEY_FIND_NEXT || key == KEY_FIND_NEXT_CTRL; }
 
 // While a search runs, the keyboard is looked at this often, and the word
@@ -58,7 +57,7 @@ void copy_field(CardRecord& to, const CardRecord& from, const Field& f) {
 // One call of a browse: the variant, its screen and its state, its answers
 // in the procedure loop, and the routines of the procedure under their own
 // names.
-class Browse final : public shared::ProcedureReactions {
+class Browse final : public screen::ProcedureReactions {
  public:
   Browse(const BrowseVariant& v, const ScreenDef& screen, BrowseState& s)
       : variant_(v),
@@ -182,7 +181,7 @@ void Browse::run() {
   CACHE(key_, 0.25);
   FIRST_PAGE();
 
-  shared::run_procedure_loop(*this);
+  screen::run_procedure_loop(*this);
   PAGE_TABLE.clear();
   // The cursor that the locator showed goes with the browse.
   HIDE_CURSOR();
@@ -192,7 +191,7 @@ void Browse::run() {
 // GATE_FIELD and LIST_FIELD have passes of their own; Ctrl-Esc in find's
 // prompt leaves from the list pass.
 bool Browse::field_completed(int field, int key) {
-  if (field == START_FIELD && (key == KEY_ESC || LIST_OPEN == 0)) return true;
+  if (field == START_FIELD && (key == terminal::KEY_ESC || LIST_OPEN == 0)) return true;
   if (field == GATE_FIELD) gate_pass(key);
   if (field == LIST_FIELD) return list_pass(key);
   return false;
@@ -202,7 +201,7 @@ bool Browse::field_completed(int field, int key) {
 // cursor hidden; anything else goes on into the list with the cursor on the
 // locator's first character (its text stays on the screen).
 void Browse::gate_pass(int key) {
-  if (key == KEY_ESC) {
+  if (key == terminal::KEY_ESC) {
     SELECT(START_FIELD);
     LOCATOR.clear();
     show_locator();
@@ -229,28 +228,28 @@ bool Browse::list_pass(int key) {
   SETCURSOR(locator_row_, locator_column_ + LOCATOR_LENGTH);
   locator_into_key();
   const int waiting = PEEK_KEY();
-  if ((waiting >= 32 && waiting <= 254) || waiting == KEY_BACKSPACE) return false;
+  if ((waiting >= 32 && waiting <= 254) || waiting == terminal::KEY_BACKSPACE) return false;
   if (LOCATOR_LENGTH > 0) locate();
   switch (key) {
-    case KEY_INS: add_card(); break;
-    case KEY_ENTER:
-    case KEY_CTRL_ENTER: change_card(); break;
-    case KEY_DEL: delete_card(); break;
-    case KEY_DOWN: scroll_up_one(); break;
-    case KEY_PGDN:
+    case terminal::KEY_INS: add_card(); break;
+    case terminal::KEY_ENTER:
+    case terminal::KEY_CTRL_ENTER: change_card(); break;
+    case terminal::KEY_DEL: delete_card(); break;
+    case terminal::KEY_DOWN: scroll_up_one(); break;
+    case terminal::KEY_PGDN:
       POSITION_AFTER_PAGE();
       FILL_FORWARD();
       break;
-    case KEY_CTRL_PGDN:
+    case terminal::KEY_CTRL_PGDN:
       LAST_PAGE();
       BAR_ROW = static_cast<std::uint8_t>(PAGE_TABLE.size());
       break;
-    case KEY_UP: scroll_down_one(); break;
-    case KEY_PGUP:
+    case terminal::KEY_UP: scroll_down_one(); break;
+    case terminal::KEY_PGUP:
       POSITION_BEFORE_PAGE();
       FILL_BACKWARD();
       break;
-    case KEY_CTRL_PGUP:
+    case terminal::KEY_CTRL_PGUP:
       FIRST_PAGE();
       BAR_ROW = 1;
       break;
@@ -272,7 +271,7 @@ bool Browse::list_pass(int key) {
 bool Browse::find_pass(int key) {
   const int row = locator_row_;
   const int left = window_to_display(PROMPT_FIRST_COLUMN);
-  const std::vector<Cell> locator_row = save_rect(row, left, 1, PROMPT_WIDTH);
+  const std::vector<terminal::Cell> locator_row = save_rect(row, left, 1, PROMPT_WIDTH);
   std::string text;
   bool look = false;
   if (key != KEY_FIND && !LAST_FIND_TEXT.empty()) {
@@ -297,12 +296,12 @@ bool Browse::find_pass(int key) {
       ASK();
     }
     const int k = KEYCODE();
-    if (k == KEY_ESC) break;
-    if (k == KEY_CTRL_ESC) {
+    if (k == terminal::KEY_ESC) break;
+    if (k == terminal::KEY_CTRL_ESC) {
       leave = true;
       break;
     }
-    if (k == KEY_ENTER || k == KEY_FIND_NEXT || k == KEY_FIND_NEXT_CTRL) {
+    if (k == terminal::KEY_ENTER || k == KEY_FIND_NEXT || k == KEY_FIND_NEXT_CTRL) {
       if (text.empty())
         BEEP();
       else
@@ -310,7 +309,7 @@ bool Browse::find_pass(int key) {
     } else if (k >= 32 && k <= 254) {
       if (static_cast<int>(text.size()) < FIND_LIMIT) text.push_back(static_cast<char>(static_cast<unsigned char>(k)));
       show_prompt(text, "");
-    } else if (k == KEY_BACKSPACE) {
+    } else if (k == terminal::KEY_BACKSPACE) {
       if (!text.empty()) text.pop_back();
       show_prompt(text, "");
     } else {
@@ -365,7 +364,7 @@ FindOutcome Browse::search(const std::string& text) {
     if (cards++ % FIND_CARDS_PER_CLOCK != 0) return false;
     const Clock::time_point now = Clock::now();
     if (now >= poll) {
-      if (PEEK_KEY() == KEY_ESC) {
+      if (PEEK_KEY() == terminal::KEY_ESC) {
         ASK();
         return true;
       }
@@ -458,7 +457,7 @@ FindOutcome Browse::search(const std::string& text) {
 // browse.
 void Browse::empty_file_add() {
   CLEAR(CARD);
-  ACTION_CODE = shared::ADD_ACTION;
+  ACTION_CODE = form::ADD_ACTION;
   GET(CARD, 0);
   UPD_CARD();
   TARGET_POINTER = pointer_of_card();
@@ -478,7 +477,7 @@ void Browse::type_into_locator(int key) {
       LOCATOR.push_back(static_cast<char>(static_cast<unsigned char>(key)));
       ++LOCATOR_LENGTH;
     }
-  } else if (key == KEY_BACKSPACE) {
+  } else if (key == terminal::KEY_BACKSPACE) {
     if (LOCATOR_LENGTH > 0) {
       --LOCATOR_LENGTH;
       LOCATOR.resize(static_cast<std::size_t>(LOCATOR_LENGTH));
@@ -525,7 +524,7 @@ void Browse::locate() {
 // starts the page.
 void Browse::add_card() {
   CLEAR(CARD);
-  ACTION_CODE = shared::ADD_ACTION;
+  ACTION_CODE = form::ADD_ACTION;
   GET(CARD, 0);
   UPD_CARD();
   if (ACTION_CODE == 0) {
@@ -540,7 +539,7 @@ void Browse::add_card() {
 void Browse::change_card() {
   GET_CARD();
   if (ERROR().empty()) {
-    ACTION_CODE = shared::CHANGE_ACTION;
+    ACTION_CODE = form::CHANGE_ACTION;
     UPD_CARD();
     if (ACTION_CODE != 0) return;
   }
@@ -554,7 +553,7 @@ void Browse::change_card() {
 void Browse::delete_card() {
   GET_CARD();
   if (!ERROR().empty()) return;
-  ACTION_CODE = shared::DELETE_ACTION;
+  ACTION_CODE = form::DELETE_ACTION;
   UPD_CARD();
   if (ACTION_CODE != 0) return;
   const std::uint8_t bar = BAR_ROW;
@@ -726,7 +725,7 @@ void Browse::RESTORE_KEY() { copy_field(CAR, ROW.fields, key_field_); }
 
 // SHOW_ROW: the row buffer's fields in the row fields of list row BAR_ROW.
 void Browse::SHOW_ROW() {
-  for (const RowColumn& c : columns_) SHOW_VARIABLE(shared::bind_card_field(ROW.fields, *c.field));
+  for (const RowColumn& c : columns_) SHOW_VARIABLE(form::bind_card_field(ROW.fields, *c.field));
 }
 
 // SHOW_PAGE: every row of the page shown; the bar goes to TARGET_POINTER's

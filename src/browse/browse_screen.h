@@ -24,7 +24,7 @@
 #include "browse/browse_variants.h"
 #include "screen/box.h"
 #include "screen/screen_def.h"
-#include "shared/card_binding.h"
+#include "form/card_binding.h"
 
 namespace gs::browse {
 
@@ -48,7 +48,7 @@ constexpr std::array<screen::Item, 19> browse_fields(const BrowseVariant& v, Bro
   const auto columns = v.columns();
   auto row_field = [&](std::size_t k) {
     return display_item(LIST_ROW, columns[k].column, columns[k].picture,
-                        shared::bind_card_field(s.ROW.fields, *columns[k].field))
+                        form::bind_card_field(s.ROW.fields, *columns[k].field))
         .repeated(repeat);
   };
   return {

@@ -29,15 +29,15 @@ CardFile::~CardFile() { close(); }
 bool CardFile::is_open() const { return driver_->is_open(); }
 
 void CardFile::close() {
-  far_lazy_ = false;
-  behind_lazy_ = false;
+  walk_.far_lazy = false;
+  walk_.behind_lazy = false;
   driver_->close();
   current_ = 0;
-  key_ = nullptr;
-  place_ = Place::None;
-  entry_exists_ = false;
-  last_held_ = before_held_ = false;
-  ahead_ = Ahead::None;
+  walk_.key = nullptr;
+  walk_.place = Place::None;
+  walk_.entry_exists = false;
+  walk_.last_held = walk_.before_held = false;
+  walk_.ahead = Ahead::None;
 }
 
 namespace {
@@ -102,8 +102,8 @@ void CardFile::tell(std::string words) {
 }
 
 // Ends the driver's walk cursor and forgets what the walk had read ahead.
-void CardFile::forget_cursor() const {
-  ahead_ = Ahead::None;
+void CardFile::forget_cursor() {
+  walk_.ahead = Ahead::None;
   driver_->cursor_end();
 }
 
@@ -142,16 +142,16 @@ void CardFile::OPEN() {
     const base::Outcome st = driver_->has_records(any);
     if (st.code() == INVALID_DATA_FILE) {
       driver_->close();
-      far_lazy_ = false;
-      eof_ = bof_ = false;
+      walk_.far_lazy = false;
+      walk_.eof = walk_.bof = false;
       hand_over(st);
       return;
     }
     check(Operation::OPEN, st);
     empty_ = !any;
   }
-  far_lazy_ = false;
-  eof_ = bof_ = false;
+  walk_.far_lazy = false;
+  walk_.eof = walk_.bof = false;
   hand_over(opened);
   tell(driver_->reason());
 }
@@ -174,8 +174,8 @@ void CardFile::CREATE() {
 // again) is trusted afterwards.
 void CardFile::forget_before_write() {
   forget_cursor();
-  entry_exists_ = false;
-  last_held_ = before_held_ = false;
+  walk_.entry_exists = false;
+  walk_.last_held = walk_.before_held = false;
 }
 
 void CardFile::BUILD() {
@@ -195,11 +195,11 @@ void CardFile::BUILD() {
 void CardFile::SET(const Key& key) {
   ensure_open(Operation::SET);
   forget_cursor();
-  key_ = &key;
-  place_ = Place::Outside;
-  entry_exists_ = false;
-  far_lazy_ = behind_lazy_ = false;
-  eof_ = bof_ = empty_;
+  walk_.key = &key;
+  walk_.place = Place::Outside;
+  walk_.entry_exists = false;
+  walk_.far_lazy = walk_.behind_lazy = false;
+  walk_.eof = walk_.bof = empty_;
   hand_over({});
 }
 
@@ -208,24 +208,24 @@ void CardFile::SET(const Key& key, const Key& value_key) { SET(key, value_key, 0
 void CardFile::SET(const Key& key, const Key& value_key, std::int64_t recno) {
   ensure_open(Operation::SET);
   forget_cursor();
-  key_ = &key;
-  place_ = Place::Seek;
-  entry_ = {key_value(value_key, buffer_), recno};
-  entry_exists_ = false;
-  far_lazy_ = behind_lazy_ = false;
+  walk_.key = &key;
+  walk_.place = Place::Seek;
+  walk_.entry = {key_value(value_key, buffer_), recno};
+  walk_.entry_exists = false;
+  walk_.far_lazy = walk_.behind_lazy = false;
   // The seek that tells EOF also finds the row that the next NEXT reads (and
   // that a PREVIOUS reads when its value is the one sought): the cursor is
   // left running with it.
   bool found = false;
   if (!empty_) {
-    check(Operation::SET, driver_->cursor_start(key, Direction::Forward, From::AtOrBeyond, entry_));
-    found = following_row(Operation::SET, pending_, pending_entry_);
+    check(Operation::SET, driver_->cursor_start(key, Direction::Forward, From::AtOrBeyond, walk_.entry));
+    found = following_row(Operation::SET, walk_.pending, walk_.pending_entry);
   }
-  ahead_ = found ? Ahead::Row : Ahead::End;
-  ahead_dir_ = Direction::Forward;
-  ahead_far_ = Known::Unknown;
-  eof_ = empty_ || !found;
-  bof_ = empty_;
+  walk_.ahead = found ? Ahead::Row : Ahead::End;
+  walk_.ahead_dir = Direction::Forward;
+  walk_.ahead_far = Known::Unknown;
+  walk_.eof = empty_ || !found;
+  walk_.bof = empty_;
   hand_over({});
 }
 
@@ -233,33 +233,33 @@ void CardFile::SET(const Key& key, const Key& value_key, std::int64_t recno) {
 // the first row it meets, with its entry; the cursor then goes on with the
 // rows beyond it.  `far_side` tells what is known of an entry on the other
 // side of that row.  Not for a Behind position (settled first).
-bool CardFile::first_row(Operation op, Direction dir, Row& row, Entry& entry, Known& far_side) const {
+bool CardFile::first_row(Operation op, Direction dir, Row& row, Entry& entry, Known& far_side) {
   const bool forward = dir == Direction::Forward;
   far_side = Known::Unknown;
-  switch (place_) {
+  switch (walk_.place) {
     case Place::None:
     case Place::Behind: return false;
     case Place::Outside:
       far_side = Known::Nothing;
-      check(op, driver_->cursor_start(*key_, dir, From::End, entry_));
+      check(op, driver_->cursor_start(*walk_.key, dir, From::End, walk_.entry));
       break;
     case Place::BeforeStart:
     case Place::AfterEnd:
-      if ((place_ == Place::BeforeStart) != forward) return false;  // nothing lies that way
+      if ((walk_.place == Place::BeforeStart) != forward) return false;  // nothing lies that way
       far_side = Known::Nothing;
-      check(op, driver_->cursor_start(*key_, dir, From::End, entry_));
+      check(op, driver_->cursor_start(*walk_.key, dir, From::End, walk_.entry));
       break;
     case Place::At:
-      if (!entry_exists_) {
-        check(op, driver_->cursor_start(*key_, dir, From::Beyond, entry_));
+      if (!walk_.entry_exists) {
+        check(op, driver_->cursor_start(*walk_.key, dir, From::Beyond, walk_.entry));
         break;
       }
       far_side = Known::Something;
-      start_past(op, dir, entry_);
+      start_past(op, dir, walk_.entry);
       break;
     case Place::Seek: {
       if (forward) {
-        check(op, driver_->cursor_start(*key_, dir, From::AtOrBeyond, entry_));
+        check(op, driver_->cursor_start(*walk_.key, dir, From::AtOrBeyond, walk_.entry));
         break;
       }
       // Backwards from a seek: the first entry not less than the seek point
@@ -269,23 +269,23 @@ bool CardFile::first_row(Operation op, Direction dir, Row& row, Entry& entry, Kn
       Row at;
       Entry at_entry;
       bool found = false;
-      if (ahead_ != Ahead::None && ahead_dir_ == Direction::Forward) {
-        found = ahead_ == Ahead::Row;
+      if (walk_.ahead != Ahead::None && walk_.ahead_dir == Direction::Forward) {
+        found = walk_.ahead == Ahead::Row;
         if (found) {
-          at = pending_;
-          at_entry = pending_entry_;
+          at = walk_.pending;
+          at_entry = walk_.pending_entry;
         }
       } else {
-        check(op, driver_->cursor_start(*key_, Direction::Forward, From::AtOrBeyond, entry_));
+        check(op, driver_->cursor_start(*walk_.key, Direction::Forward, From::AtOrBeyond, walk_.entry));
         found = following_row(op, at, at_entry);
       }
-      if (found && at_entry.value == entry_.value) {
+      if (found && at_entry.value == walk_.entry.value) {
         start_past(op, dir, at_entry);
         row = at;
         entry = at_entry;
         return true;
       }
-      check(op, driver_->cursor_start(*key_, dir, From::Beyond, entry_));
+      check(op, driver_->cursor_start(*walk_.key, dir, From::Beyond, walk_.entry));
       break;
     }
   }
@@ -297,54 +297,54 @@ bool CardFile::first_row(Operation op, Direction dir, Row& row, Entry& entry, Kn
 // starts at the entry itself and steps over it.  A seek that lands on the
 // entry it was asked for has skipped nothing, so it needs no check by a seek
 // the other way; landing anywhere else is damage.
-void CardFile::start_past(Operation op, Direction dir, const Entry& known) const {
+void CardFile::start_past(Operation op, Direction dir, const Entry& known) {
   const Entry at = known;  // `known` may be a member that the step overwrites
-  check(op, driver_->cursor_start(*key_, dir, From::AtOrBeyond, at));
+  check(op, driver_->cursor_start(*walk_.key, dir, From::AtOrBeyond, at));
   Row row;
   Entry entry;
   if (!following_row(op, row, entry) || entry.recno != at.recno || entry.value != at.value)
     fatal(op, base::Outcome::failure(INVALID_DATA_FILE, "record " + std::to_string(at.recno) + ": the index of " +
-                                                            std::string(key_->name) +
+                                                            std::string(walk_.key->name) +
                                                             " no longer holds the entry just read"));
 }
 
 // The next row of the running cursor, with its entry; false at its end.
-bool CardFile::following_row(Operation op, Row& row, Entry& entry) const {
+bool CardFile::following_row(Operation op, Row& row, Entry& entry) {
   bool has = false;
   check(op, driver_->cursor_step(has, row, entry));
   return has;
 }
 
 // Reads the row that follows the walk's new position in direction `dir`
-// into pending_, for the next read that way (or learns that there is none).
-void CardFile::read_ahead(Operation op, Direction dir) const {
-  ahead_dir_ = dir;
-  if (following_row(op, pending_, pending_entry_)) {
-    ahead_ = Ahead::Row;
-    ahead_far_ = Known::Something;
+// into walk_.pending, for the next read that way (or learns that there is none).
+void CardFile::read_ahead(Operation op, Direction dir) {
+  walk_.ahead_dir = dir;
+  if (following_row(op, walk_.pending, walk_.pending_entry)) {
+    walk_.ahead = Ahead::Row;
+    walk_.ahead_far = Known::Something;
   } else {
-    ahead_ = Ahead::End;
+    walk_.ahead = Ahead::End;
   }
 }
 
 // Moves the walk up to `steps` (at least 1) entries in direction `dir` and
 // gives how many it moved.  When it moved all of them the walk stands At the
-// entry reached (last_ holds its row) with the row after it read ahead, and
+// entry reached (walk_.last holds its row) with the row after it read ahead, and
 // `far_side` tells what lies on the other side of that entry.  When it moved
 // none the walk is where it was, and a read that way is known to find
 // nothing; when it moved some but not all, the cursor has ended and the
 // caller places the walk past the end.  The row read ahead is taken first,
 // so a walk along its cursor costs one step per entry.
-std::int64_t CardFile::advance(Operation op, Direction dir, std::int64_t steps, Known& far_side) const {
+std::int64_t CardFile::advance(Operation op, Direction dir, std::int64_t steps, Known& far_side) {
   std::int64_t moved = 0;
-  before_ = last_;
-  before_held_ = last_held_;
-  if (ahead_ == Ahead::Row && ahead_dir_ == dir) {
-    last_ = pending_;
-    entry_ = pending_entry_;
-    far_side = ahead_far_;
+  walk_.before = walk_.last;
+  walk_.before_held = walk_.last_held;
+  if (walk_.ahead == Ahead::Row && walk_.ahead_dir == dir) {
+    walk_.last = walk_.pending;
+    walk_.entry = walk_.pending_entry;
+    far_side = walk_.ahead_far;
     moved = 1;
-  } else if (ahead_ == Ahead::End && ahead_dir_ == dir) {
+  } else if (walk_.ahead == Ahead::End && walk_.ahead_dir == dir) {
     return 0;
   } else {
     // first_row may take the row SET read ahead (a PREVIOUS after a seek);
@@ -353,27 +353,27 @@ std::int64_t CardFile::advance(Operation op, Direction dir, std::int64_t steps, 
     Entry entry;
     if (!first_row(op, dir, row, entry, far_side)) {
       driver_->cursor_end();
-      ahead_ = Ahead::End;
-      ahead_dir_ = dir;
+      walk_.ahead = Ahead::End;
+      walk_.ahead_dir = dir;
       return 0;
     }
-    last_ = row;
-    entry_ = entry;
+    walk_.last = row;
+    walk_.entry = entry;
     moved = 1;
   }
-  ahead_ = Ahead::None;
+  walk_.ahead = Ahead::None;
   while (moved < steps) {
-    if (!following_row(op, pending_, pending_entry_)) return moved;
-    last_ = pending_;
-    entry_ = pending_entry_;
+    if (!following_row(op, walk_.pending, walk_.pending_entry)) return moved;
+    walk_.last = walk_.pending;
+    walk_.entry = walk_.pending_entry;
     far_side = Known::Something;
     ++moved;
   }
-  place_ = Place::At;
-  entry_exists_ = last_held_ = true;
-  last_dir_ = dir;
-  last_far_ = far_side;
-  behind_lazy_ = false;
+  walk_.place = Place::At;
+  walk_.entry_exists = walk_.last_held = true;
+  walk_.last_dir = dir;
+  walk_.last_far = far_side;
+  walk_.behind_lazy = false;
   read_ahead(op, dir);
   return moved;
 }
@@ -384,16 +384,16 @@ void CardFile::read_row(Operation op, Direction dir) {
   // A read that finds nothing sets its own indicator and leaves the other;
   // one that finds a row sets both.
   auto nothing_left = [&] {
-    if (far_lazy_ && far_dir_ != dir) far_lazy_ = false;  // the lazy one is overwritten
+    if (walk_.far_lazy && walk_.far_dir != dir) walk_.far_lazy = false;  // the lazy one is overwritten
     hand_over(refused(RECORD_NOT_AVAILABLE));
-    (forward ? eof_ : bof_) = true;
+    (forward ? walk_.eof : walk_.bof) = true;
   };
-  if (!driver_->is_open() || place_ == Place::None) {
+  if (!driver_->is_open() || walk_.place == Place::None) {
     nothing_left();
     return;
   }
-  if (place_ == Place::Behind) {
-    if (dir == last_dir_) {
+  if (walk_.place == Place::Behind) {
+    if (dir == walk_.last_dir) {
       read_again(op);
       return;
     }
@@ -404,12 +404,12 @@ void CardFile::read_row(Operation op, Direction dir) {
     nothing_left();
     return;
   }
-  buffer_ = last_.record;
-  current_ = last_.recno;
-  (forward ? eof_ : bof_) = ahead_ != Ahead::Row;
-  (forward ? bof_ : eof_) = far_side != Known::Something;
-  far_lazy_ = far_side == Known::Unknown;
-  far_dir_ = dir;
+  buffer_ = walk_.last.record;
+  current_ = walk_.last.recno;
+  (forward ? walk_.eof : walk_.bof) = walk_.ahead != Ahead::Row;
+  (forward ? walk_.bof : walk_.eof) = far_side != Known::Something;
+  walk_.far_lazy = far_side == Known::Unknown;
+  walk_.far_dir = dir;
   hand_over({});
 }
 
@@ -417,21 +417,21 @@ void CardFile::read_row(Operation op, Direction dir) {
 // stood on before the SKIP, read again from the row kept of it (nothing has
 // been written since), with what was read ahead of it still in force.
 void CardFile::read_again(Operation op) {
-  const Direction dir = last_dir_;
+  const Direction dir = walk_.last_dir;
   const bool forward = dir == Direction::Forward;
-  buffer_ = last_.record;
-  current_ = last_.recno;
-  place_ = Place::At;
-  behind_lazy_ = false;
-  if (ahead_ == Ahead::None || ahead_dir_ != dir) {
+  buffer_ = walk_.last.record;
+  current_ = walk_.last.recno;
+  walk_.place = Place::At;
+  walk_.behind_lazy = false;
+  if (walk_.ahead == Ahead::None || walk_.ahead_dir != dir) {
     forget_cursor();
-    start_past(op, dir, entry_);
+    start_past(op, dir, walk_.entry);
     read_ahead(op, dir);
   }
-  (forward ? eof_ : bof_) = ahead_ != Ahead::Row;
-  (forward ? bof_ : eof_) = last_far_ != Known::Something;
-  far_lazy_ = last_far_ == Known::Unknown;
-  far_dir_ = dir;
+  (forward ? walk_.eof : walk_.bof) = walk_.ahead != Ahead::Row;
+  (forward ? walk_.bof : walk_.eof) = walk_.last_far != Known::Something;
+  walk_.far_lazy = walk_.last_far == Known::Unknown;
+  walk_.far_dir = dir;
   hand_over({});
 }
 
@@ -440,20 +440,20 @@ void CardFile::NEXT() { read_row(Operation::NEXT, Direction::Forward); }
 void CardFile::PREVIOUS() { read_row(Operation::PREVIOUS, Direction::Backward); }
 
 void CardFile::SKIP(std::int64_t count) {
-  if (!driver_->is_open() || place_ == Place::None || count == 0) return;
+  if (!driver_->is_open() || walk_.place == Place::None || count == 0) return;
   const Operation op = Operation::SKIP;
-  far_lazy_ = false;  // both indicators are given anew below
+  walk_.far_lazy = false;  // both indicators are given anew below
   const Direction dir = count > 0 ? Direction::Forward : Direction::Backward;
   const bool forward = dir == Direction::Forward;
   const std::int64_t steps = count > 0 ? count : (count == INT64_MIN ? INT64_MAX : -count);
   // One entry back against the way the walk came to the entry it stands on:
   // the entry it left lies the other way, so the indicator on that side is
   // off; the one on this side waits until it is needed (see Behind).
-  if (place_ == Place::At && entry_exists_ && steps == 1 && dir != last_dir_) {
-    place_ = Place::Behind;
-    (forward ? bof_ : eof_) = false;
-    behind_lazy_ = last_far_ != Known::Nothing;
-    if (!behind_lazy_) (forward ? eof_ : bof_) = true;  // nothing lay beyond it: the walk is past the end
+  if (walk_.place == Place::At && walk_.entry_exists && steps == 1 && dir != walk_.last_dir) {
+    walk_.place = Place::Behind;
+    (forward ? walk_.bof : walk_.eof) = false;
+    walk_.behind_lazy = walk_.last_far != Known::Nothing;
+    if (!walk_.behind_lazy) (forward ? walk_.eof : walk_.bof) = true;  // nothing lay beyond it: the walk is past the end
     hand_over({});
     return;
   }
@@ -461,22 +461,22 @@ void CardFile::SKIP(std::int64_t count) {
   Known far = Known::Unknown;
   const std::int64_t moved = advance(op, dir, steps, far);
   if (moved == steps) {
-    (forward ? eof_ : bof_) = ahead_ != Ahead::Row;
-    (forward ? bof_ : eof_) = far != Known::Something;
-    far_lazy_ = far == Known::Unknown;
-    far_dir_ = dir;
+    (forward ? walk_.eof : walk_.bof) = walk_.ahead != Ahead::Row;
+    (forward ? walk_.bof : walk_.eof) = far != Known::Something;
+    walk_.far_lazy = far == Known::Unknown;
+    walk_.far_dir = dir;
   } else {
     forget_cursor();
-    place_ = forward ? Place::AfterEnd : Place::BeforeStart;
-    entry_exists_ = false;
-    (forward ? eof_ : bof_) = true;
+    walk_.place = forward ? Place::AfterEnd : Place::BeforeStart;
+    walk_.entry_exists = false;
+    (forward ? walk_.eof : walk_.bof) = true;
     // From past the end a read back finds an entry if the key holds any; one
     // was passed on the way if the walk moved at all.
     bool any = moved > 0;
     if (!any)
-      check(op, driver_->entry_exists(*key_, forward ? Direction::Backward : Direction::Forward, From::End,
-                                         entry_, any));
-    (forward ? bof_ : eof_) = !any;
+      check(op, driver_->entry_exists(*walk_.key, forward ? Direction::Backward : Direction::Forward, From::End,
+                                         walk_.entry, any));
+    (forward ? walk_.bof : walk_.eof) = !any;
   }
   hand_over({});
 }
@@ -486,8 +486,8 @@ void CardFile::GET(std::int64_t recno) {
   // One of the last two rows the walk read, nothing written since: the file
   // holds it as it was read and checked, so it is taken as it is.  The
   // reports read the card before the walk's position again at every group.
-  const Row* held = last_held_ && last_.recno == recno     ? &last_
-                    : before_held_ && before_.recno == recno ? &before_
+  const Row* held = walk_.last_held && walk_.last.recno == recno     ? &walk_.last
+                    : walk_.before_held && walk_.before.recno == recno ? &walk_.before
                                                              : nullptr;
   if (recno > 0 && held) {
     buffer_ = held->record;
@@ -513,7 +513,7 @@ void CardFile::GET_AFTER(std::int64_t recno) {
   // The record-number walk takes the driver's cursor from the walk, which
   // starts afresh from its position at its next read; what the walk knows
   // without the cursor (that nothing follows) stays true.
-  if (ahead_ == Ahead::Row) ahead_ = Ahead::None;
+  if (walk_.ahead == Ahead::Row) walk_.ahead = Ahead::None;
   Row row;
   bool found = false;
   check(Operation::GET, driver_->read_after(recno < 0 ? 0 : recno, row, found));
@@ -659,15 +659,15 @@ void CardFile::DELETE() {
 
 // Works out the far-side indicator of the last read, if still to be done:
 // whether an entry lies beyond the row read, on the side it came from.
-void CardFile::settle_far() const {
-  if (!far_lazy_) return;
-  far_lazy_ = false;
-  const bool forward = far_dir_ == Direction::Forward;
+void CardFile::settle_far() {
+  if (!walk_.far_lazy) return;
+  walk_.far_lazy = false;
+  const bool forward = walk_.far_dir == Direction::Forward;
   bool exists = false;
   const base::Outcome st =
-      driver_->entry_exists(*key_, forward ? Direction::Backward : Direction::Forward, From::Beyond, entry_, exists);
+      driver_->entry_exists(*walk_.key, forward ? Direction::Backward : Direction::Forward, From::Beyond, walk_.entry, exists);
   if (!st.ok()) fatal(forward ? Operation::BOF : Operation::EOF_, st);
-  (forward ? bof_ : eof_) = !exists;
+  (forward ? walk_.bof : walk_.eof) = !exists;
 }
 
 // Works out a Behind position: the entry before the one the walk stood on,
@@ -675,52 +675,52 @@ void CardFile::settle_far() const {
 // indicator on that side); or, when there is none, the place past that end.
 // Done before anything that needs it, and before any write, so the answer is
 // the one the SKIP would have given at once.
-void CardFile::settle_behind(Operation op) const {
-  if (place_ != Place::Behind) return;
-  const Direction dir = last_dir_ == Direction::Forward ? Direction::Backward : Direction::Forward;
+void CardFile::settle_behind(Operation op) {
+  if (walk_.place != Place::Behind) return;
+  const Direction dir = walk_.last_dir == Direction::Forward ? Direction::Backward : Direction::Forward;
   const bool forward = dir == Direction::Forward;
-  behind_lazy_ = false;
+  walk_.behind_lazy = false;
   forget_cursor();
-  start_past(op, dir, entry_);
+  start_past(op, dir, walk_.entry);
   Row row;
   Entry entry;
   if (following_row(op, row, entry)) {
-    before_ = last_;
-    before_held_ = last_held_;
-    last_ = row;
-    entry_ = entry;
-    place_ = Place::At;
-    entry_exists_ = last_held_ = true;
-    last_dir_ = dir;
-    last_far_ = Known::Something;  // the entry the walk left
+    walk_.before = walk_.last;
+    walk_.before_held = walk_.last_held;
+    walk_.last = row;
+    walk_.entry = entry;
+    walk_.place = Place::At;
+    walk_.entry_exists = walk_.last_held = true;
+    walk_.last_dir = dir;
+    walk_.last_far = Known::Something;  // the entry the walk left
     read_ahead(op, dir);
-    (forward ? eof_ : bof_) = ahead_ != Ahead::Row;
+    (forward ? walk_.eof : walk_.bof) = walk_.ahead != Ahead::Row;
   } else {
-    place_ = forward ? Place::AfterEnd : Place::BeforeStart;
-    entry_exists_ = false;
+    walk_.place = forward ? Place::AfterEnd : Place::BeforeStart;
+    walk_.entry_exists = false;
     driver_->cursor_end();
-    (forward ? eof_ : bof_) = true;
+    (forward ? walk_.eof : walk_.bof) = true;
   }
 }
 
 // Everything left to be worked out, before a write changes what it depends on.
-void CardFile::settle(Operation op) const {
+void CardFile::settle(Operation op) {
   settle_behind(op);
   settle_far();
 }
 
-int CardFile::EOF_() const {
+int CardFile::EOF_() {
   if (!driver_->is_open()) return 1;
-  if (place_ == Place::Behind && behind_lazy_ && last_dir_ == Direction::Backward) settle_behind(Operation::EOF_);
+  if (walk_.place == Place::Behind && walk_.behind_lazy && walk_.last_dir == Direction::Backward) settle_behind(Operation::EOF_);
   settle_far();
-  return empty_ || eof_ ? 1 : 0;
+  return empty_ || walk_.eof ? 1 : 0;
 }
 
-int CardFile::BOF() const {
+int CardFile::BOF() {
   if (!driver_->is_open()) return 1;
-  if (place_ == Place::Behind && behind_lazy_ && last_dir_ == Direction::Forward) settle_behind(Operation::BOF);
+  if (walk_.place == Place::Behind && walk_.behind_lazy && walk_.last_dir == Direction::Forward) settle_behind(Operation::BOF);
   settle_far();
-  return empty_ || bof_ ? 1 : 0;
+  return empty_ || walk_.bof ? 1 : 0;
 }
 
 std::int64_t CardFile::POINTER() const { return driver_->is_open() ? current_ : 0; }

@@ -46,6 +46,7 @@
 #include "storage/card_record.h"
 #include "storage/keys.h"
 #include "storage/storage_driver.h"
+#include "data/walk_state.h"
 
 namespace gs::data {
 
@@ -78,8 +79,10 @@ class CardFile {
   void ADD();
   void PUT();
   void DELETE();
-  int EOF_() const;  // EOF: the C library spells that name as a macro
-  int BOF() const;
+  // EOF and BOF work out what the last read or SKIP left to be worked out
+  // of the walk, so they are not for a const card file.
+  int EOF_();  // EOF: the C library spells that name as a macro
+  int BOF();
   std::int64_t POINTER() const;
   void CLEAR(ClearTo to = ClearTo::Blank);
   void CACHE(const Key& key, double fraction);
@@ -157,13 +160,9 @@ class CardFile {
   void close();
 
  private:
-  enum class Place { None, Outside, Seek, At, Behind, BeforeStart, AfterEnd };
-  // What is known about an entry on the far side of the one just read.
-  enum class Known { Unknown, Nothing, Something };
-  // What the walk has read ahead of its position, in direction ahead_dir_:
-  // nothing known; the following row (the driver's cursor runs on beyond
-  // it); or that no entry follows.  Known only until the next write.
-  enum class Ahead { None, Row, End };
+  using Place = WalkState::Place;
+  using Known = WalkState::Known;
+  using Ahead = WalkState::Ahead;
   // The operations, as the words of a fatal failure name them ("ERROR IN
   // ADD"; words() gives them).
   enum class Operation {
@@ -191,20 +190,20 @@ class CardFile {
     if (!st.ok()) fatal(op, st);
   }
   void ensure_open(Operation op);
-  void forget_cursor() const;
+  void forget_cursor();
   void forget_before_write();
   bool begin_write(Operation op, Writes writes);
   void refresh_empty(Operation op);
-  bool first_row(Operation op, Direction dir, Row& row, Entry& entry, Known& far_side) const;
-  bool following_row(Operation op, Row& row, Entry& entry) const;
-  void start_past(Operation op, Direction dir, const Entry& known) const;
-  std::int64_t advance(Operation op, Direction dir, std::int64_t steps, Known& far_side) const;
-  void read_ahead(Operation op, Direction dir) const;
+  bool first_row(Operation op, Direction dir, Row& row, Entry& entry, Known& far_side);
+  bool following_row(Operation op, Row& row, Entry& entry);
+  void start_past(Operation op, Direction dir, const Entry& known);
+  std::int64_t advance(Operation op, Direction dir, std::int64_t steps, Known& far_side);
+  void read_ahead(Operation op, Direction dir);
   void read_row(Operation op, Direction dir);
   void read_again(Operation op);
-  void settle_behind(Operation op) const;
-  void settle_far() const;
-  void settle(Operation op) const;
+  void settle_behind(Operation op);
+  void settle_far();
+  void settle(Operation op);
 
   CardRecord& buffer_;
   std::string path_;
@@ -215,34 +214,7 @@ class CardFile {
   int reason_code_ = 0;
   std::int64_t current_ = 0;  // record number of the current record; 0 none
   bool empty_ = true;         // the file holds no records
-  mutable bool eof_ = false;
-  mutable bool bof_ = false;
-  // The indicator on the far side of the last read (BOF after a NEXT, EOF
-  // after a PREVIOUS) is worked out when it is first asked for, or before
-  // the next write: a walk that never asks pays no look-up for it.
-  mutable bool far_lazy_ = false;
-  mutable Direction far_dir_ = Direction::Forward;  // the direction of that read
-
-  // The walk.  The members below are mutable because EOF and BOF may work out
-  // a Behind position when asked for the indicator it leaves open.
-  const Key* key_ = nullptr;
-  mutable Place place_ = Place::None;
-  mutable Entry entry_;                // Seek: (value, n); At, Behind: the entry reached
-  mutable bool entry_exists_ = false;  // At, Behind: entry_ was reached, nothing written since
-  mutable Row last_;                   // At, Behind (entry_exists_): the row of entry_
-  mutable Direction last_dir_ = Direction::Forward;  // the way the walk came to entry_
-  mutable Known last_far_ = Known::Unknown;           // an entry beyond entry_ on the side it came from
-  // The row before last_ as the walk read it.  last_held_ and before_held_:
-  // the row was read and nothing has been written since (GET takes it).
-  mutable Row before_;
-  mutable bool last_held_ = false;
-  mutable bool before_held_ = false;
-  mutable bool behind_lazy_ = false;   // Behind: the indicator on the far side is still to be worked out
-  mutable Ahead ahead_ = Ahead::None;
-  mutable Direction ahead_dir_ = Direction::Forward;
-  mutable Row pending_;                // Ahead::Row: the row that follows, and its entry
-  mutable Entry pending_entry_;
-  mutable Known ahead_far_ = Known::Something;  // Ahead::Row: what lies behind the pending row
+  WalkState walk_;
 };
 
 }  // namespace gs::data

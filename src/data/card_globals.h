@@ -30,8 +30,8 @@ inline void GET(CardFile& f, std::int64_t recno) { f.GET(recno); }
 inline void ADD(CardFile& f) { f.ADD(); }
 inline void PUT(CardFile& f) { f.PUT(); }
 inline void DELETE(CardFile& f) { f.DELETE(); }
-inline int EOF_(const CardFile& f) { return f.EOF_(); }
-inline int BOF(const CardFile& f) { return f.BOF(); }
+inline int EOF_(CardFile& f) { return f.EOF_(); }
+inline int BOF(CardFile& f) { return f.BOF(); }
 inline std::int64_t POINTER(const CardFile& f) { return f.POINTER(); }
 inline void CLEAR(CardFile& f, int to = 0) { f.CLEAR(static_cast<ClearTo>(to < 0 ? -1 : to > 0 ? 1 : 0)); }
 inline void CLEAR(std::int32_t& variable, int to = 0) {

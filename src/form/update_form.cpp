@@ -11,21 +11,17 @@
 #include "screen/box.h"
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
-#include "shared/procedure_loop.h"
+#include "screen/procedure_loop.h"
 #include "screen/stop_box.h"
-#include "shared/card_binding.h"
-#include "shared/global_data.h"
+#include "form/card_binding.h"
 
 namespace gs::form {
 
 using namespace gs::screen;
 using data::CAR;
-using shared::ACTION_CODE;
-using shared::ADD_ACTION;
-using shared::CHANGE_ACTION;
-using shared::DELETE_ACTION;
-using shared::bind_card_field;
-using shared::FORM_MESSAGE;
+
+std::int16_t ACTION_CODE = 0;
+std::string FORM_MESSAGE(FORM_MESSAGE_WIDTH, ' ');
 
 namespace {
 
@@ -48,7 +44,7 @@ constexpr auto UPDATE_ITEMS = join(double_box<14, 36, 12>(FRAME), std::array{
     text_item(10, 4, "BRAND   :", LABEL),
     text_item(11, 4, "VALUE   :", LABEL),
     text_item(13, 11, "PRESS F1 FOR HELP"),
-    display_item(4, 4, Picture::string(shared::FORM_MESSAGE_WIDTH), bind_text(MESSAGE_LINE), FRAME),
+    display_item(4, 4, Picture::string(form::FORM_MESSAGE_WIDTH), bind_text(MESSAGE_LINE), FRAME),
     pass_through_item(4, 34).named("ENTRY_STOP"),
     entry_item(5, 13, required_entry(Picture::string(10), bind_card_field(CAR, data::CAR_SPORT)), FIELD_COLOUR)
         .named("SPORT_FIELD"),
@@ -102,12 +98,12 @@ const ScreenDef& update_screen() { return UPDATE_SCREEN; }
 namespace {
 
 // The form's answers in the procedure loop.
-class FormReactions final : public shared::ProcedureReactions {
+class FormReactions final : public screen::ProcedureReactions {
  public:
   // The message, centred; not rewritten for every field that the
   // complete-the-screen mode passes without a key.
   void before_accept() override {
-    FORM_MESSAGE = CENTER(FORM_MESSAGE, shared::FORM_MESSAGE_WIDTH);
+    FORM_MESSAGE = CENTER(FORM_MESSAGE, form::FORM_MESSAGE_WIDTH);
     if (!(FIELD() > ENTRY_STOP && KEYCODE() == 0 && SELECTED() > FIELD())) {
       MESSAGE_LINE = FORM_MESSAGE;
       SHOW_VARIABLE(bind_text(MESSAGE_LINE));
@@ -123,7 +119,7 @@ class FormReactions final : public shared::ProcedureReactions {
   bool field_completed(int field, int key) override {
     switch (field) {
       case ENTRY_STOP:
-        if (key == KEY_ESC) return true;
+        if (key == terminal::KEY_ESC) return true;
         if (ACTION_CODE == DELETE_ACTION) SELECT(DELETE_PROMPT);  // a delete skips the data fields
         return false;
       case SAVE_STOP:
@@ -137,7 +133,7 @@ class FormReactions final : public shared::ProcedureReactions {
         ACTION_CODE = 0;
         return true;
       case DELETE_PROMPT:
-        if (key == KEY_ENTER)
+        if (key == terminal::KEY_ENTER)
           SELECT(SAVE_STOP);
         else
           BEEP();
@@ -158,7 +154,7 @@ void UPD_CARD() {
   HIDE_CURSOR();
   DISPLAY();
   FormReactions reactions;
-  shared::run_procedure_loop(reactions);
+  screen::run_procedure_loop(reactions);
 }
 
 }  // namespace gs::form

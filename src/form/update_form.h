@@ -1,9 +1,21 @@
 // UPD_CARD: the card update form (add, change or delete one card).
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "screen/screen_def.h"
 
 namespace gs::form {
+
+// The browse's request to UPD_CARD: 1 add, 2 change, 3 delete; 0 after a
+// completed write, unchanged when the form is abandoned.
+extern std::int16_t ACTION_CODE;
+inline constexpr std::int16_t ADD_ACTION = 1, CHANGE_ACTION = 2, DELETE_ACTION = 3;
+// The update form's message line, FORM_MESSAGE_WIDTH characters, kept
+// between calls.
+inline constexpr int FORM_MESSAGE_WIDTH = 30;
+extern std::string FORM_MESSAGE;
 
 // Adds, changes or deletes the card in the record buffer, as ACTION_CODE
 // asks (1, 2, 3); ACTION_CODE is 0 afterwards when the write was done.

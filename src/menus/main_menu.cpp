@@ -10,7 +10,6 @@
 #include "menus/menu_loop.h"
 #include "screen/box.h"
 #include "screen/runtime.h"
-#include "shared/settings.h"
 
 namespace gs::menus {
 
@@ -27,7 +26,7 @@ constexpr ItemColour ITEM = ItemColour::of(0x31).highlighted(0x70);
 
 constexpr auto MAIN_ITEMS = join(double_box<25, 29, 5, 23>(FRAME), std::array{
     text_item(2, 8, "GRANDSTAND FILER", FRAME),
-    text_item(3, 7, shared::MAIN_BYLINE, FRAME),
+    text_item(3, 7, menus::MAIN_BYLINE, FRAME),
     display_item(4, 12, Picture::date(), bind_date(TODAY_SHOWN), FRAME),
     text_item(24, 7, "PRESS F1 FOR HELP", FRAME),
     pass_through_item(4, 20).named("START_FIELD"),

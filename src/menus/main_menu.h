@@ -1,9 +1,18 @@
 // MAIN: the main menu.
 #pragma once
 
+#include <string_view>
+
+#include "base/build_settings.h"
 #include "screen/screen_def.h"
 
 namespace gs::menus {
+
+// The author byline of the main menu, as the build sets it
+// (base/build_settings.h): 17 characters.
+inline constexpr std::string_view MAIN_BYLINE = GS_MAIN_BYLINE;
+static_assert(MAIN_BYLINE.size() == 17, "the main menu's byline fills 17 columns");
+
 void MAIN();
 // The main menu's screen, as MAIN opens it.
 const screen::ScreenDef& main_screen();

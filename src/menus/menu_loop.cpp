@@ -1,7 +1,7 @@
 #include "menus/menu_loop.h"
 
 #include "screen/runtime.h"
-#include "shared/procedure_loop.h"
+#include "screen/procedure_loop.h"
 #include "terminal/key_codes.h"
 
 namespace gs::menus {
@@ -13,7 +13,7 @@ namespace {
 // A menu's answers in the procedure loop.  Ctrl-Enter completes the screen:
 // the highlighted item's text goes into MENU_VALUE and the pass that follows
 // chooses it.
-class MenuReactions final : public shared::ProcedureReactions {
+class MenuReactions final : public screen::ProcedureReactions {
  public:
   explicit MenuReactions(const MenuProcedure& menu) : menu_(menu) {}
 
@@ -22,9 +22,9 @@ class MenuReactions final : public shared::ProcedureReactions {
   }
 
   bool field_completed(int field, int key) override {
-    if (field == menu_.fields.start) return key == KEY_ESC;
+    if (field == menu_.fields.start) return key == terminal::KEY_ESC;
     if (field == menu_.fields.gate) {
-      SELECT(key == KEY_ESC ? PREVIOUS_FIELD : NEXT_FIELD);
+      SELECT(key == terminal::KEY_ESC ? PREVIOUS_FIELD : NEXT_FIELD);
       return false;
     }
     if (field != menu_.fields.menu) return false;
@@ -47,7 +47,7 @@ void run_menu(const MenuProcedure& menu) {
   HIDE_CURSOR();
   menu.menu_value->clear();
   MenuReactions reactions(menu);
-  shared::run_procedure_loop(reactions);
+  screen::run_procedure_loop(reactions);
 }
 
 }  // namespace gs::menus

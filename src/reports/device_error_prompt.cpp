@@ -76,7 +76,7 @@ DeviceAnswer device_error_prompt(std::string_view error) {
   using namespace gs::screen;
   Runtime& rt = RT();
   const auto saved = save_rect(TOP, LEFT, ROWS, COLUMNS);
-  const CursorState cursor = rt.cursor();
+  const terminal::CursorState cursor = rt.cursor();
   rt.cursor().visible = false;
   draw_frame(DOUBLE_LINES, TOP, LEFT, ROWS, COLUMNS, COLOUR);
   put_text(TOP + 1, LEFT + 1, CENTER("Printer Error", COLUMNS - 2), COLOUR);
@@ -89,7 +89,7 @@ DeviceAnswer device_error_prompt(std::string_view error) {
   DeviceAnswer answer = DeviceAnswer::EndReport;
   for (bool answered = false; !answered;) {
     const int key = read_window_key();  // Ctrl-Break shows its box there
-    if (key == KEY_MOUSE) {
+    if (key == terminal::KEY_MOUSE) {
       answered = clicked_answer(answer);
       continue;
     }
@@ -99,7 +99,7 @@ DeviceAnswer device_error_prompt(std::string_view error) {
       case 'R': case 'r': answer = DeviceAnswer::Retry; break;
       case 'I': case 'i': answer = DeviceAnswer::Ignore; break;
       case 'F': case 'f': answer = DeviceAnswer::Fail; break;
-      case KEY_ESC: case KEY_CTRL_ESC: answer = DeviceAnswer::EndReport; break;
+      case terminal::KEY_ESC: case terminal::KEY_CTRL_ESC: answer = DeviceAnswer::EndReport; break;
       default: BEEP(); answered = false; break;
     }
   }

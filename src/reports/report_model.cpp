@@ -71,7 +71,7 @@ struct GivenUpWhileWaiting {};
 void keys_while_a_write_waits() {
   while (screen::PEEK_KEY() != 0) {
     screen::ASK();
-    if (screen::KEYCODE() == screen::KEY_CTRL_ESC) throw GivenUpWhileWaiting{};
+    if (screen::KEYCODE() == terminal::KEY_CTRL_ESC) throw GivenUpWhileWaiting{};
   }
   screen::present();  // the display as it is again once a stop box has gone
 }

@@ -13,12 +13,12 @@
 #include "terminal/key_codes.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
-#include "shared/global_data.h"
-#include "shared/settings.h"
 
 namespace gs::reports {
 
 using namespace gs::data;
+
+std::int16_t PAGE_NUMBER = 0;
 
 namespace {
 
@@ -35,8 +35,8 @@ struct Layout {
   explicit Layout(const ReportVariant& v) {
     const std::string_view title = "GRANDSTAND FILER";
     TITLE_BLOCK.blanks(centred(title.size())).text(title).lf().cr();
-    TITLE_BLOCK.blanks(centred(shared::REPORT_BYLINE.size())).text(shared::REPORT_BYLINE).lf().cr();
-    TITLE_BLOCK.blanks(centred(shared::REPORT_NOTICE.size())).text(shared::REPORT_NOTICE).cr().lf().lf().lf().cr();
+    TITLE_BLOCK.blanks(centred(reports::REPORT_BYLINE.size())).text(reports::REPORT_BYLINE).lf().cr();
+    TITLE_BLOCK.blanks(centred(reports::REPORT_NOTICE.size())).text(reports::REPORT_NOTICE).cr().lf().lf().lf().cr();
 
     if (v.numbered) PAGE_HEAD.lf().cr();
     PAGE_HEAD.blanks(v.title_column - 1).text(v.title).lf().lf().cr();
@@ -70,10 +70,10 @@ class ReportRun {
   explicit ReportRun(const ReportVariant& v)
       : variant_(v),
         layout_(v),
-        out_(printer::open_printer(printer::destination(), v.title, screen::cp437_table(), v.key->component->name),
+        out_(printer::open_printer(printer::destination(), v.title, terminal::cp437_table(), v.key->component->name),
              device_error_prompt),
         TITLE_REPORT(out_, 59, nullptr, nullptr, nullptr),
-        CARD_REPORT(out_, v.page_length, &layout_.PAGE_HEAD, &layout_.PAGE_FOOT, &shared::PAGE_NUMBER) {}
+        CARD_REPORT(out_, v.page_length, &layout_.PAGE_HEAD, &layout_.PAGE_FOOT, &reports::PAGE_NUMBER) {}
 
   void run() {
     // A report given up has its job cancelled already: back to the menu.
@@ -174,7 +174,7 @@ class ReportRun {
   ReportStep CHECK_ABORT() {
     while (screen::PEEK_KEY() != 0) {
       screen::ASK();
-      if (screen::KEYCODE() == screen::KEY_CTRL_ESC)
+      if (screen::KEYCODE() == terminal::KEY_CTRL_ESC)
         return CARD_REPORT.close() == ReportStep::GivenUp ? ReportStep::GivenUp : ReportStep::Stopped;
     }
     return ReportStep::GoesOn;

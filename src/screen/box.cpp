@@ -3,15 +3,16 @@
 #include <string>
 
 #include "terminal/cells.h"
-#include "screen/terminal_vocabulary.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 
 namespace gs::screen {
 
 void draw_frame(const BoxCharacters& box, int top, int left, int rows, int columns, std::uint8_t attr,
                 std::string_view title) {
-  char line[DISPLAY_COLUMNS];
-  if (columns > DISPLAY_COLUMNS) columns = DISPLAY_COLUMNS;
+  char line[terminal::DISPLAY_COLUMNS];
+  if (columns > terminal::DISPLAY_COLUMNS) columns = terminal::DISPLAY_COLUMNS;
   const auto n = static_cast<std::size_t>(columns);
   for (int r = 0; r < rows; ++r) {
     const BoxLine kind = r == 0 ? BoxLine::Top : r == rows - 1 ? BoxLine::Bottom : BoxLine::Side;

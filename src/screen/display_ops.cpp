@@ -5,42 +5,42 @@
 namespace gs::screen {
 
 std::uint8_t reverse_of(std::uint8_t a) {
-  return static_cast<std::uint8_t>(((a & 0x07) << 4) | ((a >> 4) & 0x07) | (a & ATTR_BLINK));
+  return static_cast<std::uint8_t>(((a & 0x07) << 4) | ((a >> 4) & 0x07) | (a & terminal::ATTR_BLINK));
 }
 
 std::uint8_t out_attr(std::uint8_t attr) { return RT().forced() ? RT().forced_attr() : attr; }
 
 void put_text(int row, int column, std::string_view text, std::uint8_t attr) {
-  Frame& d = RT().display();
+  terminal::Frame& d = RT().display();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const int c = column + static_cast<int>(i);
-    if (!Frame::contains(row, c)) continue;
+    if (!terminal::Frame::contains(row, c)) continue;
     const auto ch = static_cast<std::uint8_t>(text[i]);
     if (ch == 0) continue;  // a cell left as it is
-    d.at(row, c) = Cell{ch, attr};
+    d.at(row, c) = terminal::Cell{ch, attr};
   }
 }
 
 void set_attr(int row, int column, int width, std::uint8_t attr) {
-  Frame& d = RT().display();
+  terminal::Frame& d = RT().display();
   for (int c = column; c < column + width; ++c)
-    if (Frame::contains(row, c)) d.at(row, c).attr = attr;
+    if (terminal::Frame::contains(row, c)) d.at(row, c).attr = attr;
 }
 
-std::vector<Cell> save_rect(int top, int left, int rows, int columns) {
-  std::vector<Cell> cells;
+std::vector<terminal::Cell> save_rect(int top, int left, int rows, int columns) {
+  std::vector<terminal::Cell> cells;
   cells.reserve(static_cast<std::size_t>(rows * columns));
   for (int r = top; r < top + rows; ++r)
     for (int c = left; c < left + columns; ++c)
-      cells.push_back(Frame::contains(r, c) ? RT().display().at(r, c) : Cell{});
+      cells.push_back(terminal::Frame::contains(r, c) ? RT().display().at(r, c) : terminal::Cell{});
   return cells;
 }
 
-void restore_rect(int top, int left, int rows, int columns, const std::vector<Cell>& cells) {
+void restore_rect(int top, int left, int rows, int columns, const std::vector<terminal::Cell>& cells) {
   std::size_t i = 0;
   for (int r = top; r < top + rows; ++r)
     for (int c = left; c < left + columns; ++c, ++i)
-      if (Frame::contains(r, c) && i < cells.size()) RT().display().at(r, c) = cells[i];
+      if (terminal::Frame::contains(r, c) && i < cells.size()) RT().display().at(r, c) = cells[i];
 }
 
 void present() {
@@ -57,22 +57,22 @@ void FORCE_COLOURS(int foreground, int background) {
 
 void END_FORCED_COLOURS() { RT().unforce(); }
 
-void BLANK() { BLANK(1, 1, DISPLAY_ROWS, DISPLAY_COLUMNS); }
+void BLANK() { BLANK(1, 1, terminal::DISPLAY_ROWS, terminal::DISPLAY_COLUMNS); }
 
 void BLANK(int row, int column, int rows, int columns) {
-  Frame& d = RT().display();
+  terminal::Frame& d = RT().display();
   for (int r = row; r < row + rows; ++r)
     for (int c = column; c < column + columns; ++c)
-      if (Frame::contains(r, c)) d.at(r, c) = Cell{' ', out_attr(d.at(r, c).attr)};
+      if (terminal::Frame::contains(r, c)) d.at(r, c) = terminal::Cell{' ', out_attr(d.at(r, c).attr)};
   RT().set_last_position({row, column, columns});
 }
 
 void SHOW(int row, int column, std::string_view text) {
-  Frame& d = RT().display();
+  terminal::Frame& d = RT().display();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const int c = column + static_cast<int>(i);
-    if (Frame::contains(row, c))
-      d.at(row, c) = Cell{static_cast<std::uint8_t>(text[i]), out_attr(d.at(row, c).attr)};
+    if (terminal::Frame::contains(row, c))
+      d.at(row, c) = terminal::Cell{static_cast<std::uint8_t>(text[i]), out_attr(d.at(row, c).attr)};
   }
   RT().set_last_position({row, column, static_cast<int>(text.size())});
 }

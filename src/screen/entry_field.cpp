@@ -6,7 +6,8 @@
 
 #include "base/number_text.h"
 #include "terminal/key_codes.h"
-#include "screen/terminal_vocabulary.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
 #include "screen/runtime.h"
 
 namespace gs::screen {
@@ -18,10 +19,10 @@ constexpr char SOLID_BLOCK = '\xDB';
 // The character a key types into a string field, or -1 when it types none:
 // the character keys, keypad plus and minus, Shift-Space.
 int typed_character(int code) {
-  if (is_character_key(code)) return code;
-  if (code == KEY_PAD_PLUS) return '+';
-  if (code == KEY_PAD_MINUS) return '-';
-  if (code == KEY_SHIFT_SPACE) return ' ';
+  if (terminal::is_character_key(code)) return code;
+  if (code == terminal::KEY_PAD_PLUS) return '+';
+  if (code == terminal::KEY_PAD_MINUS) return '-';
+  if (code == terminal::KEY_SHIFT_SPACE) return ' ';
   return -1;
 }
 
@@ -69,20 +70,20 @@ class EntryEditor {
       show_cursor();
       FieldKey key = pending ? *pending : visit_.read_key();
       pending.reset();
-      if (key.code == KEY_MOUSE) {
+      if (key.code == terminal::KEY_MOUSE) {
         // A click on another entry field of the screen: backward as Up,
         // forward as Enter, field after field, until it is reached or a
         // required field refuses.  Anything else does nothing.
         const int to = clicked_field(last_mouse());
         if (to == 0) continue;
         if (to < visit_.field()) {
-          take_as_key(KEY_UP);
+          take_as_key(terminal::KEY_UP);
           visit_.content() = on_entry;
           return leave(FieldResult::backward(to));
         }
-        take_as_key(KEY_ENTER);
+        take_as_key(terminal::KEY_ENTER);
         visit_.walk_to(to);
-        key = {KEY_ENTER, false};
+        key = {terminal::KEY_ENTER, false};
       }
       // The whole text, not only the part in sight: a wide field may change
       // out of its picture.
@@ -136,10 +137,10 @@ class EntryEditor {
   Step act(const FieldKey& key, const std::string& on_entry) {
     if (key.alerted) return Step::Forward;
     switch (key.code) {
-      case KEY_ENTER:
-      case KEY_DOWN: return Step::Forward;
-      case KEY_UP: return Step::Backward;
-      case KEY_ESC:
+      case terminal::KEY_ENTER:
+      case terminal::KEY_DOWN: return Step::Forward;
+      case terminal::KEY_UP: return Step::Backward;
+      case terminal::KEY_ESC:
         if (!changed_) return Step::Backward;
         // Changed: the text on entry comes back and the field goes on.
         begin(on_entry);
@@ -162,7 +163,7 @@ class EntryEditor {
     // A mouse report that does nothing here (the click's own release, a
     // click beside the fields) leaves the signal as it is.
     FieldKey key = visit_.read_key();
-    while (key.code == KEY_MOUSE && clicked_field(last_mouse()) == 0) key = visit_.read_key();
+    while (key.code == terminal::KEY_MOUSE && clicked_field(last_mouse()) == 0) key = visit_.read_key();
     return key;
   }
 
@@ -179,7 +180,7 @@ class EntryEditor {
 
   // The entry field of the screen that a click falls on, other than this
   // one; 0 for none.
-  int clicked_field(const MouseEvent& e) const {
+  int clicked_field(const terminal::MouseEvent& e) const {
     if (!e.single_click()) return 0;
     const OpenScreen& s = visit_.screen();
     for (int f = 1; f <= s.field_count(); ++f) {
@@ -234,32 +235,33 @@ class StringEditor final : public EntryEditor {
     const int ch = typed_character(code);
     if (ch >= 0) return type(static_cast<char>(ch));
     switch (code) {
-      case KEY_INS: RT().set_insert_mode(!RT().insert_mode()); return Step::Edit;
-      case KEY_LEFT: return move_to(cursor_ - 1, cursor_ > 0);
-      case KEY_RIGHT: return move_to(cursor_ + 1, cursor_ < width_);
-      case KEY_HOME: return move_to(0, true);
-      case KEY_END: return move_to(end_position(), true);
-      case KEY_TAB: return move_to(cursor_ / 8 * 8 + 8 > width_ ? width_ : cursor_ / 8 * 8 + 8, cursor_ < width_);
-      case KEY_SHIFT_TAB: return move_to((cursor_ - 1) / 8 * 8, cursor_ > 0);
-      case KEY_BACKSPACE: return backspace();
-      case KEY_DEL:
+      case terminal::KEY_INS: RT().set_insert_mode(!RT().insert_mode()); return Step::Edit;
+      case terminal::KEY_LEFT: return move_to(cursor_ - 1, cursor_ > 0);
+      case terminal::KEY_RIGHT: return move_to(cursor_ + 1, cursor_ < width_);
+      case terminal::KEY_HOME: return move_to(0, true);
+      case terminal::KEY_END: return move_to(end_position(), true);
+      case terminal::KEY_TAB:
+        return move_to(cursor_ / 8 * 8 + 8 > width_ ? width_ : cursor_ / 8 * 8 + 8, cursor_ < width_);
+      case terminal::KEY_SHIFT_TAB: return move_to((cursor_ - 1) / 8 * 8, cursor_ > 0);
+      case terminal::KEY_BACKSPACE: return backspace();
+      case terminal::KEY_DEL:
         if (cursor_ >= width_) return Step::Refused;
         remove_at(cursor_);
         return Step::Edit;
-      case KEY_CTRL_HOME:
+      case terminal::KEY_CTRL_HOME:
         text_.assign(static_cast<std::size_t>(width_), ' ');
         cursor_ = 0;
         return Step::Edit;
-      case KEY_CTRL_END:
+      case terminal::KEY_CTRL_END:
         for (int i = cursor_; i < width_; ++i) at(i) = ' ';
         return Step::Edit;
-      case KEY_CTRL_LEFT: return previous_word();
-      case KEY_CTRL_RIGHT: return next_word();
-      case KEY_PAD_STAR:
+      case terminal::KEY_CTRL_LEFT: return previous_word();
+      case terminal::KEY_CTRL_RIGHT: return next_word();
+      case terminal::KEY_PAD_STAR:
         if (cursor_ >= width_ || at(width_ - 1) != ' ') return Step::Refused;
         insert_at(cursor_, ' ');
         return Step::Edit;
-      case KEY_CTRL_BACKSLASH:
+      case terminal::KEY_CTRL_BACKSLASH:
         if (cursor_ >= width_) return Step::Refused;
         at(cursor_) = other_case(at(cursor_));
         ++cursor_;
@@ -420,26 +422,26 @@ class NumberEditor final : public EntryEditor {
         overwrite_ = true;
         cursor_ = integers_;
         return Step::Edit;
-      case KEY_LEFT: return move_to(cursor_ - 1, cursor_ > 0);
-      case KEY_RIGHT: return move_to(cursor_ + 1, cursor_ < count() - 1);
-      case KEY_END: return move_to(count() - 1, true);
-      case KEY_HOME: home(); return Step::Edit;
-      case KEY_INS:
+      case terminal::KEY_LEFT: return move_to(cursor_ - 1, cursor_ > 0);
+      case terminal::KEY_RIGHT: return move_to(cursor_ + 1, cursor_ < count() - 1);
+      case terminal::KEY_END: return move_to(count() - 1, true);
+      case terminal::KEY_HOME: home(); return Step::Edit;
+      case terminal::KEY_INS:
         overwrite_ = !overwrite_;
         home();
         return Step::Edit;
-      case KEY_BACKSPACE: return backspace();
-      case KEY_CTRL_HOME:
+      case terminal::KEY_BACKSPACE: return backspace();
+      case terminal::KEY_CTRL_HOME:
         clear();
         home();
         return Step::Edit;
-      case KEY_CTRL_END:
+      case terminal::KEY_CTRL_END:
         for (int k = cursor_; k < count(); ++k) digit(k) = 0;
         return Step::Edit;
       case '+':
-      case KEY_PAD_PLUS: negative_ = false; return Step::Forward;
+      case terminal::KEY_PAD_PLUS: negative_ = false; return Step::Forward;
       case '-':
-      case KEY_PAD_MINUS: negative_ = magnitude() != 0; return Step::Forward;
+      case terminal::KEY_PAD_MINUS: negative_ = magnitude() != 0; return Step::Forward;
       default: return std::nullopt;
     }
   }

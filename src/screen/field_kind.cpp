@@ -1,7 +1,8 @@
 #include "screen/field_kind.h"
 
 #include "terminal/key_codes.h"
-#include "screen/terminal_vocabulary.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
 #include "screen/runtime.h"
 
 namespace gs::screen {
@@ -37,11 +38,11 @@ void FieldVisit::enter(const DisplayPosition& place, const Item& topic_item) con
 FieldKey FieldVisit::read_key() const {
   if (screen_.complete_mode) {
     RT().set_last_key(0);  // no key is read: Enter is taken
-    return {KEY_ENTER, false};
+    return {terminal::KEY_ENTER, false};
   }
   if (screen_.mouse_target > field_) {
-    RT().set_last_key(KEY_ENTER);  // as the Enter that the keys would take
-    return {KEY_ENTER, false};
+    RT().set_last_key(terminal::KEY_ENTER);  // as the Enter that the keys would take
+    return {terminal::KEY_ENTER, false};
   }
   screen_.mouse_target = 0;  // reached
   return read_field_key();
@@ -50,21 +51,23 @@ FieldKey FieldVisit::read_key() const {
 void FieldVisit::set_choice(int item_number) const { RT().set_chosen(item_number); }
 
 HighlightGuard::HighlightGuard(int row, int column, int width, std::uint8_t attr)
-    : row_(row), column_(column), width_(width < 0 ? 0 : width > DISPLAY_COLUMNS ? DISPLAY_COLUMNS : width) {
-  Frame& d = RT().display();
+    : row_(row),
+      column_(column),
+      width_(width < 0 ? 0 : width > terminal::DISPLAY_COLUMNS ? terminal::DISPLAY_COLUMNS : width) {
+  terminal::Frame& d = RT().display();
   for (int i = 0; i < width_; ++i) {
     const int c = column_ + i;
-    if (!Frame::contains(row_, c)) continue;
+    if (!terminal::Frame::contains(row_, c)) continue;
     saved_[static_cast<std::size_t>(i)] = d.at(row_, c).attr;
     d.at(row_, c).attr = attr;
   }
 }
 
 HighlightGuard::~HighlightGuard() {
-  Frame& d = RT().display();
+  terminal::Frame& d = RT().display();
   for (int i = 0; i < width_; ++i) {
     const int c = column_ + i;
-    if (Frame::contains(row_, c)) d.at(row_, c).attr = saved_[static_cast<std::size_t>(i)];
+    if (terminal::Frame::contains(row_, c)) d.at(row_, c).attr = saved_[static_cast<std::size_t>(i)];
   }
 }
 

@@ -16,7 +16,8 @@
 #include <string>
 
 #include "terminal/cells.h"
-#include "screen/terminal_vocabulary.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
 #include "screen/runtime_state.h"
 #include "screen/screen_def.h"
 
@@ -101,7 +102,7 @@ class HighlightGuard {
 
  private:
   int row_, column_, width_;
-  std::array<std::uint8_t, DISPLAY_COLUMNS> saved_{};
+  std::array<std::uint8_t, terminal::DISPLAY_COLUMNS> saved_{};
 };
 
 // A kind of input field, as the entry loop hands it a visit.

@@ -77,7 +77,7 @@ void present_halt(const base::FatalReport& report) {
     present();
     try {
       // A key goes on; the mouse is not a key here.
-      while (rt.console()->read_key() == KEY_MOUSE) {
+      while (rt.console()->read_key() == terminal::KEY_MOUSE) {
       }
     } catch (const std::runtime_error&) {
       return;  // no keyboard left to wait on: go on ending

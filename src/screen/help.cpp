@@ -10,7 +10,8 @@
 #include "base/file_names.h"
 #include "screen/box.h"
 #include "terminal/key_codes.h"
-#include "screen/terminal_vocabulary.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"
 
@@ -30,7 +31,7 @@ std::string upper(std::string_view s) {
 }
 
 // Draws a framed window of the run time and returns what it covers.
-std::vector<Cell> open_window(int top, int left, int rows, int columns, std::string_view title) {
+std::vector<terminal::Cell> open_window(int top, int left, int rows, int columns, std::string_view title) {
   auto saved = save_rect(top, left, rows, columns);
   draw_frame(SINGLE_LINES, top, left, rows, columns, HELP_COLOUR, title);
   return saved;
@@ -38,7 +39,7 @@ std::vector<Cell> open_window(int top, int left, int rows, int columns, std::str
 
 // Whether the last mouse report is a click outside a window.
 bool clicked_outside(int top, int left, int rows, int columns) {
-  const MouseEvent e = last_mouse();
+  const terminal::MouseEvent e = last_mouse();
   return e.single_click() && !inside(e.row, e.column, top, left, rows, columns);
 }
 
@@ -52,10 +53,10 @@ void show_message(std::string_view message) {
   const auto saved = open_window(top, left, rows, columns, "Help");
   put_text(top + 1, left + 2, message, HELP_COLOUR);
   put_text(top + 2, left + 2, hint, HELP_COLOUR);
-  const CursorState cursor = RT().cursor();
+  const terminal::CursorState cursor = RT().cursor();
   RT().cursor().visible = false;
   // Any key closes it, and so does a click outside it.
-  while (read_window_key() == KEY_MOUSE && !clicked_outside(top, left, rows, columns)) {
+  while (read_window_key() == terminal::KEY_MOUSE && !clicked_outside(top, left, rows, columns)) {
   }
   restore_rect(top, left, rows, columns, saved);
   RT().cursor() = cursor;
@@ -158,7 +159,7 @@ void show_help(std::string_view topic) {
   int top, left;
   place_window(rows, columns, rt.last_position(), top, left);
   const auto saved = open_window(top, left, rows, columns, t.title);
-  const CursorState cursor = rt.cursor();
+  const terminal::CursorState cursor = rt.cursor();
   rt.cursor().visible = false;
   const int last_first = std::max(0, lines - page);
   int first = 0;
@@ -173,21 +174,21 @@ void show_help(std::string_view topic) {
     k.resize(static_cast<std::size_t>(columns - 4), ' ');
     put_text(top + rows - 2, left + 2, k, HELP_COLOUR);
     int key = read_window_key();
-    if (key == KEY_MOUSE) {
+    if (key == terminal::KEY_MOUSE) {
       // The wheel scrolls as Up and Down; a click outside the window closes it.
-      const MouseEvent e = last_mouse();
+      const terminal::MouseEvent e = last_mouse();
       if (clicked_outside(top, left, rows, columns)) break;
-      key = !e.wheel() ? 0 : e.button == MouseButton::wheel_up ? KEY_UP : KEY_DOWN;
+      key = !e.wheel() ? 0 : e.button == terminal::MouseButton::wheel_up ? terminal::KEY_UP : terminal::KEY_DOWN;
     }
-    if (key == KEY_ESC || key == KEY_ENTER || key == 'q' || key == 'Q' || key == KEY_F1 || key == KEY_SHIFT_F1 ||
-        key == KEY_CTRL_ESC)
+    if (key == terminal::KEY_ESC || key == terminal::KEY_ENTER || key == 'q' || key == 'Q' || key == terminal::KEY_F1 ||
+        key == terminal::KEY_SHIFT_F1 || key == terminal::KEY_CTRL_ESC)
       break;
-    if (key == KEY_DOWN) first = std::min(first + 1, last_first);
-    else if (key == KEY_UP) first = std::max(first - 1, 0);
-    else if (key == KEY_PGDN) first = std::min(first + page, last_first);
-    else if (key == KEY_PGUP) first = std::max(first - page, 0);
-    else if (key == KEY_HOME) first = 0;
-    else if (key == KEY_END) first = last_first;
+    if (key == terminal::KEY_DOWN) first = std::min(first + 1, last_first);
+    else if (key == terminal::KEY_UP) first = std::max(first - 1, 0);
+    else if (key == terminal::KEY_PGDN) first = std::min(first + page, last_first);
+    else if (key == terminal::KEY_PGUP) first = std::max(first - page, 0);
+    else if (key == terminal::KEY_HOME) first = 0;
+    else if (key == terminal::KEY_END) first = last_first;
   }
   restore_rect(top, left, rows, columns, saved);
   rt.cursor() = cursor;

@@ -1,7 +1,8 @@
 // Keys as the fields and ASK read them, PEEK_KEY, help and the beep.
 #include "screen/help.h"
 #include "terminal/key_codes.h"
-#include "screen/terminal_vocabulary.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"
 
@@ -15,9 +16,9 @@ FieldKey read_field_key() {
   for (;;) {
     const int code = read_window_key();  // Ctrl-Break shows its box there
     if (code <= 0) continue;
-    if (code == KEY_MOUSE) return {code, false};
+    if (code == terminal::KEY_MOUSE) return {code, false};
     rt.set_last_key(code);
-    if ((code == KEY_F1 || code == KEY_SHIFT_F1) && !rt.current_topic().empty()) {
+    if ((code == terminal::KEY_F1 || code == terminal::KEY_SHIFT_F1) && !rt.current_topic().empty()) {
       show_help(rt.current_topic());
       continue;
     }
@@ -27,7 +28,7 @@ FieldKey read_field_key() {
 
 void ASK() { read_field_key(); }
 
-MouseEvent last_mouse() { return RT().console()->last_mouse(); }
+terminal::MouseEvent last_mouse() { return RT().console()->last_mouse(); }
 
 void take_as_key(int code) { RT().set_last_key(code); }
 
@@ -36,20 +37,20 @@ bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 }  // namespace
 
 std::string word_at(int row, int column) {
-  if (!Frame::contains(row, column)) return "";
-  const Frame& d = RT().display();
+  if (!terminal::Frame::contains(row, column)) return "";
+  const terminal::Frame& d = RT().display();
   auto at = [&](int c) { return static_cast<char>(d.at(row, c).ch); };
   if (!letter(at(column))) return "";
   int first = column, last = column;
   while (first > 1 && letter(at(first - 1))) --first;
-  while (last < DISPLAY_COLUMNS && letter(at(last + 1))) ++last;
+  while (last < terminal::DISPLAY_COLUMNS && letter(at(last + 1))) ++last;
   std::string word;
   for (int c = first; c <= last; ++c) word.push_back(at(c));
   return word;
 }
 
 std::string clicked_word(int top, int left, int rows, int columns) {
-  const MouseEvent e = last_mouse();
+  const terminal::MouseEvent e = last_mouse();
   if (!e.single_click() || !inside(e.row, e.column, top, left, rows, columns)) return "";
   return word_at(e.row, e.column);
 }
@@ -62,7 +63,7 @@ int PEEK_KEY() {
   Runtime& rt = RT();
   for (;;) {
     const int code = rt.console()->peek_key();
-    if (code != KEY_CTRL_BREAK) return code;
+    if (code != terminal::KEY_CTRL_BREAK) return code;
     rt.console()->read_key();  // take the Ctrl-Break away and show its box
     ctrl_break_box();
   }

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "terminal/key_codes.h"
-#include "screen/terminal_vocabulary.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
 
 namespace gs::screen {
 
@@ -16,7 +17,7 @@ bool overlaps(const MenuItemPlace& a, const MenuItemPlace& b) {
 }
 
 long distance(const MenuItemPlace& a, const MenuItemPlace& b) {
-  const long dr = static_cast<long>(std::abs(a.row - b.row)) * DISPLAY_COLUMNS / DISPLAY_ROWS;
+  const long dr = static_cast<long>(std::abs(a.row - b.row)) * terminal::DISPLAY_COLUMNS / terminal::DISPLAY_ROWS;
   const long dc = a.column - b.column;
   return dr * dr + dc * dc;
 }
@@ -124,7 +125,7 @@ class MenuVisit {
       places_.push_back(p);
       bool shows = false;
       for (int c = p.column; c < p.column + p.width; ++c)
-        if (Frame::contains(p.row, c) && RT().display().at(p.row, c).ch != ' ') shows = true;
+        if (terminal::Frame::contains(p.row, c) && RT().display().at(p.row, c).ch != ' ') shows = true;
       shows_.push_back(shows);
     }
     n_ = static_cast<int>(items_.size());
@@ -239,7 +240,7 @@ class MenuVisit {
 
   // A mouse report: a click on an item that shows something highlights it
   // and chooses it, as Enter would; anything else does nothing.
-  std::optional<FieldResult> mouse(const MouseEvent& e) {
+  std::optional<FieldResult> mouse(const terminal::MouseEvent& e) {
     if (!e.single_click()) return std::nullopt;
     for (int k = 0; k < n_; ++k) {
       const MenuItemPlace& p = places_[static_cast<std::size_t>(k)];
@@ -248,7 +249,7 @@ class MenuVisit {
       // position (where a window opened next is placed) and its topic.
       h_ = k;
       visit_.enter({p.row, p.column, p.width}, visit_.screen().item(items_[static_cast<std::size_t>(k)]));
-      take_as_key(KEY_ENTER);
+      take_as_key(terminal::KEY_ENTER);
       return choose();
     }
     return std::nullopt;
@@ -306,17 +307,17 @@ FieldResult MenuFieldHandler::visit(const FieldVisit& field) {
     if (key.alerted) return menu.alerted();
     std::optional<FieldResult> end;
     switch (key.code) {
-      case KEY_ENTER: return menu.choose();
-      case KEY_ESC: return menu.leave(false);
-      case KEY_UP: end = menu.vertical(true); break;
-      case KEY_DOWN: end = menu.vertical(false); break;
-      case KEY_TAB: end = menu.tab(true); break;
-      case KEY_SHIFT_TAB: end = menu.tab(false); break;
-      case KEY_HOME: menu.home_end(true); break;
-      case KEY_END: menu.home_end(false); break;
-      case KEY_LEFT: menu.sideways(true); break;
-      case KEY_RIGHT: menu.sideways(false); break;
-      case KEY_MOUSE: end = menu.mouse(last_mouse()); break;
+      case terminal::KEY_ENTER: return menu.choose();
+      case terminal::KEY_ESC: return menu.leave(false);
+      case terminal::KEY_UP: end = menu.vertical(true); break;
+      case terminal::KEY_DOWN: end = menu.vertical(false); break;
+      case terminal::KEY_TAB: end = menu.tab(true); break;
+      case terminal::KEY_SHIFT_TAB: end = menu.tab(false); break;
+      case terminal::KEY_HOME: menu.home_end(true); break;
+      case terminal::KEY_END: menu.home_end(false); break;
+      case terminal::KEY_LEFT: menu.sideways(true); break;
+      case terminal::KEY_RIGHT: menu.sideways(false); break;
+      case terminal::KEY_MOUSE: end = menu.mouse(last_mouse()); break;
       default: end = menu.letter(key.code); break;
     }
     if (end) return *end;

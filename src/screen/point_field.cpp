@@ -4,7 +4,8 @@
 #include <optional>
 
 #include "terminal/key_codes.h"
-#include "screen/terminal_vocabulary.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
 #include "screen/runtime.h"
 
 namespace gs::screen {
@@ -23,11 +24,11 @@ class PointVisit {
 
   // True when every cell under the bar on row k holds a space.
   bool blank(int k) const {
-    const Frame& d = RT().display();
+    const terminal::Frame& d = RT().display();
     const int top = visit_.row(k), left = visit_.column(k);
     for (int r = top; r < top + bar_rows(); ++r)
       for (int c = left; c < left + spec_.bar_columns; ++c)
-        if (Frame::contains(r, c) && d.at(r, c).ch != ' ') return false;
+        if (terminal::Frame::contains(r, c) && d.at(r, c).ch != ' ') return false;
     return true;
   }
 
@@ -57,7 +58,7 @@ class PointVisit {
   FieldKey wait(int k) const {
     const int top = visit_.row(k), left = visit_.column(k);
     visit_.enter({top, left, spec_.bar_columns});
-    std::array<std::optional<HighlightGuard>, DISPLAY_ROWS> lit;
+    std::array<std::optional<HighlightGuard>, terminal::DISPLAY_ROWS> lit;
     for (int r = 0; r < bar_rows(); ++r)
       lit[static_cast<std::size_t>(r)].emplace(top + r, left, spec_.bar_columns, visit_.highlight());
     return visit_.read_key();
@@ -90,7 +91,7 @@ class PointVisit {
 
  private:
   int bar_rows() const {
-    return spec_.bar_rows < 1 ? 1 : spec_.bar_rows > DISPLAY_ROWS ? DISPLAY_ROWS : spec_.bar_rows;
+    return spec_.bar_rows < 1 ? 1 : spec_.bar_rows > terminal::DISPLAY_ROWS ? terminal::DISPLAY_ROWS : spec_.bar_rows;
   }
 
   const FieldVisit& visit_;
@@ -101,15 +102,15 @@ class PointVisit {
 // The keys that end the field forward on the bar's row.
 bool chooses(int code) {
   switch (code) {
-    case KEY_ENTER:
-    case KEY_BACKSPACE:
-    case KEY_PGUP:
-    case KEY_PGDN:
-    case KEY_INS:
-    case KEY_DEL:
-    case KEY_CTRL_PGUP:
-    case KEY_CTRL_PGDN: return true;
-    default: return is_character_key(code);
+    case terminal::KEY_ENTER:
+    case terminal::KEY_BACKSPACE:
+    case terminal::KEY_PGUP:
+    case terminal::KEY_PGDN:
+    case terminal::KEY_INS:
+    case terminal::KEY_DEL:
+    case terminal::KEY_CTRL_PGUP:
+    case terminal::KEY_CTRL_PGDN: return true;
+    default: return terminal::is_character_key(code);
   }
 }
 
@@ -144,32 +145,32 @@ FieldResult PointFieldHandler::visit(const FieldVisit& field) {
     const FieldKey key = list.wait(bar);
     if (key.alerted || chooses(key.code)) return list.choose(bar);
     switch (key.code) {
-      case KEY_ESC: return list.leave();
-      case KEY_UP:
+      case terminal::KEY_ESC: return list.leave();
+      case terminal::KEY_UP:
         if (bar == 1) return list.choose(1);
         --bar;
         break;
-      case KEY_DOWN:
-      case KEY_TAB:
-      case KEY_RIGHT:
+      case terminal::KEY_DOWN:
+      case terminal::KEY_TAB:
+      case terminal::KEY_RIGHT:
         if (bar == n) return list.choose(n);
         do {
           ++bar;
         } while (bar < n && list.blank(bar));
         if (bar == n && list.blank(bar)) return list.choose(n);
         break;
-      case KEY_SHIFT_TAB:
-      case KEY_LEFT:
+      case terminal::KEY_SHIFT_TAB:
+      case terminal::KEY_LEFT:
         if (bar == 1) return list.leave();
         --bar;
         break;
-      case KEY_HOME: bar = list.first_shown(); break;
-      case KEY_END: bar = list.last_shown(n); break;
-      case KEY_MOUSE: {
-        const MouseEvent e = last_mouse();
+      case terminal::KEY_HOME: bar = list.first_shown(); break;
+      case terminal::KEY_END: bar = list.last_shown(n); break;
+      case terminal::KEY_MOUSE: {
+        const terminal::MouseEvent e = last_mouse();
         if (e.wheel()) {
-          const bool up = e.button == MouseButton::wheel_up;
-          take_as_key(up ? KEY_UP : KEY_DOWN);
+          const bool up = e.button == terminal::MouseButton::wheel_up;
+          take_as_key(up ? terminal::KEY_UP : terminal::KEY_DOWN);
           list.enter_row(up ? 1 : n);
           return list.choose(up ? 1 : n);
         }
@@ -177,7 +178,7 @@ FieldResult PointFieldHandler::visit(const FieldVisit& field) {
         const int k = list.row_at(e.row, e.column);
         if (k == 0) break;
         if (k == bar || e.double_click) {
-          take_as_key(KEY_ENTER);
+          take_as_key(terminal::KEY_ENTER);
           list.enter_row(k);
           return list.choose(k);
         }

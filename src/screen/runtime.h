@@ -22,7 +22,7 @@
 #include "screen/binding.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
-#include "screen/terminal_vocabulary.h"
+#include "terminal/key_codes.h"
 #include "screen/field_kind.h"
 #include "screen/picture.h"
 #include "screen/runtime_state.h"
@@ -33,8 +33,9 @@ namespace gs::screen {
 // One open screen.
 struct OpenScreen {
   const ScreenDef* def = nullptr;
-  int top = 1, left = 1, rows = DISPLAY_ROWS, columns = DISPLAY_COLUMNS;  // the window on the display
-  std::vector<Cell> saved;                      // the display under the window
+  // The window on the display.
+  int top = 1, left = 1, rows = terminal::DISPLAY_ROWS, columns = terminal::DISPLAY_COLUMNS;
+  std::vector<terminal::Cell> saved;            // the display under the window
   std::vector<int> field_items;                 // field number - 1 -> item index
   std::vector<std::string> content;             // per item: the field's own content
   std::vector<std::uint8_t> normal, highlight;  // per item: resolved colours
@@ -73,7 +74,7 @@ class [[nodiscard]] ScreenGuard {
 };
 
 // Starts afresh on a console (the terminal, or a headless one).
-void reset_runtime(Console* console);
+void reset_runtime(terminal::Console* console);
 
 // ---- Operations that the procedures call ------------------------------------
 
@@ -152,7 +153,7 @@ OpenScreen& innermost(const char* what);
 // stays as it was unless the field takes the report as a key (take_as_key).
 FieldKey read_field_key();
 // The report of the last KEY_MOUSE read (mouse.h), in display cells.
-MouseEvent last_mouse();
+terminal::MouseEvent last_mouse();
 // A mouse report that does what a key does: that key becomes the last key.
 void take_as_key(int code);
 // The word (a run of letters) on the display that covers a row and column;
@@ -175,8 +176,8 @@ std::uint8_t out_attr(std::uint8_t attr);
 // The window placement rule: top row and left column of an h x w window.
 void place_window(int h, int w, const DisplayPosition& last, int& top, int& left);
 // Saves and restores a rectangle of the display (for windows of the run time).
-std::vector<Cell> save_rect(int top, int left, int rows, int columns);
-void restore_rect(int top, int left, int rows, int columns, const std::vector<Cell>& cells);
+std::vector<terminal::Cell> save_rect(int top, int left, int rows, int columns);
+void restore_rect(int top, int left, int rows, int columns, const std::vector<terminal::Cell>& cells);
 // Shows the display on the console now.
 void present();
 

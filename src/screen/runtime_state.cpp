@@ -14,7 +14,7 @@ Runtime& RT() {
 
 Runtime& Runtime::operator=(Runtime&&) noexcept = default;
 
-void Runtime::reset(Console* console) {
+void Runtime::reset(terminal::Console* console) {
   *this = Runtime();
   console_ = console;
 }
@@ -39,7 +39,7 @@ bool Runtime::alerted(int code) const {
   return false;
 }
 
-void reset_runtime(Console* console) { RT().reset(console); }
+void reset_runtime(terminal::Console* console) { RT().reset(console); }
 
 void set_field_handler(ItemKind kind, FieldHandler* handler) { RT().set_handler(kind, handler); }
 

@@ -16,7 +16,7 @@
 
 #include "terminal/cells.h"
 #include "terminal/console.h"
-#include "screen/terminal_vocabulary.h"
+#include "terminal/key_codes.h"
 #include "screen/picture.h"
 #include "screen/screen_def.h"
 
@@ -49,12 +49,12 @@ class Runtime {
   // (a blank light-grey display, no screens, no alerts, no forced colours,
   // no help file, no field kinds installed, the system clock, overwrite
   // mode); nothing survives but the console given.
-  void reset(Console* console);
+  void reset(terminal::Console* console);
 
   // The display and the cursor, as the console is shown them next.
-  Frame& display() { return display_; }
-  const Frame& display() const { return display_; }
-  CursorState& cursor() { return cursor_; }
+  terminal::Frame& display() { return display_; }
+  const terminal::Frame& display() const { return display_; }
+  terminal::CursorState& cursor() { return cursor_; }
 
   // The screen stack, innermost last.
   OpenScreen* top() const { return stack_.empty() ? nullptr : stack_.back().get(); }
@@ -95,7 +95,7 @@ class Runtime {
   void clear_alerts() { alert_count_ = 0; }
   bool alerted(int code) const;
 
-  Console* console() const { return console_; }
+  terminal::Console* console() const { return console_; }
 
   FieldHandler* handler(ItemKind kind) const { return handlers_[static_cast<std::size_t>(kind)]; }
   void set_handler(ItemKind kind, FieldHandler* h) { handlers_[static_cast<std::size_t>(kind)] = h; }
@@ -118,21 +118,21 @@ class Runtime {
     int low = 0, high = 0;
   };
 
-  Frame display_{Cell{' ', ATTR_DEFAULT}};
-  CursorState cursor_{};
+  terminal::Frame display_{terminal::Cell{' ', terminal::ATTR_DEFAULT}};
+  terminal::CursorState cursor_{};
   std::vector<std::unique_ptr<OpenScreen>> stack_;
   int last_key_ = 0;
   int chosen_ = 0;
   int completed_field_ = 0;
   DisplayPosition last_position_{1, 1, 0};
   bool forced_ = false;
-  std::uint8_t forced_attr_ = ATTR_DEFAULT;
+  std::uint8_t forced_attr_ = terminal::ATTR_DEFAULT;
   std::string help_file_;
   std::string default_topic_;
   std::string current_topic_;
   std::array<AlertRange, ALERT_SLOTS> alerts_{};
   int alert_count_ = 0;
-  Console* console_ = nullptr;
+  terminal::Console* console_ = nullptr;
   std::array<FieldHandler*, ITEM_KIND_COUNT> handlers_{};
   Clock clock_ = nullptr;
   bool insert_mode_ = false;

@@ -12,7 +12,7 @@ std::uint8_t resolve(const ItemColour& c, std::uint8_t beneath) {
   std::uint8_t a = c.from_beneath ? beneath : c.attr;
   if (c.reverse) a = reverse_of(a);
   if (c.bright) a = static_cast<std::uint8_t>(a | 0x08);
-  if (c.blink) a = static_cast<std::uint8_t>(a | ATTR_BLINK);
+  if (c.blink) a = static_cast<std::uint8_t>(a | terminal::ATTR_BLINK);
   return a;
 }
 
@@ -56,21 +56,21 @@ ScreenGuard OPEN(const ScreenDef& def) {
   s->def = &def;
   if (def.rows == 0) {
     s->top = s->left = 1;
-    s->rows = DISPLAY_ROWS;
-    s->columns = DISPLAY_COLUMNS;
+    s->rows = terminal::DISPLAY_ROWS;
+    s->columns = terminal::DISPLAY_COLUMNS;
   } else {
     s->rows = def.rows;
     s->columns = def.columns;
     place_window(def.rows, def.columns, rt.last_position(), s->top, s->left);
   }
   s->saved = save_rect(s->top, s->left, s->rows, s->columns);
-  Frame& d = rt.display();
+  terminal::Frame& d = rt.display();
 
   // Clear the window in its colour.
   const std::uint8_t window = out_attr(def.colour);
   for (int r = s->top; r < s->top + s->rows; ++r)
     for (int c = s->left; c < s->left + s->columns; ++c)
-      if (Frame::contains(r, c)) d.at(r, c) = Cell{' ', window};
+      if (terminal::Frame::contains(r, c)) d.at(r, c) = terminal::Cell{' ', window};
 
   const std::size_t n = def.items.size();
   s->content.assign(n, std::string());
@@ -90,7 +90,7 @@ ScreenGuard OPEN(const ScreenDef& def) {
       for (int r = 0; r < it.paint.rows; ++r)
         for (int c = 0; c < it.paint.columns; ++c) {
           const int row = s->display_row(it, k) + r, col = s->display_column(it, k) + c;
-          if (Frame::contains(row, col)) d.at(row, col) = Cell{' ', a};
+          if (terminal::Frame::contains(row, col)) d.at(row, col) = terminal::Cell{' ', a};
         }
   }
 
@@ -99,7 +99,7 @@ ScreenGuard OPEN(const ScreenDef& def) {
     const Item& it = def.items[i];
     if (it.kind == ItemKind::Paint || it.kind == ItemKind::Repeat) continue;
     const int row = s->display_row(it), col = s->display_column(it);
-    const std::uint8_t beneath = Frame::contains(row, col) ? d.at(row, col).attr : window;
+    const std::uint8_t beneath = terminal::Frame::contains(row, col) ? d.at(row, col).attr : window;
     const std::uint8_t normal = resolve(it.colour, beneath);
     const std::uint8_t high = it.colour.own_highlight ? it.colour.highlight : reverse_of(normal);
     s->normal[i] = rt.forced() ? rt.forced_attr() : normal;

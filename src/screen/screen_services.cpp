@@ -16,14 +16,14 @@ FieldPosition FIELD_POSITION(int field) {
 }
 
 void SCROLL(int row, int column, int rows, int columns, int n) {
-  if (n == 0 || n > DISPLAY_ROWS || n < -DISPLAY_ROWS) n = 1;
+  if (n == 0 || n > terminal::DISPLAY_ROWS || n < -terminal::DISPLAY_ROWS) n = 1;
   // The part of the rectangle that lies on the display.
   const int top = row < 1 ? 1 : row;
-  const int bottom = row + rows - 1 > DISPLAY_ROWS ? DISPLAY_ROWS : row + rows - 1;
+  const int bottom = row + rows - 1 > terminal::DISPLAY_ROWS ? terminal::DISPLAY_ROWS : row + rows - 1;
   const int left = column < 1 ? 1 : column;
-  const int right = column + columns - 1 > DISPLAY_COLUMNS ? DISPLAY_COLUMNS : column + columns - 1;
+  const int right = column + columns - 1 > terminal::DISPLAY_COLUMNS ? terminal::DISPLAY_COLUMNS : column + columns - 1;
   if (top > bottom || left > right) return;
-  Frame& d = RT().display();
+  terminal::Frame& d = RT().display();
   const int height = bottom - top + 1;
   const int lines = n > 0 ? n : -n;
   // Up: row r takes row r + n, from the top down; down: from the bottom up.
@@ -32,7 +32,7 @@ void SCROLL(int row, int column, int rows, int columns, int n) {
     const int from = n > 0 ? r + lines : r - lines;
     const bool inside = from >= top && from <= bottom;
     for (int c = left; c <= right; ++c)
-      d.at(r, c) = inside ? d.at(from, c) : Cell{' ', out_attr(d.at(r, c).attr)};
+      d.at(r, c) = inside ? d.at(from, c) : terminal::Cell{' ', out_attr(d.at(r, c).attr)};
   }
 }
 

@@ -5,7 +5,8 @@
 #include "base/program_end.h"
 #include "screen/box.h"
 #include "terminal/key_codes.h"
-#include "screen/terminal_vocabulary.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
 
@@ -21,14 +22,14 @@ constexpr std::string_view PROMPT = "Press Esc to quit program, Enter to continu
 // Enter, as the word says; 0 for any other report.
 int clicked_answer(int prompt_row) {
   const std::string word = clicked_word(prompt_row, BOX_LEFT, 1, BOX_COLUMNS);
-  return word == "Esc" ? KEY_ESC : word == "Enter" ? KEY_ENTER : 0;
+  return word == "Esc" ? terminal::KEY_ESC : word == "Enter" ? terminal::KEY_ENTER : 0;
 }
 
 // Draws the box with `line` on its message row and waits for the answer.
 void stop_box(const std::string& line) {
   Runtime& rt = RT();
   const auto saved = save_rect(BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS);
-  const CursorState cursor = rt.cursor();
+  const terminal::CursorState cursor = rt.cursor();
   rt.cursor().visible = false;
   draw_frame(DOUBLE_LINES, BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS, BOX_COLOUR);
   put_text(BOX_TOP + 1, BOX_LEFT + 1, CENTER("Program Stop " + std::string(RUNTIME_VERSION), BOX_COLUMNS - 2),
@@ -38,9 +39,9 @@ void stop_box(const std::string& line) {
   for (;;) {
     present();
     int key = rt.console()->read_key();
-    if (key == KEY_MOUSE) key = clicked_answer(BOX_TOP + 5);
-    if (key == KEY_ESC || key == KEY_CTRL_ESC || key == KEY_CTRL_Q) base::END_PROGRAM(0);
-    if (key == KEY_ENTER || key == KEY_CTRL_ENTER) break;
+    if (key == terminal::KEY_MOUSE) key = clicked_answer(BOX_TOP + 5);
+    if (key == terminal::KEY_ESC || key == terminal::KEY_CTRL_ESC || key == terminal::KEY_CTRL_Q) base::END_PROGRAM(0);
+    if (key == terminal::KEY_ENTER || key == terminal::KEY_CTRL_ENTER) break;
   }
   restore_rect(BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS, saved);
   rt.cursor() = cursor;
@@ -59,7 +60,7 @@ int read_window_key() {
   for (;;) {
     present();
     const int key = RT().console()->read_key();
-    if (key != KEY_CTRL_BREAK) return key;
+    if (key != terminal::KEY_CTRL_BREAK) return key;
     ctrl_break_box();
   }
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/program_body.h"
-#include "shared/settings.h"
 #include "data/card_globals.h"
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
@@ -25,6 +24,7 @@ namespace gs::app {
 namespace {
 
 using namespace gs::screen;
+using namespace gs::terminal;
 using gs::testing::TempDir;
 
 class StartUp : public gs::testing::CardDirectoryTest {
@@ -225,7 +225,7 @@ TEST_F(StartUp, ProgramBodyBlanksOpensAndHandsOverToTheMainMenu) {
   EXPECT_EQ(CARD1(), 0);
   ASSERT_FALSE(console.history.empty());
   EXPECT_TRUE(blank_in(console.history.front(), 0x07));  // blank before the first message
-  EXPECT_EQ(RT().help_file(), std::string(shared::HELP_FILE_PATH));
+  EXPECT_EQ(RT().help_file(), std::string(app::HELP_FILE_PATH));
   // The main menu in its own colours, not the forced light grey.
   EXPECT_FALSE(forced_in_menu);
   EXPECT_EQ(menu.at(1, 26), (Cell{0xC9, 0x3F}));

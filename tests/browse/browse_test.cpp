@@ -15,7 +15,7 @@
 #include "data/card_globals.h"
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
-#include "shared/global_data.h"
+#include "form/update_form.h"
 #include "support/card_directory.h"
 #include "support/card_files.h"
 #include "support/form_stand_in.h"
@@ -28,6 +28,7 @@ namespace gs::browse {
 namespace {
 
 using namespace gs::screen;
+using namespace gs::terminal;
 using gs::testing::FormStandIn;
 using gs::testing::FormStep;
 
@@ -424,7 +425,7 @@ TEST_F(Browse, ABurstOfTypingSeeksOnceAfterItsLastKey) {
 
 TEST_F(Browse, TheFormIsCalledWithTheBufferPrepared) {
   add_numbered(1, 3);
-  shared::ACTION_CODE = 7;
+  form::ACTION_CODE = 7;
   run(SHO_SPORT, {KEY_INS, KEY_DOWN, KEY_ENTER, KEY_DOWN, KEY_CTRL_ENTER, KEY_DEL});
   const auto& calls = FormStandIn::calls();
   ASSERT_EQ(calls.size(), 4u);
@@ -440,7 +441,7 @@ TEST_F(Browse, TheFormIsCalledWithTheBufferPrepared) {
     EXPECT_EQ(calls[i].pointer, card);
     EXPECT_EQ(calls[i].last, (DisplayPosition{5 + card, 5, 72}));  // the bar, for the form's window
   }
-  EXPECT_EQ(shared::ACTION_CODE, 7);  // as the browse found it
+  EXPECT_EQ(form::ACTION_CODE, 7);  // as the browse found it
 }
 
 struct Rebuild {

@@ -186,6 +186,28 @@ TEST(CardFileDifferential, AgreesWithTheModel) {
 // ---------------------------------------------------------------------------
 // Edge cases, one behaviour each.
 
+// Whether EOF or BOF can be asked of a const card file, and whether what
+// only reads (the error code, the current record, the reason, whether it is
+// open) can.
+template <class File>
+concept tells_indicators_when_const =
+    requires(const File& f) { f.EOF_(); } || requires(const File& f) { f.BOF(); };
+template <class File>
+concept reads_when_const = requires(const File& f) {
+  f.ERRORCODE();
+  f.POINTER();
+  f.reason();
+  f.is_open();
+};
+
+// The walk changes only in non-const operations: EOF and BOF may work out
+// the walk's position, so they are not for a const card file; what only
+// reads is.
+TEST(CardFile, IndicatorsWhichMayMoveTheWalkAreNotConst) {
+  EXPECT_FALSE(tells_indicators_when_const<CardFile>);
+  EXPECT_TRUE(reads_when_const<CardFile>);
+}
+
 TEST(CardFile, EmptyFileIsAtBothEndsAndNextLeavesTheBuffer) {
   Fixture f;
   f.buffer = card("Golf", "X", "Y", "P", 1990, "B", 100);

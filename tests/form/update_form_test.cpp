@@ -12,7 +12,6 @@
 #include "form/update_form.h"
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
-#include "shared/global_data.h"
 #include "support/card_directory.h"
 #include "support/card_walk.h"
 #include "support/program_end.h"
@@ -24,10 +23,11 @@ namespace gs::form {
 namespace {
 
 using namespace gs::screen;
+using namespace gs::terminal;
 using data::CAR;
 using data::CARD;
-using shared::ACTION_CODE;
-using shared::FORM_MESSAGE;
+using form::ACTION_CODE;
+using form::FORM_MESSAGE;
 
 using gs::testing::TestCard;
 

@@ -2,8 +2,10 @@
 # The floors as the linker keeps them, in the build tree BUILD: a library of
 # the card file's floor that calls the main menu through a forward
 # declaration fails its link check, naming the call; the same call in a
-# library over every floor links; each floor's own link check is built.
-BUILD=${1:?usage: sh upward_call_test.sh BUILD}
+# library over every floor links; the link check of each floor of the
+# table of the floors (SOURCE/cmake/floors.txt) is built.
+BUILD=${1:?usage: sh upward_call_test.sh BUILD SOURCE}
+SOURCE=${2:?usage: sh upward_call_test.sh BUILD SOURCE}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/gs-upward-call.XXXXXX") || exit 1
 trap 'rm -rf "$WORK"' EXIT
 failures=0
@@ -22,7 +24,9 @@ fi
 cmake --build "$BUILD" --target gs_probe_app_calls_menus_links > "$WORK/all" 2>&1 ||
   fail "the call to the main menu did not link over every floor: $(cat "$WORK/all")"
 
-for floor in base terminal storage data screen printer shared form reports browse menus transfer app; do
+floors=$(sed -n 's/^\([a-z_]*\):.*/\1/p' "$SOURCE/cmake/floors.txt")
+[ -n "$floors" ] || fail "the table of the floors names no floor"
+for floor in $floors; do
   [ -x "$BUILD/gs_${floor}_links" ] || fail "the link check of the floor $floor was not built"
 done
 

@@ -13,7 +13,17 @@ failures=0
 # The clean tree: every floor below app used, a generated header of the
 # ground floor made from its template, a system header.
 mkdir -p "$CLEAN/src/base" "$CLEAN/src/terminal" "$CLEAN/src/data" "$CLEAN/src/screen" "$CLEAN/src/browse" \
-         "$CLEAN/src/app" "$CLEAN/config/base" "$CLEAN/tests"
+         "$CLEAN/src/app" "$CLEAN/config/base" "$CLEAN/tests" "$CLEAN/cmake"
+# The tree's own table of its floors.
+cat > "$CLEAN/cmake/floors.txt" <<'TABLE'
+# The floors of the small tree.
+base:
+terminal: base
+data: base
+screen: terminal base
+browse: screen terminal base
+app: browse screen data terminal base
+TABLE
 printf '#pragma once\n#include <string>\nvoid program_end();\n' > "$CLEAN/src/base/program_end.h"
 printf '#include "base/program_end.h"\nvoid program_end() {}\n' > "$CLEAN/src/base/program_end.cpp"
 printf '#define GS_VERSION "@GS_VERSION@"\n#cmakedefine01 GS_HAVE_TERMINFO\n' > "$CLEAN/config/base/build_settings.h.in"
@@ -73,6 +83,29 @@ src/data/keys.hpp|#pragma once|src/data/keys.hpp has no place among the floors
 src/loose.cpp|int x;|src/loose.cpp has no place among the floors
 src/extra/x.cpp|int x;|src/extra/x.cpp has no place among the floors
 EOF
+
+# The floors are the tree's table's: a table that puts the card file's floor
+# over the browses makes its include of them right; a floor that uses one
+# no line above it names, and a tree without its table, are refused.
+fresh
+printf '#include "browse/browse.h"\n' >> "$TREE/src/data/keys.cpp"
+printf 'base:\nterminal: base\nscreen: terminal base\nbrowse: screen terminal base\n%s\napp: browse screen data terminal base\n' \
+  'data: browse screen terminal base' > "$TREE/cmake/floors.txt"
+out=$(sh "$SCRIPT" "$TREE" 2>&1) || fail "the card file's floor over the browses, by the tree's table, was refused: $out"
+printf 'base:\nterminal: base\nscreen: terminal base\n%s\nbrowse: screen terminal base\napp: browse screen data terminal base\n' \
+  'data: browse screen terminal base' > "$TREE/cmake/floors.txt"
+if out=$(sh "$SCRIPT" "$TREE" 2>&1); then
+  fail "a table whose floor uses one above it passed"
+else
+  echo "$out" | grep -qF "cmake/floors.txt: the floor data uses browse, which no line above it names" ||
+    fail "a table whose floor uses one above it: got: $out"
+fi
+rm "$TREE/cmake/floors.txt"
+if out=$(sh "$SCRIPT" "$TREE" 2>&1); then
+  fail "a tree without its table of the floors passed"
+else
+  echo "$out" | grep -qF "cmake/floors.txt, the table of the floors, is not there" || fail "no table: got: $out"
+fi
 
 # Refused: a folder that is no floor, even with nothing in it.
 fresh

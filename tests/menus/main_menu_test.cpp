@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "data/card_globals.h"
-#include "shared/settings.h"
 #include "data/card_globals.h"
 #include "menus/main_menu.h"
 #include "menus/reports_menu.h"
@@ -24,6 +23,7 @@ namespace gs::menus {
 namespace {
 
 using namespace gs::screen;
+using namespace gs::terminal;
 
 Date may_day() { return {2005, 5, 1}; }
 
@@ -38,7 +38,7 @@ std::vector<std::string> expected_main_menu() {
   std::vector<std::string> rows;
   rows.push_back("\xC9" + h + "\xBB");
   rows.push_back(inside({{8, "GRANDSTAND FILER"}}));
-  rows.push_back(inside({{7, std::string(shared::MAIN_BYLINE)}}));
+  rows.push_back(inside({{7, std::string(menus::MAIN_BYLINE)}}));
   rows.push_back(inside({{12, " 5/01/05"}}));
   rows.push_back("\xCC" + h + "\xB9");
   const std::vector<std::pair<int, std::string>> items = {

@@ -36,7 +36,7 @@ TEST_F(NoCupsLibrary, EveryCupsDestinationSaysTheLibraryCannotBeLoaded) {
     print_to(destination);
     console.keep_history = true;
     console.history.clear();
-    console.type({screen::KEY_ESC});
+    console.type({terminal::KEY_ESC});
     RPT_SPORT();
     EXPECT_EQ(last_prompt_error(console), error);
   }

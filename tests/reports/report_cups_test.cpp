@@ -39,7 +39,7 @@ class CupsPromptTest : public ReportTest {
       print_to(c.destination);
       console.keep_history = true;
       console.history.clear();
-      console.type({screen::KEY_ESC});
+      console.type({terminal::KEY_ESC});
       RPT_SPORT();
       EXPECT_EQ(last_prompt_error(console), c.error);
     }
@@ -142,7 +142,7 @@ TEST_F(Cups, AQueueThatRefusesJobsShowsTheDeviceErrorPrompt) {
   console.keep_history = true;
   bool typed = false;
   console.on_wait = [&] {
-    if (!typed) console.type({screen::KEY_ESC});
+    if (!typed) console.type({terminal::KEY_ESC});
     typed = true;
   };
   RPT_SPORT();

@@ -78,7 +78,7 @@ std::string golden_file(const std::string& name);
 // The error text of the last Printer Error prompt in the console's
 // history, its rows read as one line (they break at blanks); empty when
 // none showed.
-inline std::string last_prompt_error(const screen::HeadlessConsole& console) {
+inline std::string last_prompt_error(const terminal::HeadlessConsole& console) {
   std::string error;
   for (const auto& f : console.history) {
     std::string title;

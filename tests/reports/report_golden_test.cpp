@@ -8,7 +8,6 @@
 #include "reports/report_procedures.h"
 #include "reports/report_fixture.h"
 #include "terminal/key_codes.h"
-#include "shared/global_data.h"
 
 namespace gs::reports::test {
 
@@ -70,7 +69,7 @@ TEST_F(Reports, EveryVariantPrintsItsGoldenBytes) {
     v.procedure();
     const std::string bytes = printed();
     EXPECT_EQ(bytes, golden(v.golden, bytes));
-    EXPECT_EQ(shared::PAGE_NUMBER, v.last_page);
+    EXPECT_EQ(reports::PAGE_NUMBER, v.last_page);
   }
 }
 
@@ -83,7 +82,7 @@ TEST_F(Reports, AnEmptyCollectionPrintsTheHeadingTheTotalsAndTheFooting) {
     VARIANTS[i].procedure();
     const std::string bytes = printed();
     EXPECT_EQ(bytes, golden(std::string("empty-") + names[i] + ".txt", bytes));
-    EXPECT_EQ(shared::PAGE_NUMBER, 1);
+    EXPECT_EQ(reports::PAGE_NUMBER, 1);
     // The buffer stays as cleared to lowest values: the walk found nothing.
     data::CardRecord lowest;
     lowest.clear(data::ClearTo::Lowest);
@@ -167,7 +166,7 @@ TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
     c.procedure();
     const std::string bytes = printed();
     EXPECT_EQ(bytes, golden(c.golden, bytes));
-    EXPECT_EQ(shared::PAGE_NUMBER, c.last_page);
+    EXPECT_EQ(reports::PAGE_NUMBER, c.last_page);
     if (c.last_name) {
       std::string name = c.last_name;
       name.resize(static_cast<std::size_t>(data::CAR_NAME.width), ' ');

@@ -18,13 +18,13 @@
 #include "reports/report_procedures.h"
 #include "terminal/cp437.h"
 #include "terminal/key_codes.h"
-#include "shared/global_data.h"
 #include "support/program_end.h"
 
 namespace gs::reports::test {
 namespace {
 
 using namespace gs::screen;
+using namespace gs::terminal;
 
 // A keyboard on which keys are typed while the report prints: `keys` become
 // waiting at the `at`-th look at the keyboard.

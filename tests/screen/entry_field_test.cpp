@@ -15,6 +15,8 @@
 namespace gs::screen {
 namespace {
 
+using namespace gs::terminal;
+
 std::string TEXT;      // string of 10
 std::int64_t YEAR;     // zzz9
 std::int64_t VALUE;    // zz9.99, in cents

@@ -17,6 +17,8 @@
 namespace gs::screen {
 namespace {
 
+using namespace gs::terminal;
+
 using gs::testing::TempDir;
 
 class Help : public gs::testing::ScreenTest {

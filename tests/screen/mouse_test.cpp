@@ -21,6 +21,8 @@
 namespace gs::screen {
 namespace {
 
+using namespace gs::terminal;
+
 constexpr std::uint8_t NORMAL = 0x1F, HIGH = 0x70;
 
 // Reports that do nothing anywhere: a release, a motion, the right button,

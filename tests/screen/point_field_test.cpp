@@ -18,6 +18,8 @@
 namespace gs::screen {
 namespace {
 
+using namespace gs::terminal;
+
 std::uint8_t BAR = 0;
 
 // A 10 x 20 window (colour 1F) with a list of 5 rows at rows 3-7 painted 70,

@@ -17,6 +17,8 @@
 namespace gs::screen {
 namespace {
 
+using namespace gs::terminal;
+
 using gs::testing::ScreenTest;
 
 struct PlaceCase {

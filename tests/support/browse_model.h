@@ -53,6 +53,7 @@ class BrowseModel {
   Form key(int code, int waiting, bool* left) {
     *left = false;
     using namespace gs::screen;
+    using namespace gs::terminal;
     const int rows = static_cast<int>(page_.size());
     switch (code) {
       case KEY_F1:
@@ -158,6 +159,7 @@ class BrowseModel {
   // then the list pass.
   Form complete(int code, int waiting, bool* left) {
     using namespace gs::screen;
+    using namespace gs::terminal;
     bar_row_ = bar_;
     if (code == KEY_CTRL_ESC) {
       *left = true;

@@ -15,7 +15,6 @@
 #include "browse/browse.h"
 #include "data/card_globals.h"
 #include "screen/runtime.h"
-#include "shared/global_data.h"
 
 namespace gs::testing {
 
@@ -52,14 +51,14 @@ class FormStandIn {
 
  private:
   static void UPD_CARD() {
-    calls().push_back({shared::ACTION_CODE, data::CAR, data::POINTER(data::CARD), screen::RT().last_position()});
+    calls().push_back({form::ACTION_CODE, data::CAR, data::POINTER(data::CARD), screen::RT().last_position()});
     if (script().empty()) return;
     const FormStep step = script().front();
     script().pop_front();
     if (!step.write) return;
     if (step.edit) step.edit(data::CAR);
     if (!form::write_card()) return;
-    shared::ACTION_CODE = 0;
+    form::ACTION_CODE = 0;
   }
 
   browse::FormProcedure before_;

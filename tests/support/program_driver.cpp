@@ -22,8 +22,7 @@
 #include "screen/field_kind.h"
 #include "terminal/key_codes.h"
 #include "screen/runtime.h"
-#include "shared/global_data.h"
-#include "shared/settings.h"
+#include "reports/report_procedure.h"
 #include "support/browse_model.h"
 #include "support/card_walk.h"
 #include "support/report_model.h"
@@ -33,6 +32,7 @@
 namespace gs::testing {
 
 using namespace gs::screen;
+using namespace gs::terminal;
 using data::CardRecord;
 using data::Field;
 
@@ -482,7 +482,7 @@ struct ProgramDriver::Impl {
     if (sport_report) {
       sport_report = false;
       const std::string printed = paper.bytes.substr(bytes_before);
-      const std::string want = SportReportModel::bytes(model, shared::REPORT_BYLINE, shared::REPORT_NOTICE);
+      const std::string want = SportReportModel::bytes(model, reports::REPORT_BYLINE, reports::REPORT_NOTICE);
       if (printed != want) {
         std::size_t at = 0;
         while (at < printed.size() && at < want.size() && printed[at] == want[at]) ++at;
@@ -510,7 +510,7 @@ struct ProgramDriver::Impl {
   }
 
   void around_form() {
-    const int action = shared::ACTION_CODE;
+    const int action = form::ACTION_CODE;
     if (action < 1 || action > 3) fail("the update form was called with ACTION_CODE " + std::to_string(action));
     ++stats().forms[action];
     const std::int64_t pointer = data::POINTER(data::CARD);
@@ -558,9 +558,9 @@ struct ProgramDriver::Impl {
     const bool injected = fault_armed && fault_injected();
     fail_call(0);
     fault_armed = false;
-    const bool completed = shared::ACTION_CODE == 0;
-    if (!completed && shared::ACTION_CODE != action)
-      fail("the form left ACTION_CODE " + std::to_string(shared::ACTION_CODE));
+    const bool completed = form::ACTION_CODE == 0;
+    if (!completed && form::ACTION_CODE != action)
+      fail("the form left ACTION_CODE " + std::to_string(form::ACTION_CODE));
     if (injected) {
       // The program went on past the fault; its connection may still hold
       // the file.  It ends here as a killed one would, and run_once()
@@ -626,7 +626,7 @@ struct ProgramDriver::Impl {
           if (pointer != 0) data::GET(data::CARD, pointer);
           die_at_call(at, &Impl::last_words);
           form::UPD_CARD();
-          if (shared::ACTION_CODE == 0) kind = 'F';
+          if (form::ACTION_CODE == 0) kind = 'F';
         } catch (const KeysExhausted&) {
           kind = 'A';  // the run's keys ended in the form: nothing written
         } catch (const DriverFailure&) {
@@ -1161,8 +1161,8 @@ ProgramDriver::~ProgramDriver() {
   browse::set_form_procedure(impl_->form_before);
   Impl::active = nullptr;
   // The shared data as the program starts, for whatever runs next.
-  shared::ACTION_CODE = 0;
-  shared::FORM_MESSAGE = std::string(shared::FORM_MESSAGE_WIDTH, ' ');
+  form::ACTION_CODE = 0;
+  form::FORM_MESSAGE = std::string(form::FORM_MESSAGE_WIDTH, ' ');
   printer::set_destination({});
   reset_runtime(nullptr);
   if (::chdir(impl_->old_dir) != 0) std::perror("chdir");

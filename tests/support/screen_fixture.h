@@ -29,12 +29,12 @@ class ScreenTest : public ::testing::Test {
     try {
       body();
       return false;
-    } catch (const screen::KeysExhausted&) {
+    } catch (const terminal::KeysExhausted&) {
       return true;
     }
   }
 
-  screen::HeadlessConsole console;
+  terminal::HeadlessConsole console;
   printer::MemoryPaper paper;  // where the test's reports are printed
 };
 

@@ -1,6 +1,6 @@
-#include "shared/card_binding.h"
+#include "form/card_binding.h"
 
-namespace gs::shared {
+namespace gs::form {
 
 namespace {
 
@@ -16,4 +16,4 @@ const screen::BindingOps CARD_FIELD_BINDING{
     [](const screen::Binding& b, std::int64_t v) { record_of(b).set_units(field_of(b), v); },
 };
 
-}  // namespace gs::shared
+}  // namespace gs::form

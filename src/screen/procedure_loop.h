@@ -3,7 +3,7 @@
 // procedure gives only its reactions.
 #pragma once
 
-namespace gs::shared {
+namespace gs::screen {
 
 // What one procedure does at the points of the loop.
 class ProcedureReactions {
@@ -35,4 +35,4 @@ class ProcedureReactions {
 // field_completed with the field just completed.
 void run_procedure_loop(ProcedureReactions& procedure);
 
-}  // namespace gs::shared
+}  // namespace gs::screen

@@ -1,9 +1,9 @@
-#include "shared/procedure_loop.h"
+#include "screen/procedure_loop.h"
 
 #include "screen/runtime.h"
 #include "terminal/key_codes.h"
 
-namespace gs::shared {
+namespace gs::screen {
 
 namespace {
 
@@ -11,8 +11,8 @@ namespace {
 // keys if it has any, and the entry loop runs until a field is completed.
 void accept_pass(ProcedureReactions& procedure) {
   screen::CLEAR_ALERTS();
-  screen::ALERT(screen::KEY_CTRL_ESC);
-  screen::ALERT(screen::KEY_CTRL_ENTER);
+  screen::ALERT(terminal::KEY_CTRL_ESC);
+  screen::ALERT(terminal::KEY_CTRL_ENTER);
   procedure.alert_keys();
   screen::ACCEPT();
 }
@@ -32,10 +32,10 @@ void run_procedure_loop(ProcedureReactions& procedure) {
     procedure.before_accept();
     accept_pass(procedure);
     const int key = screen::KEYCODE();
-    if (key == screen::KEY_CTRL_ESC) return;
+    if (key == terminal::KEY_CTRL_ESC) return;
     procedure.after_accept();
     const int field = screen::FIELD();
-    if (key == screen::KEY_CTRL_ENTER && !procedure.keeps_ctrl_enter(field)) {
+    if (key == terminal::KEY_CTRL_ENTER && !procedure.keeps_ctrl_enter(field)) {
       complete_the_screen();
       continue;
     }
@@ -43,4 +43,4 @@ void run_procedure_loop(ProcedureReactions& procedure) {
   }
 }
 
-}  // namespace gs::shared
+}  // namespace gs::screen

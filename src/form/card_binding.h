@@ -6,7 +6,7 @@
 #include "storage/card_record.h"
 #include "screen/binding.h"
 
-namespace gs::shared {
+namespace gs::form {
 
 extern const screen::BindingOps CARD_FIELD_BINDING;
 
@@ -19,4 +19,4 @@ constexpr screen::Binding bind_card_field(data::CardRecord& record, const data::
           field.decimals};
 }
 
-}  // namespace gs::shared
+}  // namespace gs::form
