@@ -369,10 +369,13 @@ int SqliteDriver::inspect_journal(const std::string& path, bool& hot, std::strin
                                 ? (std::uint64_t{dh[16]} << 8 | dh[17])
                                 : 0;
   if (page_size == 1) page_size = 65536;
-  if (wrong.empty() && page_size == 0) wrong = "the file beside it holds no card file";
-  if (wrong.empty())
-    wrong = judge_journal(h, static_cast<std::uint64_t>(jst.st_size), page_size,
-                          static_cast<std::uint64_t>(dst.st_size) / page_size);
+  if (wrong.empty()) {
+    if (page_size == 0)
+      wrong = "the file beside it holds no card file";
+    else
+      wrong = judge_journal(h, static_cast<std::uint64_t>(jst.st_size), page_size,
+                            static_cast<std::uint64_t>(dst.st_size) / page_size);
+  }
   if (wrong.empty()) return NO_ERROR;
   detail = name + " does not fit the file (" + wrong + "): it is not put back, both files are left as they are";
   shown = "INVALID DATA FILE: BAD JOURNAL";
