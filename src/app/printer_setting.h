@@ -1,4 +1,4 @@
-// The print destination of the run: the --printer option, else the
+// The print destination of the run is named by the --printer option, else the
 // environment variable GRANDSTAND_PRINTER, else the default CUPS printer.
 #pragma once
 
@@ -13,7 +13,7 @@ namespace gs::app {
 // The environment variable that names the destination without the option.
 inline constexpr const char* PRINTER_VARIABLE = "GRANDSTAND_PRINTER";
 
-// The destination named by `option` (the value given with --printer, or
+// Gives the destination named by `option` (the value given with --printer, or
 // nullopt when the option was not given) or, without it, by
 // GRANDSTAND_PRINTER (unset or empty: the default printer).  nullopt, with
 // `error` saying what is wrong and where it came from, for a value that

@@ -7,7 +7,7 @@ namespace gs::app {
 // when one is missing.
 void G_OPENFILES();
 
-// The program body; returns the program's exit code.
+// Runs the program body and returns the program's exit code.
 int CARD1();
 
 }  // namespace gs::app

@@ -13,7 +13,7 @@ namespace gs::base {
 // with room to spare.
 inline constexpr std::int64_t NUMBER_TEXT_LIMIT = 999'999'999'999'999'999;
 
-// A number as read_number() found it.
+// A NumberReading holds a number as read_number() found it.
 struct NumberReading {
   std::int64_t units = 0;      // the value in units of the last kept decimal (2.5 with 2 decimals is 250)
   std::size_t end = 0;         // the first character after the number

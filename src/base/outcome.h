@@ -26,7 +26,7 @@ class [[nodiscard]] Outcome {
   // Success.
   Outcome() = default;
 
-  // The fault `code` (never 0), told by `text`, captured at `origin`: where
+  // Gives the fault `code` (never 0), told by `text`, captured at `origin`: where
   // the call of `failure` stands, unless the caller names another place.
   static Outcome failure(int code, std::string text,
                          std::source_location origin = std::source_location::current()) {
@@ -42,10 +42,10 @@ class [[nodiscard]] Outcome {
   int code() const { return fault_ ? fault_->code : 0; }
   // Empty on success.
   const std::string& text() const { return fault_ ? fault_->text : empty_text(); }
-  // Where the fault was captured; meaningless on success.
+  // Tells where the fault was captured; meaningless on success.
   std::source_location origin() const { return fault_ ? fault_->origin : std::source_location{}; }
 
-  // The same fault, its text preceded by `words` ("PATH: " before "DISK
+  // Gives the same fault, its text preceded by `words` ("PATH: " before "DISK
   // FULL"); its code and origin stay.  Success stays success.
   Outcome told_as(std::string_view words) const& {
     Outcome outcome = *this;
@@ -70,7 +70,7 @@ class [[nodiscard]] Outcome {
   std::optional<Fault> fault_;
 };
 
-// A value, or the fault that kept it from being made.
+// A Result holds a value, or the fault that kept it from being made.
 template <class T>
 class [[nodiscard]] Result {
  public:
@@ -83,7 +83,7 @@ class [[nodiscard]] Result {
   bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
 
-  // The value; only when ok().
+  // Gives the value; only when ok().
   T& value() & { return *value_; }
   const T& value() const& { return *value_; }
   T&& value() && { return std::move(*value_); }

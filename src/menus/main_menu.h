@@ -5,6 +5,6 @@
 
 namespace gs::menus {
 void MAIN();
-// The main menu's screen, as MAIN opens it.
+// Gives the main menu's screen, as MAIN opens it.
 const screen::ScreenDef& main_screen();
 }  // namespace gs::menus

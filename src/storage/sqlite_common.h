@@ -1,4 +1,4 @@
-// What the files of the SQLite driver share: the SQL of the card file's
+// The files of the SQLite driver share what this header holds: the SQL of the card file's
 // tables, the names of its indexes and columns, and the engine's results as
 // the driver reports them.  Only the driver's own files include it.
 #pragma once
@@ -43,16 +43,16 @@ inline constexpr std::int64_t DAMAGE_MARK = -1;
 // The highest record number: record numbers are positive 32-bit numbers.
 inline constexpr std::int64_t HIGHEST_RECNO = 2147483647;
 
-// The name of a key's index: card_by_sport for BY_SPORT.
+// Gives the name of a key's index: card_by_sport for BY_SPORT.
 std::string index_name(const Key& key);
 
-// The column that holds a key's stored values: k1 .. k7.
+// Gives the column that holds a key's stored values: k1 .. k7.
 std::string key_column(const Key& key);
 
-// The stored key columns, k1 .. k7, separated by commas.
+// Gives the stored key columns, k1 .. k7, separated by commas.
 std::string key_columns();
 
-// The columns that every read of rows selects, in this order: the record
+// Gives the columns that every read of rows selects, in this order: the record
 // number twice (the row's own, and the copy that the key indexes hold), the
 // record, its checksum at CHECKSUM_COLUMN, and the seven stored key values
 // from FIRST_KEY_COLUMN on.  In a file without checksums (`checksums` false:
@@ -62,7 +62,7 @@ std::string row_columns(bool checksums);
 inline constexpr int CHECKSUM_COLUMN = 3;
 inline constexpr int FIRST_KEY_COLUMN = 4;
 
-// The columns that a walk of `key` selects, in this order: the record
+// Gives the columns that a walk of `key` selects, in this order: the record
 // number, the record, the stored value of the key walked, at
 // WALK_KEY_COLUMN, and the checksum, at WALK_CHECKSUM_COLUMN (NULL without
 // checksums).  The walk relies on that one stored value (it is where the
@@ -74,13 +74,13 @@ std::string walk_columns(const Key& key, bool checksums);
 inline constexpr int WALK_KEY_COLUMN = 2;
 inline constexpr int WALK_CHECKSUM_COLUMN = 3;
 
-// The columns of a read by number in a file with checksums (checked by
+// Gives the columns of a read by number in a file with checksums (checked by
 // checked_record_row): the record number, the record and the checksum, at
 // RECORD_CHECKSUM_COLUMN.
 std::string record_columns();
 inline constexpr int RECORD_CHECKSUM_COLUMN = 2;
 
-// The condition of a walk of the key column `k` in direction `dir` from an
+// Gives the condition of a walk of the key column `k` in direction `dir` from an
 // entry bound as :value and :recno (none for From::End).
 std::string walk_condition(const std::string& k, Direction dir, From from);
 
@@ -107,20 +107,20 @@ Status checked_walk_row(const Statement::Use& row, const Key& key, bool checksum
 // gives.
 Status checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec);
 
-// What is wrong with the checksum in column `col` of `row` for card `recno`
+// Tells what is wrong with the checksum in column `col` of `row` for card `recno`
 // whose record is the RECORD_LENGTH bytes at `rec`: the words for a
 // checksum that is not the card's, or for a card that has none; nullptr
 // when it is the card's.
 const char* checksum_fault(const Statement::Use& row, int col, std::int64_t recno, const std::uint8_t* rec);
 
-// The same as damage (INVALID_DATA_FILE) in record `recno`.
+// Gives the same as damage (INVALID_DATA_FILE) in record `recno`.
 Status checked_checksum(const Statement::Use& row, int col, std::int64_t recno, const std::uint8_t* rec);
 
 // Takes the row that `row` stands on after checking it whole (checked_row).
 // Damage is INVALID_DATA_FILE; `out` is then untouched.
 Status row_of(const Statement::Use& row, bool checksums, Row& out);
 
-// Whether the row that `row` stands on holds no stored key value at all in
+// Tells whether the row that `row` stands on holds no stored key value at all in
 // its seven columns from `first_key` on: a card written by a program that
 // left its keys (and its checksum) to be made.
 bool unkeyed(const Statement::Use& row, int first_key);
@@ -134,7 +134,7 @@ bool unkeyed(const Statement::Use& row, int first_key);
 // false is returned for it; true otherwise.
 bool disagreements(const Statement::Use& row, int first_key, std::vector<std::string>& lines);
 
-// The same differences without the card's number, each "NAME: the record
+// Gives the same differences without the card's number, each "NAME: the record
 // holds 'Plbyer 3', the stored BY_NAME 'PLAYER 3'", appended to
 // `differences`; false for a row with no stored key value at all.
 bool key_differences(const Statement::Use& row, int first_key, std::vector<std::string>& differences);
@@ -146,7 +146,7 @@ bool key_differences(const Statement::Use& row, int first_key, std::vector<std::
 // as it is.
 void store_key_value(CardRecord& record, const Key& key, const Statement::Use& row, int col);
 
-// The card as the seven stored key values of `row` (from column `first_key`
+// Gives the card as the seven stored key values of `row` (from column `first_key`
 // on) tell it, blank where they hold nothing (store_key_value): what is
 // left of a card whose record cannot be used.
 CardRecord record_of_stored_keys(const Statement::Use& row, int first_key);
@@ -157,7 +157,7 @@ Status damaged(std::int64_t recno, const std::string& what);
 // Error code for an operating-system errno met while opening.
 int code_of_errno(int err);
 
-// The file that `path` names, its symbolic links followed: where the engine
+// Gives the file that `path` names, its symbolic links followed: where the engine
 // reads and writes, and makes the journal beside.  `path` itself when it
 // names nothing yet.
 std::string real_path(const std::string& path);
@@ -167,7 +167,7 @@ std::string real_path(const std::string& path);
 // passed over (the names are in place, only their durability is unconfirmed).
 void fsync_directory_of(const std::string& path);
 
-// The engine's result `rc` of the step `what` on the connection `db` (which
+// Gives the engine's result `rc` of the step `what` on the connection `db` (which
 // may be null) as a Status: none for SQLITE_OK, SQLITE_ROW and SQLITE_DONE,
 // else the error code of error_codes.h it stands for.  Its text says the
 // fault, so the Status carries no words of the engine, except for a failure

@@ -107,21 +107,21 @@ class SqliteDriver final : public StorageDriver {
   // wrong; fails only when the engine cannot read the file.
   Status verify(std::vector<std::string>& problems);
 
-  // A card that the key indexes hold entries of and the card table does
+  // A MissingCard is a card that the key indexes hold entries of and the card table does
   // not: its number, and the stored value of each key whose index holds an
   // entry of it (text keys case-folded, as the indexes keep them).
   struct MissingCard {
     std::int64_t recno = 0;
     std::vector<std::pair<const Key*, KeyValue>> keys;
   };
-  // The cards that the key indexes of the open file hold entries of and its
+  // Gives the cards that the key indexes of the open file hold entries of and its
   // card table does not, in record-number order, each with what its
   // entries hold.  An index that is missing or not as declared gives
   // nothing, one damaged so that it cannot be read to its end what it gave
   // up to there; the card table that cannot be read fails, as does the
   // engine failing in any way but damage.
   Status missing_cards(std::vector<MissingCard>& cards);
-  // The lines that tell `missing_count` cards missing from the card table,
+  // Gives the lines that tell `missing_count` cards missing from the card table,
   // `cards` being those of them that the key indexes hold entries of: one
   // for each of these ("card 3 is missing from the card table; its key
   // entries hold SPORT 'GOLF', ... VALUE 2.05"), and one for the rest ("1
@@ -129,7 +129,7 @@ class SqliteDriver final : public StorageDriver {
   static std::vector<std::string> missing_cards_lines(const std::vector<MissingCard>& cards,
                                                       std::int64_t missing_count);
 
-  // What a rebuild from the card table alone did: how many cards the new
+  // Rebuilt says what a rebuild from the card table alone did: how many cards the new
   // file holds; the lines for the cards given a new number; the lines for
   // stored keys that differed from their records; the cards set aside (not
   // in the new file: they are in the rescue file, named in rescue_file);
@@ -147,7 +147,7 @@ class SqliteDriver final : public StorageDriver {
     std::string backup;
     std::int64_t missing_count = 0;
     std::vector<MissingCard> missing;
-    // Whether every card of the old file is in the new one, unchanged,
+    // Tells whether every card of the old file is in the new one, unchanged,
     // under its own number.
     bool every_card_kept() const { return unread.empty() && rescued.empty() && missing_count == 0; }
   };
@@ -175,9 +175,9 @@ class SqliteDriver final : public StorageDriver {
   // missing cards told in `missing_count` and `missing` and set aside.
   static Status rebuild_file(const std::string& path, Rebuilt& rebuilt, const RescueWriter& write_rescue);
 
-  // The SQL text of each key's index as CREATE makes it (OPEN compares).
+  // Gives the SQL text of each key's index as CREATE makes it (OPEN compares).
   static std::string index_sql(const Key& key);
-  // The stored declaration signature of the record layout and the keys.
+  // Gives the stored declaration signature of the record layout and the keys.
   static std::string layout_signature();
 
   // Looks at the journal beside the card file `path` (beside the file its
@@ -208,10 +208,10 @@ class SqliteDriver final : public StorageDriver {
   static constexpr std::size_t DIRECTIONS = static_cast<std::size_t>(Direction::Backward) + 1;
   static constexpr std::size_t FROMS = static_cast<std::size_t>(From::Beyond) + 1;
   static constexpr std::size_t CHANGED_KEY_SETS = std::size_t{1} << KEY_COUNT;  // by mask of changed keys
-  // A statement for each key, direction and starting point of a walk.
+  // WalkStatements hold a statement for each key, direction and starting point of a walk.
   using WalkStatements = std::array<std::array<std::array<Statement, FROMS>, DIRECTIONS>, KEY_COUNT>;
 
-  // The statements prepared on the connection, each when first needed, and
+  // Statements holds the statements prepared on the connection, each when first needed, and
   // finalized all together before the connection closes.
   struct Statements {
     Statement read, any, insert, remove, max_recno, lowest_unused, take_freed, drop_freed, add_freed, in_use;
@@ -227,18 +227,18 @@ class SqliteDriver final : public StorageDriver {
   // and takes the file's lock; 0, or OPEN's code with `detail` and the
   // connection closed again.
   int open_connection(const std::string& path, bool writable, std::string& detail);
-  // The connection's settings (open_connection); the first failure.
+  // Applies the connection's settings (open_connection); gives the first failure.
   Status configure_connection();
-  // The file's lock, exclusive when `writable`, shared otherwise.
+  // Takes the file's lock, exclusive when `writable`, shared otherwise.
   Status take_lock(bool writable);
   // open() once the file is judged openable: the connection, the checks of
   // check_file() and, after a journal was finished (`hot`), of the header.
   int checked_open(const std::string& path, OpenMode mode, bool writable, bool hot, std::string& detail);
-  // The header of the open file judged as before opening, read through the
+  // Gives the header of the open file judged as before opening, read through the
   // engine; `detail` says what is wrong.
   int header_after_recovery(std::string& detail);
 
-  // The file change counter (bytes 24-27 of the header) as the file on disk
+  // Reads the file change counter (bytes 24-27 of the header) as the file on disk
   // holds it, read through the engine's own file (whose lock it holds).
   Status read_change_counter(std::uint32_t& counter);
   // Before a write: FILE_CHANGED_ELSEWHERE when the counter on disk is not
@@ -251,10 +251,10 @@ class SqliteDriver final : public StorageDriver {
   // journal is left to take it out, and `written` finds it there through a
   // connection opened anew), else `failed`.
   Status after_failed_commit(const Status& failed, const std::function<bool()>& written);
-  // The engine's text for `rc`, in capitals, as the user is shown it.
+  // Gives the engine's text for `rc`, in capitals, as the user is shown it.
   static std::string engine_words(int rc);
 
-  // The card file's schema (sqlite_schema.cpp).
+  // The functions below check the card file's schema (sqlite_schema.cpp).
   // Whether the open file is a card file of this declaration: 0 or OPEN's code.
   int check_file(OpenMode mode, std::string& detail);
   // OPEN's counts of a small file's keys and records against those kept:
@@ -271,17 +271,17 @@ class SqliteDriver final : public StorageDriver {
   // Makes the tables, the indexes and the layout row in a new, empty file.
   Status make_tables();
 
-  // The engine (sqlite_driver.cpp).
+  // The functions below work the engine (sqlite_driver.cpp).
   // Runs SQL text of one or more statements without rows.
   Status exec(const char* sql);
-  // The number in the one row of the count `sql`, the walk cursor ended
+  // Gives the number in the one row of the count `sql`, the walk cursor ended
   // first.
   Status count_of(const char* sql, std::int64_t& count);
   // Prepares `statement` from `sql` unless it is prepared already.
   Status prepare(Statement& statement, const std::string& sql);
-  // The engine's result `rc` of the step `what` as a Status (engine_status).
+  // Gives the engine's result `rc` of the step `what` as a Status (engine_status).
   Status status_of(int rc, const char* what);
-  // The transaction of one write (none of its own inside a batch), ending
+  // Begins the transaction of one write (none of its own inside a batch), ending
   // the walk cursor; its commit, with `written` telling after a failed one
   // whether the file holds the change all the same (after_failed_commit);
   // its rollback, which inside a batch undoes the whole batch and which puts
@@ -314,12 +314,12 @@ class SqliteDriver final : public StorageDriver {
   // Changes the counts by one for each bit of `plus` and `minus` (bit 0 the
   // records, bit n key n), inside the open write's transaction.
   Status change_counts(unsigned plus, unsigned minus);
-  // The bits of change_counts() that a record in the file stands for.
+  // Gives the bits of change_counts() that a record in the file stands for.
   static unsigned entries_of(const CardRecord& record);
-  // The count kept for `what` (a key's number or COUNT_OF_RECORDS); false
+  // Gives the count kept for `what` (a key's number or COUNT_OF_RECORDS); false
   // when the file keeps none.
   Status kept_count(std::int64_t what, std::int64_t& count, bool& known);
-  // The card table counted against the kept count of its cards: `held`
+  // Gives the card table counted against the kept count of its cards: `held`
   // receives how many rows the table holds, `counted` the kept count and
   // `missing` how many of those the table lacks (0 when it holds them all,
   // or when the file keeps no count).
@@ -333,18 +333,18 @@ class SqliteDriver final : public StorageDriver {
   // Stores `record` as record `recno` with its key values and counts, inside
   // the open write's transaction.
   Status insert_row(std::int64_t recno, const CardRecord& record);
-  // The number for a new record: the most recently freed one that is fit
+  // Gives the number for a new record: the most recently freed one that is fit
   // for use (0 when none is), or one past the highest in use (the lowest
   // unused one when that is the highest there is).
   Status take_freed_number(std::int64_t& recno);
   Status next_new_number(std::int64_t& recno);
-  // Whether the file holds record `recno` as `record` (nullptr: holds no
+  // Tells whether the file holds record `recno` as `record` (nullptr: holds no
   // record `recno`), as the engine reads it now; false when it cannot tell.
   bool holds(std::int64_t recno, const CardRecord* record);
   // Binds :recno, :rec (the record's bytes, in place) and :ck (the card's
   // checksum) to a use.
   Status bind_record(Statement::Use& use, std::int64_t recno, const CardRecord& record);
-  // The columns of a read by number and of the record-number walk, and
+  // Gives the columns of a read by number and of the record-number walk, and
   // their check: the record number, the record and its checksum; in a file
   // without checksums, every column of the row, checked whole (the seven
   // stored keys in the checksum's place).
@@ -366,7 +366,7 @@ class SqliteDriver final : public StorageDriver {
   Status verify_seek(const Entry& first);
   Status probe_back(const Entry& first, Entry& probe, bool& found);
   bool seek_consistent(const Entry& first, const Entry& probe, bool found) const;
-  // The entries walks read last, known to be in their index until a write.
+  // These keep the entries walks read last, known to be in their index until a write.
   void remember(const Entry& e);
   bool remembered(const Entry& e) const;
   void forget_recent();
@@ -424,7 +424,7 @@ class SqliteDriver final : public StorageDriver {
   // those kept (a browse seeks again from its page's last row at every
   // page), with nothing written in between.
   static constexpr std::size_t TALLY_KEPT = 64;
-  // Whether the tally goes on through a restart of `key` in `dir` from `entry`.
+  // Tells whether the tally goes on through a restart of `key` in `dir` from `entry`.
   bool tally_goes_on(const Key& key, Direction dir, const Entry& entry) const;
   bool tally_on_ = false;
   const Key* tally_key_ = nullptr;

@@ -163,7 +163,7 @@ inline constexpr std::string_view CTRL_ESC_FALLBACK_NAME = "Ctrl-]";
 inline constexpr std::string_view INS_FALLBACK_NAME = "Ctrl-N";
 inline constexpr std::string_view CTRL_BREAK_KEY_NAME = "Ctrl-C";
 
-// A character key: its code is the code-page-437 character.
+// Tells whether a key is a character key: its code is the code-page-437 character.
 constexpr bool is_character_key(int code) { return code >= 32 && code <= 255; }
 
 }  // namespace gs::terminal

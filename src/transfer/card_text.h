@@ -35,7 +35,7 @@ void append_card_row(std::string& out, const data::CardRecord& card);
 // field's range; an empty number is zero.
 std::string set_field_from_csv(data::CardRecord& card, const data::Field& field, std::string_view text);
 
-// The reason a text of `characters` characters does not fit the text field
+// Gives the reason a text of `characters` characters does not fit the text field
 // `field`: "21 characters, NAME holds 20".
 std::string too_long_for(const data::Field& field, std::size_t characters);
 
