@@ -11,10 +11,10 @@
 
 namespace gs::app {
 
-// The variable that names the collection's directory when -C does not.
+// This variable names the collection's directory when -C does not.
 inline constexpr const char* DIRECTORY_VARIABLE = "GRANDSTAND_DIR";
 
-// The card file's name inside the collection's directory.
+// The card file has this name inside the collection's directory.
 inline constexpr const char* CARD_FILE_NAME = "CARD.DAT";
 
 // Gives the directory to use: `option` (-C) when given, else `variable` (the

@@ -26,7 +26,7 @@
 
 namespace gs::base {
 
-// The length of the random part of a new file's name: letters and digits.
+// The random part of a new file's name is this long, in letters and digits.
 inline constexpr std::size_t RANDOM_PART_LENGTH = 12;
 
 // Tells whether `text` could be the random part of a new file's name.

@@ -8,7 +8,7 @@
 
 namespace gs::base {
 
-// The largest magnitude a reading can give: eighteen nines, so that any
+// A reading gives no larger magnitude than this: eighteen nines, so that any
 // number of a card's fields, and the values in units that hold them, fit
 // with room to spare.
 inline constexpr std::int64_t NUMBER_TEXT_LIMIT = 999'999'999'999'999'999;

@@ -75,7 +75,7 @@ template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor): a value is a result
-  // A failure; `failure` must not be success (a Result without a value
+  // Makes a failure; `failure` must not be success (a Result without a value
   // would then claim to have one: it is made a fault of code -1).
   Result(Outcome failure)  // NOLINT(google-explicit-constructor): a fault is a result
       : outcome_(failure.ok() ? Outcome::failure(-1, "no value was made") : std::move(failure)) {}

@@ -94,7 +94,7 @@ inline constexpr auto BROWSE_ITEMS = browse_items(VARIANTS[V], std::get<V>(STATE
 template <std::size_t V>
 inline constexpr screen::ScreenDef BROWSE_SCREEN{25, WINDOW_COLUMNS, 0x1F, VARIANTS[V].help_topic, BROWSE_ITEMS<V>};
 
-// The fields the browse procedure reacts to, found by their names: the two
+// The browse procedure reacts to these fields, found by their names: the two
 // pass-through fields after the locator and the list field.  Every browse
 // is laid out alike, so SHO_SPORT's numbers are every browse's (checked
 // below).

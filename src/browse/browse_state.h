@@ -29,7 +29,7 @@ struct BrowseState {
 // Holds the state of SHO_SPORT ... SHO_VALUE, in the order of VARIANTS.
 inline std::array<BrowseState, VARIANTS.size()> STATES{};
 
-// The text that find looked for last, in any of the seven lists: F3 and
+// Holds the text that find looked for last, in any of the seven lists: F3 and
 // Ctrl-G look for it again.  Kept for as long as the program runs.
 inline std::string LAST_FIND_TEXT;
 

@@ -19,7 +19,7 @@
 
 namespace gs::browse {
 
-// The prompt's row, window columns: the cells inside the box that it
+// The prompt's row takes these window columns: the cells inside the box that it
 // covers, "FIND:", the typed text (as wide as the widest field) and the
 // word after it, centred together as "LOCATE:" is.
 inline constexpr std::string_view FIND_TEXT_LABEL = "FIND:";

@@ -215,7 +215,7 @@ class CardFile {
   mutable bool far_lazy_ = false;
   mutable Direction far_dir_ = Direction::Forward;  // the direction of that read
 
-  // The walk.  The members below are mutable because EOF and BOF may work out
+  // The members below hold the walk.  They are mutable because EOF and BOF may work out
   // a Behind position when asked for the indicator it leaves open.
   const Key* key_ = nullptr;
   mutable Place place_ = Place::None;
@@ -224,7 +224,7 @@ class CardFile {
   mutable Row last_;                   // At, Behind (entry_exists_): the row of entry_
   mutable Direction last_dir_ = Direction::Forward;  // the way the walk came to entry_
   mutable Known last_far_ = Known::Unknown;           // an entry beyond entry_ on the side it came from
-  // The row before last_ as the walk read it.  last_held_ and before_held_:
+  // Holds the row before last_ as the walk read it.  last_held_ and before_held_:
   // the row was read and nothing has been written since (GET takes it).
   mutable Row before_;
   mutable bool last_held_ = false;

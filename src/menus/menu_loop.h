@@ -60,7 +60,7 @@ struct MenuProcedure {
   MenuFields fields;        // the screen's fields, as menu_fields finds them
   std::string* menu_value;  // the menu field's MENU_VALUE
   void (*each_pass)();      // at the top of every pass (the main menu's date), or nullptr
-  // What each item calls, by CHOICE 1 ... n (checked by calls_match_choices).
+  // Says what each item calls, by CHOICE 1 ... n (checked by calls_match_choices).
   std::span<const MenuCall> calls;
 };
 

@@ -84,7 +84,7 @@ void set_clock(Clock clock);
 // `extension` comes with its dot.
 std::string report_file_name(std::string_view report, const LocalTime& time, int nth, std::string_view extension);
 
-// The extension of a directory destination's files: ".pdf" for pdf:,
+// A directory destination's files take this extension: ".pdf" for pdf:,
 // ".txt" for file: (the exact bytes, code page 437).
 inline constexpr std::string_view PDF_FILE_EXTENSION = ".pdf";
 inline constexpr std::string_view TEXT_FILE_EXTENSION = ".txt";

@@ -10,7 +10,7 @@
 
 namespace gs::reports {
 
-// The seven layouts, in the reports menu's order: sport, name, team,
+// This table holds the seven layouts, in the reports menu's order: sport, name, team,
 // position, year, brand, value.
 inline constexpr std::array<ReportVariant, 7> REPORT_VARIANTS{{
     {"Print Card By Sport", &data::CAR_BY_SPORT, 52, true, 32,

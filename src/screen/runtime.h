@@ -42,7 +42,7 @@ struct OpenScreen {
   int current = 1;  // the field the next ACCEPT starts at; 0: none
   int last_completed = 0;
   bool complete_mode = false;
-  // A field clicked further on: the fields before it are completed as by
+  // Names a field clicked further on: the fields before it are completed as by
   // Enter until it is reached or one refuses (0: none).
   int mouse_target = 0;
   std::string help_topic;  // the help topic while this screen is innermost

@@ -33,7 +33,7 @@ struct DisplayPosition {
   bool operator==(const DisplayPosition&) const = default;
 };
 
-// The alert table's size.
+// The alert table has this many slots.
 inline constexpr int ALERT_SLOTS = 16;
 
 class Runtime {

@@ -8,7 +8,7 @@
 
 namespace gs::screen {
 
-// The run time's version text, shown after "Program Stop".
+// This is the run time's version text, shown after "Program Stop".
 inline constexpr std::string_view RUNTIME_VERSION = "1.0";
 
 // Shows the message between single quotes, cut to 46 characters.

@@ -9,12 +9,12 @@
 
 namespace gs::shared {
 
-// The help file: CARD.HLP in the directory chosen at build time.
+// The help file is CARD.HLP in the directory chosen at build time.
 inline constexpr const char* HELP_FILE_PATH = GS_HELP_DIR "/CARD.HLP";
 
-// The author byline of the main menu: 17 characters.
+// The author byline of the main menu has 17 characters.
 inline constexpr std::string_view MAIN_BYLINE = GS_MAIN_BYLINE;
-// The byline and the notice line of the reports' title block: 13 and 14.
+// The byline and the notice line of the reports' title block have 13 and 14.
 inline constexpr std::string_view REPORT_BYLINE = GS_REPORT_BYLINE;
 inline constexpr std::string_view REPORT_NOTICE = GS_REPORT_NOTICE;
 

@@ -39,7 +39,7 @@ inline constexpr Field CAR_YEAR{"YEAR", 44, 3, FieldType::Decimal, 5, 0};
 inline constexpr Field CAR_BRAND{"BRAND", 47, 10, FieldType::String, 0, 0};
 inline constexpr Field CAR_VALUE{"VALUE", 57, 3, FieldType::Decimal, 3, 2};
 
-// The fields in record order.
+// This table lists the fields in record order.
 inline constexpr std::array<const Field*, 7> CARD_FIELDS{
     &CAR_SPORT, &CAR_NAME, &CAR_TEAM, &CAR_POSITION, &CAR_YEAR, &CAR_BRAND, &CAR_VALUE};
 

@@ -14,7 +14,7 @@
 
 namespace gs::data::sqlite {
 
-// The card table: each card's record number, its record, its seven stored
+// The card table holds each card's record number, its record, its seven stored
 // key values, the generated copy of its record number that the indexes hold,
 // and its checksum (data/card_checksum.h).  A file of the format before the
 // checksums has the same table without ck; the step that raises its format
@@ -31,7 +31,7 @@ inline constexpr const char* TABLE_SQL_BEFORE_CHECKSUMS =
 inline constexpr const char* ADD_CHECKSUM_SQL = "ALTER TABLE card ADD COLUMN ck INTEGER";
 inline constexpr const char* FREED_SQL = "CREATE TABLE freed(seq INTEGER PRIMARY KEY, recno INTEGER NOT NULL UNIQUE)";
 inline constexpr const char* LAYOUT_SQL = "CREATE TABLE layout(signature TEXT NOT NULL)";
-// How many entries each key holds (what = the key's number), how many
+// The counts table holds how many entries each key holds (what = the key's number), how many
 // records the card table holds (what = COUNT_OF_RECORDS), and the mark of a
 // file found damaged (what = DAMAGE_MARK, n the number of the key whose walk
 // found it): kept in the same transaction as every write.  A file made before
@@ -40,7 +40,7 @@ inline constexpr const char* COUNTS_SQL = "CREATE TABLE counts(what INTEGER PRIM
 inline constexpr std::int64_t COUNT_OF_RECORDS = 0;
 inline constexpr std::int64_t DAMAGE_MARK = -1;
 
-// The highest record number: record numbers are positive 32-bit numbers.
+// This is the highest record number: record numbers are positive 32-bit numbers.
 inline constexpr std::int64_t HIGHEST_RECNO = 2147483647;
 
 // Gives the name of a key's index: card_by_sport for BY_SPORT.

@@ -191,9 +191,9 @@ class SqliteDriver final : public StorageDriver {
   static int inspect_journal(const std::string& path, bool& hot, std::string& detail, std::string& shown);
 
   static constexpr std::int32_t APPLICATION_ID = 0x47534643;  // "GSFC"
-  // The page size CREATE makes every card file with; OPEN refuses any other.
+  // CREATE makes every card file with this page size; OPEN refuses any other.
   static constexpr int PAGE_SIZE = 4096;
-  // The format of the card file (its user_version): 2 gives every card a
+  // This is the format of the card file (its user_version): 2 gives every card a
   // checksum.  A file of the format before it (1) is raised to 2 by the
   // first opening that may write it (upgrade()), so that a program of that
   // format refuses it from then on rather than write cards without
@@ -387,7 +387,7 @@ class SqliteDriver final : public StorageDriver {
   bool counter_known_ = false;       // change_counter_ was read after the last commit
 
   Statements statements_;
-  // The live walk cursor: a use of one of the cursor statements, or of the
+  // Holds the live walk cursor: a use of one of the cursor statements, or of the
   // record-number walk; resetting it ends the walk.
   std::optional<Statement::Use> cursor_;
   std::int64_t after_last_ = 0;  // the number the record-number walk read last
@@ -396,10 +396,10 @@ class SqliteDriver final : public StorageDriver {
   bool indexes_deferred_ = false;      // the batch dropped the key indexes
   std::int64_t batch_inserts_ = 0;
   std::int64_t bulk_at_ = 0;           // inserts after which the indexes are deferred
-  // The record count and highest number at the start of the batch: a batch
+  // These hold the record count and highest number at the start of the batch: a batch
   // that failed at its commit was written when they changed.
   std::int64_t batch_count_ = 0, batch_highest_ = 0;
-  // The live cursor's key and direction, and the entry its next row must lie
+  // These hold the live cursor's key and direction, and the entry its next row must lie
   // beyond (From::Beyond) or at or beyond (From::AtOrBeyond); From::End
   // before the first row of a walk from an end.
   const Key* cursor_key_ = nullptr;
@@ -407,18 +407,18 @@ class SqliteDriver final : public StorageDriver {
   From cursor_from_ = From::End;
   Entry cursor_bound_;
   bool cursor_seeked_ = false;  // the cursor started from an entry and has not read its first row yet
-  // The last entries that walks read (key number, entry; key 0 none), so
+  // Holds the last entries that walks read (key number, entry; key 0 none), so
   // known to be in their index until the next write: a walk standing on one
   // reads the walk cursor's look-ahead too, hence two.
   std::array<std::pair<int, Entry>, 2> recent_{};
   std::size_t recent_next_ = 0;
-  // What the walk cursor, the seek probe and entry_exists() are bound to.
+  // These hold what the walk cursor, the seek probe and entry_exists() are bound to.
   Entry cursor_bind_, probe_bind_, exists_bind_;
   bool counts_kept_ = false;       // the file has its counts table
   bool checksums_ = false;         // the file is of the format with checksums
   std::vector<std::string> resolved_;  // build_resolved(): of the last build()
   std::int64_t unkeyed_ = 0;           // build_unkeyed(): of the last build()
-  // The tally of a walk from one end of a key: how many entries it has met,
+  // The tally of a walk from one end of a key counts how many entries it has met,
   // and the last TALLY_KEPT of them; on only while the walk goes one way
   // from the end, through restarts the same way from an entry it met among
   // those kept (a browse seeks again from its page's last row at every

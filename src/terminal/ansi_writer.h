@@ -80,7 +80,7 @@ inline constexpr std::string_view TERMINAL_START =
     "\x1b[?7l"    // DECAWM off: autowrap disabled
     "\x1b[?25l";  // DECTCEM off: cursor hidden
 
-// The terminal's own defaults, restored when the program lets it go.
+// These bytes restore the terminal's own defaults when the program lets it go.
 inline constexpr std::string_view TERMINAL_END =
     "\x1b[0m"     // SGR 0: default colours, no bold, no blink
     "\x1b[0 q"    // DECSCUSR 0: the terminal's default cursor shape
@@ -99,7 +99,7 @@ inline constexpr std::string_view RESIZE_REQUEST =
 // and the last screen stays above it.
 std::string terminal_release(Origin origin = {});
 
-// What a terminal of rows x columns shows while it is too small for the
+// Gives what a terminal of rows x columns shows while it is too small for the
 // display: cleared, cursor hidden, and a plain notice centred on it that
 // names the size needed (80 x 25) and, last, the way out (NOTICE_WAY_OUT).
 // Afterwards the writer must be invalidated before the next frame.
@@ -214,7 +214,7 @@ class AnsiWriter {
   // Rows that a scroll left blank in a colour the writer cannot know: drawn
   // whole by the next draw_row.
   std::array<bool, DISPLAY_ROWS> row_unknown_{};
-  // The view: display rows view_first_ .. view_last() are on the terminal.
+  // In the view, display rows view_first_ .. view_last() are on the terminal.
   int view_first_ = 1;
   int view_rows_ = DISPLAY_ROWS;
 };

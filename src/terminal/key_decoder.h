@@ -128,7 +128,7 @@ class KeyDecoder {
   // Gives the options the decoder was made with.
   const KeyDecoderOptions& options() const { return options_; }
 
-  // The longest sequence body (after ESC [ or ESC O) that is stored; a longer
+  // This is the longest sequence body (after ESC [ or ESC O) that is stored; a longer
   // one is swallowed up to its final byte.
   static constexpr std::size_t MAX_SEQUENCE = 48;
 
@@ -171,7 +171,7 @@ class KeyDecoder {
   std::vector<std::uint16_t> keys_;
   std::size_t head_ = 0;
 
-  // The reports of the KEY_MOUSE keys not yet taken, oldest first.
+  // Holds the reports of the KEY_MOUSE keys not yet taken, oldest first.
   std::deque<MouseEvent> mice_;
   MouseEvent last_mouse_{};
 };

@@ -28,7 +28,7 @@ struct MouseEvent {
   MouseAction action = MouseAction::press;
   int row = 0;     // display row and column (1-based); 0: outside the display
   int column = 0;
-  // The second press of a double click: the same button pressed again on
+  // Marks the second press of a double click: the same button pressed again on
   // the same cell soon after (the console decides, DOUBLE_CLICK_WAIT).
   bool double_click = false;
   bool operator==(const MouseEvent&) const = default;

@@ -53,7 +53,7 @@ namespace gs::terminal {
 class TerminalConsole final : public Console {
  public:
   struct Options {
-    // A terminal that is already open, to use instead of /dev/tty (it stays
+    // Names a terminal that is already open, to use instead of /dev/tty (it stays
     // the caller's: it is not closed).  -1: open /dev/tty.
     int fd = -1;
     // TERM and COLORTERM as the environment gives them, unless set here.
@@ -61,7 +61,7 @@ class TerminalConsole final : public Console {
     const char* colorterm = nullptr;
     // ESCDELAY as the environment gives it, unless set here.
     const char* escdelay = nullptr;
-    // The locale's character set, unless set here.
+    // The locale's character set is used, unless one is set here.
     std::optional<Charset> charset;
     // GRANDSTAND_MOUSE as the environment gives it, unless set here.
     const char* mouse = nullptr;
@@ -99,7 +99,7 @@ class TerminalConsole final : public Console {
   MouseEvent last_mouse() const override { return last_mouse_; }
   // Tells whether the console asked the terminal for mouse reports.
   bool mouse() const { return mouse_; }
-  // How soon a second press of a button on the same cell makes a double click.
+  // A second press of a button on the same cell this soon makes a double click.
   static constexpr std::chrono::milliseconds DOUBLE_CLICK_WAIT{400};
 
   // Shows the last display of the run, without waiting: on a terminal too
@@ -119,7 +119,7 @@ class TerminalConsole final : public Console {
   // Gives the terminal's file descriptor.
   int fd() const { return fd_; }
 
-  // How long the decoder may hold the start of a sequence for more bytes,
+  // The decoder may hold the start of a sequence this long for more bytes,
   // unless ESCDELAY says otherwise.
   static constexpr std::chrono::milliseconds ESC_WAIT{50};
   // Gives the wait that an ESCDELAY value asks for: a whole number of milliseconds
@@ -133,10 +133,10 @@ class TerminalConsole final : public Console {
   std::chrono::milliseconds esc_wait() const { return esc_wait_; }
   // Gives the character set the glyphs are sent in.
   Charset charset() const { return writer_.capabilities().charset; }
-  // The longest a peek answers from what was read before, without looking
+  // A peek answers from what was read before for this long at most, without looking
   // at the terminal again (see peek_key()).
   static constexpr std::chrono::microseconds PEEK_INTERVAL{1000};
-  // How long a terminal asked to grow is given before the notice shows.
+  // A terminal asked to grow is given this long before the notice shows.
   static constexpr std::chrono::milliseconds RESIZE_WAIT{300};
 
  private:

@@ -17,10 +17,10 @@
 
 namespace gs::terminal {
 
-// The fewest terminal rows that show the display: all but its bottom row.
+// At the fewest, this many terminal rows show the display: all but its bottom row.
 inline constexpr int VIEW_ROWS_MIN = DISPLAY_ROWS - 1;
 
-// The row the cursor stands on when the terminal is given back (column 1):
+// The cursor stands on this row when the terminal is given back (column 1):
 // the bottom line, where the shell's prompt follows the last screen.
 inline constexpr int END_CURSOR_ROW = DISPLAY_ROWS;
 

@@ -61,7 +61,7 @@ struct CsvFault {
 
 class CsvReader {
  public:
-  // The longest field, and the most fields in a record, that are kept; a
+  // These are the longest field, and the most fields in a record, that are kept; a
   // longer field is cut there and a record with more fields keeps counting
   // them without keeping them (either is an error to the caller anyway).
   static constexpr std::size_t MAX_FIELD = 1024;
@@ -119,7 +119,7 @@ class CsvReader {
   std::vector<std::string> fields_;
   std::vector<Length> lengths_;  // of fields_, one each
   std::size_t count_ = 0;
-  // The field being read: its characters so far, and up to its last non-blank.
+  // These count the field being read: its characters so far, and up to its last non-blank.
   std::size_t characters_ = 0, characters_kept_ = 0;
   bool cut_ = false;
   CsvFault fault_;

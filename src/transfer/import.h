@@ -20,7 +20,7 @@
 
 namespace gs::transfer {
 
-// The most errors an import lists; the rest are counted.
+// An import lists at most this many errors; the rest are counted.
 inline constexpr int MAX_LISTED_ERRORS = 50;
 
 // IgnoredColumns names the columns naming no card field that an import may pass over.

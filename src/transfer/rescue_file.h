@@ -13,7 +13,7 @@
 
 namespace gs::transfer {
 
-// The header row of the rescue file, without its line end.
+// This is the header row of the rescue file, without its line end.
 inline constexpr std::string_view RESCUE_COLUMNS = ",RECNO,REASON";
 std::string rescue_header();
 

@@ -37,9 +37,9 @@ struct Totals {
   std::int64_t units = 0;
 };
 
-// The text the plain table shows for the group of cards a key leaves out.
+// The plain table shows this text for the group of cards a key leaves out.
 inline constexpr const char* LEFT_OUT_GROUP = "(none)";
-// The text of the plain table's last row, the whole collection.
+// This is the text of the plain table's last row, the whole collection.
 inline constexpr const char* TOTAL_ROW = "TOTAL";
 
 // Adds up every card of the open card file `file`, whose record buffer is
