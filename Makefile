@@ -43,6 +43,7 @@ run: build
 # Every test, then the unit tests once more in a shuffled order (they must
 # not depend on one another), then everything under the sanitizers.
 test: build build-asan build-fuzz
+	$(MAKE) --no-print-directory format-check
 	sh scripts/tidy_check.sh $(BUILD) $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	./$(BUILD)/tests/grandstand_tests --gtest_shuffle --gtest_brief=1
@@ -69,7 +70,8 @@ format:
 
 # Fails, naming each line, when a C++ file is not in the style of .clang-format.
 format-check:
-	$(CLANG_FORMAT) --dry-run --Werror $(FORMATTED)
+	@echo "format-check: $(words $(FORMATTED)) files with $(CLANG_FORMAT)"
+	@$(CLANG_FORMAT) --dry-run --Werror $(FORMATTED)
 
 # clang-tidy with .clang-tidy over the files of src/ the normal build compiles.
 tidy: build
