@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 HAVE_LIBFUZZER := $(shell t=$$(mktemp) && printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' | clang++ -x c++ -fsanitize=fuzzer -o $$t - >/dev/null 2>&1 && echo yes; rm -f $$t)
 FUZZ_BUILD := $(if $(HAVE_LIBFUZZER),$(FUZZ),$(ASAN))
 
-.PHONY: run test setup build build-asan build-fuzz fuzz unit bench clean
+.PHONY: run test setup build build-asan build-fuzz fuzz unit bench clean format format-check tidy
 
 setup:
 	@sh scripts/setup.sh
@@ -43,6 +43,8 @@ run: build
 # Every test, then the unit tests once more in a shuffled order (they must
 # not depend on one another), then everything under the sanitizers.
 test: build build-asan build-fuzz
+	$(MAKE) --no-print-directory format-check
+	sh scripts/tidy_check.sh $(BUILD) $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	./$(BUILD)/tests/grandstand_tests --gtest_shuffle --gtest_brief=1
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
@@ -56,6 +58,24 @@ fuzz: build-asan build-fuzz
 	  echo "fuzz: $$name for $(FUZZ_SECONDS) s"; mkdir -p "$$work"; \
 	  (cd "$$work" && "$$program" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 "$$work" "$$seeds") || exit 1; \
 	done < $(FUZZ_BUILD)/fuzz_targets.txt
+
+# The C++ files that follow .clang-format: every .cpp and .h of src/, tests/
+# and bench/.
+FORMATTED = $(shell find src tests bench \( -name '*.cpp' -o -name '*.h' \) | sort)
+CLANG_FORMAT ?= clang-format-14
+
+# Rewrites the C++ files in the style of .clang-format.
+format:
+	$(CLANG_FORMAT) -i $(FORMATTED)
+
+# Fails, naming each line, when a C++ file is not in the style of .clang-format.
+format-check:
+	@echo "format-check: $(words $(FORMATTED)) files with $(CLANG_FORMAT)"
+	@$(CLANG_FORMAT) --dry-run --Werror $(FORMATTED)
+
+# clang-tidy with .clang-tidy over the files of src/ the normal build compiles.
+tidy: build
+	sh scripts/tidy_check.sh $(BUILD) $(JOBS)
 
 bench: build
 	cmake --build $(BUILD) --target grandstand_bench -j $(JOBS)

@@ -1,4 +1,4 @@
-// Where the collection is kept: the directory that holds CARD.DAT and
+// The collection is kept in one directory, the one that holds CARD.DAT and
 // CARD.ERR.  `grandstand -C DIR` names it, else the variable GRANDSTAND_DIR,
 // else it is the current directory.  Only the card file and its error log
 // move there; every other file the user names (an import's or an export's
@@ -11,13 +11,13 @@
 
 namespace gs::app {
 
-// The variable that names the collection's directory when -C does not.
+// This variable names the collection's directory when -C does not.
 inline constexpr const char* DIRECTORY_VARIABLE = "GRANDSTAND_DIR";
 
-// The card file's name inside the collection's directory.
+// The card file has this name inside the collection's directory.
 inline constexpr const char* CARD_FILE_NAME = "CARD.DAT";
 
-// The directory to use: `option` (-C) when given, else `variable` (the
+// Gives the directory to use: `option` (-C) when given, else `variable` (the
 // value of GRANDSTAND_DIR, nullptr when unset); nothing for the current
 // directory.  An empty variable counts as unset.
 std::optional<std::string> chosen_directory(const std::optional<std::string>& option, const char* variable);
@@ -27,7 +27,7 @@ std::optional<std::string> chosen_directory(const std::optional<std::string>& op
 // `named_by` is how the user named it ("-C" or "GRANDSTAND_DIR").
 std::string directory_fault(const std::string& dir, const std::string& named_by);
 
-// The card file in `dir`: "DIR/CARD.DAT" (one slash between them).
+// Gives the card file in `dir`: "DIR/CARD.DAT" (one slash between them).
 std::string card_file_in(const std::string& dir);
 
 }  // namespace gs::app

@@ -157,7 +157,7 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
     code = import_cards(CARD, CAR, in, path, out, err, &bar, ignored, &StopSignals::requested);
     CARD.close();
   }
-  std::fclose(in);
+  (void)std::fclose(in);  // a stream read to its end: closing it tells nothing more
   stop.end();
   return code;
 }
@@ -318,7 +318,7 @@ const CommandTable TABLE{OPTIONS, SUBCOMMANDS, settle_directory};
 
 // A fatal error in a subcommand: no screen to show it on, so standard error.
 void report_to_stderr(const base::FatalReport& report) {
-  std::fflush(stdout);
+  (void)std::fflush(stdout);  // what was written before the report comes before it
   std::fprintf(stderr, "grandstand: %s: %s\n", report.words.c_str(), base::fault_line(report).c_str());
 }
 

@@ -1,4 +1,4 @@
-// The command line: `grandstand [OPTION...] [SUBCOMMAND ARGUMENT...]`.
+// The command line reads `grandstand [OPTION...] [SUBCOMMAND ARGUMENT...]`.
 //
 // Options come first and set something for what follows (the interactive
 // program when no subcommand is named); a subcommand does one job without
@@ -18,7 +18,7 @@ namespace gs::app {
 
 inline constexpr int USAGE_ERROR = 2;
 
-// An option: `NAME` or `NAME ARGUMENT`.
+// An option is `NAME` or `NAME ARGUMENT`.
 struct Option {
   const char* name;      // "--printer"
   const char* argument;  // "DEST"; nullptr when it takes none
@@ -27,7 +27,7 @@ struct Option {
   bool (*apply)(const std::string& argument);
 };
 
-// A subcommand: `NAME ARGUMENTS`.
+// A subcommand is `NAME ARGUMENTS`.
 struct Subcommand {
   const char* name;       // "import"
   const char* arguments;  // "FILE.csv", shown in the usage
@@ -48,7 +48,7 @@ struct CommandTable {
   bool (*settle)(std::FILE* err) = nullptr;
 };
 
-// The program's options and subcommands.
+// Gives the program's options and subcommands.
 const CommandTable& command_table();
 
 // Writes the usage: one line for each subcommand and each option.
@@ -62,13 +62,13 @@ void print_usage(const CommandTable& table, std::FILE* to);
 std::optional<int> dispatch(const CommandTable& table, int argc, const char* const* argv, std::FILE* out,
                             std::FILE* err);
 
-// The program's command line, for main(), also when it has no argument (the
+// Runs the program's command line, for main(), also when it has no argument (the
 // collection's directory is settled then too): with no screen in a
 // subcommand, a fatal error's report goes to standard error (and the error
 // log).
 std::optional<int> run_command_line(int argc, char** argv);
 
-// The value given with --printer, when the command line had the option.
+// Gives the value given with --printer, when the command line had the option.
 const std::optional<std::string>& printer_option();
 
 }  // namespace gs::app

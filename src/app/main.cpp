@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   // A reader that goes away from the printer (a FIFO's, the print service's
   // socket) makes the write to it fail (EPIPE): a write fault of the device,
   // which the Printer Error window asks about, never the program's end.
-  std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGPIPE, SIG_IGN);  // a valid signal and action: it cannot fail
   // Where the reports print: --printer, else GRANDSTAND_PRINTER, else the
   // default printer.
   std::string printer_error;

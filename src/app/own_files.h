@@ -12,7 +12,7 @@ namespace gs::app {
 // links lead to as well), the error log beside it and the help file.
 void name_own_files(const std::string& card);
 
-// What `path` is of the program's own files, once its links are followed
+// Tells what `path` is of the program's own files, once its links are followed
 // (or as a second hard link): "the card file CARD.DAT", "the card file's
 // journal CARD.DAT-journal", "the error log CARD.ERR", "the help file
 // .../CARD.HLP"; "" when it is none of them.  A file not there yet counts

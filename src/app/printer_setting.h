@@ -1,4 +1,4 @@
-// The print destination of the run: the --printer option, else the
+// The print destination of the run is named by the --printer option, else the
 // environment variable GRANDSTAND_PRINTER, else the default CUPS printer.
 #pragma once
 
@@ -10,10 +10,10 @@
 
 namespace gs::app {
 
-// The environment variable that names the destination without the option.
+// This environment variable names the destination without the option.
 inline constexpr const char* PRINTER_VARIABLE = "GRANDSTAND_PRINTER";
 
-// The destination named by `option` (the value given with --printer, or
+// Gives the destination named by `option` (the value given with --printer, or
 // nullopt when the option was not given) or, without it, by
 // GRANDSTAND_PRINTER (unset or empty: the default printer).  nullopt, with
 // `error` saying what is wrong and where it came from, for a value that
@@ -26,13 +26,13 @@ inline constexpr const char* PRINTER_VARIABLE = "GRANDSTAND_PRINTER";
 std::optional<printer::Destination> printer_destination(const std::optional<std::string>& option,
                                                         std::string& error);
 
-// The end of the error for a file destination refused for the place it
+// This ends the error for a file destination refused for the place it
 // names: one of the program's own files, or a directory that is not there.
 // Such an error is shown before the usage, which cannot say what is wrong
 // with a path.
 inline constexpr std::string_view OWN_FILE_REFUSED = "; no report prints there";
 
-// The destinations, for --help and error messages.
+// This text lists the destinations, for --help and error messages.
 inline constexpr const char* PRINTER_DESTINATIONS =
     "QUEUE (a CUPS queue, sent as PDF), raw:QUEUE (the exact bytes to a text printer's queue), "
     "file:PATH (the exact bytes appended to a file), pdf:PATH (a PDF file); "

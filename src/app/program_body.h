@@ -13,7 +13,7 @@ inline constexpr const char* HELP_FILE_PATH = GS_HELP_DIR "/CARD.HLP";
 // when one is missing.
 void G_OPENFILES();
 
-// The program body; returns the program's exit code.
+// Runs the program body and returns the program's exit code.
 int CARD1();
 
 }  // namespace gs::app

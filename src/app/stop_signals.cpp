@@ -43,9 +43,11 @@ void StopSignals::end() {
   restore();
   const int sig = g_requested;
   if (sig == 0) return;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::raise(sig);
+  // The program ends by the signal next: a stream that cannot be flushed,
+  // or a signal that is not delivered, leaves nothing else to do.
+  (void)std::fflush(stdout);
+  (void)std::fflush(stderr);
+  (void)std::raise(sig);
 }
 
 }  // namespace gs::app

@@ -1,4 +1,4 @@
-// The signals that ask a subcommand to stop: SIGINT (Ctrl-C), SIGTERM and
+// Three signals ask a subcommand to stop: SIGINT (Ctrl-C), SIGTERM and
 // SIGHUP.  While a StopSignals lives, each is taken as a request, noted and
 // nothing more: the work asks requested() where it can stop in order (an
 // import between its rows, before its commit) and stops there, undoing what
@@ -24,7 +24,7 @@ class StopSignals {
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
-  // Whether one of the signals has come since the StopSignals was made.
+  // Tells whether one of the signals has come since the StopSignals was made.
   static bool requested();
 
   // Puts the actions back; when a signal came, flushes the standard streams

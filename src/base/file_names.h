@@ -9,17 +9,17 @@
 
 namespace gs::base {
 
-// The absolute path `path` leads to once every symbolic link on the way is
+// Gives the absolute path `path` leads to once every symbolic link on the way is
 // followed, its last part too, also when a link leads to a name that is not
 // there yet (the name a write through it would create).  A directory on the
 // way that cannot be resolved leaves that part as it was given.
 std::string resolved_path(const std::string& path);
 
-// Whether two names lead to the same file: the same path once resolved, or
+// Tells whether two names lead to the same file: the same path once resolved, or
 // the same file on the same device (a second hard link).
 bool same_file_or_name(const std::string& a, const std::string& b);
 
-// The kind of file of a stat mode, for a message: "a FIFO", "a directory",
+// Gives the kind of file of a stat mode, for a message: "a FIFO", "a directory",
 // "a character device", "a block device", "a socket", "a regular file".
 std::string_view file_kind_text(mode_t mode);
 

@@ -26,10 +26,10 @@
 
 namespace gs::base {
 
-// The length of the random part of a new file's name: letters and digits.
+// The random part of a new file's name is this long, in letters and digits.
 inline constexpr std::size_t RANDOM_PART_LENGTH = 12;
 
-// Whether `text` could be the random part of a new file's name.
+// Tells whether `text` could be the random part of a new file's name.
 bool is_random_part(std::string_view text);
 
 // `directory` and `name` joined by one '/' ("" is the current directory).
@@ -58,20 +58,20 @@ class NewFile {
   // file that was open before is dropped first.
   bool create(const std::string& directory, std::string_view prefix, std::string_view suffix, mode_t mode = 0666);
 
-  // The descriptor to write to (-1 when there is none) and the file's name.
+  // Gives the descriptor to write to (-1 when there is none) and the file's name.
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
   int error() const { return error_; }
   const std::string& own_file() const { return own_file_; }
-  // Whether the file is the program's still: made, neither put in place
+  // Tells whether the file is the program's still: made, neither put in place
   // nor removed.
   bool held() const { return held_ >= 0; }
-  // Whether the file's name still leads to the file itself (the same
+  // Tells whether the file's name still leads to the file itself (the same
   // device and inode, no link on the way): another library that opened
   // it by that name opened this file.
   bool named() const;
 
-  // The descriptor to write to handed over: its new owner closes it.  The
+  // Hands over the descriptor to write to: its new owner closes it.  The
   // file stays locked and the program's.
   int release_fd();
   // Closes the descriptor to write to: 0, or the error number the close

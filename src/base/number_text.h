@@ -8,12 +8,12 @@
 
 namespace gs::base {
 
-// The largest magnitude a reading can give: eighteen nines, so that any
+// A reading gives no larger magnitude than this: eighteen nines, so that any
 // number of a card's fields, and the values in units that hold them, fit
 // with room to spare.
 inline constexpr std::int64_t NUMBER_TEXT_LIMIT = 999'999'999'999'999'999;
 
-// A number as read_number() found it.
+// A NumberReading holds a number as read_number() found it.
 struct NumberReading {
   std::int64_t units = 0;      // the value in units of the last kept decimal (2.5 with 2 decimals is 250)
   std::size_t end = 0;         // the first character after the number

@@ -56,7 +56,7 @@ class [[nodiscard]] Outcome {
   // Success.
   Outcome() = default;
 
-  // The fault `code` (never 0), told by `text`, captured at `origin`: where
+  // Gives the fault `code` (never 0), told by `text`, captured at `origin`: where
   // the call of `failure` stands, unless the caller names another place.
   static Outcome failure(int code, std::string text,
                          SourceLocation origin = SourceLocation::current()) {
@@ -75,7 +75,7 @@ class [[nodiscard]] Outcome {
   // Where the fault was captured; meaningless on success.
   SourceLocation origin() const { return fault_ ? fault_->origin : SourceLocation{}; }
 
-  // The same fault, its text preceded by `words` ("PATH: " before "DISK
+  // Gives the same fault, its text preceded by `words` ("PATH: " before "DISK
   // FULL"); its code and origin stay.  Success stays success.
   Outcome told_as(std::string_view words) const& {
     Outcome outcome = *this;
@@ -100,12 +100,12 @@ class [[nodiscard]] Outcome {
   std::optional<Fault> fault_;
 };
 
-// A value, or the fault that kept it from being made.
+// A Result holds a value, or the fault that kept it from being made.
 template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor): a value is a result
-  // A failure; `failure` must not be success (a Result without a value
+  // Makes a failure; `failure` must not be success (a Result without a value
   // would then claim to have one: it is made a fault of code -1).
   Result(Outcome failure)  // NOLINT(google-explicit-constructor): a fault is a result
       : outcome_(failure.ok() ? Outcome::failure(-1, "no value was made") : std::move(failure)) {}
@@ -113,7 +113,7 @@ class [[nodiscard]] Result {
   bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
 
-  // The value; only when ok().
+  // Gives the value; only when ok().
   T& value() & { return *value_; }
   const T& value() const& { return *value_; }
   T&& value() && { return std::move(*value_); }

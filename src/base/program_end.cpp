@@ -92,7 +92,11 @@ bool append_error_log(const FatalReport& report, std::string* why) {
   char stamp[32] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  // A time that cannot be read or written leaves the stamp empty: strftime
+  // leaves the buffer undefined when the text does not fit.
+  if (!localtime_r(&now, &local) ||
+      std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local) == 0)
+    stamp[0] = '\0';
   std::fprintf(log, "%s %s: %s", stamp, report.words.c_str(), fault_line(report).c_str());
   if (!report.detail.empty()) std::fprintf(log, " (%s)", report.detail.c_str());
   std::fputc('\n', log);
@@ -154,7 +158,7 @@ void ORDERLY_STOP(const FatalReport& report) {
     std::fprintf(stderr, "grandstand: %s: %s", report.words.c_str(), fault_line(report).c_str());
     if (!report.detail.empty()) std::fprintf(stderr, " (%s)", report.detail.c_str());
     std::fprintf(stderr, " [not in the error log %s: %s]\n", escaped_name(log_path()).c_str(), why.c_str());
-    std::fflush(stderr);
+    (void)std::fflush(stderr);  // standard error has nowhere else to tell its failure
   }
   throw ProgramEnd{FATAL_EXIT_CODE};
 }

@@ -1,4 +1,4 @@
-// How the program ends, on every way out: the normal end, Esc in a stop
+// The program ends here on every way out: the normal end, Esc in a stop
 // box, the orderly stop after a fatal error, the terminal going away.
 //
 // This module is the ground floor: it depends on nothing of the program and
@@ -29,7 +29,7 @@ struct FatalReport {
   std::string detail;  // what more there is to say, in the program's words; may be empty
 };
 
-// The fault as the report says it, once: the code and its text ("39 DISK
+// Gives the fault as the report says it, once: the code and its text ("39 DISK
 // FULL"), or the text alone for a fault that has no code.
 std::string fault_line(const FatalReport& report);
 
@@ -43,7 +43,7 @@ struct ProgramEnd {
 using HaltPresenter = void (*)(const FatalReport&);
 void set_halt_presenter(HaltPresenter presenter);
 
-// The file that receives fatal reports; "CARD.ERR" until start-up names the
+// Names the file that receives fatal reports; "CARD.ERR" until start-up names the
 // one beside the card file.
 void set_error_log_path(std::string path);
 const std::string& error_log_path();
@@ -57,7 +57,7 @@ const std::string& error_log_path();
 // then writes the report to standard error as well.
 bool append_error_log(const FatalReport& report, std::string* why = nullptr);
 
-// A clean-up: `run(context)` when the program ends.  add_clean_up returns a
+// A clean-up runs `run(context)` when the program ends.  add_clean_up returns a
 // handle for remove_clean_up (0 when the table of clean-ups is full).  A
 // clean-up must not wait for the user.
 using CleanUpFn = void (*)(void* context);
@@ -72,7 +72,7 @@ void run_clean_ups();
 // the clean-ups, then ProgramEnd.  Never returns.
 [[noreturn]] void END_PROGRAM(int code);
 
-// The orderly stop: logs the report, shows it, runs the clean-ups and ends
+// The orderly stop logs the report, shows it, runs the clean-ups and ends
 // the program with exit code 255; a report the log could not take is
 // written to standard error after the clean-ups ("grandstand: ERROR IN
 // PRINT: x.prn: NO SUCH FILE OR DIRECTORY (...) [not in the error log
@@ -92,7 +92,7 @@ bool stopping();
 
 // ---- run_program ------------------------------------------------------------
 
-// The stop state around one run of the program body.
+// These keep the stop state around one run of the program body.
 void begin_run();
 void end_run();
 

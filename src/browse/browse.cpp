@@ -51,7 +51,8 @@ void UPD_CARD() { form_procedure(); }
 // Copies one field's bytes from one record to another.
 void copy_field(CardRecord& to, const CardRecord& from, const Field& f) {
   for (int i = 0; i < f.width; ++i)
-    to.bytes[static_cast<std::size_t>(f.offset + i)] = from.bytes[static_cast<std::size_t>(f.offset + i)];
+    to.bytes[static_cast<std::size_t>(f.offset) + static_cast<std::size_t>(i)] =
+        from.bytes[static_cast<std::size_t>(f.offset) + static_cast<std::size_t>(i)];
 }
 
 // One call of a browse: the variant, its screen and its state, its answers

@@ -1,4 +1,4 @@
-// The browse procedure: the card file as a scrolling list, one card per
+// The browse procedure shows the card file as a scrolling list, one card per
 // line, in the order of one key, with a locator that jumps to the first
 // card not less than the typed text, find (Ctrl-F, F3, Ctrl-G: the next
 // card after the bar with a text in any field, find.h), and the update form
@@ -13,7 +13,7 @@ namespace gs::browse {
 // Runs browse `variant` (SPORT ... VALUE) until the user leaves it.
 void run_browse(std::size_t variant);
 
-// The procedure a browse calls to add, change or delete a card: UPD_CARD,
+// A browse calls this procedure to add, change or delete a card: UPD_CARD,
 // unless another one is put in its place.  Gives back the one it replaces.
 using FormProcedure = void (*)();
 FormProcedure set_form_procedure(FormProcedure form);

@@ -38,7 +38,7 @@ inline constexpr screen::ItemColour WINDOW = screen::ItemColour::of(0x1F);
 inline constexpr screen::ItemColour LIST_AREA = screen::ItemColour::of(0x70);
 inline constexpr screen::ItemColour LEGEND = screen::ItemColour::of(0x1B);
 
-// The items after the box.  The list field and the row fields are
+// Gives the items after the box.  The list field and the row fields are
 // occurrences of the list's repeat (its index among all the items), and the
 // list field goes back to GATE_FIELD when left backward: browse_items finds
 // both numbers by name.
@@ -78,7 +78,7 @@ constexpr std::array<screen::Item, 19> browse_fields(const BrowseVariant& v, Bro
   };
 }
 
-// A browse's items: the box, then its fields.  A first draft of the same
+// Gives a browse's items: the box, then its fields.  A first draft of the same
 // layout gives the repeat's index and GATE_FIELD's number by name; the
 // items are then made with them.
 consteval auto browse_items(const BrowseVariant& v, BrowseState& s) {
@@ -94,7 +94,7 @@ inline constexpr auto BROWSE_ITEMS = browse_items(VARIANTS[V], std::get<V>(STATE
 template <std::size_t V>
 inline constexpr screen::ScreenDef BROWSE_SCREEN{25, WINDOW_COLUMNS, 0x1F, VARIANTS[V].help_topic, BROWSE_ITEMS<V>};
 
-// The fields the browse procedure reacts to, found by their names: the two
+// The browse procedure reacts to these fields, found by their names: the two
 // pass-through fields after the locator and the list field.  Every browse
 // is laid out alike, so SHO_SPORT's numbers are every browse's (checked
 // below).
@@ -102,7 +102,7 @@ inline constexpr int START_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "ST
 inline constexpr int GATE_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "GATE_FIELD");
 inline constexpr int LIST_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "LIST_FIELD");
 
-// Whether browse V's fields are those numbers, of the kinds the procedure
+// Tells whether browse V's fields are those numbers, of the kinds the procedure
 // takes them for.
 template <std::size_t V>
 consteval bool fields_as_the_procedure_takes_them() {

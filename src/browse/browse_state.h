@@ -1,4 +1,4 @@
-// The procedure-local state of a browse: one set for each of the seven,
+// The procedure-local state of a browse comes in one set for each of the seven,
 // kept from one call to the next like every procedure's local data, and set
 // afresh where a call needs it.
 #pragma once
@@ -26,10 +26,10 @@ struct BrowseState {
   std::int32_t LIST_OPEN = 0;       // 0 once an empty list stayed empty after the add
 };
 
-// The state of SHO_SPORT ... SHO_VALUE, in the order of VARIANTS.
+// Holds the state of SHO_SPORT ... SHO_VALUE, in the order of VARIANTS.
 inline std::array<BrowseState, VARIANTS.size()> STATES{};
 
-// The text that find looked for last, in any of the seven lists: F3 and
+// Holds the text that find looked for last, in any of the seven lists: F3 and
 // Ctrl-G look for it again.  Kept for as long as the program runs.
 inline std::string LAST_FIND_TEXT;
 

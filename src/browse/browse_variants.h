@@ -1,4 +1,4 @@
-// The seven browses as one table: what each one shows and searches by.
+// One table holds the seven browses: what each one shows and searches by.
 //
 // Every browse runs the same procedure (browse.h) over one row of this
 // table.  A row gives the key and its field, the title, the help topic and
@@ -22,11 +22,11 @@
 
 namespace gs::browse {
 
-// How the typed locator text becomes the key field: as text, or read as a
+// LocatorKind says how the typed locator text becomes the key field: as text, or read as a
 // number.
 enum class LocatorKind { Text, Number };
 
-// One row field of the list: the card field, its window column and the
+// A RowColumn places one row field of the list: the card field, its window column and the
 // picture it is shown through.
 struct RowColumn {
   const data::Field* field = nullptr;
@@ -38,7 +38,7 @@ inline constexpr int ROW_FIELDS = 7;
 inline constexpr int WINDOW_COLUMNS = 78;
 inline constexpr std::string_view LOCATE_TEXT = "LOCATE:";
 
-// The picture a card field is shown through in a list row: text as stored,
+// Gives the picture a card field is shown through in a list row: text as stored,
 // the year right-aligned in 4 columns, the value as zz9.99.
 constexpr screen::Picture row_picture(const data::Field& f) {
   if (f.type == data::FieldType::String) return screen::Picture::string(f.width);
@@ -51,9 +51,9 @@ struct BrowseVariant {
   std::string_view help_topic{};
   LocatorKind locator_kind = LocatorKind::Text;
 
-  // The key field, which the locator fills.
+  // Gives the key field, which the locator fills.
   constexpr const data::Field& key_field() const { return *key->component; }
-  // The locator's width, which is also LOCATOR_LIMIT: the key field's width
+  // Gives the locator's width, which is also LOCATOR_LIMIT: the key field's width
   // for a text key, the width of its number picture for a number key.
   constexpr int LOCATOR_LIMIT() const { return row_picture(key_field()).width; }
   constexpr int title_column() const { return screen::center_lead(WINDOW_COLUMNS, static_cast<int>(title.size())) + 1; }
@@ -63,7 +63,7 @@ struct BrowseVariant {
   constexpr int locator_column() const { return locate_column() + static_cast<int>(LOCATE_TEXT.size()); }
   constexpr int gate_column() const { return locator_column() + LOCATOR_LIMIT(); }
 
-  // The row fields in the order of PAGE_ROW: the key field, then the other
+  // Gives the row fields in the order of PAGE_ROW: the key field, then the other
   // six in record order.
   constexpr std::array<RowColumn, ROW_FIELDS> columns() const {
     std::array<RowColumn, ROW_FIELDS> out{};
@@ -91,7 +91,7 @@ inline constexpr std::array<BrowseVariant, 7> VARIANTS{{
     {&data::CAR_BY_VALUE, "Show Card By Value", "VALUE", LocatorKind::Number},
 }};
 
-// The place in VARIANTS of the browse in the order of `key`; a key without a
+// Gives the place in VARIANTS of the browse in the order of `key`; a key without a
 // browse stops the compilation wherever the place is needed as a constant.
 // Keys are told apart by their number: the addresses of two different keys
 // do not compare as a constant under every compiler setting (the sanitizers').

@@ -19,7 +19,7 @@
 
 namespace gs::browse {
 
-// The prompt's row, window columns: the cells inside the box that it
+// The prompt's row takes these window columns: the cells inside the box that it
 // covers, "FIND:", the typed text (as wide as the widest field) and the
 // word after it, centred together as "LOCATE:" is.
 inline constexpr std::string_view FIND_TEXT_LABEL = "FIND:";
@@ -43,10 +43,10 @@ static_assert(FIND_LABEL_COLUMN >= PROMPT_FIRST_COLUMN && FIND_WORD_COLUMN + FIN
 // file in the order of the record numbers (fewer pages for a long search).
 inline constexpr int FIND_CARDS_IN_ORDER = 2048;
 
-// Whether cards hold a text, as find looks for it.
+// A CardFinder tells whether cards hold a text, as find looks for it.
 class CardFinder {
  public:
-  // The text as typed; it is folded here.
+  // Takes the text as typed; it is folded here.
   explicit CardFinder(std::string_view text);
   // True when one of the card's seven fields holds the text; an empty text
   // is in every card.

@@ -50,7 +50,7 @@
 
 namespace gs::data {
 
-// The error log that belongs beside a data file: "CARD.DAT" -> "CARD.ERR".
+// Gives the error log that belongs beside a data file: "CARD.DAT" -> "CARD.ERR".
 std::string error_log_beside(const std::string& path);
 
 class CardFile {
@@ -93,7 +93,7 @@ class CardFile {
   // file in record-number order at the cost of one step each.  The walk of
   // SET/NEXT keeps its position.  A read failure is fatal ("ERROR FROM GET").
   void GET_AFTER(std::int64_t recno);
-  // A batch of writes: the ADD, PUT and DELETE calls between BEGIN_BATCH and
+  // A batch of writes makes the ADD, PUT and DELETE calls between BEGIN_BATCH and
   // COMMIT_BATCH are one transaction.  None of them is durable until
   // COMMIT_BATCH returns, and then all of them are (COMMIT_BATCH reports 31
   // when the disk failed after the batch was written: it is in the file, but
@@ -117,7 +117,7 @@ class CardFile {
   bool in_batch() const;
   int ERRORCODE() const { return code_; }
   std::string ERROR() const;
-  // What the user is told about the last operation's failure: ERROR(), or
+  // Tells what the user is told about the last operation's failure: ERROR(), or
   // words of the storage layer in its place when the text alone does not say
   // what is wrong (OPEN or CREATE on a FIFO, a device or a directory, or
   // beside a journal that does not fit the file; CREATE failing in a way
@@ -132,13 +132,13 @@ class CardFile {
   // After BUILD: how many cards had no stored key value at all (written by
   // a program that left the keys to be made); their keys were made.
   std::int64_t unkeyed_cards() const;
-  // Whether a read of every card met every card the file holds: `read` is
+  // Tells whether a read of every card met every card the file holds: `read` is
   // how many cards the reads gave; `held` receives how many rows the card
   // table holds, every one whatever its number, and `unread` (when the two
   // differ) the numbers of the rows that no read gives whole.  A failure of
   // the engine is fatal ("ERROR FROM GET").
   void cards_not_read(std::int64_t read, std::int64_t& held, std::vector<std::int64_t>& unread);
-  // The count of its cards that the file keeps with every write, the
+  // Gives the count of its cards that the file keeps with every write, the
   // collection's own record of how many it holds (a read of every card that
   // gives fewer has met damage); false when the file keeps none (a file of
   // an earlier version open for reading only).  A failure of the engine is
@@ -170,10 +170,10 @@ class CardFile {
     BEGIN_BATCH, COMMIT_BATCH, ROLLBACK_BATCH,
     COUNT  // how many there are
   };
-  // What a write stores: a new record, or the current record changed.
+  // Writes says what a write stores: a new record, or the current record changed.
   enum class Writes { NewRecord, CurrentRecord };
 
-  // The words of the orderly stop for a failure of `op`: "ERROR IN ADD".
+  // Gives the words of the orderly stop for a failure of `op`: "ERROR IN ADD".
   static std::string words(Operation op);
   // Ends the program through the orderly stop, in `op`'s words.
   [[noreturn]] static void fatal(Operation op, const base::Outcome& st);

@@ -12,9 +12,9 @@
 
 namespace gs::data {
 
-// The one record buffer, CAR_SPORT ... CAR_VALUE: spaces and zeros at start.
+// This is the one record buffer, CAR_SPORT ... CAR_VALUE: spaces and zeros at start.
 extern CardRecord CAR;
-// The card file CARD, "CARD.DAT" in the current directory.
+// This is the card file CARD, "CARD.DAT" in the current directory.
 extern CardFile CARD;
 
 inline void OPEN(CardFile& f) { f.OPEN(); }

@@ -24,7 +24,7 @@ void UPD_CARD();
 // DELETE of the current card.  False for a code that asks for no write.
 bool write_card();
 
-// The form's screen, for those who check its layout.
+// Gives the form's screen, for those who check its layout.
 const screen::ScreenDef& update_screen();
 
 }  // namespace gs::form

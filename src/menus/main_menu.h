@@ -14,6 +14,6 @@ inline constexpr std::string_view MAIN_BYLINE = GS_MAIN_BYLINE;
 static_assert(MAIN_BYLINE.size() == 17, "the main menu's byline fills 17 columns");
 
 void MAIN();
-// The main menu's screen, as MAIN opens it.
+// Gives the main menu's screen, as MAIN opens it.
 const screen::ScreenDef& main_screen();
 }  // namespace gs::menus

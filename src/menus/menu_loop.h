@@ -1,5 +1,5 @@
-// The loop that both menus run: open the screen, hide the cursor, start
-// with no item chosen, then one pass per completed field.
+// Both menus run this loop: it opens the screen, hides the cursor, starts
+// with no item chosen, then makes one pass per completed field.
 #pragma once
 
 #include <span>
@@ -10,14 +10,14 @@
 
 namespace gs::menus {
 
-// The fields of a menu screen that the loop reacts to, by number.
+// MenuFields holds the fields of a menu screen that the loop reacts to, by number.
 struct MenuFields {
   int start;  // START_FIELD: Esc there leaves the menu
   int gate;   // GATE_FIELD: Esc goes back to START_FIELD, anything else on into the menu
   int menu;   // MENU_FIELD: the menu field; a choice calls its procedure
 };
 
-// The numbers of the items of a menu screen named START_FIELD, GATE_FIELD
+// Gives the numbers of the items of a menu screen named START_FIELD, GATE_FIELD
 // (two pass-through fields) and MENU_FIELD (its menu field).  Evaluated
 // while compiling: a name missing or on an item of another kind stops the
 // build.
@@ -35,14 +35,14 @@ consteval MenuFields menu_fields(std::span<const screen::Item> items) {
   return fields;
 }
 
-// What one menu choice calls: the choice's text, as the screen shows it, and
+// A MenuCall says what one menu choice calls: the choice's text, as the screen shows it, and
 // its procedure (nullptr leaves the menu).
 struct MenuCall {
   std::string_view choice;
   void (*procedure)();
 };
 
-// Whether `calls` names the menu choices of `items`, one for one and in
+// Tells whether `calls` names the menu choices of `items`, one for one and in
 // their order, so that CHOICE k calls the procedure beside the text of the
 // k-th choice.  For a static_assert beside each menu's table.
 consteval bool calls_match_choices(std::span<const screen::Item> items, std::span<const MenuCall> calls) {
@@ -60,7 +60,7 @@ struct MenuProcedure {
   MenuFields fields;        // the screen's fields, as menu_fields finds them
   std::string* menu_value;  // the menu field's MENU_VALUE
   void (*each_pass)();      // at the top of every pass (the main menu's date), or nullptr
-  // What each item calls, by CHOICE 1 ... n (checked by calls_match_choices).
+  // Says what each item calls, by CHOICE 1 ... n (checked by calls_match_choices).
   std::span<const MenuCall> calls;
 };
 

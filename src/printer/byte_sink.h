@@ -1,4 +1,4 @@
-// Where a printer's finished bytes go: a file, a CUPS job, memory.  A write
+// A byte sink takes a printer's finished bytes: a file, a CUPS job, memory.  A write
 // is all or nothing.  The file sink gives a device or a FIFO each write at
 // once, so that a failure is the failure of that write.  A regular file it
 // gives the writes through a buffer, but only as far as the file's room
@@ -44,11 +44,11 @@ class ByteSink {
   virtual bool started() const = 0;
 };
 
-// A file: appended to (`append`), or made anew for each job: written to a
+// Gives a sink to a file: appended to (`append`), or made anew for each job: written to a
 // file made new beside it ("PATH.<random>.partial"), which takes its place
 // when the job is finished or kept.
 std::unique_ptr<ByteSink> file_sink(std::string path, bool append);
-// A file of its own for the job in `directory` (its path ending in '/'),
+// Gives a sink to a file of its own for the job in `directory` (its path ending in '/'),
 // named by report_file_name with the clock's time when the first bytes
 // come.  The job is written to a file made new there, hidden and ending
 // ".partial" (".sport-2027-01-03-1433.txt.<random>.partial"); when the job
@@ -58,29 +58,29 @@ std::unique_ptr<ByteSink> file_sink(std::string path, bool append);
 // hidden file, which the next job in the directory removes once no
 // program holds it.
 std::unique_ptr<ByteSink> report_file_sink(std::string directory, std::string report, std::string_view extension);
-// A job on a CUPS queue (empty: the default destination) in a document
+// Gives a sink to a job on a CUPS queue (empty: the default destination) in a document
 // format ("application/pdf", "application/vnd.cups-raw").
 // libcups is loaded when the first such job starts; when it cannot be, the
 // job's first write fails with "CUPS LIBRARY NOT FOUND: <name> cannot be
 // loaded; ...".
 std::unique_ptr<ByteSink> cups_sink(std::string queue, std::string title, std::string format);
-// The CUPS library the next CUPS job loads, by the name the system's loader
+// Names the CUPS library the next CUPS job loads, by the name the system's loader
 // looks for (empty: libcups.so.2, the default); it is looked for again at
 // that job.  For the tests, which name one that is not there.
 void use_cups_library(std::string name);
 // Memory.
 std::unique_ptr<ByteSink> memory_sink(MemoryPaper& paper);
 
-// A printer that passes the exact bytes on to its sink.
+// Gives a printer that passes the exact bytes on to its sink.
 std::unique_ptr<Printer> raw_printer(std::unique_ptr<ByteSink> sink);
-// A printer that renders the bytes as a PDF document into its sink.
+// Gives a printer that renders the bytes as a PDF document into its sink.
 std::unique_ptr<Printer> pdf_printer(std::unique_ptr<ByteSink> sink, const CharacterSet& charset);
 
-// The time now by the clock of set_clock (the system clock, local time,
+// Gives the time now by the clock of set_clock (the system clock, local time,
 // unless one was set).
 LocalTime clock_now();
 
-// The error text of an errno value, in capitals as the program shows errors.
+// Gives the error text of an errno value, in capitals as the program shows errors.
 std::string system_error_text(int error_number);
 
 }  // namespace gs::printer

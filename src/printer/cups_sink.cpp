@@ -10,6 +10,7 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -89,8 +90,13 @@ const CupsCalls* cups_calls() {
   return library.loaded ? &c : nullptr;
 }
 
-// The CUPS calls of a job that has started (the library is then loaded).
-const CupsCalls& cups() { return cups_library().calls; }
+// The CUPS calls of a job that has started: the library is then loaded, with
+// every call found.  Called before that, it ends the program at once.
+const CupsCalls& cups() {
+  const CupsCalls* calls = cups_calls();
+  if (!calls) std::abort();
+  return *calls;
+}
 
 // The fault when the CUPS library is not on the system: no CUPS destination
 // can be printed to.
@@ -99,7 +105,7 @@ std::string no_library(const std::string& name) {
          " cannot be loaded; install CUPS to print to a printer";
 }
 
-constexpr std::size_t BUFFER_BYTES = 64 * 1024;
+constexpr std::size_t BUFFER_BYTES = std::size_t{64} * 1024;
 // How long the check that the print service answers waits for it.
 constexpr int PROBE_MSEC = 5000;
 

@@ -61,9 +61,9 @@ constexpr int MAX_FILES_A_MINUTE = 9999;
 
 // The bytes a regular file's buffer holds before they are written out; a
 // write as long as this or longer goes to the file by itself.
-constexpr std::size_t BUFFER_BYTES = 64 * 1024;
+constexpr std::size_t BUFFER_BYTES = std::size_t{64} * 1024;
 // The room reserved ahead in a regular file at a time, in bytes.
-constexpr off_t RESERVE_BYTES = 1024 * 1024;
+constexpr off_t RESERVE_BYTES = off_t{1024} * 1024;
 
 // Where a job in a directory goes: the directory, the report's name and
 // the extension of its files.

@@ -48,7 +48,7 @@ constexpr int FIRST_PAGE_OBJECT = 8;
 
 std::string glyph_name(char32_t c) {
   char name[16];
-  std::snprintf(name, sizeof name, c > 0xFFFF ? "/u%06X" : "/uni%04X", static_cast<unsigned>(c));
+  (void)std::snprintf(name, sizeof name, c > 0xFFFF ? "/u%06X" : "/uni%04X", static_cast<unsigned>(c));
   return name;
 }
 
@@ -164,7 +164,7 @@ class PdfPrinter final : public Printer {
       for (int i = block; i < block + 64; ++i) {
         char entry[32];
         const char32_t c = charset_[static_cast<std::size_t>(i)] == 0 ? U' ' : charset_[static_cast<std::size_t>(i)];
-        std::snprintf(entry, sizeof entry, "<%02X> <%04X>\n", i, static_cast<unsigned>(c));
+        (void)std::snprintf(entry, sizeof entry, "<%02X> <%04X>\n", i, static_cast<unsigned>(c));
         cmap += entry;
       }
       cmap += "endbfchar\n";
@@ -200,7 +200,7 @@ class PdfPrinter final : public Printer {
           content += static_cast<char>(b);
         } else {
           char esc[5];
-          std::snprintf(esc, sizeof esc, "\\%03o", b);
+          (void)std::snprintf(esc, sizeof esc, "\\%03o", b);
           content += esc;
         }
       }
@@ -229,7 +229,7 @@ class PdfPrinter final : public Printer {
     pending_ += "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
     for (std::size_t off : offsets_) {
       char entry[24];
-      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
+      (void)std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
       pending_ += entry;
     }
     pending_ += "trailer\n<</Size " + std::to_string(offsets_.size() + 1) + " /Root 1 0 R>>\nstartxref\n" +

@@ -40,8 +40,8 @@ std::string report_file_name(std::string_view report, const LocalTime& time, int
   }
   if (name.empty()) name = "report";
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "-%04d-%02d-%02d-%02d%02d", time.year, time.month, time.day, time.hour,
-                time.minute);
+  (void)std::snprintf(stamp, sizeof stamp, "-%04d-%02d-%02d-%02d%02d", time.year, time.month, time.day, time.hour,
+                      time.minute);
   name += stamp;
   if (nth >= 2) name += "-" + std::to_string(nth);
   name += extension;

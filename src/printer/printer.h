@@ -1,4 +1,4 @@
-// The printer: where the bytes of a report go, behind one small interface.
+// The printer takes the bytes of a report where they go, behind one small interface.
 //
 // A destination is named by a text: a CUPS queue name, "raw:QUEUE",
 // "file:PATH" or "pdf:PATH"; no text means the default CUPS destination, as
@@ -30,11 +30,11 @@
 
 namespace gs::printer {
 
-// The glyph (Unicode code point) of each of the 256 byte values, for the
+// A CharacterSet gives the glyph (Unicode code point) of each of the 256 byte values, for the
 // destinations that draw the characters themselves.
 using CharacterSet = std::array<char32_t, 256>;
 
-// An in-memory printer: the bytes it received, and how many it takes before
+// MemoryPaper is an in-memory printer: the bytes it received, and how many it takes before
 // it runs out of paper.  Used where the bytes are wanted back in memory.
 struct MemoryPaper {
   std::string bytes;
@@ -49,9 +49,9 @@ struct Destination {
   std::string name;               // the queue or the path
   MemoryPaper* paper = nullptr;   // Memory only
 
-  // The destination as its setting text names it ("file:/tmp/x").
+  // Gives the destination as its setting text names it ("file:/tmp/x").
   std::string text() const;
-  // A file: or pdf: destination whose path ends in '/': the directory
+  // Tells whether this is a file: or pdf: destination whose path ends in '/': the directory
   // (the path, its '/' kept) that takes a file of its own for every job.
   bool directory() const;
 };
@@ -61,7 +61,7 @@ struct Destination {
 // it is a directory (or a link to one), and for any other destination.
 std::string directory_fault(const Destination& destination);
 
-// The local time a job's file in a directory is named by.
+// LocalTime holds the local time a job's file in a directory is named by.
 struct LocalTime {
   int year = 0;    // 2026
   int month = 0;   // 1 to 12
@@ -70,13 +70,13 @@ struct LocalTime {
   int minute = 0;  // 0 to 59
 };
 
-// Where the printer reads the time: the system clock in local time, or a
+// A Clock is where the printer reads the time: the system clock in local time, or a
 // clock set in its place (tests).
 using Clock = LocalTime (*)();
-// The clock of every job from now on; nullptr: the system clock.
+// Sets the clock of every job from now on; nullptr: the system clock.
 void set_clock(Clock clock);
 
-// The name of a job's file in a directory destination: the report's name
+// Gives the name of a job's file in a directory destination: the report's name
 // in lower case (letters and digits; any other character '-', an empty
 // name "report"), the date and the time to the minute, and, for the
 // `nth` file of the same name (nth >= 2, when the earlier ones are there
@@ -84,22 +84,22 @@ void set_clock(Clock clock);
 // `extension` comes with its dot.
 std::string report_file_name(std::string_view report, const LocalTime& time, int nth, std::string_view extension);
 
-// The extension of a directory destination's files: ".pdf" for pdf:,
+// A directory destination's files take this extension: ".pdf" for pdf:,
 // ".txt" for file: (the exact bytes, code page 437).
 inline constexpr std::string_view PDF_FILE_EXTENSION = ".pdf";
 inline constexpr std::string_view TEXT_FILE_EXTENSION = ".txt";
 
-// The destination named by a setting's text; nullopt, with `error` naming
+// Gives the destination named by a setting's text; nullopt, with `error` naming
 // the fault, for a text that names none.  An empty text is the default
 // printer.
 std::optional<Destination> parse_destination(std::string_view text, std::string& error);
 
-// The run-time setting: the destination of every report from now on, and
+// Sets the run-time setting: the destination of every report from now on, and
 // the character set of the bytes.  At start the default printer.
 void set_destination(Destination destination);
 const Destination& destination();
 
-// One destination's device.  Bytes come with `controls`, as long as
+// A Printer is one destination's device.  Bytes come with `controls`, as long as
 // `bytes`, which is non-zero where a byte is a printer control placed by the
 // layout (CR, LF, FF) and zero where it is text to be printed as it is,
 // whatever its value.
@@ -130,17 +130,17 @@ class Printer {
 // waits for it to take bytes (a FIFO whose reader does not read), so that
 // the program can look at the keyboard; it may end the wait by throwing.
 using WriteWait = void (*)();
-// The wait of every write from now on; nullptr: none (the write waits on).
+// Sets the wait of every write from now on; nullptr: none (the write waits on).
 void set_write_wait(WriteWait wait);
 
-// The device of a destination for one job titled `title`; `charset` gives
+// Gives the device of a destination for one job titled `title`; `charset` gives
 // the glyphs of the bytes where the device draws them (PDF).  A directory
 // destination names the job's file by `report` ("SPORT") and the time its
 // first bytes are written; the other destinations do not use it.
 std::unique_ptr<Printer> open_printer(const Destination& destination, std::string_view title,
                                       const CharacterSet& charset, std::string_view report);
 
-// A job on a printer that is cancelled on every way out of the program
+// A PrintJob is a job on a printer that is cancelled on every way out of the program
 // until it has been finished or cancelled here.
 class PrintJob {
  public:

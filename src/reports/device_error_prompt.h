@@ -1,4 +1,4 @@
-// The device-error prompt: a window over whatever the display shows, naming
+// The device-error prompt opens a window over whatever the display shows, naming
 // a printing error (on up to three rows, broken at blanks) and asking
 // Abort, Retry, Ignore or Fail; Esc (or Ctrl-Esc) gives up the report.  A
 // click on one of those words answers as its key.  The display under it

@@ -1,4 +1,4 @@
-// The report model: bands, report definitions with their page length,
+// The report model holds bands, report definitions with their page length,
 // heading, footing and page counter, and the print job they share.  It
 // knows nothing of cards: it prints bands.
 //
@@ -27,7 +27,7 @@ class Band {
   Band& cr();
   Band& lf();
   Band& ff();
-  // A print line of `width` blanks whose fields start at these columns
+  // A Place describes a print line of `width` blanks whose fields start at these columns
   // (from 1) with these widths, in the order the values will be given.
   struct Place {
     int column;
@@ -36,7 +36,7 @@ class Band {
   Band& line(int width, std::initializer_list<Place> fields);
 
   int lines() const { return lines_; }
-  // The template with these values in its fields (each cut or padded with
+  // Fills the template with these values in its fields (each cut or padded with
   // blanks to its width), ready to send.
   void fill(const std::string_view* values, std::size_t count);
   std::string_view bytes() const { return bytes_; }
@@ -54,7 +54,7 @@ class Band {
   int lines_ = 0;
 };
 
-// What the user answered at the device-error prompt.
+// DeviceAnswer says what the user answered at the device-error prompt.
 enum class DeviceAnswer {
   Abort,      // end the program through the orderly stop
   Retry,      // send the band again
@@ -75,7 +75,7 @@ enum class [[nodiscard]] ReportStep { GoesOn, Stopped, GivenUp };
 // answered Fail), or the report given up, its job cancelled.
 enum class [[nodiscard]] Sent { Printed, NotPrinted, GivenUp };
 
-// The print job of one report, to the destination of the run-time setting.
+// A ReportOutput is the print job of one report, to the destination of the run-time setting.
 class ReportOutput {
  public:
   // While it exists, a write that waits for its destination lets the keys
@@ -103,7 +103,7 @@ class ReportOutput {
   DeviceErrorPrompt prompt_;
 };
 
-// A report definition: page length (band lines per page, 0 for no limit),
+// A report definition holds the page length (band lines per page, 0 for no limit),
 // page heading and footing bands, and the page counter, which the footing's
 // one field shows through `counter_picture`.
 class ReportDefinition {

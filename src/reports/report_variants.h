@@ -10,7 +10,7 @@
 
 namespace gs::reports {
 
-// The seven layouts, in the reports menu's order: sport, name, team,
+// This table holds the seven layouts, in the reports menu's order: sport, name, team,
 // position, year, brand, value.
 inline constexpr std::array<ReportVariant, 7> REPORT_VARIANTS{{
     {"Print Card By Sport", &data::CAR_BY_SPORT, 52, true, 32,
@@ -37,7 +37,7 @@ inline constexpr std::array<ReportVariant, 7> REPORT_VARIANTS{{
 }};
 
 
-// The layout in REPORT_VARIANTS of the report in the order of `key`; a key
+// Gives the layout in REPORT_VARIANTS of the report in the order of `key`; a key
 // without a report stops the compilation wherever it is needed as a constant.
 // Keys are told apart by their number: the addresses of two different keys
 // do not compare as a constant under every compiler setting (the sanitizers').

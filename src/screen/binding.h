@@ -19,7 +19,7 @@ namespace gs::screen {
 
 struct Binding;
 
-// How a binding reads and writes its variable.  A text binding fills `text`
+// BindingOps say how a binding reads and writes its variable.  A text binding fills `text`
 // and `set_text`, a number binding `units` and `set_units`.
 struct BindingOps {
   std::string (*text)(const Binding&) = nullptr;
@@ -38,15 +38,15 @@ struct Binding {
   int decimals = 0;            // Number: decimals of the value in units
 
   constexpr bool bound() const { return kind != Kind::None; }
-  // The same variable.
+  // Tells whether both bind the same variable.
   constexpr bool operator==(const Binding& o) const { return kind == o.kind && object == o.object && part == o.part; }
 
-  // The variable's text (empty for a number binding or no variable).
+  // Gives the variable's text (empty for a number binding or no variable).
   std::string text() const { return kind == Kind::Text ? ops->text(*this) : std::string(); }
   void set_text(std::string_view value) const {
     if (kind == Kind::Text && ops->set_text) ops->set_text(*this, value);
   }
-  // The variable's value in units (0 for a text binding or no variable).
+  // Gives the variable's value in units (0 for a text binding or no variable).
   std::int64_t units() const { return kind == Kind::Number ? ops->units(*this) : 0; }
   void set_units(std::int64_t value) const {
     if (kind == Kind::Number && ops->set_units) ops->set_units(*this, value);
@@ -65,7 +65,7 @@ constexpr Binding bind_units(std::int64_t& variable, int decimals) {
 }
 constexpr Binding bind_date(Date& variable) { return {Binding::Kind::Text, &DATE_BINDING, &variable, nullptr, 8, 0}; }
 
-// The text of a bound variable as a field of this picture shows it: a
+// Gives the text of a bound variable as a field of this picture shows it: a
 // number through a number picture, a text cut or padded to the picture's
 // width.
 std::string format_var(const Binding& var, const Picture& picture);

@@ -36,7 +36,7 @@ constexpr void form_box_line(const BoxCharacters& box, BoxLine line, char* out, 
   for (int c = 0; c < columns; ++c) out[c] = c == 0 ? first : c == columns - 1 ? last : fill;
 }
 
-// The four lines of a box of COLUMNS, formed once, at compile time.
+// BoxLines holds the four lines of a box of COLUMNS, formed once, at compile time.
 template <int COLUMNS>
 struct BoxLines {
   std::array<char, COLUMNS> top{}, divider{}, side{}, bottom{};
@@ -50,7 +50,7 @@ struct BoxLines {
 template <int COLUMNS>
 inline constexpr BoxLines<COLUMNS> BOX_LINES{};
 
-// The text items of a double-line box around a window of ROWS x COLUMNS:
+// Gives the text items of a double-line box around a window of ROWS x COLUMNS:
 // the top and bottom lines, a divider (tees and a line) on each row listed
 // in DIVIDERS, and side lines on the other rows that leave the cells between
 // them as they are.

@@ -29,7 +29,7 @@ void set_attr(int row, int column, int width, std::uint8_t attr) {
 
 std::vector<terminal::Cell> save_rect(int top, int left, int rows, int columns) {
   std::vector<terminal::Cell> cells;
-  cells.reserve(static_cast<std::size_t>(rows * columns));
+  cells.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
   for (int r = top; r < top + rows; ++r)
     for (int c = left; c < left + columns; ++c)
       cells.push_back(terminal::Frame::contains(r, c) ? RT().display().at(r, c) : terminal::Cell{});

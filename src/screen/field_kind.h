@@ -1,4 +1,4 @@
-// The field kinds' toolkit: what the entry loop hands a handler for one
+// The field kinds' toolkit holds what the entry loop hands a handler for one
 // visit of a field, and the services every kind needs for it, so that no
 // handler writes the run time's state itself.
 //
@@ -25,7 +25,7 @@ namespace gs::screen {
 
 struct OpenScreen;
 
-// How a visit of a field ended.
+// A FieldResult tells how a visit of a field ended.
 struct FieldResult {
   enum class Way { Forward, Backward } way = Way::Forward;
   int back_to = 0;  // Backward: the field to go to, or 0 for the entry loop's rule
@@ -33,7 +33,7 @@ struct FieldResult {
   static FieldResult backward(int to = 0) { return {Way::Backward, to}; }
 };
 
-// A key as a field reads it: its code, and whether the alert table holds it.
+// A FieldKey is a key as a field reads it: its code, and whether the alert table holds it.
 struct FieldKey {
   int code = 0;
   bool alerted = false;
@@ -48,9 +48,9 @@ class FieldVisit {
   int item_index() const { return item_index_; }
   const Item& item() const;
 
-  // The field's own content: the text last typed into it or chosen.
+  // Gives the field's own content: the text last typed into it or chosen.
   std::string& content() const;
-  // The field's resolved colours: normal, and while it is edited.
+  // Gives the field's resolved colours: normal, and while it is edited.
   std::uint8_t normal() const;
   std::uint8_t highlight() const;
   // Display row and column of occurrence k of the field (or of another item
@@ -76,7 +76,7 @@ class FieldVisit {
   void enter(const DisplayPosition& place, const Item& topic_item) const;
   void enter(const DisplayPosition& place) const { enter(place, item()); }
 
-  // The key the field acts on: in complete-the-screen mode Enter, read from
+  // Reads the key the field acts on: in complete-the-screen mode Enter, read from
   // nowhere (the last key becomes 0); on the walk to a field clicked further
   // on, Enter (the last key Enter); otherwise the next key, after help and
   // Ctrl-Break have been dealt with, noted as the last key.
@@ -105,7 +105,7 @@ class HighlightGuard {
   std::array<std::uint8_t, terminal::DISPLAY_COLUMNS> saved_{};
 };
 
-// A kind of input field, as the entry loop hands it a visit.
+// A FieldHandler is a kind of input field, as the entry loop hands it a visit.
 class FieldHandler {
  public:
   virtual ~FieldHandler() = default;

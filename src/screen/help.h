@@ -20,8 +20,8 @@ struct HelpTopic {
   std::vector<std::string> lines;
 };
 
-// The largest help file read, in bytes; a larger one counts as missing.
-inline constexpr std::size_t HELP_FILE_MAX_BYTES = 1024 * 1024;
+// A help file is read up to this size, in bytes; a larger one counts as missing.
+inline constexpr std::size_t HELP_FILE_MAX_BYTES = std::size_t{1024} * 1024;
 
 // Reads a help file; false when it cannot be opened, is not a regular file
 // (a FIFO, a device, a directory, or a link to one) or is larger than

@@ -1,4 +1,4 @@
-// The menu field: the menu items that follow it on the screen, one of them
+// The menu field shows the menu items that follow it on the screen, one of them
 // highlighted; the cursor keys and letters move the highlight and Enter
 // chooses.  The field's variable (MENU_VALUE, 32 characters) holds the text
 // of the item chosen last, and its next visit highlights that item again.
@@ -12,7 +12,7 @@ namespace gs::screen {
 
 inline constexpr int MENU_VALUE_WIDTH = 32;
 
-// The neighbours of every item of a menu, worked out from the layout: the
+// MenuNeighbours holds the neighbours of every item of a menu, worked out from the layout: the
 // item above, below, left and right (indexes into the item list, -1 none).
 struct MenuNeighbours {
   int above = -1, below = -1, left = -1, right = -1;
@@ -22,7 +22,7 @@ struct MenuItemPlace {
   int row = 0, column = 0, width = 0;
 };
 
-// The neighbour rule: above (below) the item in the nearest higher (lower)
+// Gives the neighbours by this rule: above (below) the item in the nearest higher (lower)
 // row whose columns overlap, the nearer column among several; else among
 // all items that way the one of smallest (drow * 80 div 25)^2 + dcolumn^2;
 // else, with the required flag, wrapping to the far end among the

@@ -1,4 +1,4 @@
-// The pause field: shows its prompt and waits for one key.
+// The pause field shows its prompt and waits for one key.
 #pragma once
 
 #include "screen/field_kind.h"

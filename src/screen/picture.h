@@ -26,7 +26,7 @@ struct Picture {
   static constexpr Picture none() { return {}; }
   static constexpr Picture string(int width) { return {Kind::String, width, 0, 0, 0}; }
   static constexpr Picture date() { return {Kind::Date, 8, 0, 0, 0}; }
-  // A number picture from its z/9/. text ("zz9.99").
+  // Gives a number picture from its z/9/. text ("zz9.99").
   static constexpr Picture number(std::string_view text) {
     Picture p{Kind::Number, static_cast<int>(text.size()), 0, 0, 0};
     bool after_point = false;
@@ -44,7 +44,7 @@ struct Picture {
   }
 };
 
-// A calendar date as the system clock gives it.
+// A Date is a calendar date as the system clock gives it.
 struct Date {
   int year = 0;
   int month = 0;  // 1-12
@@ -52,19 +52,19 @@ struct Date {
   bool operator==(const Date&) const = default;
 };
 
-// The text of a number (in units of its last decimal: 12.50 is 1250 with two
+// Gives the text of a number (in units of its last decimal: 12.50 is 1250 with two
 // decimals) through a number picture.
 std::string format_number(const Picture& picture, std::int64_t units, int value_decimals);
 
-// The date as "mm/dd/yy": a month below 10 with a leading blank instead of a
+// Gives the date as "mm/dd/yy": a month below 10 with a leading blank instead of a
 // zero, day and year (the year modulo 100) with their zeros.
 std::string format_date(const Date& date);
 
-// The blanks that CENTER puts before a text of `length` characters in
+// Gives the blanks that CENTER puts before a text of `length` characters in
 // `width`: (width - length + 1) div 2.
 constexpr int center_lead(int width, int length) { return (width - length + 1) / 2; }
 
-// The text, cut or padded with blanks to `width`, trimmed of blanks at both
+// Gives the text, cut or padded with blanks to `width`, trimmed of blanks at both
 // ends and put so that (width - length + 1) div 2 blanks come before it; the
 // rest of the width is blanks.
 std::string CENTER(std::string_view text, int width);

@@ -1,4 +1,4 @@
-// The point field: a highlight bar over the rows of a repeated list.  The
+// The point field puts a highlight bar over the rows of a repeated list.  The
 // cursor keys move the bar; any key that the bar does not use itself ends
 // the field forward and leaves the highlighted row in the field's row index
 // variable.  The bar never changes characters, only colours, and which rows

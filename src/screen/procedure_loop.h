@@ -5,7 +5,7 @@
 
 namespace gs::screen {
 
-// What one procedure does at the points of the loop.
+// ProcedureReactions say what one procedure does at the points of the loop.
 class ProcedureReactions {
  public:
   virtual ~ProcedureReactions() = default;
@@ -18,15 +18,15 @@ class ProcedureReactions {
   // After ACCEPT, when the key was not Ctrl-Esc, before Ctrl-Enter is
   // answered.
   virtual void after_accept() {}
-  // Whether the field takes Ctrl-Enter as a key of its own (handed to
+  // Tells whether the field takes Ctrl-Enter as a key of its own (handed to
   // field_completed) instead of the screen being completed.
   virtual bool keeps_ctrl_enter(int /*field*/) const { return false; }
-  // The field just completed (FIELD) and the key that completed it
+  // Takes the field just completed (FIELD) and the key that completed it
   // (KEYCODE); true leaves the loop.
   virtual bool field_completed(int field, int key) = 0;
 };
 
-// One pass after another until the procedure leaves: the alert table
+// Runs one pass after another until the procedure leaves: the alert table
 // emptied, Ctrl-Esc and Ctrl-Enter alerted (and the procedure's own
 // alert_keys), ACCEPT run until a field is
 // completed; then Ctrl-Esc leaves, Ctrl-Enter completes the screen (every

@@ -1,4 +1,4 @@
-// The screen and keyboard run time: the operations that the procedures
+// The screen and keyboard run time offers the operations that the procedures
 // call, and the services that the run time's own windows use.
 //
 // The display is DISPLAY_ROWS x DISPLAY_COLUMNS cells.  Screens open in
@@ -30,7 +30,7 @@
 
 namespace gs::screen {
 
-// One open screen.
+// An OpenScreen describes one open screen.
 struct OpenScreen {
   const ScreenDef* def = nullptr;
   // The window on the display.
@@ -43,7 +43,7 @@ struct OpenScreen {
   int current = 1;  // the field the next ACCEPT starts at; 0: none
   int last_completed = 0;
   bool complete_mode = false;
-  // A field clicked further on: the fields before it are completed as by
+  // Names a field clicked further on: the fields before it are completed as by
   // Enter until it is reached or one refuses (0: none).
   int mouse_target = 0;
   std::string help_topic;  // the help topic while this screen is innermost
@@ -83,18 +83,18 @@ void reset_runtime(terminal::Console* console);
 ScreenGuard OPEN(const ScreenDef& screen);
 // Runs the entry loop on the innermost screen until a field is completed.
 void ACCEPT();
-// The field that the last ACCEPT completed (0 when no screen is open).
+// Gives the field that the last ACCEPT completed (0 when no screen is open).
 int FIELD();
-// The code of the last key read.
+// Gives the code of the last key read.
 int KEYCODE();
-// The menu item chosen when a menu field was last completed by Enter; else 0.
+// Gives the menu item chosen when a menu field was last completed by Enter; else 0.
 int CHOICE();
 // The next ACCEPT starts at this field (absolute, or THIS/PREVIOUS/NEXT_FIELD).
 void SELECT(int field);
 // Complete-the-screen mode: the next ACCEPT completes the fields from the
 // current one without reading keys; KEYCODE becomes 0.
 void SELECT_COMPLETE();
-// The field that the next ACCEPT will visit (0: none).
+// Gives the field that the next ACCEPT will visit (0: none).
 int SELECTED();
 // Puts a key (or a range of keys) into the first free alert slot; no effect when all 16 are used.
 void ALERT(int key);
@@ -127,9 +127,9 @@ void HELP(std::string_view file, std::string_view topic);
 Date TODAY();
 // Waits for a key (help and Ctrl-Break dealt with); KEYCODE gives it.
 void ASK();
-// The code of the next key waiting, left waiting; 0 when none is.
+// Gives the code of the next key waiting, left waiting; 0 when none is.
 int PEEK_KEY();
-// The short beep.
+// Sounds the short beep.
 void BEEP();
 
 // Relative field numbers for SELECT.
@@ -143,7 +143,7 @@ void SHOW_VARIABLE(const Binding& var);
 
 // ---- Services for the field kinds and the run time's windows ----------------
 
-// The innermost open screen, for the operation named by `what`; without one
+// Gives the innermost open screen, for the operation named by `what`; without one
 // the program ends through the orderly stop ("ERROR IN <what>").
 OpenScreen& innermost(const char* what);
 
@@ -156,24 +156,24 @@ FieldKey read_field_key();
 terminal::MouseEvent last_mouse();
 // A mouse report that does what a key does: that key becomes the last key.
 void take_as_key(int code);
-// The word (a run of letters) on the display that covers a row and column;
+// Gives the word (a run of letters) on the display that covers a row and column;
 // empty on anything else.
 std::string word_at(int row, int column);
-// The word (word_at) that the last mouse report clicks on, when it is one
+// Gives the word (word_at) that the last mouse report clicks on, when it is one
 // left click (not the second of a double click) inside a rectangle; empty
 // for any other report.
 std::string clicked_word(int top, int left, int rows, int columns);
-// Whether a display row and column lies in a rectangle.
+// Tells whether a display row and column lies in a rectangle.
 bool inside(int row, int column, int top, int left, int rows, int columns);
 bool is_alerted(int code);
 // Writes text at a display position in an attribute (code 0: cell untouched).
 void put_text(int row, int column, std::string_view text, std::uint8_t attr);
 void set_attr(int row, int column, int width, std::uint8_t attr);
-// The normal colour with foreground and background exchanged, bright bit cleared.
+// Gives the normal colour with foreground and background exchanged, bright bit cleared.
 std::uint8_t reverse_of(std::uint8_t attr);
-// The attribute that a written colour becomes while colours are forced.
+// Gives the attribute that a written colour becomes while colours are forced.
 std::uint8_t out_attr(std::uint8_t attr);
-// The window placement rule: top row and left column of an h x w window.
+// Gives, by the window placement rule, the top row and left column of an h x w window.
 void place_window(int h, int w, const DisplayPosition& last, int& top, int& left);
 // Saves and restores a rectangle of the display (for windows of the run time).
 std::vector<terminal::Cell> save_rect(int top, int left, int rows, int columns);

@@ -1,4 +1,4 @@
-// The run time's state for the whole program: the display and the cursor,
+// The run time's state for the whole program holds the display and the cursor,
 // the screen stack, the last key, CHOICE and FIELD, the last display
 // position, the forced colours, the help file and topics, the alert table,
 // the console, the field kinds' handlers, the clock, and the insert mode of
@@ -25,7 +25,7 @@ namespace gs::screen {
 struct OpenScreen;
 class FieldHandler;
 
-// A position on the display: the last thing shown or visited.
+// A DisplayPosition is a position on the display: the last thing shown or visited.
 struct DisplayPosition {
   int row = 1;
   int column = 1;
@@ -33,7 +33,7 @@ struct DisplayPosition {
   bool operator==(const DisplayPosition&) const = default;
 };
 
-// The alert table's size.
+// The alert table has this many slots.
 inline constexpr int ALERT_SLOTS = 16;
 
 class Runtime {
@@ -56,7 +56,7 @@ class Runtime {
   const terminal::Frame& display() const { return display_; }
   terminal::CursorState& cursor() { return cursor_; }
 
-  // The screen stack, innermost last.
+  // Gives the screen stack, innermost last.
   OpenScreen* top() const { return stack_.empty() ? nullptr : stack_.back().get(); }
   int depth() const { return static_cast<int>(stack_.size()); }
   void push(std::unique_ptr<OpenScreen> screen);
@@ -73,7 +73,7 @@ class Runtime {
   const DisplayPosition& last_position() const { return last_position_; }
   void set_last_position(const DisplayPosition& p) { last_position_ = p; }
 
-  // The forced colour: one attribute that replaces every colour written.
+  // Gives the forced colour: one attribute that replaces every colour written.
   bool forced() const { return forced_; }
   std::uint8_t forced_attr() const { return forced_attr_; }
   void force(std::uint8_t attr) {
@@ -82,7 +82,7 @@ class Runtime {
   }
   void unforce() { forced_ = false; }
 
-  // The help file, the program's default topic and the topic in force.
+  // Gives the help file, the program's default topic and the topic in force.
   const std::string& help_file() const { return help_file_; }
   void set_help_file(std::string file) { help_file_ = std::move(file); }
   const std::string& default_topic() const { return default_topic_; }
@@ -90,7 +90,7 @@ class Runtime {
   const std::string& current_topic() const { return current_topic_; }
   void set_current_topic(std::string topic) { current_topic_ = std::move(topic); }
 
-  // The alert table: at most ALERT_SLOTS ranges of key codes.
+  // The alert table holds at most ALERT_SLOTS ranges of key codes.
   bool add_alert(int low, int high);
   void clear_alerts() { alert_count_ = 0; }
   bool alerted(int code) const;
@@ -100,13 +100,13 @@ class Runtime {
   FieldHandler* handler(ItemKind kind) const { return handlers_[static_cast<std::size_t>(kind)]; }
   void set_handler(ItemKind kind, FieldHandler* h) { handlers_[static_cast<std::size_t>(kind)] = h; }
 
-  // The insert mode of string entry fields: one setting for the whole
+  // Gives the insert mode of string entry fields: one setting for the whole
   // program, kept from field to field, toggled by Ins.  The program starts
   // in overwrite mode (false).
   bool insert_mode() const { return insert_mode_; }
   void set_insert_mode(bool insert) { insert_mode_ = insert; }
 
-  // Where TODAY reads the date; nullptr: the system clock.
+  // Tells where TODAY reads the date; nullptr: the system clock.
   Clock clock() const { return clock_; }
   void set_clock(Clock clock) { clock_ = clock; }
 
@@ -138,7 +138,7 @@ class Runtime {
   bool insert_mode_ = false;
 };
 
-// The run time of the program.
+// Gives the run time of the program.
 Runtime& RT();
 
 }  // namespace gs::screen

@@ -35,7 +35,7 @@ enum class ItemKind : std::uint8_t {
 };
 inline constexpr int ITEM_KIND_COUNT = static_cast<int>(ItemKind::Repeat) + 1;
 
-// An item's colour: its own, or the colour beneath its first position once
+// An ItemColour is an item's colour: its own, or the colour beneath its first position once
 // the window is cleared and painted; then the modifiers.  Fields and menu
 // items also have a highlight colour: their own, or the reverse of normal.
 struct ItemColour {
@@ -124,20 +124,20 @@ struct Item {
   std::string_view help_topic{};  // fields and menu items; empty: the screen's
   std::string_view name{};        // what the procedure's code finds the item by; empty: none
 
-  // The same item as occurrences of a repeat (the index of its Repeat item).
+  // Gives the same item as occurrences of a repeat (the index of its Repeat item).
   constexpr Item repeated(int repeat_index) const {
     Item i = *this;
     i.repeat = repeat_index;
     return i;
   }
-  // The same item under a name, so that the procedure finds its field number
+  // Gives the same item under a name, so that the procedure finds its field number
   // or its index by the name (field_number, item_index) instead of counting.
   constexpr Item named(std::string_view item_name) const {
     Item i = *this;
     i.name = item_name;
     return i;
   }
-  // A pass-through field: an entry field without a picture.
+  // Tells whether the item is a pass-through field: an entry field without a picture.
   constexpr bool passes_through() const { return kind == ItemKind::Entry && entry.picture.kind == Picture::Kind::None; }
 };
 
@@ -151,7 +151,7 @@ struct ScreenDef {
 
 // ---- Item constructors, so that a screen reads as its layout ----------------
 
-// An item of a kind at a place, in a colour: what every constructor starts from.
+// Gives an item of a kind at a place, in a colour: what every constructor starts from.
 constexpr Item placed(ItemKind kind, int row, int column, ItemColour colour) {
   Item i;
   i.kind = kind;
@@ -187,7 +187,7 @@ constexpr Item entry_item(int row, int column, EntrySpec spec, ItemColour colour
   return i;
 }
 
-// An entry field without a picture: completed forward at once, draws nothing.
+// Gives an entry field without a picture: completed forward at once, draws nothing.
 constexpr Item pass_through_item(int row, int column) { return entry_item(row, column, EntrySpec{}); }
 
 constexpr Item menu_field_item(int row, int column, MenuSpec spec) {
@@ -221,12 +221,12 @@ constexpr Item repeat_item(RepeatSpec spec) {
   return i;
 }
 
-// Whether items of this kind are fields, with a number.
+// Tells whether items of this kind are fields, with a number.
 constexpr bool is_field(ItemKind k) {
   return k == ItemKind::Entry || k == ItemKind::Menu || k == ItemKind::Point || k == ItemKind::Pause;
 }
 
-// The index among the items of the one item named `name`.  Evaluated while
+// Gives the index among the items of the one item named `name`.  Evaluated while
 // compiling: a name that no item or more than one item has stops the build.
 consteval int item_index(std::span<const Item> items, std::string_view name) {
   int found = -1;
@@ -239,12 +239,12 @@ consteval int item_index(std::span<const Item> items, std::string_view name) {
   return found;
 }
 
-// The one item named `name`, as item_index finds it.
+// Gives the one item named `name`, as item_index finds it.
 consteval const Item& named_item(std::span<const Item> items, std::string_view name) {
   return items[static_cast<std::size_t>(item_index(items, name))];
 }
 
-// The field number (fields counted in stored order from 1) of the one item
+// Gives the field number (fields counted in stored order from 1) of the one item
 // named `name`.  Evaluated while compiling: a name that no item or more than
 // one item has, or that names an item that is not a field, stops the build.
 consteval int field_number(std::span<const Item> items, std::string_view name) {
@@ -256,7 +256,7 @@ consteval int field_number(std::span<const Item> items, std::string_view name) {
   return number;
 }
 
-// The width an item covers on its row: text length, picture width, paint
+// Gives the width an item covers on its row: text length, picture width, paint
 // columns, the bar's width.
 constexpr int item_width(const Item& item) {
   switch (item.kind) {

@@ -47,7 +47,8 @@ ScreenGuard::~ScreenGuard() {
   restore_rect(s.top, s.left, s.rows, s.columns, s.saved);
   rt.pop();
   // The enclosing screen is current again, with its own help topic.
-  rt.set_current_topic(rt.top() ? rt.top()->help_topic : rt.default_topic());
+  const OpenScreen* enclosing = rt.top();
+  rt.set_current_topic(enclosing ? enclosing->help_topic : rt.default_topic());
 }
 
 ScreenGuard OPEN(const ScreenDef& def) {

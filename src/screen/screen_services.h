@@ -4,14 +4,14 @@
 
 namespace gs::screen {
 
-// A field's place on the display and its height in rows.
+// A FieldPosition gives a field's place on the display and its height in rows.
 struct FieldPosition {
   int row = 0;
   int column = 0;
   int height = 0;
 };
 
-// The display row and column of a field of the innermost screen and its
+// Gives the display row and column of a field of the innermost screen and its
 // height: for a point field the occurrence that its row index variable
 // selects (the first when the index is 0 or beyond its rows) and the bar's
 // height; for any other field its first occurrence and one row.  A field

@@ -1,4 +1,4 @@
-// The stop box: a message the user must see, with the choice of ending the
+// The stop box shows a message the user must see, with the choice of ending the
 // program (Esc, Ctrl-Esc, Ctrl-Q: exit code 0) or going on (Enter,
 // Ctrl-Enter: the box goes and the screen under it comes back); a click on
 // the word Esc or Enter of its prompt answers as that key.
@@ -8,16 +8,16 @@
 
 namespace gs::screen {
 
-// The run time's version text, shown after "Program Stop".
+// This is the run time's version text, shown after "Program Stop".
 inline constexpr std::string_view RUNTIME_VERSION = "1.0";
 
 // Shows the message between single quotes, cut to 46 characters.
 void STOP(std::string_view message);
 
-// The box for Ctrl-Break: "Ctrl-Break" without quotes.
+// Shows the box for Ctrl-Break: "Ctrl-Break" without quotes.
 void ctrl_break_box();
 
-// The key read of the run time's own windows (help and its messages): shows
+// Reads the key of the run time's own windows (help and its messages): shows
 // the display, waits for a key and returns its code; Ctrl-Break shows its
 // box first (Esc there ends the program, Enter goes back to the window) and
 // the read waits on.  A mouse report comes back as KEY_MOUSE (last_mouse()).

@@ -1,4 +1,4 @@
-// The card record: the seven CAR fields in their 60-byte layout, exactly as
+// The card record holds the seven CAR fields in their 60-byte layout, exactly as
 // they are kept in memory and on disk.
 //
 //   CAR_SPORT     0 10 STRING        CAR_YEAR   44 3 DECIMAL (5 digits, 0 dec.)
@@ -21,7 +21,7 @@ inline constexpr int RECORD_LENGTH = 60;
 
 enum class FieldType : std::uint8_t { String, Decimal };
 
-// One field of the record: where it lies and how it is stored.
+// A Field describes one field of the record: where it lies and how it is stored.
 struct Field {
   const char* name;       // the field's name without its prefix, "SPORT"
   int offset;             // bytes from the start of the record
@@ -39,14 +39,14 @@ inline constexpr Field CAR_YEAR{"YEAR", 44, 3, FieldType::Decimal, 5, 0};
 inline constexpr Field CAR_BRAND{"BRAND", 47, 10, FieldType::String, 0, 0};
 inline constexpr Field CAR_VALUE{"VALUE", 57, 3, FieldType::Decimal, 3, 2};
 
-// The fields in record order.
+// This table lists the fields in record order.
 inline constexpr std::array<const Field*, 7> CARD_FIELDS{
     &CAR_SPORT, &CAR_NAME, &CAR_TEAM, &CAR_POSITION, &CAR_YEAR, &CAR_BRAND, &CAR_VALUE};
 
-// The lowest or highest value that CLEAR can set.
+// ClearTo names the lowest or highest value that CLEAR can set.
 enum class ClearTo : int { Lowest = -1, Blank = 0, Highest = 1 };
 
-// One card record.  A default record is cleared: spaces and zeros.
+// A CardRecord holds one card record.  A default record is cleared: spaces and zeros.
 struct CardRecord {
   std::array<std::uint8_t, RECORD_LENGTH> bytes{};
 

@@ -35,7 +35,7 @@ enum ErrorCode : int {
   ENGINE_FAILURE = 99,           // the storage engine failed in a way not named above (fatal)
 };
 
-// The text for a code: empty for 0, "UNKNOWN ERROR" for a code that has none.
+// Gives the text for a code: empty for 0, "UNKNOWN ERROR" for a code that has none.
 std::string error_text(int code);
 
 }  // namespace gs::data

@@ -45,7 +45,7 @@ inline constexpr std::array<const Key*, 7> CARD_KEYS{
 // is: the folding of every case-folded key.
 constexpr char fold_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The bytes of a text key value, held in place: a walk forms one for every
+// A KeyText holds the bytes of a text key value in place: a walk forms one for every
 // row it reads, and none of them needs the heap.
 class KeyText {
  public:
@@ -57,7 +57,7 @@ class KeyText {
     size_ = static_cast<std::uint8_t>(s.size() < CAPACITY ? s.size() : CAPACITY);
     for (std::size_t i = 0; i < size_; ++i) bytes_[i] = s[i];
   }
-  // The first `n` bytes at `b` (at most CAPACITY), folded by fold_letter()
+  // Takes the first `n` bytes at `b` (at most CAPACITY), folded by fold_letter()
   // when `fold`: a key text formed straight from a record.
   void assign_folded(const std::uint8_t* b, std::size_t n, bool fold) {
     size_ = static_cast<std::uint8_t>(n < CAPACITY ? n : CAPACITY);
@@ -80,7 +80,7 @@ class KeyText {
   std::uint8_t size_ = 0;
 };
 
-// A key value as the key compares it: for a text component the case-folded,
+// A KeyValue is a key value as the key compares it: for a text component the case-folded,
 // space-padded bytes of the field (compared byte-wise), for a numeric one the
 // signed value in units.
 struct KeyValue {
@@ -97,9 +97,9 @@ struct KeyValue {
 // Folds the letters a to z to capitals and leaves every other byte as it is.
 std::string fold_case(std::string text);
 
-// The key value formed from the record's key field (case folded).
+// Gives the key value formed from the record's key field (case folded).
 KeyValue key_value(const Key& key, const CardRecord& record);
-// The same from the RECORD_LENGTH bytes of a record in place.
+// Gives the same from the RECORD_LENGTH bytes of a record in place.
 KeyValue key_value(const Key& key, const std::uint8_t* record);
 
 // True when the record's key field is empty (spaces, or zero) and the key,

@@ -13,7 +13,7 @@ namespace gs::data {
 
 struct RescuedCard {
   std::int64_t recno = 0;  // its number in the file it was found in
-  // The card as far as it is known: its record, or what its stored keys (or
+  // Holds the card as far as it is known: its record, or what its stored keys (or
   // the key indexes) still tell of it, blank where nothing does.
   CardRecord record;
   std::string reason;  // why it was set aside, in the user's words

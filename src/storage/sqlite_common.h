@@ -1,4 +1,4 @@
-// What the files of the SQLite driver share: the SQL of the card file's
+// The files of the SQLite driver share what this header holds: the SQL of the card file's
 // tables, the names of its indexes and columns, and the engine's results as
 // the driver reports them.  Only the driver's own files include it.
 #pragma once
@@ -14,7 +14,7 @@
 
 namespace gs::data::sqlite {
 
-// The card table: each card's record number, its record, its seven stored
+// The card table holds each card's record number, its record, its seven stored
 // key values, the generated copy of its record number that the indexes hold,
 // and its checksum (data/card_checksum.h).  A file of the format before the
 // checksums has the same table without ck; the step that raises its format
@@ -31,7 +31,7 @@ inline constexpr const char* TABLE_SQL_BEFORE_CHECKSUMS =
 inline constexpr const char* ADD_CHECKSUM_SQL = "ALTER TABLE card ADD COLUMN ck INTEGER";
 inline constexpr const char* FREED_SQL = "CREATE TABLE freed(seq INTEGER PRIMARY KEY, recno INTEGER NOT NULL UNIQUE)";
 inline constexpr const char* LAYOUT_SQL = "CREATE TABLE layout(signature TEXT NOT NULL)";
-// How many entries each key holds (what = the key's number), how many
+// The counts table holds how many entries each key holds (what = the key's number), how many
 // records the card table holds (what = COUNT_OF_RECORDS), and the mark of a
 // file found damaged (what = DAMAGE_MARK, n the number of the key whose walk
 // found it): kept in the same transaction as every write.  A file made before
@@ -40,19 +40,19 @@ inline constexpr const char* COUNTS_SQL = "CREATE TABLE counts(what INTEGER PRIM
 inline constexpr std::int64_t COUNT_OF_RECORDS = 0;
 inline constexpr std::int64_t DAMAGE_MARK = -1;
 
-// The highest record number: record numbers are positive 32-bit numbers.
+// This is the highest record number: record numbers are positive 32-bit numbers.
 inline constexpr std::int64_t HIGHEST_RECNO = 2147483647;
 
-// The name of a key's index: card_by_sport for BY_SPORT.
+// Gives the name of a key's index: card_by_sport for BY_SPORT.
 std::string index_name(const Key& key);
 
-// The column that holds a key's stored values: k1 .. k7.
+// Gives the column that holds a key's stored values: k1 .. k7.
 std::string key_column(const Key& key);
 
-// The stored key columns, k1 .. k7, separated by commas.
+// Gives the stored key columns, k1 .. k7, separated by commas.
 std::string key_columns();
 
-// The columns that every read of rows selects, in this order: the record
+// Gives the columns that every read of rows selects, in this order: the record
 // number twice (the row's own, and the copy that the key indexes hold), the
 // record, its checksum at CHECKSUM_COLUMN, and the seven stored key values
 // from FIRST_KEY_COLUMN on.  In a file without checksums (`checksums` false:
@@ -62,7 +62,7 @@ std::string row_columns(bool checksums);
 inline constexpr int CHECKSUM_COLUMN = 3;
 inline constexpr int FIRST_KEY_COLUMN = 4;
 
-// The columns that a walk of `key` selects, in this order: the record
+// Gives the columns that a walk of `key` selects, in this order: the record
 // number, the record, the stored value of the key walked, at
 // WALK_KEY_COLUMN, and the checksum, at WALK_CHECKSUM_COLUMN (NULL without
 // checksums).  The walk relies on that one stored value (it is where the
@@ -74,13 +74,13 @@ std::string walk_columns(const Key& key, bool checksums);
 inline constexpr int WALK_KEY_COLUMN = 2;
 inline constexpr int WALK_CHECKSUM_COLUMN = 3;
 
-// The columns of a read by number in a file with checksums (checked by
+// Gives the columns of a read by number in a file with checksums (checked by
 // checked_record_row): the record number, the record and the checksum, at
 // RECORD_CHECKSUM_COLUMN.
 std::string record_columns();
 inline constexpr int RECORD_CHECKSUM_COLUMN = 2;
 
-// The condition of a walk of the key column `k` in direction `dir` from an
+// Gives the condition of a walk of the key column `k` in direction `dir` from an
 // entry bound as :value and :recno (none for From::End).
 std::string walk_condition(const std::string& k, Direction dir, From from);
 
@@ -107,7 +107,7 @@ base::Outcome checked_walk_row(const Statement::Use& row, const Key& key, bool c
 // gives.
 base::Outcome checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec);
 
-// What is wrong with the checksum in column `col` of `row` for card `recno`
+// Tells what is wrong with the checksum in column `col` of `row` for card `recno`
 // whose record is the RECORD_LENGTH bytes at `rec`: the words for a
 // checksum that is not the card's, or for a card that has none; nullptr
 // when it is the card's.
@@ -120,7 +120,7 @@ base::Outcome checked_checksum(const Statement::Use& row, int col, std::int64_t 
 // Damage is INVALID_DATA_FILE; `out` is then untouched.
 base::Outcome row_of(const Statement::Use& row, bool checksums, Row& out);
 
-// Whether the row that `row` stands on holds no stored key value at all in
+// Tells whether the row that `row` stands on holds no stored key value at all in
 // its seven columns from `first_key` on: a card written by a program that
 // left its keys (and its checksum) to be made.
 bool unkeyed(const Statement::Use& row, int first_key);
@@ -134,7 +134,7 @@ bool unkeyed(const Statement::Use& row, int first_key);
 // false is returned for it; true otherwise.
 bool disagreements(const Statement::Use& row, int first_key, std::vector<std::string>& lines);
 
-// The same differences without the card's number, each "NAME: the record
+// Gives the same differences without the card's number, each "NAME: the record
 // holds 'Plbyer 3', the stored BY_NAME 'PLAYER 3'", appended to
 // `differences`; false for a row with no stored key value at all.
 bool key_differences(const Statement::Use& row, int first_key, std::vector<std::string>& differences);
@@ -146,7 +146,7 @@ bool key_differences(const Statement::Use& row, int first_key, std::vector<std::
 // as it is.
 void store_key_value(CardRecord& record, const Key& key, const Statement::Use& row, int col);
 
-// The card as the seven stored key values of `row` (from column `first_key`
+// Gives the card as the seven stored key values of `row` (from column `first_key`
 // on) tell it, blank where they hold nothing (store_key_value): what is
 // left of a card whose record cannot be used.
 CardRecord record_of_stored_keys(const Statement::Use& row, int first_key);
@@ -167,7 +167,7 @@ base::Outcome damaged(std::int64_t recno, const std::string& what,
 // Error code for an operating-system errno met while opening.
 int code_of_errno(int err);
 
-// The file that `path` names, its symbolic links followed: where the engine
+// Gives the file that `path` names, its symbolic links followed: where the engine
 // reads and writes, and makes the journal beside.  `path` itself when it
 // names nothing yet.
 std::string real_path(const std::string& path);

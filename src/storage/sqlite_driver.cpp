@@ -23,7 +23,7 @@ namespace {
 // system's own error for a failed write, so the room is measured afterwards.
 bool out_of_room(const char* path) {
   if (!path || !*path) return false;
-  constexpr std::uint64_t slack = 64 * 1024;  // a few pages: what one write may need
+  constexpr std::uint64_t slack = std::uint64_t{64} * 1024;  // a few pages: what one write may need
   struct statvfs fs{};
   if (::statvfs(path, &fs) == 0 && static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < slack) return true;
   rlimit lim{};

@@ -107,14 +107,14 @@ class SqliteDriver final : public StorageDriver {
   // wrong; fails only when the engine cannot read the file.
   base::Outcome verify(std::vector<std::string>& problems);
 
-  // A card that the key indexes hold entries of and the card table does
+  // A MissingCard is a card that the key indexes hold entries of and the card table does
   // not: its number, and the stored value of each key whose index holds an
   // entry of it (text keys case-folded, as the indexes keep them).
   struct MissingCard {
     std::int64_t recno = 0;
     std::vector<std::pair<const Key*, KeyValue>> keys;
   };
-  // The cards that the key indexes of the open file hold entries of and its
+  // Gives the cards that the key indexes of the open file hold entries of and its
   // card table does not, in record-number order, each with what its
   // entries hold.  An index that is missing or not as declared gives
   // nothing, one damaged so that it cannot be read to its end what it gave
@@ -129,7 +129,7 @@ class SqliteDriver final : public StorageDriver {
   static std::vector<std::string> missing_cards_lines(const std::vector<MissingCard>& cards,
                                                       std::int64_t missing_count);
 
-  // What a rebuild from the card table alone did: how many cards the new
+  // Rebuilt says what a rebuild from the card table alone did: how many cards the new
   // file holds; the lines for the cards given a new number; the lines for
   // stored keys that differed from their records; the cards set aside (not
   // in the new file: they are in the rescue file, named in rescue_file);
@@ -147,7 +147,7 @@ class SqliteDriver final : public StorageDriver {
     std::string backup;
     std::int64_t missing_count = 0;
     std::vector<MissingCard> missing;
-    // Whether every card of the old file is in the new one, unchanged,
+    // Tells whether every card of the old file is in the new one, unchanged,
     // under its own number.
     bool every_card_kept() const { return unread.empty() && rescued.empty() && missing_count == 0; }
   };
@@ -175,9 +175,9 @@ class SqliteDriver final : public StorageDriver {
   // missing cards told in `missing_count` and `missing` and set aside.
   static base::Outcome rebuild_file(const std::string& path, Rebuilt& rebuilt, const RescueWriter& write_rescue);
 
-  // The SQL text of each key's index as CREATE makes it (OPEN compares).
+  // Gives the SQL text of each key's index as CREATE makes it (OPEN compares).
   static std::string index_sql(const Key& key);
-  // The stored declaration signature of the record layout and the keys.
+  // Gives the stored declaration signature of the record layout and the keys.
   static std::string layout_signature();
 
   // Looks at the journal beside the card file `path` (beside the file its
@@ -191,9 +191,9 @@ class SqliteDriver final : public StorageDriver {
   static base::Outcome inspect_journal(const std::string& path, bool& hot, std::string& shown);
 
   static constexpr std::int32_t APPLICATION_ID = 0x47534643;  // "GSFC"
-  // The page size CREATE makes every card file with; OPEN refuses any other.
+  // CREATE makes every card file with this page size; OPEN refuses any other.
   static constexpr int PAGE_SIZE = 4096;
-  // The format of the card file (its user_version): 2 gives every card a
+  // This is the format of the card file (its user_version): 2 gives every card a
   // checksum.  A file of the format before it (1) is raised to 2 by the
   // first opening that may write it (upgrade()), so that a program of that
   // format refuses it from then on rather than write cards without
@@ -208,10 +208,10 @@ class SqliteDriver final : public StorageDriver {
   static constexpr std::size_t DIRECTIONS = static_cast<std::size_t>(Direction::Backward) + 1;
   static constexpr std::size_t FROMS = static_cast<std::size_t>(From::Beyond) + 1;
   static constexpr std::size_t CHANGED_KEY_SETS = std::size_t{1} << KEY_COUNT;  // by mask of changed keys
-  // A statement for each key, direction and starting point of a walk.
+  // WalkStatements hold a statement for each key, direction and starting point of a walk.
   using WalkStatements = std::array<std::array<std::array<Statement, FROMS>, DIRECTIONS>, KEY_COUNT>;
 
-  // The statements prepared on the connection, each when first needed, and
+  // Statements holds the statements prepared on the connection, each when first needed, and
   // finalized all together before the connection closes.
   struct Statements {
     Statement read, any, insert, remove, max_recno, lowest_unused, take_freed, drop_freed, add_freed, in_use;
@@ -238,7 +238,7 @@ class SqliteDriver final : public StorageDriver {
   // engine; the failure's text says what is wrong.
   base::Outcome header_after_recovery();
 
-  // The file change counter (bytes 24-27 of the header) as the file on disk
+  // Reads the file change counter (bytes 24-27 of the header) as the file on disk
   // holds it, read through the engine's own file (whose lock it holds).
   base::Outcome read_change_counter(std::uint32_t& counter);
   // Before a write: FILE_CHANGED_ELSEWHERE when the counter on disk is not
@@ -319,7 +319,7 @@ class SqliteDriver final : public StorageDriver {
   base::Outcome change_counts(unsigned plus, unsigned minus);
   // The bits of change_counts() that a record in the file stands for.
   static unsigned entries_of(const CardRecord& record);
-  // The count kept for `what` (a key's number or COUNT_OF_RECORDS); false
+  // Gives the count kept for `what` (a key's number or COUNT_OF_RECORDS); false
   // when the file keeps none.
   base::Outcome kept_count(std::int64_t what, std::int64_t& count, bool& known);
   // The card table counted against the kept count of its cards: `held`
@@ -369,7 +369,7 @@ class SqliteDriver final : public StorageDriver {
   base::Outcome verify_seek(const Entry& first);
   base::Outcome probe_back(const Entry& first, Entry& probe, bool& found);
   bool seek_consistent(const Entry& first, const Entry& probe, bool found) const;
-  // The entries walks read last, known to be in their index until a write.
+  // These keep the entries walks read last, known to be in their index until a write.
   void remember(const Entry& e);
   bool remembered(const Entry& e) const;
   void forget_recent();
@@ -390,7 +390,7 @@ class SqliteDriver final : public StorageDriver {
   bool counter_known_ = false;       // change_counter_ was read after the last commit
 
   Statements statements_;
-  // The live walk cursor: a use of one of the cursor statements, or of the
+  // Holds the live walk cursor: a use of one of the cursor statements, or of the
   // record-number walk; resetting it ends the walk.
   std::optional<Statement::Use> cursor_;
   std::int64_t after_last_ = 0;  // the number the record-number walk read last
@@ -399,10 +399,10 @@ class SqliteDriver final : public StorageDriver {
   bool indexes_deferred_ = false;      // the batch dropped the key indexes
   std::int64_t batch_inserts_ = 0;
   std::int64_t bulk_at_ = 0;           // inserts after which the indexes are deferred
-  // The record count and highest number at the start of the batch: a batch
+  // These hold the record count and highest number at the start of the batch: a batch
   // that failed at its commit was written when they changed.
   std::int64_t batch_count_ = 0, batch_highest_ = 0;
-  // The live cursor's key and direction, and the entry its next row must lie
+  // These hold the live cursor's key and direction, and the entry its next row must lie
   // beyond (From::Beyond) or at or beyond (From::AtOrBeyond); From::End
   // before the first row of a walk from an end.
   const Key* cursor_key_ = nullptr;
@@ -410,24 +410,24 @@ class SqliteDriver final : public StorageDriver {
   From cursor_from_ = From::End;
   Entry cursor_bound_;
   bool cursor_seeked_ = false;  // the cursor started from an entry and has not read its first row yet
-  // The last entries that walks read (key number, entry; key 0 none), so
+  // Holds the last entries that walks read (key number, entry; key 0 none), so
   // known to be in their index until the next write: a walk standing on one
   // reads the walk cursor's look-ahead too, hence two.
   std::array<std::pair<int, Entry>, 2> recent_{};
   std::size_t recent_next_ = 0;
-  // What the walk cursor, the seek probe and entry_exists() are bound to.
+  // These hold what the walk cursor, the seek probe and entry_exists() are bound to.
   Entry cursor_bind_, probe_bind_, exists_bind_;
   bool counts_kept_ = false;       // the file has its counts table
   bool checksums_ = false;         // the file is of the format with checksums
   std::vector<std::string> resolved_;  // build_resolved(): of the last build()
   std::int64_t unkeyed_ = 0;           // build_unkeyed(): of the last build()
-  // The tally of a walk from one end of a key: how many entries it has met,
+  // The tally of a walk from one end of a key counts how many entries it has met,
   // and the last TALLY_KEPT of them; on only while the walk goes one way
   // from the end, through restarts the same way from an entry it met among
   // those kept (a browse seeks again from its page's last row at every
   // page), with nothing written in between.
   static constexpr std::size_t TALLY_KEPT = 64;
-  // Whether the tally goes on through a restart of `key` in `dir` from `entry`.
+  // Tells whether the tally goes on through a restart of `key` in `dir` from `entry`.
   bool tally_goes_on(const Key& key, Direction dir, const Entry& entry) const;
   bool tally_on_ = false;
   const Key* tally_key_ = nullptr;

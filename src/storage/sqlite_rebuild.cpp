@@ -36,7 +36,11 @@ std::string backup_name(const std::string& target) {
   char stamp[32] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  // A time that cannot be read or written leaves the stamp empty: strftime
+  // leaves the buffer undefined when the text does not fit.
+  if (!localtime_r(&now, &local) ||
+      std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0)
+    stamp[0] = '\0';
   std::string name = target + "." + stamp + ".bak";
   for (int n = 2; exists(name); ++n) name = target + "." + stamp + "-" + std::to_string(n) + ".bak";
   return name;

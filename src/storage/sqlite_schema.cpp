@@ -390,7 +390,7 @@ std::string quoted(const unsigned char* bytes, std::size_t n) {
       out += static_cast<char>(c);
     } else {
       char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      (void)std::snprintf(hex, sizeof hex, "\\x%02X", c);
       out += hex;
     }
   }

@@ -1,4 +1,4 @@
-// One SQLite statement, owned: prepared once, used many times, finalized when
+// A SqliteStatement owns one SQLite statement: prepared once, used many times, finalized when
 // it goes.
 //
 // A Statement holds the prepared statement; each use of it is a
@@ -20,7 +20,7 @@ namespace gs::data {
 
 class Statement {
  public:
-  // How long the statement is meant to live: over many uses for the life of
+  // Life says how long the statement is meant to live: over many uses for the life of
   // the connection (the engine then keeps it apart from its short-lived
   // memory), or for one use.
   enum class Life { Persistent, OneUse };
@@ -53,7 +53,7 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-// One use of a prepared statement: from its first binding to its last row.
+// A Use is one use of a prepared statement: from its first binding to its last row.
 // Resets the statement and clears its bindings when it ends (destroyed, or
 // end() called).  Move-only; a moved-from Use holds nothing.
 class Statement::Use {
@@ -65,7 +65,7 @@ class Statement::Use {
   Use(const Use&) = delete;
   Use& operator=(const Use&) = delete;
 
-  // Whether this is a running use of `statement`.
+  // Tells whether this is a running use of `statement`.
   bool of(const Statement& statement) const { return stmt_ && stmt_ == statement.stmt_; }
 
   // Binds a number, or bytes that are not copied (they must stay unchanged
@@ -81,18 +81,18 @@ class Statement::Use {
   // Steps to the next row: SQLITE_ROW, SQLITE_DONE, or an error.
   int step() { return sqlite3_step(stmt_); }
 
-  // The columns of the row stepped to, numbered from 0.
+  // Gives the columns of the row stepped to, numbered from 0.
   int type(int col) const { return sqlite3_column_type(stmt_, col); }
   std::int64_t int64(int col) const { return sqlite3_column_int64(stmt_, col); }
   int bytes(int col) const { return sqlite3_column_bytes(stmt_, col); }
   const void* blob(int col) const { return sqlite3_column_blob(stmt_, col); }
-  // The column's value itself, valid until the next step or the end of the
+  // Gives the column's value itself, valid until the next step or the end of the
   // use: reading its type, size and bytes through sqlite3_value_type() and
   // the like costs one look-up of the column instead of one for each.  The
   // value is unprotected, which is safe because a connection is only ever
   // used by one thread.
   sqlite3_value* value(int col) const { return sqlite3_column_value(stmt_, col); }
-  // A text column as a string, every byte of it (an embedded zero byte
+  // Gives a text column as a string, every byte of it (an embedded zero byte
   // included); empty for NULL.
   std::string text(int col) const;
 

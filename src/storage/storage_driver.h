@@ -1,4 +1,4 @@
-// The storage driver: the small set of engine verbs under the card file's
+// The storage driver holds the small set of engine verbs under the card file's
 // operations.  The file operations (card_file.h) keep the record buffer, the
 // current record, the walk and the EOF/BOF indicators; the driver only stores
 // records and walks key entries.  The engine behind it is SQLite
@@ -21,13 +21,13 @@ struct Entry {
   std::int64_t recno = 0;
 };
 
-// A record with its number, as a walk or a read returns it.
+// A Row is a record with its number, as a walk or a read returns it.
 struct Row {
   std::int64_t recno = 0;
   CardRecord record;
 };
 
-// The words for a card table that holds `held` cards where the file counts
+// Gives the words for a card table that holds `held` cards where the file counts
 // `counted`: "the card table holds 9 cards, the file counts 10: 1 card is
 // missing".
 inline std::string missing_cards_words(std::int64_t held, std::int64_t counted) {
@@ -37,7 +37,7 @@ inline std::string missing_cards_words(std::int64_t held, std::int64_t counted) 
          " missing";
 }
 
-// The words for the cards that could not be read, `unread` by their
+// Gives the words for the cards that could not be read, `unread` by their
 // numbers, at most `most` of them named: "; card 3 could not be read",
 // "; cards 3, 5 and 2 more could not be read"; "" when there are none.
 inline std::string unread_cards_words(const std::vector<std::int64_t>& unread, std::size_t most) {
@@ -50,7 +50,7 @@ inline std::string unread_cards_words(const std::vector<std::int64_t>& unread, s
 
 enum class Direction { Forward, Backward };
 
-// Where a cursor starts, relative to an entry: from the first (last) entry,
+// From says where a cursor starts, relative to an entry: from the first (last) entry,
 // from the entry itself when present, or from the entry after (before) it.
 enum class From { End, AtOrBeyond, Beyond };
 
@@ -85,7 +85,7 @@ class StorageDriver {
   // it does not fit it, the engine's own words for a failure without a
   // code); empty when the code's text says it all.
   virtual std::string reason() const { return {}; }
-  // How many records the file holds.  By default counted by reading every
+  // Tells how many records the file holds.  By default counted by reading every
   // record in number order (read_after()), which ends the walk cursor.
   virtual base::Outcome count_records(std::int64_t& count) {
     count = 0;
@@ -107,7 +107,7 @@ class StorageDriver {
   // After build(): how many cards had no stored key value at all (written
   // by a program that left the keys to be made), their keys made from them.
   virtual std::int64_t build_unkeyed() const { return 0; }
-  // How many rows the card table holds, whatever their numbers, counted
+  // Tells how many rows the card table holds, whatever their numbers, counted
   // from the table itself.  By default count_records().
   virtual base::Outcome count_table_rows(std::int64_t& count) { return count_records(count); }
   // The numbers of the rows of the card table that a read cannot give whole
@@ -116,7 +116,7 @@ class StorageDriver {
     numbers.clear();
     return {};
   }
-  // The count of its cards that the file keeps with every write: the
+  // Gives the count of its cards that the file keeps with every write: the
   // collection's own record of how many cards it holds, which no read of
   // the card table may find short.  `known` false when the file keeps none
   // (a file of an earlier version, opened for reading only).  By default none.
@@ -147,7 +147,7 @@ class StorageDriver {
   // Removes record `recno` and frees its number; `found` as for update().
   virtual base::Outcome remove(std::int64_t recno, bool& found) = 0;
 
-  // The walk cursor: one at a time.  start() positions it; step() reads the
+  // The walk cursor moves one card at a time.  start() positions it; step() reads the
   // following row in the cursor's direction (`has` false at the end) and
   // gives its entry in the cursor's key.  Any write, and any other start,
   // ends the previous cursor.
@@ -165,7 +165,7 @@ class StorageDriver {
   // one, and by any write.
   virtual base::Outcome read_after(std::int64_t after, Row& row, bool& found) = 0;
 
-  // A batch: every insert, update and remove between begin_batch() and
+  // A batch works so: every insert, update and remove between begin_batch() and
   // commit_batch() belongs to one transaction, durable once commit_batch()
   // returns; rollback_batch(), a failed write inside the batch, closing the
   // file or the program dying before the commit undo all of it.  While a

@@ -23,7 +23,7 @@ inline void append_number(std::string& out, int n) {
   while (len > 0) out.push_back(digits[--len]);
 }
 
-// The number of digits append_number writes for n >= 0.
+// Gives the number of digits append_number writes for n >= 0.
 inline std::size_t number_length(int n) {
   std::size_t len = 1;
   while (n >= 10) {
@@ -33,7 +33,7 @@ inline std::size_t number_length(int n) {
   return len;
 }
 
-// How append_position writes column 1: left out (the default column of CUP),
+// PositionForm says how append_position writes column 1: left out (the default column of CUP),
 // or written as any other column.
 enum class PositionForm { shortest, full };
 
@@ -51,7 +51,7 @@ inline void append_position(std::string& out, int row, int column,
   out.push_back('H');
 }
 
-// The number of bytes append_position writes for row and column >= 1 in the
+// Gives the number of bytes append_position writes for row and column >= 1 in the
 // shortest form.
 inline std::size_t position_length(int row, int column) {
   return column == 1 ? 3 + number_length(row) : 4 + number_length(row) + number_length(column);

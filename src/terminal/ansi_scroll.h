@@ -32,13 +32,13 @@ struct ScrollPlan {
   friend bool operator==(const ScrollPlan&, const ScrollPlan&) = default;
 };
 
-// The scroll that brings the most changed rows of `next` into place from
+// Gives the scroll that brings the most changed rows of `next` into place from
 // `shown` (at least two of them), or none; rows first..last only (the rows
 // a terminal shows of the display), the plan inside them.
 std::optional<ScrollPlan> find_scroll(const Frame& shown, const Frame& next, int first = 1,
                                       int last = DISPLAY_ROWS);
 
-// The bytes that make the terminal scroll as planned: the region set, the
+// Appends the bytes that make the terminal scroll as planned: the region set, the
 // cursor to column 1 of the display on the region's bottom row (top row for
 // a scroll down), and IND (RI) once per line.  The cursor stays there and
 // the region stays set: SCROLL_REGION_END must follow before the update's
@@ -49,10 +49,10 @@ void append_scroll(std::string& out, const ScrollPlan& plan, Origin origin);
 // (and the cursor goes home).
 inline constexpr std::string_view SCROLL_REGION_END = "\x1b[r";
 
-// Where append_scroll leaves the cursor: display row, column 1.
+// Tells where append_scroll leaves the cursor: display row, column 1.
 constexpr int scroll_cursor_row(const ScrollPlan& plan) { return plan.lines > 0 ? plan.bottom : plan.top; }
 
-// What the terminal shows after the scroll, as far as it is known: the rows
+// Makes `frame` what the terminal shows after the scroll, as far as it is known: the rows
 // moved; the rows left behind keep their old cells, to be drawn anew.
 void scroll_frame(Frame& frame, const ScrollPlan& plan);
 

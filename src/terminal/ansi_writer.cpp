@@ -337,7 +337,7 @@ void AnsiWriter::update_into(std::string& out, const Frame& next, const CursorRe
     visibility_ = Visibility::hidden;
     sgr_attr_ = -1;  // SGR 0 gives the terminal's defaults, which are no attribute
     cursor_row_ = cursor_column_ = 0;
-    out.reserve(out.size() + 8 * 1024);
+    out.reserve(out.size() + std::size_t{8} * 1024);
     for (int row = view_first_; row <= view_last(); ++row) draw_row(out, next, row);
   } else if (!(next == shown_) || view_row_unknown()) {
     // Drawing with a visible cursor would show it jumping about.

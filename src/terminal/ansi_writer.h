@@ -1,4 +1,4 @@
-// The output side of the terminal: turns display frames into the bytes that
+// The ANSI writer is the output side of the terminal: it turns display frames into the bytes that
 // make an ANSI (xterm-like) terminal show them.
 //
 // Nothing here touches the terminal.  The caller writes the returned bytes
@@ -31,7 +31,7 @@ enum class ColourDepth {
   sixteen,  // SGR 90-97 as well: bright foregrounds are drawn in their own colour
 };
 
-// What the terminal shows characters in.
+// Charset names what the terminal shows characters in.
 enum class Charset {
   utf8,   // the code-page-437 glyphs as Unicode
   ascii,  // their closest ASCII characters (cp437_ascii)
@@ -61,7 +61,7 @@ struct CursorRequest {
   int column = 1;  // display column 1-80, when visible
   CursorShape shape = CursorShape::overwrite;
 
-  // No cursor; or the cursor at a display position in a shape.
+  // Gives no cursor; or the cursor at a display position in a shape.
   static constexpr CursorRequest hidden() { return {}; }
   static constexpr CursorRequest shown_at(int row, int column, CursorShape shape) {
     return {true, row, column, shape};
@@ -80,7 +80,7 @@ inline constexpr std::string_view TERMINAL_START =
     "\x1b[?7l"    // DECAWM off: autowrap disabled
     "\x1b[?25l";  // DECTCEM off: cursor hidden
 
-// The terminal's own defaults, restored when the program lets it go.
+// These bytes restore the terminal's own defaults when the program lets it go.
 inline constexpr std::string_view TERMINAL_END =
     "\x1b[0m"     // SGR 0: default colours, no bold, no blink
     "\x1b[0 q"    // DECSCUSR 0: the terminal's default cursor shape
@@ -99,19 +99,19 @@ inline constexpr std::string_view RESIZE_REQUEST =
 // and the last screen stays above it.
 std::string terminal_release(Origin origin = {});
 
-// What a terminal of rows x columns shows while it is too small for the
+// Gives what a terminal of rows x columns shows while it is too small for the
 // display: cleared, cursor hidden, and a plain notice centred on it that
 // names the size needed (80 x 25) and, last, the way out (NOTICE_WAY_OUT).
 // Afterwards the writer must be invalidated before the next frame.
 inline constexpr std::string_view NOTICE_WAY_OUT = "Esc or Ctrl-C ends the program.";
 std::string too_small_notice(int rows, int columns);
 
-// The SGR sequence that selects an attribute byte: a reset, then the
+// Gives the SGR sequence that selects an attribute byte: a reset, then the
 // foreground, the background and blink.  PC colour numbers are mapped to
 // ANSI ones (PC 1 blue is ANSI 4, PC 4 red is ANSI 1, and so on).
 std::string_view sgr_sequence(std::uint8_t attr, ColourDepth colours);
 
-// The shortest SGR sequence that takes a terminal showing attribute
+// Gives the shortest SGR sequence that takes a terminal showing attribute
 // `from_attr` (-1: not known) to `to_attr`: either sgr_sequence(to_attr), or
 // one that names only what differs (the foreground, the background, and
 // bold, reverse video or blink switched on or off).  Empty when the two look
@@ -127,7 +127,7 @@ constexpr int pc_to_ansi_colour(int pc) {
 
 class AnsiWriter {
  public:
-  // A writer that knows nothing of what the terminal shows: its first
+  // Makes a writer that knows nothing of what the terminal shows: its first
   // update() draws everything.
   explicit AnsiWriter(TerminalCapabilities capabilities = {}, Origin origin = {});
 
@@ -135,14 +135,14 @@ class AnsiWriter {
   // Call it at start, after a resize and after a resume from Ctrl-Z.
   void invalidate();
 
-  // What the terminal can show and where the display stands on it; each
+  // Sets what the terminal can show and where the display stands on it; each
   // setter invalidates when it changes anything.
   void set_capabilities(TerminalCapabilities capabilities);
   void set_origin(Origin origin);
   TerminalCapabilities capabilities() const { return capabilities_; }
   Origin origin() const { return origin_; }
 
-  // The display rows the terminal shows: `rows` of them (1 to DISPLAY_ROWS)
+  // Sets the display rows the terminal shows: `rows` of them (1 to DISPLAY_ROWS)
   // from display row `first` (kept so that the view ends by row
   // DISPLAY_ROWS).  Invalidates when it changes anything.  At first the
   // whole display.
@@ -157,14 +157,14 @@ class AnsiWriter {
   int view_first() const { return view_first_; }
   int view_last() const { return view_first_ + view_rows_ - 1; }
 
-  // The bytes that bring the terminal from what it shows now to `next` with
+  // Gives the bytes that bring the terminal from what it shows now to `next` with
   // the cursor as requested.  Only changed cells are sent; an unchanged
   // frame with an unchanged cursor request gives no bytes at all.
   std::string update(const Frame& next, const CursorRequest& cursor);
-  // The same, appended to `out` (lets a caller reuse one buffer).
+  // Appends the same to `out` (lets a caller reuse one buffer).
   void update_into(std::string& out, const Frame& next, const CursorRequest& cursor);
 
-  // What the terminal is known to show (meaningful when shown_known()).
+  // Tells what the terminal is known to show (meaningful when shown_known()).
   const Frame& shown() const { return shown_; }
   bool shown_known() const { return shown_known_; }
 
@@ -175,7 +175,7 @@ class AnsiWriter {
   // (every cell when the row is not known), moving or re-sending unchanged
   // cells between them, whichever is shorter.
   void draw_row(std::string& out, const Frame& next, int row);
-  // The changed rows, after a scroll of the terminal when that is shorter
+  // Draws the changed rows, after a scroll of the terminal when that is shorter
   // (ansi_scroll.cpp).
   void draw_changes(std::string& out, const Frame& next);
   // Sends one cell where the cursor stands, with its colour selected first
@@ -184,17 +184,17 @@ class AnsiWriter {
   // Moves the terminal's cursor to a display position by the shortest
   // sequence that is exact from where it is known to stand.
   void move_to(std::string& out, int row, int column);
-  // The bytes that move_to(row, column) would send now.
+  // Gives the bytes that move_to(row, column) would send now.
   std::size_t move_cost(int row, int column) const;
-  // The bytes that show a code-page-437 character in the terminal's
+  // Gives the bytes that show a code-page-437 character in the terminal's
   // character set (a view into a table that lives as long as the program).
   std::string_view glyph(std::uint8_t ch) const;
-  // The bytes of the colour selection from `from_attr` to `to_attr`.
+  // Gives the bytes of the colour selection from `from_attr` to `to_attr`.
   std::size_t sgr_cost(int from_attr, std::uint8_t to_attr) const;
-  // Where display row 1, column 1 would stand on the terminal with the view
+  // Tells where display row 1, column 1 would stand on the terminal with the view
   // as it is: the origin moved up by the rows above the view.
   Origin view_origin() const { return {origin_.row_offset - (view_first_ - 1), origin_.column_offset}; }
-  // A row in view that must be drawn whole (row_unknown_).
+  // Tells whether a row in view must be drawn whole (row_unknown_).
   bool view_row_unknown() const;
 
   TerminalCapabilities capabilities_;
@@ -214,7 +214,7 @@ class AnsiWriter {
   // Rows that a scroll left blank in a colour the writer cannot know: drawn
   // whole by the next draw_row.
   std::array<bool, DISPLAY_ROWS> row_unknown_{};
-  // The view: display rows view_first_ .. view_last() are on the terminal.
+  // In the view, display rows view_first_ .. view_last() are on the terminal.
   int view_first_ = 1;
   int view_rows_ = DISPLAY_ROWS;
 };

@@ -1,4 +1,4 @@
-// The 80 x 25 text display as cells: a code-page-437 character byte and a
+// The 80 x 25 text display is made of cells: a code-page-437 character byte and a
 // colour attribute byte per cell, rows and columns numbered from 1.
 //
 // The attribute byte: bits 0-3 the foreground colour (0-15), bits 4-6 the
@@ -21,7 +21,7 @@ inline constexpr std::uint8_t ATTR_BLINK = 0x80;
 // Light grey on black: the colour of a display that nothing has drawn on.
 inline constexpr std::uint8_t ATTR_DEFAULT = 0x07;
 
-// The parts of an attribute byte: the foreground colour (0-15), the
+// Gives the parts of an attribute byte: the foreground colour (0-15), the
 // background colour (0-7), and whether it blinks.
 constexpr int attr_foreground(std::uint8_t attr) { return attr & 0x0F; }
 constexpr int attr_background(std::uint8_t attr) { return (attr >> 4) & 0x07; }
@@ -34,24 +34,24 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-// One whole display: what the screen model hands to the terminal writer.
+// A Frame is one whole display: what the screen model hands to the terminal writer.
 class Frame {
  public:
-  // Every cell blank in ATTR_DEFAULT, or every cell `fill`.
+  // Makes every cell blank in ATTR_DEFAULT, or every cell `fill`.
   Frame() = default;
   explicit Frame(Cell fill) { cells_.fill(fill); }
 
-  // Whether the display has a cell at row, column (1-based).
+  // Tells whether the display has a cell at row, column (1-based).
   static constexpr bool contains(int row, int column) {
     return row >= 1 && row <= DISPLAY_ROWS && column >= 1 && column <= DISPLAY_COLUMNS;
   }
 
-  // The cell at row, column: 1-based, as the display numbers its rows and
+  // Gives the cell at row, column: 1-based, as the display numbers its rows and
   // columns, and within the display (checked in debug builds).
   Cell& at(int row, int column) { return cells_[index(row, column)]; }
   const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
 
-  // The 80 cells of one row, column 1 first.
+  // Gives the 80 cells of one row, column 1 first.
   const Cell* row(int row) const { return &cells_[index(row, 1)]; }
 
   // Every cell becomes `cell`.

@@ -1,4 +1,4 @@
-// The console: what the run time needs of a display and a keyboard.  The
+// The console gives the run time what it needs of a display and a keyboard.  The
 // terminal is one console, the headless console of the tests another; every
 // procedure runs unchanged on either.
 #pragma once
@@ -24,11 +24,11 @@ class Console {
   virtual void show(const Frame& display, const CursorState& cursor) = 0;
   // Waits for the next key and takes it: its key code, never 0.
   virtual int read_key() = 0;
-  // The code of the next key waiting, which stays waiting; 0 when none is.
+  // Gives the code of the next key waiting, which stays waiting; 0 when none is.
   virtual int peek_key() = 0;
-  // The short beep.
+  // Sounds the short beep.
   virtual void beep() = 0;
-  // The report of the last KEY_MOUSE that read_key() returned, its place in
+  // Gives the report of the last KEY_MOUSE that read_key() returned, its place in
   // display cells; a console without a mouse never returns KEY_MOUSE.
   virtual MouseEvent last_mouse() const { return {}; }
 };

@@ -17,24 +17,24 @@
 
 namespace gs::terminal {
 
-// The Unicode code points of all 256 bytes, indexed by the byte (for a
+// Gives the Unicode code points of all 256 bytes, indexed by the byte (for a
 // printer that maps the bytes to a font of its own).
 const std::array<char32_t, 256>& cp437_table();
 
-// The Unicode code point shown for a code-page-437 byte.
+// Gives the Unicode code point shown for a code-page-437 byte.
 char32_t cp437_to_unicode(std::uint8_t byte);
 
-// The closest ASCII character (0x20-0x7E) to the glyph of a code-page-437
+// Gives the closest ASCII character (0x20-0x7E) to the glyph of a code-page-437
 // byte: itself in the ASCII range, + - | for box lines, # for shades and
 // blocks, a blank for byte 0 and the no-break space, ? for the rest.
 char cp437_ascii(std::uint8_t byte);
 
-// The code-page-437 byte whose glyph is this code point, or looks like it
+// Gives the code-page-437 byte whose glyph is this code point, or looks like it
 // (Greek beta finds the sharp s, the micro sign mu), if any.  U+0020 gives
 // 0x20 (not 0x00, which also shows as a blank).
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
 
-// The UTF-8 bytes (1 to 3) of the glyph of a code-page-437 byte; the view
+// Gives the UTF-8 bytes (1 to 3) of the glyph of a code-page-437 byte; the view
 // points into a table that lives as long as the program.
 std::string_view cp437_utf8(std::uint8_t byte);
 

@@ -1,4 +1,4 @@
-// The headless console: keys from a script, the display, the cursor and the
+// The headless console takes keys from a script and leaves the display, the cursor and the
 // beeps open to inspection.  Every procedure runs on it as on the terminal.
 #pragma once
 
@@ -28,11 +28,11 @@ class HeadlessConsole final : public Console {
     keys.push_back(KEY_MOUSE);
     mice.push_back(event);
   }
-  // A press of the left button at a display row and column.
+  // Presses the left button at a display row and column.
   void click(int row, int column, bool double_click = false) {
     mouse({MouseButton::left, MouseAction::press, row, column, double_click});
   }
-  // A notch of the wheel (down: towards the user) at a display row and column.
+  // Turns the wheel a notch (down: towards the user) at a display row and column.
   void wheel(bool down, int row, int column) {
     mouse({down ? MouseButton::wheel_down : MouseButton::wheel_up, MouseAction::press, row, column, false});
   }
@@ -58,7 +58,7 @@ class HeadlessConsole final : public Console {
     }
     return k;
   }
-  // The script's next key, left in it; 0 when none is left.
+  // Gives the script's next key, left in it; 0 when none is left.
   int peek_key() override { return keys.empty() ? 0 : keys.front(); }
   // Counts the beep.
   void beep() override { ++beeps; }

@@ -52,7 +52,7 @@
 
 namespace gs::terminal {
 
-// No key: returned by helpers for keys without a code.
+// This code is no key: helpers return it for keys without a code.
 inline constexpr int KEY_NONE = 0;
 
 inline constexpr int KEY_ESC = 256;
@@ -142,18 +142,18 @@ inline constexpr int KEY_CTRL_BACKSLASH = key_ctrl('\\');  // 604
 // positive 16-bit number.
 inline constexpr int KEY_CTRL_BREAK = 0x7FFF;
 
-// A character typed that code page 437 has no glyph for (the euro sign, a
+// This code stands for a character typed that code page 437 has no glyph for (the euro sign, a
 // CJK character): it cannot be shown or stored, so no field takes it; each
 // beeps at it as at any key it does not use.  Outside the PC numbering,
 // like KEY_CTRL_BREAK.
 inline constexpr int KEY_NO_GLYPH = 0x7FFE;
 
-// A mouse report (mouse.h): the report itself is the console's last_mouse().
+// This code stands for a mouse report (mouse.h): the report itself is the console's last_mouse().
 // Outside the PC numbering, so that no key the procedures compare with and
 // no alert range they set is ever a mouse report.
 inline constexpr int KEY_MOUSE = 0x7FFD;
 
-// The fallback bytes and the names the help pages and the README use for them.
+// These are the fallback bytes and the names the help pages and the README use for them.
 inline constexpr unsigned char CTRL_ENTER_FALLBACK_BYTE = 0x0A;  // Ctrl-J
 inline constexpr unsigned char CTRL_ESC_FALLBACK_BYTE = 0x1D;    // Ctrl-]
 inline constexpr unsigned char INS_FALLBACK_BYTE = 0x0E;         // Ctrl-N
@@ -163,7 +163,7 @@ inline constexpr std::string_view CTRL_ESC_FALLBACK_NAME = "Ctrl-]";
 inline constexpr std::string_view INS_FALLBACK_NAME = "Ctrl-N";
 inline constexpr std::string_view CTRL_BREAK_KEY_NAME = "Ctrl-C";
 
-// A character key: its code is the code-page-437 character.
+// Tells whether a key is a character key: its code is the code-page-437 character.
 constexpr bool is_character_key(int code) { return code >= 32 && code <= 255; }
 
 }  // namespace gs::terminal

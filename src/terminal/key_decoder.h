@@ -1,5 +1,5 @@
-// The key decoder: bytes read from the terminal in, key codes (key_codes.h)
-// out. It is pure: no I/O and no clock. The caller feeds whatever each read
+// The key decoder takes in bytes read from the terminal and gives out key codes
+// (key_codes.h). It is pure: no I/O and no clock. The caller feeds whatever each read
 // returned, drains the decoded keys, and when the decoder still holds the
 // start of a sequence (pending()) and the Esc wait passes without another
 // byte (50 ms, or ESCDELAY: terminal_console.h), it calls timeout(): a lone Esc then counts as Esc, a lone Esc O as Alt-O, and
@@ -73,11 +73,11 @@ enum class TerminalFlavour {
                   // the keypad's NumLock / * - + (not F1-F4), CSI P is Pause
 };
 
-// The flavour for a TERM value: "rxvt*" and "*rxvt*" give rxvt, "linux*" the
+// Gives the flavour for a TERM value: "rxvt*" and "*rxvt*" give rxvt, "linux*" the
 // Linux console, everything else standard.
 TerminalFlavour flavour_for_term(std::string_view term);
 
-// What a byte 0x80-0xFF that does not belong to valid UTF-8 stands for.
+// StrayByte says what a byte 0x80-0xFF that does not belong to valid UTF-8 stands for.
 enum class StrayByte {
   cp437,   // the code-page-437 character of that number
   latin1,  // the ISO 8859-1 character, mapped to code page 437 where it exists
@@ -93,7 +93,7 @@ struct KeyDecoderOptions {
 
 class KeyDecoder {
  public:
-  // A decoder holding nothing, with the default options or the given ones.
+  // Makes a decoder holding nothing, with the default options or the given ones.
   KeyDecoder() = default;
   explicit KeyDecoder(KeyDecoderOptions options) : options_(options) {}
 
@@ -102,11 +102,11 @@ class KeyDecoder {
   void feed(const unsigned char* bytes, std::size_t n) { feed(std::span(bytes, n)); }
   void feed(std::string_view bytes);
 
-  // The oldest decoded key not yet taken, and takes it.
+  // Gives the oldest decoded key not yet taken, and takes it.
   std::optional<int> next_key();
-  // The oldest decoded key without taking it.
+  // Gives the oldest decoded key without taking it.
   std::optional<int> peek_key() const;
-  // Whether a decoded key waits to be taken, and how many do.
+  // Tells whether a decoded key waits to be taken, and how many do.
   bool has_key() const { return head_ < keys_.size(); }
   std::size_t key_count() const { return keys_.size() - head_; }
 
@@ -117,7 +117,7 @@ class KeyDecoder {
   // held.
   void timeout();
 
-  // The report of the last KEY_MOUSE that next_key() took, its place in
+  // Gives the report of the last KEY_MOUSE that next_key() took, its place in
   // terminal cells (row y, column x of the report); before any, a report
   // of no button at row and column 0.
   const MouseEvent& last_mouse() const { return last_mouse_; }
@@ -125,10 +125,10 @@ class KeyDecoder {
   // Forget everything held and every key not taken.
   void reset();
 
-  // The options the decoder was made with.
+  // Gives the options the decoder was made with.
   const KeyDecoderOptions& options() const { return options_; }
 
-  // The longest sequence body (after ESC [ or ESC O) that is stored; a longer
+  // This is the longest sequence body (after ESC [ or ESC O) that is stored; a longer
   // one is swallowed up to its final byte.
   static constexpr std::size_t MAX_SEQUENCE = 48;
 
@@ -171,7 +171,7 @@ class KeyDecoder {
   std::vector<std::uint16_t> keys_;
   std::size_t head_ = 0;
 
-  // The reports of the KEY_MOUSE keys not yet taken, oldest first.
+  // Holds the reports of the KEY_MOUSE keys not yet taken, oldest first.
   std::deque<MouseEvent> mice_;
   MouseEvent last_mouse_{};
 };

@@ -1,4 +1,4 @@
-// The mouse: what a mouse report says, and the requests that ask a terminal
+// This header tells what a mouse report says, and holds the requests that ask a terminal
 // for reports and stop them again.
 //
 // The terminal sends a report in xterm's SGR encoding (mode 1006):
@@ -15,11 +15,11 @@
 
 namespace gs::terminal {
 
-// The button a report names.  The wheel's notches are buttons of their own;
+// MouseButton names the button a report names.  The wheel's notches are buttons of their own;
 // the fourth to eleventh buttons and the sideways wheel are `other`.
 enum class MouseButton : std::uint8_t { none, left, middle, right, wheel_up, wheel_down, other };
 
-// What happened to it: pressed (a wheel notch is a press), released, or the
+// MouseAction says what happened to it: pressed (a wheel notch is a press), released, or the
 // mouse moved (with the button held, or none).
 enum class MouseAction : std::uint8_t { press, release, motion };
 
@@ -28,17 +28,17 @@ struct MouseEvent {
   MouseAction action = MouseAction::press;
   int row = 0;     // display row and column (1-based); 0: outside the display
   int column = 0;
-  // The second press of a double click: the same button pressed again on
+  // Marks the second press of a double click: the same button pressed again on
   // the same cell soon after (the console decides, DOUBLE_CLICK_WAIT).
   bool double_click = false;
   bool operator==(const MouseEvent&) const = default;
 
-  // A press of the left button (the click that chooses), and a wheel notch.
+  // Tells whether the report is a press of the left button (the click that chooses), or a wheel notch.
   bool left_press() const { return button == MouseButton::left && action == MouseAction::press; }
   bool wheel() const {
     return action == MouseAction::press && (button == MouseButton::wheel_up || button == MouseButton::wheel_down);
   }
-  // A left press that is not the second of a double click: the click that
+  // Tells whether the report is a left press that is not the second of a double click: the click that
   // picks a place (a field, an item, a word, outside a window).
   bool single_click() const { return left_press() && !double_click; }
 };
@@ -50,7 +50,7 @@ inline constexpr std::string_view MOUSE_ON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h"
 // Stops them again, in the reverse order.
 inline constexpr std::string_view MOUSE_OFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
-// Whether the program asks a terminal of this TERM for mouse reports: one
+// Tells whether the program asks a terminal of this TERM for mouse reports: one
 // that speaks xterm's mouse protocol (xterm and the terminals that take its
 // name, VTE, Konsole, kitty, rxvt, tmux, screen ...), unless `setting`
 // (GRANDSTAND_MOUSE) is "0", "no" or "off".  dumb, the Linux console (its

@@ -1,4 +1,4 @@
-// The terminal console: the display and the keyboard on the user's terminal.
+// The terminal console puts the display and the keyboard on the user's terminal.
 //
 // It opens /dev/tty (or a terminal it is given), puts it in raw mode, asks
 // for the keyboard modes of keyboard_modes.h and draws the display at the
@@ -53,7 +53,7 @@ namespace gs::terminal {
 class TerminalConsole final : public Console {
  public:
   struct Options {
-    // A terminal that is already open, to use instead of /dev/tty (it stays
+    // Names a terminal that is already open, to use instead of /dev/tty (it stays
     // the caller's: it is not closed).  -1: open /dev/tty.
     int fd = -1;
     // TERM and COLORTERM as the environment gives them, unless set here.
@@ -61,13 +61,13 @@ class TerminalConsole final : public Console {
     const char* colorterm = nullptr;
     // ESCDELAY as the environment gives it, unless set here.
     const char* escdelay = nullptr;
-    // The locale's character set, unless set here.
+    // The locale's character set is used, unless one is set here.
     std::optional<Charset> charset;
     // GRANDSTAND_MOUSE as the environment gives it, unless set here.
     const char* mouse = nullptr;
   };
 
-  // The console on the terminal; nullptr, with `error` saying why, when there
+  // Gives the console on the terminal; nullptr, with `error` saying why, when there
   // is no terminal to open (or another terminal console is open).
   static std::unique_ptr<TerminalConsole> open(std::string& error);
   static std::unique_ptr<TerminalConsole> open(const Options& options, std::string& error);
@@ -85,7 +85,7 @@ class TerminalConsole final : public Console {
   // passes), dealing with resizes and stops meanwhile; Ctrl-Z never comes
   // back as a key.
   int read_key() override;
-  // The next key, if the terminal has already sent it, left waiting; 0 when
+  // Gives the next key, if the terminal has already sent it, left waiting; 0 when
   // none has come.  The terminal itself (its bytes, the signals) is looked
   // at by the first peek after a read_key() and then at most once every
   // PEEK_INTERVAL: a report that peeks at every band pays a clock read per
@@ -94,12 +94,12 @@ class TerminalConsole final : public Console {
   int peek_key() override;
   // Sends the terminal's bell (BEL).
   void beep() override;
-  // The report of the last KEY_MOUSE read, its place in display cells (row
+  // Gives the report of the last KEY_MOUSE read, its place in display cells (row
   // and column 0 when it was outside the display).
   MouseEvent last_mouse() const override { return last_mouse_; }
-  // Whether the console asked the terminal for mouse reports.
+  // Tells whether the console asked the terminal for mouse reports.
   bool mouse() const { return mouse_; }
-  // How soon a second press of a button on the same cell makes a double click.
+  // A second press of a button on the same cell this soon makes a double click.
   static constexpr std::chrono::milliseconds DOUBLE_CLICK_WAIT{400};
 
   // Shows the last display of the run, without waiting: on a terminal too
@@ -113,30 +113,30 @@ class TerminalConsole final : public Console {
   // throws std::runtime_error (there is no keyboard left to wait on).
   void release();
 
-  // The colours the display is drawn in, as terminfo and the environment
+  // Gives the colours the display is drawn in, as terminfo and the environment
   // told at open.
   ColourDepth colours() const { return writer_.capabilities().colours; }
-  // The terminal's file descriptor.
+  // Gives the terminal's file descriptor.
   int fd() const { return fd_; }
 
-  // How long the decoder may hold the start of a sequence for more bytes,
+  // The decoder may hold the start of a sequence this long for more bytes,
   // unless ESCDELAY says otherwise.
   static constexpr std::chrono::milliseconds ESC_WAIT{50};
-  // The wait that an ESCDELAY value asks for: a whole number of milliseconds
+  // Gives the wait that an ESCDELAY value asks for: a whole number of milliseconds
   // up to ESC_WAIT_MAX, and ESC_WAIT_MAX for a larger one; ESC_WAIT when it is
   // missing or not such a number.  A larger one also sets `notice`, when
   // given, to the line that says so ("ESCDELAY=99999 is more than ..."); open()
   // writes that line on standard error before it takes the terminal.
   static std::chrono::milliseconds esc_wait_from(const char* escdelay, std::string* notice = nullptr);
   static constexpr std::chrono::milliseconds ESC_WAIT_MAX{10000};
-  // The Esc wait in force, from ESCDELAY at open.
+  // Gives the Esc wait in force, from ESCDELAY at open.
   std::chrono::milliseconds esc_wait() const { return esc_wait_; }
-  // The character set the glyphs are sent in.
+  // Gives the character set the glyphs are sent in.
   Charset charset() const { return writer_.capabilities().charset; }
-  // The longest a peek answers from what was read before, without looking
+  // A peek answers from what was read before for this long at most, without looking
   // at the terminal again (see peek_key()).
   static constexpr std::chrono::microseconds PEEK_INTERVAL{1000};
-  // How long a terminal asked to grow is given before the notice shows.
+  // A terminal asked to grow is given this long before the notice shows.
   static constexpr std::chrono::milliseconds RESIZE_WAIT{300};
 
  private:
@@ -171,17 +171,17 @@ class TerminalConsole final : public Console {
   bool wait(bool keys, std::chrono::milliseconds timeout);
   // Reads what the terminal has without blocking and feeds the decoder.
   void read_available();
-  // The next decoded key, Ctrl-Z dealt with here; 0 when none.
+  // Gives the next decoded key, Ctrl-Z dealt with here; 0 when none.
   int take_decoded(bool remove);
-  // The decoder's last report as last_mouse() gives it: in display cells,
+  // Takes the decoder's last report as last_mouse() gives it: in display cells,
   // and marked when it is the second press of a double click.
   void take_mouse();
   // Settles a sequence start left alone for the Esc wait.
   void settle_if_due();
-  // How long a poll may wait: no limit, or what is left of the Esc wait
+  // Tells how long a poll may wait: no limit, or what is left of the Esc wait
   // while the decoder holds the start of a sequence.
   std::chrono::milliseconds key_timeout() const;
-  // The keys typed while the notice shows: Esc and Ctrl-C end the program,
+  // Answers the keys typed while the notice shows: Esc and Ctrl-C end the program,
   // Ctrl-Z stops it, the others are dropped with a beep.
   void answer_notice_keys();
   // The terminal has hung up: gives it back and ends the program.

@@ -73,7 +73,7 @@ void on_ending(int sig) {
   // As the signal would have ended the program without us: the action it had
   // before (normally the default one), delivered at once (SA_NODEFER).
   ::sigaction(sig, &g_previous[sig], nullptr);
-  ::raise(sig);
+  (void)::raise(sig);  // nothing is left to do when it is not delivered
 }
 
 void catch_signal(int sig, void (*handler)(int), int flags) {

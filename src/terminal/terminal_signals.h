@@ -30,7 +30,7 @@ bool install();
 // Puts back the actions that were in force before install(), closes the pipe.
 void uninstall();
 
-// The self-pipe's read end: readable when an event signal came.
+// Gives the self-pipe's read end: readable when an event signal came.
 int wake_fd();
 
 struct Events {
@@ -38,10 +38,10 @@ struct Events {
   bool continued = false;  // SIGCONT
   bool stop = false;       // SIGTSTP
 };
-// The events noted since the last call, which are then forgotten.
+// Gives the events noted since the last call, which are then forgotten.
 Events take_events();
 
-// What the emergency restore gives back: the terminal `fd`, its settings
+// Arms the emergency restore with what it gives back: the terminal `fd`, its settings
 // `cooked`, and `release_bytes` to write to it first (at most 255 bytes).
 // Signals are held off while it changes.
 void arm(int fd, const termios& cooked, std::string_view release_bytes);
@@ -53,7 +53,7 @@ void disarm();
 // (SIGCONT).  Nothing happens when SIGTSTP was ignored at start, or when the
 // group is orphaned (no shell could let it go on), as the system decides.
 void stop_process_group();
-// Whether stopping makes sense: SIGTSTP was not ignored when the program started.
+// Tells whether stopping makes sense: SIGTSTP was not ignored when the program started.
 bool stopping_allowed();
 
 // Gives the terminal back as armed, once; async-signal-safe.

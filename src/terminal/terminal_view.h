@@ -1,4 +1,4 @@
-// The view: which rows of the 25-row display a terminal shows.
+// The view says which rows of the 25-row display a terminal shows.
 //
 // A terminal of 25 rows or more shows the whole display at its top-left
 // corner.  One of 24 rows (most terminals open at 80 x 24, and many ignore
@@ -17,33 +17,33 @@
 
 namespace gs::terminal {
 
-// The fewest terminal rows that show the display: all but its bottom row.
+// At the fewest, this many terminal rows show the display: all but its bottom row.
 inline constexpr int VIEW_ROWS_MIN = DISPLAY_ROWS - 1;
 
-// The row the cursor stands on when the terminal is given back (column 1):
+// The cursor stands on this row when the terminal is given back (column 1):
 // the bottom line, where the shell's prompt follows the last screen.
 inline constexpr int END_CURSOR_ROW = DISPLAY_ROWS;
 
-// Whether a terminal of `rows` x `columns` can show the display, whole or
+// Tells whether a terminal of `rows` x `columns` can show the display, whole or
 // as a view; below that the console shows its notice.
 constexpr bool room_for_view(int rows, int columns) {
   return rows >= VIEW_ROWS_MIN && columns >= DISPLAY_COLUMNS;
 }
 
-// How many display rows a terminal of `terminal_rows` rows (at least
+// Tells how many display rows a terminal of `terminal_rows` rows (at least
 // VIEW_ROWS_MIN) shows: all of them, or as many as it has.
 constexpr int view_rows_for(int terminal_rows) {
   return terminal_rows >= DISPLAY_ROWS ? DISPLAY_ROWS : terminal_rows;
 }
 
-// Whether the display's bottom row holds something the user must see: the
+// Tells whether the display's bottom row holds something the user must see: the
 // cursor (`cursor_row`, 0 when the cursor is hidden; a field being edited
 // has it), or a cell that is not a blank (space, NUL or 0xFF) or a
 // line-drawing character (0xB3-0xDA): text, as in the start-up's lines, a
 // field's contents or a highlighted item or list row.
 bool bottom_row_needed(const Frame& display, int cursor_row);
 
-// The first display row of the view on a terminal of `terminal_rows` rows
+// Gives the first display row of the view on a terminal of `terminal_rows` rows
 // (at least VIEW_ROWS_MIN): 1 on a terminal that shows every row or while
 // the bottom row holds nothing the user must see, else the row that puts
 // the bottom row on the terminal's last one.

@@ -128,7 +128,7 @@ char* put_value(char* p, const CardRecord& card, const Field& f) {
 
 std::string code_point_name(char32_t cp) {
   char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+  (void)std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
   return name;
 }
 

@@ -20,7 +20,7 @@
 
 namespace gs::transfer {
 
-// The header row, without its line end: the card's fields in their order.
+// This is the header row, without its line end: the card's fields in their order.
 inline constexpr std::string_view CSV_HEADER = "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE";
 
 // Appends the card's row, with its CRLF.

@@ -39,7 +39,7 @@ void append_cell(std::string& out, std::string_view value, CellKind kind) {
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-CsvReader::CsvReader(std::FILE* in) : in_(in), buffer_(64 * 1024) {}
+CsvReader::CsvReader(std::FILE* in) : in_(in), buffer_(std::size_t{64} * 1024) {}
 
 // The next byte without consuming it; -1 at the end of the input.
 int CsvReader::peek() {

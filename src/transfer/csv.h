@@ -22,12 +22,12 @@
 
 namespace gs::transfer {
 
-// What a cell holds, which decides how it is written: a text, which a
+// CellKind says what a cell holds, which decides how it is written: a text, which a
 // spreadsheet must never run as a formula, or a number, written as it is
 // (-1.25 stays a number).
 enum class CellKind { Text, Number };
 
-// Whether a spreadsheet would take a cell of this text for a formula: it
+// Tells whether a spreadsheet would take a cell of this text for a formula: it
 // begins, after any apostrophes, with '=', '+', '-' or '@'.  (A tab or a
 // carriage return never begins one: a card's text reaches a cell as the
 // glyphs of its code-page-437 bytes, a read text may hold no control
@@ -38,7 +38,7 @@ enum class CellKind { Text, Number };
 // begins with one come back as it was.
 bool taken_for_formula(std::string_view text);
 
-// The most bytes a cell whose value has `size` bytes takes once written:
+// Gives the most bytes a cell whose value has `size` bytes takes once written:
 // every byte doubled inside the quotes, the apostrophe and the two quotes.
 constexpr std::size_t most_cell_bytes(std::size_t size) { return 2 * size + 3; }
 
@@ -49,10 +49,10 @@ constexpr std::size_t most_cell_bytes(std::size_t size) { return 2 * size + 3; }
 // cell would begin or end with a blank (which a reader drops); else as it is.
 char* put_cell(char* p, std::string_view value, CellKind kind);
 
-// The same cell appended to `out`.
+// Appends the same cell to `out`.
 void append_cell(std::string& out, std::string_view value, CellKind kind);
 
-// A fault of the quoting, found while a record was read.
+// A CsvFault is a fault of the quoting, found while a record was read.
 struct CsvFault {
   long line = 0;       // the physical line where the fault lies (1-based)
   int column = 0;      // the field (1-based)
@@ -61,7 +61,7 @@ struct CsvFault {
 
 class CsvReader {
  public:
-  // The longest field, and the most fields in a record, that are kept; a
+  // These are the longest field, and the most fields in a record, that are kept; a
   // longer field is cut there and a record with more fields keeps counting
   // them without keeping them (either is an error to the caller anyway).
   static constexpr std::size_t MAX_FIELD = 1024;
@@ -79,15 +79,15 @@ class CsvReader {
   Result next();
 
   const std::vector<std::string>& fields() const { return fields_; }
-  // Whether field `i` of the record (below MAX_FIELDS) was longer than
+  // Tells whether field `i` of the record (below MAX_FIELDS) was longer than
   // MAX_FIELD bytes and so is cut in fields().
   bool field_cut(std::size_t i) const { return lengths_[i].cut; }
-  // The length of field `i` as read in full, in UTF-8 characters up to its
+  // Gives the length of field `i` as read in full, in UTF-8 characters up to its
   // last non-blank one, the part beyond MAX_FIELD included.
   std::size_t field_characters(std::size_t i) const { return lengths_[i].characters; }
-  // The number of fields in the record, those beyond MAX_FIELDS included.
+  // Gives the number of fields in the record, those beyond MAX_FIELDS included.
   std::size_t field_count() const { return count_; }
-  // The physical line on which the record (or the faulty one) begins.
+  // Gives the physical line on which the record (or the faulty one) begins.
   long line() const { return record_line_; }
   const CsvFault& fault() const { return fault_; }
   // Bytes of the input consumed so far.
@@ -111,7 +111,7 @@ class CsvReader {
   std::uint64_t consumed_ = 0;
   long line_ = 1;         // the line being read
   long record_line_ = 1;
-  // A field's length as read in full.
+  // A Length is a field's length as read in full.
   struct Length {
     std::size_t characters = 0;  // up to the last non-blank one
     bool cut = false;
@@ -119,7 +119,7 @@ class CsvReader {
   std::vector<std::string> fields_;
   std::vector<Length> lengths_;  // of fields_, one each
   std::size_t count_ = 0;
-  // The field being read: its characters so far, and up to its last non-blank.
+  // These count the field being read: its characters so far, and up to its last non-blank.
   std::size_t characters_ = 0, characters_kept_ = 0;
   bool cut_ = false;
   CsvFault fault_;

@@ -27,10 +27,10 @@ namespace {
 // The rows on their way to the output, written CHUNK_BYTES at a time.
 class RowWriter final : public CardSink {
  public:
-  static constexpr std::size_t CHUNK_BYTES = 64 * 1024;
+  static constexpr std::size_t CHUNK_BYTES = std::size_t{64} * 1024;
 
   explicit RowWriter(std::FILE* out) : out_(out) {
-    chunk_.reserve(CHUNK_BYTES + 16 * 1024);  // room for the row that crosses CHUNK_BYTES
+    chunk_.reserve(CHUNK_BYTES + std::size_t{16} * 1024);  // room for the row that crosses CHUNK_BYTES
     chunk_ += CSV_HEADER;
     chunk_ += "\r\n";
   }

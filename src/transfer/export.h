@@ -1,4 +1,4 @@
-// The card file out as CSV: a header row (CSV_HEADER), then every card one
+// The export writes the card file out as CSV: a header row (CSV_HEADER), then every card one
 // row (card_text.h), in record-number order or in a key's order.
 #pragma once
 
@@ -25,13 +25,13 @@ namespace gs::transfer {
 bool export_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* out, const data::Key* by,
                   std::FILE* err, const ExportSort& sort = {}, std::int64_t* written = nullptr);
 
-// The same rows as export_cards with `by`, made by walking the key through
+// Writes the same rows as export_cards with `by`, made by walking the key through
 // the card file and then reading the cards it leaves out: one read of the
 // table for each card, in the key's order.  The tests compare the sorted
 // export with it.  Returns false when writing failed.
 bool export_by_walk(data::CardFile& file, data::CardRecord& buffer, std::FILE* out, const data::Key& by);
 
-// The export to the file at `path` (standard output `out` when `path` is
+// Runs the export to the file at `path` (standard output `out` when `path` is
 // ""), as `grandstand export` does it.  A regular file (or a name not there
 // yet; links followed) is written under a temporary name beside it, synced
 // and renamed over the old file only when every card is in it; a device or

@@ -14,7 +14,7 @@
 
 namespace gs::transfer {
 
-// How the sort runs: `run_cards` cards are sorted at a time in memory.  A
+// ExportSort says how the sort runs: `run_cards` cards are sorted at a time in memory.  A
 // collection of one run needs no file.  The file is made in `temp_dir` ("":
 // $TMPDIR, else /tmp) and its name removed at once, so that nothing of it is
 // left on disk however the program ends.

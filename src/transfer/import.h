@@ -20,16 +20,16 @@
 
 namespace gs::transfer {
 
-// The most errors an import lists; the rest are counted.
+// An import lists at most this many errors; the rest are counted.
 inline constexpr int MAX_LISTED_ERRORS = 50;
 
-// The columns naming no card field that an import may pass over.
+// IgnoredColumns names the columns naming no card field that an import may pass over.
 struct IgnoredColumns {
   std::vector<std::string> names;  // these, in any letter case
   bool all_unknown = false;        // every one
 };
 
-// The card field whose name is nearest to `column` (in any letter case):
+// Gives the card field whose name is nearest to `column` (in any letter case):
 // the first in record order that begins with the column's name or with
 // which that begins (POS, SPORTS), else the one the fewest letters put in,
 // taken out or changed make of it, the first in record order among equals.

@@ -21,7 +21,7 @@ void ProgressBar::update(std::uint64_t bytes_read, bool done) {
   if (total_ == 0 || !out_) return;
   if (done) {
     if (shown_ >= 0) std::fprintf(out_, "\r%*s\r", CLEARED_COLUMNS, "");
-    std::fflush(out_);
+    (void)std::fflush(out_);  // the bar is only shown: a failure loses nothing
     shown_ = -1;
     return;
   }
@@ -32,7 +32,7 @@ void ProgressBar::update(std::uint64_t bytes_read, bool done) {
   for (int i = 0; i < BAR_WIDTH; ++i) bar[i] = i < percent * BAR_WIDTH / 100 ? '#' : '-';
   bar[BAR_WIDTH] = '\0';
   std::fprintf(out_, "\r%.*s%s] %3d%%", static_cast<int>(BAR_LEAD.size()), BAR_LEAD.data(), bar, percent);
-  std::fflush(out_);
+  (void)std::fflush(out_);
 }
 
 }  // namespace gs::transfer

@@ -6,7 +6,7 @@
 
 namespace gs::transfer {
 
-// Where an import tells how far it has got: called with the bytes of the
+// An ImportProgress is where an import tells how far it has got: called with the bytes of the
 // input read so far, now and then, and once with `done` at the end.
 class ImportProgress {
  public:
@@ -14,7 +14,7 @@ class ImportProgress {
   virtual void update(std::uint64_t bytes_read, bool done) = 0;
 };
 
-// A bar drawn on a terminal, redrawn in place whenever the share done moves
+// A ProgressBar is a bar drawn on a terminal, redrawn in place whenever the share done moves
 // by a percent ("importing [####----...] 42%"); the line is cleared at the
 // end.  Nothing is drawn when the terminal is null.
 class ProgressBar final : public ImportProgress {

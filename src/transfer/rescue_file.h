@@ -1,4 +1,4 @@
-// The rescue file of a rebuild: the cards it set aside, as CSV in the
+// The rescue file of a rebuild holds the cards it set aside, as CSV in the
 // export's columns (card_text.h) followed by RECNO, the card's number in the
 // old file, and REASON, why it was set aside.  Every cell is written by the
 // one cell writer (csv.h), so that `grandstand import --ignore-column RECNO
@@ -13,7 +13,7 @@
 
 namespace gs::transfer {
 
-// The header row of the rescue file, without its line end.
+// This is the header row of the rescue file, without its line end.
 inline constexpr std::string_view RESCUE_COLUMNS = ",RECNO,REASON";
 std::string rescue_header();
 

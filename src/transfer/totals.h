@@ -1,4 +1,4 @@
-// The collection's totals, as `grandstand totals` gives them: the number of
+// The collection's totals, as `grandstand totals` gives them, are the number of
 // cards and their total value, overall and for each group of a key.
 //
 // A group is the cards whose key values are equal as the key compares them
@@ -21,7 +21,7 @@
 
 namespace gs::transfer {
 
-// One group of a key: its value, its header and what its cards add up to.
+// A TotalsGroup is one group of a key: its value, its header and what its cards add up to.
 struct TotalsGroup {
   data::KeyValue value;
   std::string header;  // the field on the group's first card, as a row of the export writes it (unquoted)
@@ -37,9 +37,9 @@ struct Totals {
   std::int64_t units = 0;
 };
 
-// The text the plain table shows for the group of cards a key leaves out.
+// The plain table shows this text for the group of cards a key leaves out.
 inline constexpr const char* LEFT_OUT_GROUP = "(none)";
-// The text of the plain table's last row, the whole collection.
+// This is the text of the plain table's last row, the whole collection.
 inline constexpr const char* TOTAL_ROW = "TOTAL";
 
 // Adds up every card of the open card file `file`, whose record buffer is
@@ -50,14 +50,14 @@ Totals sum_cards(data::CardFile& file, data::CardRecord& buffer, const data::Key
 // "-1234567.05": units in hundredths, with two decimals and every digit.
 std::string amount_text(std::int64_t units);
 
-// The totals as a table for the eye, every line ending in a line feed:
+// Gives the totals as a table for the eye, every line ending in a line feed:
 // a heading (FIELD, CARDS, VALUE), a row per group, a row "(none)" when
 // the key left cards out, a row "TOTAL"; without a key the heading and one
 // row.  Columns are as wide as their widest cell; text is left-aligned,
 // numbers are right-aligned; no line ends in a blank.
 std::string totals_table(const Totals& totals, const data::Key* by);
 
-// The totals as CSV, every cell as the export writes its cells (csv.h: a
+// Gives the totals as CSV, every cell as the export writes its cells (csv.h: a
 // text taken for a formula with its apostrophe, a number as it is), rows
 // ending in CRLF: the header FIELD,CARDS,VALUE and a row per group, the
 // cards the key left out last with an empty FIELD (no group of a key is

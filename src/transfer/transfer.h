@@ -1,4 +1,4 @@
-// A collection in and out as CSV: every card one row under the header
+// A collection goes in and out as CSV: every card one row under the header
 // SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE, in UTF-8.  This is the face the
 // subcommands `grandstand import` and `grandstand export` use; the work is
 // done by the pieces it includes:
