@@ -212,6 +212,8 @@ mkfifo "$WORK/stuck"
 sh -c "exec 3<> '$WORK/stuck'; exec sleep 600" > /dev/null 2>&1 &
 holder=$!
 trap 'kill "$holder" 2>/dev/null; cleanup' EXIT
+# The program opens the FIFO without waiting for a reader: the holder has it open first.
+wait_until "the holder to open the FIFO" sh -c "ls -l /proc/$holder/fd 2>/dev/null | grep -F -q -- '-> $WORK/stuck'"
 PROGRAM_ENV="GRANDSTAND_PRINTER=file:$WORK/stuck"
 open_reports_menu
 pid=$(cat "$WORK/pid")

@@ -71,7 +71,10 @@ pass "not found: NOT FOUND until the next key, Esc puts the locator row back"
 # and Esc go to the terminal in one write, Esc in the unambiguous form
 # kitty's keyboard protocol sends (CSI 27 u), so that the Esc is waiting
 # when the search first looks at the keyboard, however fast the search is;
-# the bytes the program sends show it said SEARCHING.
+# the bytes the program sends show it said SEARCHING.  Down, sent after
+# the search, moves the bar only once the program has done all it did
+# for the search: with the bar one row down the list is where the search
+# left it.
 record_output
 keys C-f
 wait_until "the FIND: prompt" prompt_shown
@@ -80,10 +83,13 @@ wait_at 4 28 "needle"
 send_bytes 0d 1b 5b 32 37 75
 wait_until "the locator row back" locator_back
 wait_until "the bar on S000 at row 6" bar_on 6 S000
-sleep 1
+keys Down
+wait_until "the bar on S000 at row 7 after the search" bar_on 7 S000
 [ "$(row 6)" = "$first_row" ] || fail "the search went on after Esc: $(row 6)"
 shows "ZZ NEEDLE" && fail "the search went on after Esc"
 grep -q "SEARCHING" "$WORK/output" || fail "the prompt never said SEARCHING"
+keys Up
+wait_until "the bar back on S000 at row 6" bar_on 6 S000
 pass "Esc stops a search, the list where it was"
 
 # The search that is not stopped finds the needle on the last page.

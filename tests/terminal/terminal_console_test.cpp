@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -166,6 +167,32 @@ bool wait_blocked_in_poll(pid_t tid) {
   }
   return true;
 }
+
+// Whether the program's side of the terminal holds no byte that is yet to
+// be read.
+bool all_read(int slave) {
+  int waiting = -1;
+  return ::ioctl(slave, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
+// Waits (at most 10 s) until the console on the thread `tid` has read every
+// byte typed and waits in poll(2) for more: whatever it does with the bytes
+// read, it has done.
+bool wait_all_read_and_waiting(int slave, pid_t tid) {
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (!all_read(slave) || !blocked_in_poll(tid)) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// Tells the console on the thread `console` that the terminal's size
+// changed, as the terminal tells a program of one thread: the signal goes
+// to that thread, which holds it off while it takes what the signals said.
+// Sent to the process, it could reach a helper thread of the test in the
+// middle of that taking, and the resize would be lost.
+void tell_resized(pthread_t console) { ::pthread_kill(console, SIGWINCH); }
 
 // The console on the pty as a UTF-8 xterm with 256 colours and the usual
 // Esc wait, whatever the environment of the test says.
@@ -453,20 +480,28 @@ TEST(TerminalConsole, ALoneEscIsEscOnceTheWaitIsOver) {
 }
 
 TEST(TerminalConsole, AnArrowSplitWithinEscdelayIsStillTheArrow) {
-  // A slow link: Esc, then the rest of the Down arrow 100 ms later, more
-  // than the usual 50 ms but within ESCDELAY.
+  // A slow link: Esc, then the rest of the Down arrow 100 ms after the
+  // console read the Esc, more than the usual 50 ms but well within ESCDELAY.
   Pty pty;
   std::string error;
-  auto console = TerminalConsole::open(options_for(pty, "xterm-256color", "1000"), error);
+  auto console = TerminalConsole::open(options_for(pty, "xterm-256color", "5000"), error);
   ASSERT_TRUE(console) << error;
-  EXPECT_EQ(console->esc_wait(), 1000ms);
+  EXPECT_EQ(console->esc_wait(), 5000ms);
+  const pid_t console_thread = ::gettid();
   pty.type("\x1b");
+  pollfd p{pty.slave(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 10000), 1) << "the Esc never reached the program's side of the terminal";
+  Unseen unseen;
   std::thread link([&] {
+    unseen.check(wait_all_read_and_waiting(pty.slave(), console_thread), "the console waiting after the Esc");
+    // The time between the two parts of the arrow is what is under test.
     std::this_thread::sleep_for(100ms);
-    pty.type("[B");
+    unseen.check(pty.try_type("[B"), "the rest of the arrow typed");
   });
-  EXPECT_EQ(console->read_key(), KEY_DOWN);
+  const int key = console->read_key();
   link.join();
+  EXPECT_TRUE(unseen.none()) << unseen.list();
+  EXPECT_EQ(key, KEY_DOWN);
 }
 
 TEST(TerminalConsole, RefusesATerminalThatCannotMoveItsCursor) {
@@ -644,6 +679,7 @@ TEST(TerminalConsole, TooSmallAsksToGrowThenShowsTheNoticeUntilLargeEnough) {
   auto console = open_on(pty);
   ASSERT_TRUE(console);
   const pid_t console_thread = ::gettid();
+  const pthread_t console_pthread = ::pthread_self();
   const Frame frame = sample_frame();
   const std::string drawn = full_draw(*console, frame);
   const std::string notice = too_small_notice(20, 70);
@@ -655,7 +691,7 @@ TEST(TerminalConsole, TooSmallAsksToGrowThenShowsTheNoticeUntilLargeEnough) {
   std::thread user([&] {
     unseen.check(pty.wait_output(notice), "the notice for 70 x 20");
     pty.resize(25, 80);
-    ::kill(::getpid(), SIGWINCH);
+    tell_resized(console_pthread);
   });
   console->show(frame, {});  // returns once the display could be drawn
   user.join();
@@ -672,13 +708,13 @@ TEST(TerminalConsole, TooSmallAsksToGrowThenShowsTheNoticeUntilLargeEnough) {
   const std::string notice2 = too_small_notice(24, 79);
   std::thread again([&] {
     pty.resize(24, 79);
-    ::kill(::getpid(), SIGWINCH);
+    tell_resized(console_pthread);
     unseen.check(pty.wait_output(notice2, mark), "the notice for 79 x 24");
     unseen.check(pty.try_type("k"), "k typed");
     unseen.check(pty.wait_output(notice2 + "\a", mark), "the beep for the key typed at the notice");
     unseen.check(wait_blocked_in_poll(console_thread), "the console waiting after the beep");
     pty.resize(30, 100);
-    ::kill(::getpid(), SIGWINCH);
+    tell_resized(console_pthread);
     unseen.check(pty.wait_output(drawn, mark), "the display drawn at 100 x 30");
     unseen.check(pty.try_type("m"), "m typed");
   });
@@ -701,14 +737,16 @@ TEST(TerminalConsole, AtTheNoticeEscAndCtrlCEndTheProgram) {
     auto console = open_on(pty);
     ASSERT_TRUE(console);
     const std::string notice = too_small_notice(23, 80);
+    Unseen unseen;
     std::thread user([&] {
-      ASSERT_TRUE(pty.wait_output(notice));
-      pty.type("x");  // dropped
-      ASSERT_TRUE(pty.wait_output(notice + "\a"));
-      pty.type(c.key);
+      unseen.check(pty.wait_output(notice), "the notice for 80 x 23");
+      unseen.check(pty.try_type("x"), "x typed");  // dropped
+      unseen.check(pty.wait_output(notice + "\a"), "the beep for the key typed at the notice");
+      unseen.check(pty.try_type(c.key), "the key that ends the program typed");
     });
     const int code = gs::testing::program_end_code([&] { console->show(sample_frame(), {}); });
     user.join();
+    EXPECT_TRUE(unseen.none()) << c.what << ": " << unseen.list();
     EXPECT_EQ(code, 0) << c.what;
     ASSERT_TRUE(pty.wait_output_end(release_bytes())) << c.what;
     // Nothing drawn under the notice, and the terminal given back.
@@ -728,13 +766,17 @@ TEST(TerminalConsole, AResizeDrawsEverythingAgain) {
   const std::string full = full_draw(*console, frame, CursorRequest::shown_at(5, 7, CursorShape::overwrite));
   ASSERT_TRUE(pty.wait_output(full));
   const std::size_t mark = pty.output().size();
+  const pthread_t console_pthread = ::pthread_self();
+  Unseen unseen;
   std::thread user([&] {
-    ::kill(::getpid(), SIGWINCH);
-    ASSERT_TRUE(pty.wait_output(full, mark));
-    pty.type("z");
+    tell_resized(console_pthread);
+    unseen.check(pty.wait_output(full, mark), "the display drawn again");
+    unseen.check(pty.try_type("z"), "z typed");
   });
-  EXPECT_EQ(console->read_key(), 'z');
+  const int key = console->read_key();
   user.join();
+  EXPECT_TRUE(unseen.none()) << unseen.list();
+  EXPECT_EQ(key, 'z');
   EXPECT_EQ(pty.output().substr(mark), full);
 }
 
