@@ -21,6 +21,36 @@
 
 namespace gs::base {
 
+// The place in the program where a fault was met: its file, line and
+// function.  std::source_location where the standard library has it; the
+// fuzz build's compiler (clang 14 on libstdc++ 12) has not, and gets a type
+// of the same members, filled in by the compiler's own builtins.
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+class SourceLocation {
+ public:
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          const char* function = __builtin_FUNCTION(),
+                                          unsigned line = __builtin_LINE()) noexcept {
+    SourceLocation place;
+    place.file_ = file;
+    place.function_ = function;
+    place.line_ = line;
+    return place;
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr const char* function_name() const noexcept { return function_; }
+  constexpr unsigned line() const noexcept { return line_; }
+  constexpr unsigned column() const noexcept { return 0; }
+
+ private:
+  const char* file_ = "";
+  const char* function_ = "";
+  unsigned line_ = 0;
+};
+#endif
+
 class [[nodiscard]] Outcome {
  public:
   // Success.
@@ -29,7 +59,7 @@ class [[nodiscard]] Outcome {
   // The fault `code` (never 0), told by `text`, captured at `origin`: where
   // the call of `failure` stands, unless the caller names another place.
   static Outcome failure(int code, std::string text,
-                         std::source_location origin = std::source_location::current()) {
+                         SourceLocation origin = SourceLocation::current()) {
     Outcome outcome;
     outcome.fault_.emplace(Fault{code == 0 ? -1 : code, std::move(text), origin});
     return outcome;
@@ -43,7 +73,7 @@ class [[nodiscard]] Outcome {
   // Empty on success.
   const std::string& text() const { return fault_ ? fault_->text : empty_text(); }
   // Where the fault was captured; meaningless on success.
-  std::source_location origin() const { return fault_ ? fault_->origin : std::source_location{}; }
+  SourceLocation origin() const { return fault_ ? fault_->origin : SourceLocation{}; }
 
   // The same fault, its text preceded by `words` ("PATH: " before "DISK
   // FULL"); its code and origin stay.  Success stays success.
@@ -61,7 +91,7 @@ class [[nodiscard]] Outcome {
   struct Fault {
     int code;
     std::string text;
-    std::source_location origin;
+    SourceLocation origin;
   };
   static const std::string& empty_text() {
     static const std::string empty;
