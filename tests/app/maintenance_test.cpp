@@ -21,6 +21,7 @@
 #include "storage/sqlite_driver.h"
 #include "support/card_files.h"
 #include "support/card_walk.h"
+#include "support/recorded_file_system.h"
 #include "support/temp_dir.h"
 #include "transfer/rescue_file.h"
 
@@ -356,6 +357,68 @@ TEST(Maintenance, RebuildKeepsTheOldFileExactlyAsItWas) {
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(gs::testing::read_file(path + ".bak"), before) << (from_before ? "a file from before" : "today's");
     EXPECT_EQ(check(path).code, 0);
+  }
+}
+
+// The fresh file takes the card file's name only after the old file has
+// its second name, and the directory is synced after: a link, a rename, a
+// directory's sync.  The link or the rename failing changes nothing (no
+// second name is left); the sync failing leaves the rebuild done.
+TEST(Maintenance, RebuildPlacesTheFreshFileByALinkARenameAndADirectorySync) {
+  struct Case {
+    const char* what;
+    int failing;  // the call that fails (-1 none)
+    int code;
+  };
+  const Case cases[] = {
+      {"nothing failing", -1, 0},
+      {"the link", 0, 1},
+      {"the rename", 1, 1},
+      {"the directory's sync", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string directory = std::filesystem::canonical(dir.path()).string();
+    const std::string path = directory + "/CARD.DAT";
+    make_card_file(path, 10);
+    const std::string before = gs::testing::read_file(path);
+    gs::testing::RecordedFileSystem files;
+    files.fail_call(c.failing, EIO);
+    const Result r = rebuild(path);
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    std::string all;
+    for (const auto& call : files.calls()) all += gs::testing::call_text(call) + "\n";
+    const auto& calls = files.calls();
+    ASSERT_GE(calls.size(), c.failing == 0 ? 1u : 2u) << all;
+    EXPECT_EQ(gs::testing::call_text(calls[0]), "link " + path + " -> " + path + ".bak") << all;
+    if (c.failing != 0) {
+      EXPECT_EQ(calls[1].what, "rename") << all;
+      EXPECT_TRUE(calls[1].path.starts_with(directory + "/.CARD.DAT.rebuilding.")) << all;
+      EXPECT_EQ(calls[1].to, path) << all;
+    }
+    if (c.code == 0) {
+      ASSERT_EQ(calls.size(), 3u) << all;
+      EXPECT_EQ(gs::testing::call_text(calls[2]), "sync directory " + directory) << all;
+      EXPECT_EQ(gs::testing::read_file(path + ".bak"), before);
+      EXPECT_EQ(check(path).code, 0);
+    } else {
+      // The second name goes, then the fresh file with its directory.
+      ASSERT_EQ(calls.size(), c.failing == 0 ? 2u : 4u) << all;
+      if (c.failing == 1) {
+        EXPECT_EQ(gs::testing::call_text(calls[2]), "unlink " + path + ".bak") << all;
+        EXPECT_EQ(gs::testing::call_text(calls[3]), "unlink " + calls[1].path) << all;
+      } else {
+        EXPECT_EQ(calls[1].what, "unlink") << all;
+        EXPECT_TRUE(calls[1].path.starts_with(directory + "/.CARD.DAT.rebuilding.")) << all;
+      }
+      EXPECT_NE(r.err.find("Input/output error; nothing was changed"), std::string::npos) << r.err;
+      EXPECT_EQ(gs::testing::read_file(path), before);
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(directory)) names.push_back(e.path().filename());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, std::vector<std::string>{"CARD.DAT"});
+    }
   }
 }
 

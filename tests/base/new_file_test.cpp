@@ -161,6 +161,21 @@ TEST_F(NewFileTest, PlacedAsANewNameItNeverReplacesWhatIsThere) {
 // The program's own file is named by a name that leads to whatever file
 // is open at the descriptor the next file opened gets (the lowest one
 // free), so the file made turns out to be it: refused, never written.
+// A file handed over without a name: nothing of it is in the directory,
+// and its descriptor writes and reads it.
+TEST_F(NewFileTest, AFileHandedOverNamelessLeavesNoNameAndIsReadAndWritten) {
+  NewFile file;
+  ASSERT_TRUE(file.create(dir_.path(), "sort-", "", 0600, /*read_too=*/true)) << file.error();
+  Result<FileDescriptor> nameless = file.take_nameless();
+  ASSERT_TRUE(nameless.ok()) << nameless.text();
+  EXPECT_FALSE(file.held());
+  EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{});
+  write_to(nameless->get(), "a run");
+  char back[5] = {};
+  EXPECT_EQ(::pread(nameless->get(), back, sizeof back, 0), 5);
+  EXPECT_EQ(std::string(back, 5), "a run");
+}
+
 TEST_F(NewFileTest, AFileThatTurnsOutToBeOneOfTheProgramsOwnIsRefused) {
   const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(next, 0);
