@@ -330,6 +330,41 @@ TEST(Maintenance, ACardWithoutAWholeRecordIsRescuedFromItsStoredKeys) {
   EXPECT_EQ(check(path).code, 0);
 }
 
+// The rescue file is synced before the card file is touched; a sync that
+// fails changes nothing and leaves no rescue file.
+TEST(Maintenance, TheRescueFileIsSyncedBeforeTheFreshFileIsPlaced) {
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "the sync failing" : "nothing failing");
+    TempDir dir;
+    const std::string directory = std::filesystem::canonical(dir.path()).string();
+    const std::string path = directory + "/CARD.DAT";
+    make_card_file(path, 5);
+    poke(path, "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = x'0102' WHERE recno = 2");
+    const std::string before = gs::testing::read_file(path);
+    gs::testing::RecordedFileSystem files;
+    if (failing) files.fail_call(0, EIO);
+    const Result r = rebuild(path);
+    std::string all;
+    for (const auto& call : files.calls()) all += gs::testing::call_text(call) + "\n";
+    ASSERT_GE(files.calls().size(), 2u) << all;
+    const std::string rescue = files.calls()[0].path;
+    EXPECT_EQ(gs::testing::call_text(files.calls()[0]), "sync " + rescue) << all;
+    EXPECT_TRUE(rescue.starts_with(path + ".rescue.") && rescue.ends_with(".csv")) << all;
+    if (!failing) {
+      EXPECT_EQ(r.code, 3) << r.out << r.err;
+      EXPECT_EQ(gs::testing::call_text(files.calls()[1]), "link " + path + " -> " + path + ".bak") << all;
+      EXPECT_EQ(rescue_file_in(dir), rescue);
+      continue;
+    }
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(rescue + ": Input/output error; nothing was changed"), std::string::npos) << r.err;
+    EXPECT_EQ(gs::testing::read_file(path), before);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(directory)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"CARD.DAT"}) << all;
+  }
+}
+
 // A card given a new number (its own was out of range) is a change too.
 TEST(Maintenance, ARenumberedCardIsAChange) {
   TempDir dir;
