@@ -330,6 +330,22 @@ TEST(Maintenance, ACardWithoutAWholeRecordIsRescuedFromItsStoredKeys) {
   EXPECT_EQ(check(path).code, 0);
 }
 
+// The calls of a rebuild after the first, the sync of the directory its
+// fresh file was made in (checked here): those that place the files.
+std::vector<gs::testing::RecordedFileSystem::Call> after_fresh_file(const gs::testing::RecordedFileSystem& files,
+                                                                    const std::string& directory) {
+  std::vector<gs::testing::RecordedFileSystem::Call> calls = files.calls();
+  if (calls.empty()) {
+    ADD_FAILURE() << "no call was made";
+    return calls;
+  }
+  EXPECT_TRUE(calls[0].what == "sync" && calls[0].directory &&
+              calls[0].path.starts_with(directory + "/.CARD.DAT.rebuilding."))
+      << gs::testing::call_text(calls[0]);
+  calls.erase(calls.begin());
+  return calls;
+}
+
 // The rescue file is synced before the card file is touched; a sync that
 // fails changes nothing and leaves no rescue file.
 TEST(Maintenance, TheRescueFileIsSyncedBeforeTheFreshFileIsPlaced) {
@@ -342,17 +358,18 @@ TEST(Maintenance, TheRescueFileIsSyncedBeforeTheFreshFileIsPlaced) {
     poke(path, "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = x'0102' WHERE recno = 2");
     const std::string before = gs::testing::read_file(path);
     gs::testing::RecordedFileSystem files;
-    if (failing) files.fail_call(0, EIO);
+    if (failing) files.fail_call(1, EIO);
     const Result r = rebuild(path);
+    const auto calls = after_fresh_file(files, directory);
     std::string all;
-    for (const auto& call : files.calls()) all += gs::testing::call_text(call) + "\n";
-    ASSERT_GE(files.calls().size(), 2u) << all;
-    const std::string rescue = files.calls()[0].path;
-    EXPECT_EQ(gs::testing::call_text(files.calls()[0]), "sync " + rescue) << all;
+    for (const auto& call : calls) all += gs::testing::call_text(call) + "\n";
+    ASSERT_GE(calls.size(), 2u) << all;
+    const std::string rescue = calls[0].path;
+    EXPECT_EQ(gs::testing::call_text(calls[0]), "sync " + rescue) << all;
     EXPECT_TRUE(rescue.starts_with(path + ".rescue.") && rescue.ends_with(".csv")) << all;
     if (!failing) {
       EXPECT_EQ(r.code, 3) << r.out << r.err;
-      EXPECT_EQ(gs::testing::call_text(files.calls()[1]), "link " + path + " -> " + path + ".bak") << all;
+      EXPECT_EQ(gs::testing::call_text(calls[1]), "link " + path + " -> " + path + ".bak") << all;
       EXPECT_EQ(rescue_file_in(dir), rescue);
       continue;
     }
@@ -402,7 +419,7 @@ TEST(Maintenance, RebuildKeepsTheOldFileExactlyAsItWas) {
 TEST(Maintenance, RebuildPlacesTheFreshFileByALinkARenameAndADirectorySync) {
   struct Case {
     const char* what;
-    int failing;  // the call that fails (-1 none)
+    int failing;  // the call that fails, after the fresh file's (-1 none)
     int code;
   };
   const Case cases[] = {
@@ -419,12 +436,12 @@ TEST(Maintenance, RebuildPlacesTheFreshFileByALinkARenameAndADirectorySync) {
     make_card_file(path, 10);
     const std::string before = gs::testing::read_file(path);
     gs::testing::RecordedFileSystem files;
-    files.fail_call(c.failing, EIO);
+    files.fail_call(c.failing < 0 ? -1 : c.failing + 1, EIO);
     const Result r = rebuild(path);
     EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    const auto calls = after_fresh_file(files, directory);
     std::string all;
-    for (const auto& call : files.calls()) all += gs::testing::call_text(call) + "\n";
-    const auto& calls = files.calls();
+    for (const auto& call : calls) all += gs::testing::call_text(call) + "\n";
     ASSERT_GE(calls.size(), c.failing == 0 ? 1u : 2u) << all;
     EXPECT_EQ(gs::testing::call_text(calls[0]), "link " + path + " -> " + path + ".bak") << all;
     if (c.failing != 0) {
