@@ -214,11 +214,12 @@ class FileSink final : public ByteSink {
       }
       return true;
     }
-    base::Outcome placed = base::Outcome::failure(EEXIST, "");
-    for (int nth = 1; nth <= MAX_FILES_A_MINUTE && placed.code() == EEXIST; ++nth) {
+    base::Outcome placed;
+    for (int nth = 1; nth <= MAX_FILES_A_MINUTE; ++nth) {
       path_ = in_directory_.directory +
               report_file_name(in_directory_.report, started_at_, nth, in_directory_.extension);
       placed = made_.place_new(path_);
+      if (placed.code() != EEXIST) break;
     }
     if (!placed) {
       error = describe(placed.code());
