@@ -12,6 +12,7 @@
 
 #include "base/build_settings.h"
 #include "base/escaped_names.h"
+#include "base/file_descriptor.h"
 #include "base/file_names.h"
 #include "base/program_end.h"
 #include "app/collection_directory.h"
@@ -42,16 +43,15 @@ std::FILE* open_regular_file(const std::string& path, std::string& kind) {
     kind = base::file_kind_text(st.st_mode);
     return nullptr;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  base::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return nullptr;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     kind = base::file_kind_text(st.st_mode);
-    ::close(fd);
     return nullptr;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::FILE* in = ::fdopen(fd, "rb");
-  if (!in) ::close(fd);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  std::FILE* in = ::fdopen(fd.get(), "rb");
+  if (in) static_cast<void>(fd.release());  // the stream closes it
   return in;
 }
 

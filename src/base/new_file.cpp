@@ -9,10 +9,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/file_system.h"
 #include "base/own_files.h"
 
 namespace gs::base {
@@ -52,10 +54,20 @@ bool name_leads_to(const std::string& path, int fd) {
   return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && same_file(named, opened);
 }
 
-void close_quietly(int& fd) {
-  if (fd < 0) return;
-  ::close(fd);
-  fd = -1;
+// The names in the directory open as `dir`, read through a descriptor of
+// its own (the listing closes it).
+template <class Keep>
+std::vector<std::string> names_in(int dir, const Keep& keep) {
+  std::vector<std::string> names;
+  FileDescriptor listing(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+  if (!listing) return names;
+  DIR* d = ::fdopendir(listing.get());
+  if (!d) return names;
+  static_cast<void>(listing.release());  // the listing's now: closedir closes it
+  while (const dirent* e = ::readdir(d))
+    if (keep(std::string_view(e->d_name))) names.emplace_back(e->d_name);
+  ::closedir(d);
+  return names;
 }
 
 }  // namespace
@@ -72,16 +84,17 @@ std::string path_in(const std::string& directory, std::string_view name) {
   return directory + (directory.back() == '/' ? "" : "/") + std::string(name);
 }
 
-int open_new_file(const std::string& path, mode_t mode) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+int open_new_file(const std::string& path, mode_t mode, bool read_too) {
+  return ::open(path.c_str(), (read_too ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                mode);
 }
 
 NewFile::~NewFile() { remove(); }
 
 NewFile::NewFile(NewFile&& other) noexcept
     : path_(std::move(other.path_)),
-      fd_(std::exchange(other.fd_, -1)),
-      held_(std::exchange(other.held_, -1)),
+      fd_(std::move(other.fd_)),
+      held_(std::move(other.held_)),
       error_(other.error_),
       own_file_(std::move(other.own_file_)) {}
 
@@ -89,15 +102,16 @@ NewFile& NewFile::operator=(NewFile&& other) noexcept {
   if (this != &other) {
     remove();
     path_ = std::move(other.path_);
-    fd_ = std::exchange(other.fd_, -1);
-    held_ = std::exchange(other.held_, -1);
+    fd_ = std::move(other.fd_);
+    held_ = std::move(other.held_);
     error_ = other.error_;
     own_file_ = std::move(other.own_file_);
   }
   return *this;
 }
 
-bool NewFile::create(const std::string& directory, std::string_view prefix, std::string_view suffix, mode_t mode) {
+bool NewFile::create(const std::string& directory, std::string_view prefix, std::string_view suffix, mode_t mode,
+                     bool read_too) {
   remove();
   error_ = 0;
   own_file_.clear();
@@ -108,8 +122,8 @@ bool NewFile::create(const std::string& directory, std::string_view prefix, std:
       return false;
     }
     const std::string path = path_in(directory, std::string(prefix) + part + std::string(suffix));
-    int fd = open_new_file(path, mode);
-    if (fd < 0) {
+    FileDescriptor fd(open_new_file(path, mode, read_too));
+    if (!fd) {
       if (errno == EEXIST) continue;
       error_ = errno;
       return false;
@@ -117,110 +131,117 @@ bool NewFile::create(const std::string& directory, std::string_view prefix, std:
     // Locked, and still under its name: a cleaner that took the file for
     // one left behind, between its making and its lock, has removed it,
     // and another name is tried.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !name_leads_to(path, fd)) {
-      if (name_leads_to(path, fd)) ::unlink(path.c_str());
-      close_quietly(fd);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !name_leads_to(path, fd.get())) {
+      if (name_leads_to(path, fd.get())) file_system().unlink(path).ignore();
       continue;
     }
-    if (std::string own = own_file_opened(fd); !own.empty()) {
+    if (std::string own = own_file_opened(fd.get()); !own.empty()) {
       // Never written to, and never removed: the name leads to a file that
       // is not the program's to remove.
-      close_quietly(fd);
       own_file_ = std::move(own);
       return false;
     }
-    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (held < 0) {
+    FileDescriptor held(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!held) {
       error_ = errno;
-      ::unlink(path.c_str());
-      close_quietly(fd);
+      file_system().unlink(path).ignore();
       return false;
     }
     path_ = path;
-    fd_ = fd;
-    held_ = held;
+    fd_ = std::move(fd);
+    held_ = std::move(held);
     return true;
   }
   error_ = EEXIST;
   return false;
 }
 
-int NewFile::release_fd() { return std::exchange(fd_, -1); }
+int NewFile::release_fd() { return fd_.release(); }
 
-int NewFile::close_writing() {
-  if (fd_ < 0) return 0;
-  const int fd = std::exchange(fd_, -1);
-  return ::close(fd) == 0 ? 0 : errno;
+Outcome NewFile::close_writing() { return fd_.close(); }
+
+Outcome NewFile::sync() {
+  if (!held_) return Outcome::failure(EBADF, std::strerror(EBADF));
+  // The descriptor held tells the same open file as the one written to.
+  return file_system().sync(held_.get());
 }
 
-bool NewFile::named() const { return held_ >= 0 && name_leads_to(path_, held_); }
+bool NewFile::named() const { return held_ && name_leads_to(path_, held_.get()); }
 
-int NewFile::place_over(const std::string& to) {
-  if (held_ < 0) return EBADF;
-  if (!named()) return ENOENT;
-  if (::rename(path_.c_str(), to.c_str()) != 0) return errno;
+namespace {
+
+Outcome failure_of(int error) { return Outcome::failure(error, std::strerror(error)); }
+
+}  // namespace
+
+Outcome NewFile::place_over(const std::string& to) {
+  if (!held_) return failure_of(EBADF);
+  if (!named()) return failure_of(ENOENT);
+  if (Outcome renamed = file_system().rename(path_, to); !renamed) return renamed;
   close_all();
-  return 0;
+  return {};
 }
 
-int NewFile::place_new(const std::string& to) {
-  if (held_ < 0) return EBADF;
-  if (!named()) return ENOENT;
-  if (::link(path_.c_str(), to.c_str()) == 0) {
-    ::unlink(path_.c_str());
+Outcome NewFile::place_new(const std::string& to) {
+  if (!held_) return failure_of(EBADF);
+  if (!named()) return failure_of(ENOENT);
+  const Outcome linked = file_system().link(path_, to);
+  if (linked) {
+    file_system().unlink(path_).ignore();
     close_all();
-    return 0;
+    return {};
   }
-  const int error = errno;
-  if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) return error;
+  const int error = linked.code();
+  if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) return linked;
   // No hard links here (a FAT file system): a rename that fails rather
   // than replace a name that is there.
-  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+  const Outcome renamed = file_system().rename_new(path_, to);
+  if (renamed) {
     close_all();
-    return 0;
+    return {};
   }
-  return errno == EINVAL ? error : errno;
+  return renamed.code() == EINVAL ? linked : renamed;
+}
+
+Result<FileDescriptor> NewFile::take_nameless() {
+  if (!held_) return failure_of(EBADF);
+  if (!named()) return failure_of(ENOENT);
+  if (Outcome removed = file_system().unlink(path_); !removed) return removed;
+  held_.reset();
+  return std::move(fd_);
 }
 
 void NewFile::remove() {
-  if (named()) ::unlink(path_.c_str());
+  if (named()) file_system().unlink(path_).ignore();
   close_all();
 }
 
 void NewFile::leave() { close_all(); }
 
 void NewFile::close_all() {
-  close_quietly(fd_);
-  close_quietly(held_);
+  fd_.reset();
+  held_.reset();
 }
 
 void remove_left_behind(const std::string& directory, const std::function<bool(std::string_view name)>& left_behind) {
-  const int dir = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  std::vector<std::string> names;
-  const int listing = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-  if (DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr) {
-    while (const dirent* e = ::readdir(d))
-      if (left_behind(e->d_name)) names.emplace_back(e->d_name);
-    ::closedir(d);
-  } else if (listing >= 0) {
-    ::close(listing);
-  }
+  const FileDescriptor opened_dir(
+      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!opened_dir) return;
+  const int dir = opened_dir.get();
+  const std::vector<std::string> names = names_in(dir, left_behind);
   for (const std::string& name : names) {
     // Only a regular file is opened (never a device, a FIFO or a link);
     // it is removed while its lock is held, and only while the name still
     // leads to the file that was looked at.
     struct stat before{}, opened{}, after{};
     if (::fstatat(dir, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode)) continue;
-    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && same_file(before, opened) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dir, name.c_str(), &after, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const FileDescriptor fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) continue;
+    if (::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode) && same_file(before, opened) &&
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstatat(dir, name.c_str(), &after, AT_SYMLINK_NOFOLLOW) == 0 &&
         same_file(after, opened))
       ::unlinkat(dir, name.c_str(), 0);
-    close_quietly(fd);
   }
-  ::close(dir);
 }
 
 bool PrivateDirectory::create(const std::string& directory, std::string_view prefix) {
@@ -238,16 +259,14 @@ bool PrivateDirectory::create(const std::string& directory, std::string_view pre
       error_ = errno;
       return false;
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st{};
     // Whatever the umask took away, the owner may use it and nobody else.
-    if (fd < 0 || ::fstat(fd, &st) != 0 || ::fchmod(fd, 0700) != 0) {
+    if (!fd || ::fstat(fd.get(), &st) != 0 || ::fchmod(fd.get(), 0700) != 0) {
       error_ = errno;
-      close_quietly(fd);
       ::rmdir(path.c_str());
       return false;
     }
-    close_quietly(fd);
     path_ = path;
     device_ = st.st_dev;
     inode_ = st.st_ino;
@@ -260,27 +279,16 @@ bool PrivateDirectory::create(const std::string& directory, std::string_view pre
 void PrivateDirectory::remove() {
   if (path_.empty()) return;
   const std::string path = std::exchange(path_, "");
-  const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir < 0) return;
-  struct stat st{};
-  if (::fstat(dir, &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) {
-    ::close(dir);
-    return;
+  {
+    const FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir) return;
+    struct stat st{};
+    if (::fstat(dir.get(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) return;
+    const std::vector<std::string> names =
+        names_in(dir.get(), [](std::string_view name) { return name != "." && name != ".."; });
+    // A link inside is removed as a link: what it leads to stays.
+    for (const std::string& name : names) ::unlinkat(dir.get(), name.c_str(), 0);
   }
-  std::vector<std::string> names;
-  const int listing = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-  if (DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr) {
-    while (const dirent* e = ::readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-  } else if (listing >= 0) {
-    ::close(listing);
-  }
-  // A link inside is removed as a link: what it leads to stays.
-  for (const std::string& name : names) ::unlinkat(dir, name.c_str(), 0);
-  ::close(dir);
   struct stat now{};
   if (::lstat(path.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_) ::rmdir(path.c_str());
 }

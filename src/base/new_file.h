@@ -10,7 +10,11 @@
 // is refused.  The file is locked (flock) for as long as it is the
 // program's, so that a cleaner can tell it from one left behind by a
 // program that was killed.  A new file dropped before it was put in place
-// is removed, as long as its name still leads to it.
+// is removed, as long as its name still leads to it: a file is the
+// program's until it is committed (put in place, left under its own name,
+// or handed over without a name), and a commit that does not happen leaves
+// nothing behind.  Its names are given and taken, and its bytes synced,
+// through base/file_system.h.
 //
 // A private directory is a directory made new (mode 0700) for files that
 // another library opens by their names itself (SQLite's database and its
@@ -23,6 +27,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "base/file_descriptor.h"
+#include "base/outcome.h"
 
 namespace gs::base {
 
@@ -37,9 +44,10 @@ std::string path_in(const std::string& directory, std::string_view name);
 
 // Opens `path` for writing as a file this call makes: never a file that is
 // there already, never through a link of any kind (O_CREAT|O_EXCL|
-// O_NOFOLLOW, and O_CLOEXEC); `mode` as open() takes it.  The descriptor,
-// or -1 with errno (EEXIST when the name is taken, by a link too).
-int open_new_file(const std::string& path, mode_t mode);
+// O_NOFOLLOW, and O_CLOEXEC); `mode` as open() takes it; `read_too` opens
+// it for reading as well.  The descriptor, or -1 with errno (EEXIST when
+// the name is taken, by a link too).
+int open_new_file(const std::string& path, mode_t mode, bool read_too = false);
 
 class NewFile {
  public:
@@ -55,17 +63,19 @@ class NewFile {
   // locked; `mode` as open() takes it (the umask applies).  False when it
   // cannot be made: error() is the system's error number, or 0 with
   // own_file() naming the program's own file it turned out to be.  A new
-  // file that was open before is dropped first.
-  bool create(const std::string& directory, std::string_view prefix, std::string_view suffix, mode_t mode = 0666);
+  // file that was open before is dropped first.  `read_too` opens it for
+  // reading as well.
+  bool create(const std::string& directory, std::string_view prefix, std::string_view suffix, mode_t mode = 0666,
+              bool read_too = false);
 
   // Gives the descriptor to write to (-1 when there is none) and the file's name.
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   const std::string& path() const { return path_; }
   int error() const { return error_; }
   const std::string& own_file() const { return own_file_; }
   // Tells whether the file is the program's still: made, neither put in place
   // nor removed.
-  bool held() const { return held_ >= 0; }
+  bool held() const { return held_.valid(); }
   // Tells whether the file's name still leads to the file itself (the same
   // device and inode, no link on the way): another library that opened
   // it by that name opened this file.
@@ -73,23 +83,33 @@ class NewFile {
 
   // Hands over the descriptor to write to: its new owner closes it.  The
   // file stays locked and the program's.
-  int release_fd();
-  // Closes the descriptor to write to: 0, or the error number the close
-  // gave.  The file stays locked and the program's.
-  int close_writing();
+  [[nodiscard]] int release_fd();
+  // Closes the descriptor to write to: success, or the error number the
+  // close gave.  The file stays locked and the program's.
+  Outcome close_writing();
+  // Makes the bytes written to the file last (fsync), whoever holds the
+  // descriptor written to now: success, or the system's error number.
+  Outcome sync();
 
   // Puts the file in place under the name `to`, replacing what is there
-  // (rename): 0, or the system's error number, the file then still the
-  // program's under its own name.  Only the file itself is put in place:
-  // when its name leads elsewhere now, ENOENT and nothing is moved.
-  int place_over(const std::string& to);
+  // (rename): success, or the system's error number, the file then still
+  // the program's under its own name.  Only the file itself is put in
+  // place: when its name leads elsewhere now, ENOENT and nothing is moved.
+  Outcome place_over(const std::string& to);
   // Gives the file the name `to` only when nothing has that name (link(),
-  // then its own name removed), so that nothing there is ever replaced: 0;
-  // EEXIST when the name is taken; else the system's error number.  On a
-  // file system without hard links the name is taken by a rename that
+  // then its own name removed), so that nothing there is ever replaced:
+  // success; EEXIST when the name is taken; else the system's error number.
+  // On a file system without hard links the name is taken by a rename that
   // never replaces.  ENOENT, as for place_over, when its name leads
   // elsewhere now.
-  int place_new(const std::string& to);
+  Outcome place_new(const std::string& to);
+  // Removes the file's name now and hands over the descriptor written to
+  // (and read, when it was made `read_too`): the file lives as long as the
+  // descriptor, nothing of it is left on disk once it is closed, whichever
+  // way the program ends.  The system's error number when the name cannot
+  // be removed (ENOENT when it leads elsewhere now); the file is then still
+  // the program's.
+  Result<FileDescriptor> take_nameless();
   // Removes the file now, if its name still leads to it.
   void remove();
   // Lets the file go under the name it has, neither put in place nor
@@ -99,8 +119,8 @@ class NewFile {
  private:
   void close_all();
   std::string path_;
-  int fd_ = -1;    // to write to
-  int held_ = -1;  // holds the lock, and tells the file by its device and inode
+  FileDescriptor fd_;    // to write to
+  FileDescriptor held_;  // holds the lock, and tells the file by its device and inode
   int error_ = 0;
   std::string own_file_;
 };

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "base/escaped_names.h"
+#include "base/file_descriptor.h"
 #include "base/file_names.h"
 
 namespace gs::base {
@@ -62,21 +63,22 @@ std::FILE* open_error_log(std::string& why) {
     why = std::string(file_kind_text(st.st_mode));
     return nullptr;
   }
-  const int fd = ::open(log_path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  FileDescriptor fd(
+      ::open(log_path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd) {
     why = std::strerror(errno);
     return nullptr;
   }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     why = S_ISREG(st.st_mode) ? std::strerror(errno) : std::string(file_kind_text(st.st_mode));
-    ::close(fd);
     return nullptr;
   }
-  std::FILE* log = ::fdopen(fd, "a");
+  std::FILE* log = ::fdopen(fd.get(), "a");
   if (!log) {
     why = std::strerror(errno);
-    ::close(fd);
+    return nullptr;
   }
+  static_cast<void>(fd.release());  // the stream closes it
   return log;
 }
 

@@ -35,6 +35,8 @@
 #include <utility>
 
 #include "base/escaped_names.h"
+#include "base/file_descriptor.h"
+#include "base/file_system.h"
 #include "base/new_file.h"
 #include "base/own_files.h"
 #include "printer/byte_sink.h"
@@ -168,10 +170,10 @@ class FileSink final : public ByteSink {
         // The file stays longer than it was; nothing more can be done here.
       }
     } else {
-      ::unlink(path_.c_str());
+      base::file_system().unlink(path_).ignore();
     }
-    ::close(fd_);
     fd_ = -1;
+    opened_.reset();
   }
 
   bool started() const override { return fd_ >= 0 || made_.held(); }
@@ -189,10 +191,10 @@ class FileSink final : public ByteSink {
   // Ends the writing of a job's file: closed, and a file made for the job
   // waits to be put in place.
   bool close_file(std::string& error) {
-    const int fd = std::exchange(fd_, -1);
-    const int failed = made_.held() ? made_.close_writing() : (::close(fd) == 0 ? 0 : errno);
-    if (failed != 0) {
-      error = describe(failed);
+    fd_ = -1;
+    const base::Outcome closed = made_.held() ? made_.close_writing() : opened_.close();
+    if (!closed) {
+      error = describe(closed.code());
       return false;
     }
     return true;
@@ -206,20 +208,21 @@ class FileSink final : public ByteSink {
   bool put_in_place(std::string& error) {
     if (!made_.held()) return true;
     if (in_directory_.directory.empty()) {
-      if (const int failed = made_.place_over(path_); failed != 0) {
-        error = describe(failed);
+      if (const base::Outcome placed = made_.place_over(path_); !placed) {
+        error = describe(placed.code());
         return false;
       }
       return true;
     }
-    int failed = EEXIST;
-    for (int nth = 1; nth <= MAX_FILES_A_MINUTE && failed == EEXIST; ++nth) {
+    base::Outcome placed;
+    for (int nth = 1; nth <= MAX_FILES_A_MINUTE; ++nth) {
       path_ = in_directory_.directory +
               report_file_name(in_directory_.report, started_at_, nth, in_directory_.extension);
-      failed = made_.place_new(path_);
+      placed = made_.place_new(path_);
+      if (placed.code() != EEXIST) break;
     }
-    if (failed != 0) {
-      error = describe(failed);
+    if (!placed) {
+      error = describe(placed.code());
       return false;
     }
     return true;
@@ -253,17 +256,17 @@ class FileSink final : public ByteSink {
     }
     int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (regular_) flags |= O_CREAT | O_APPEND;
-    fd_ = ::open(path_.c_str(), flags, 0666);
-    if (fd_ < 0) {
+    opened_.reset(::open(path_.c_str(), flags, 0666));
+    if (!opened_) {
       error = describe(errno);
       return false;
     }
-    if (const std::string own = base::own_file_opened(fd_); !own.empty()) {
-      ::close(fd_);
-      fd_ = -1;
+    if (const std::string own = base::own_file_opened(opened_.get()); !own.empty()) {
+      opened_.reset();
       error = describe_own(own);
       return false;
     }
+    fd_ = opened_.get();
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
       // Put there since it was looked at: written to as it is, never removed.
@@ -400,7 +403,7 @@ class FileSink final : public ByteSink {
 
   std::string path_;  // the destination; in a directory, the name the job's file is told by
   bool append_;
-  int fd_ = -1;
+  int fd_ = -1;  // the descriptor written to, made_'s or opened_'s (-1: none)
   off_t start_ = 0;
   off_t end_ = 0;           // where the file ends after the bytes written (the buffer's not counted)
   std::string buffer_;      // bytes taken whose room in the file is made sure of, not yet written
@@ -410,6 +413,7 @@ class FileSink final : public ByteSink {
   bool existed_ = false;    // a file made by the job goes again when it is cancelled
   bool regular_ = true;     // false: a device or FIFO, written to directly
   base::NewFile made_;      // the file made for the job until it is put in place
+  base::FileDescriptor opened_;  // a destination opened by its name: appended to, a device, a FIFO
   ReportFile in_directory_;  // a job in a directory: where; its directory empty for a named file
   LocalTime started_at_;     // a job in a directory: when its first bytes came
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/file_descriptor.h"
 #include "base/file_names.h"
 #include "screen/box.h"
 #include "terminal/key_codes.h"
@@ -71,14 +72,14 @@ bool read_regular_file(const std::string& path, std::size_t cap, std::string& by
   // Looked at before it is opened: opening some devices does something.
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > cap)
     return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const base::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return false;
   // And again once open, in case the name was pointed elsewhere meanwhile.
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
   bytes.clear();
   char buffer[16 * 1024];
   while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = n == 0;
@@ -87,7 +88,6 @@ bool read_regular_file(const std::string& path, std::size_t cap, std::string& by
     bytes.append(buffer, static_cast<std::size_t>(n));
     ok = bytes.size() <= cap;  // grown since it was looked at
   }
-  ::close(fd);
   return ok;
 }
 

@@ -13,6 +13,8 @@
 #include <cstring>
 
 #include "base/escaped_names.h"
+#include "base/file_descriptor.h"
+#include "base/file_system.h"
 #include "storage/card_checksum.h"
 #include "storage/error_codes.h"
 #include "storage/sqlite_common.h"
@@ -118,21 +120,20 @@ std::string kind_of(mode_t mode) {
 
 // Opens `path` for reading without waiting for anything (a FIFO would make
 // an ordinary open wait for a writer for ever) and only when it is a regular
-// file, its links followed: the descriptor, or -1 with `err` set (EINVAL
+// file, its links followed: the descriptor, or none with `err` set (EINVAL
 // for a file of another kind, with `mode` telling which).
-int open_regular(const std::string& path, int& err, mode_t& mode) {
+base::FileDescriptor open_regular(const std::string& path, int& err, mode_t& mode) {
   mode = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  base::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
     err = errno;
-    return -1;
+    return fd;
   }
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     err = EINVAL;
     mode = st.st_mode;
-    ::close(fd);
-    return -1;
+    fd.reset();
   }
   return fd;
 }
@@ -183,14 +184,14 @@ base::Outcome read_header(const std::string& path, unsigned char (&h)[100], std:
   got = 0;
   int err = 0;
   mode_t mode = 0;
-  const int fd = open_regular(path, err, mode);
-  if (fd < 0) {
+  base::FileDescriptor fd = open_regular(path, err, mode);
+  if (!fd) {
     if (err == EINVAL) return base::Outcome::failure(ACCESS_DENIED, kind_words(mode));
     return base::Outcome::failure(code_of_errno(err), std::strerror(err));
   }
-  const ssize_t n = ::pread(fd, h, sizeof h, 0);
+  const ssize_t n = ::pread(fd.get(), h, sizeof h, 0);
   err = errno;
-  ::close(fd);
+  fd.reset();
   if (n < 0) return base::Outcome::failure(code_of_errno(err), std::strerror(err));
   got = static_cast<std::size_t>(n);
   return {};
@@ -215,11 +216,11 @@ base::Outcome check_header(const std::string& path, off_t size) {
 bool journal_has_content(const std::string& journal) {
   int err = 0;
   mode_t mode = 0;
-  const int fd = open_regular(journal, err, mode);
-  if (fd < 0) return err != ENOENT;  // missing (nothing to remove) or not to be touched
+  base::FileDescriptor fd = open_regular(journal, err, mode);
+  if (!fd) return err != ENOENT;  // missing (nothing to remove) or not to be touched
   unsigned char first = 0;
-  const ssize_t got = ::pread(fd, &first, 1, 0);
-  ::close(fd);
+  const ssize_t got = ::pread(fd.get(), &first, 1, 0);
+  fd.reset();
   return got != 0 && (got != 1 || first != 0);
 }
 
@@ -318,19 +319,19 @@ base::Outcome SqliteDriver::inspect_journal(const std::string& path, bool& hot, 
   }
   int err = 0;
   mode_t mode = 0;
-  const int fd = open_regular(journal, err, mode);
-  if (fd < 0 && err == EINVAL) {
+  base::FileDescriptor fd = open_regular(journal, err, mode);
+  if (!fd && err == EINVAL) {
     shown = std::string("ACCESS DENIED: JOURNAL IS ") + kind_of(mode);
     return base::Outcome::failure(
         ACCESS_DENIED, name + " is " + kind_words(mode) + ", not a journal; both files are left as they are");
   }
-  if (fd < 0) return base::Outcome::failure(code_of_errno(err), name + ": " + std::strerror(err));
+  if (!fd) return base::Outcome::failure(code_of_errno(err), name + ": " + std::strerror(err));
   struct stat jst{};
   unsigned char h[28] = {};
-  const bool sized = ::fstat(fd, &jst) == 0;
-  const ssize_t got = sized && jst.st_size > 0 ? ::pread(fd, h, sizeof h, 0) : 0;
+  const bool sized = ::fstat(fd.get(), &jst) == 0;
+  const ssize_t got = sized && jst.st_size > 0 ? ::pread(fd.get(), h, sizeof h, 0) : 0;
   err = errno;
-  ::close(fd);
+  fd.reset();
   if (!sized || got < 0) return base::Outcome::failure(code_of_errno(err), name + ": " + std::strerror(err));
   // The engine finishes a journal that holds something and whose first byte
   // is not zero; any other journal it passes by.
@@ -725,14 +726,7 @@ std::string real_path(const std::string& path) {
   return real;
 }
 
-void fsync_directory_of(const std::string& path) {
-  const std::string dir = directory_of(path);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
+void fsync_directory_of(const std::string& path) { base::sync_directory(directory_of(path)).ignore(); }
 
 }  // namespace sqlite
 

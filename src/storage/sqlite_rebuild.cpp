@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "base/escaped_names.h"
+#include "base/file_system.h"
 #include "base/new_file.h"
 #include "base/program_end.h"
 #include "storage/error_codes.h"
@@ -383,8 +384,8 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
       // The rescue file keeps its owner-only permissions.
     }
     int failed = write_rescue ? write_rescue(rescue.fd(), rebuilt.rescued) : EINVAL;
-    if (failed == 0 && ::fsync(rescue.fd()) != 0) failed = errno;
-    if (failed == 0) failed = rescue.close_writing();
+    if (failed == 0) failed = rescue.sync().code();
+    if (failed == 0) failed = rescue.close_writing().code();
     if (failed != 0) {
       rescue.remove();
       return give_up(base::Outcome::failure(
@@ -396,19 +397,21 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
   // The old file keeps a second name, then the fresh one takes the first in
   // one rename: at every moment the name holds one whole card file.
   rebuilt.backup = backup_name(target);
-  if (::link(target.c_str(), rebuilt.backup.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
+  if (const base::Outcome linked = base::file_system().link(target, rebuilt.backup); !linked) {
+    const std::string why = linked.text();
     const std::string backup = rebuilt.backup;
     return give_up(
         base::Outcome::failure(ACCESS_DENIED, base::escaped_name(backup) + ": " + why + "; nothing was changed"));
   }
-  if (const int failed = made.place_over(target); failed != 0) {
-    const std::string why = std::strerror(failed);
-    ::unlink(rebuilt.backup.c_str());
+  if (const base::Outcome placed = made.place_over(target); !placed) {
+    const std::string why = placed.text();
+    base::file_system().unlink(rebuilt.backup).ignore();
     return give_up(
         base::Outcome::failure(ACCESS_DENIED, base::escaped_name(target) + ": " + why + "; nothing was changed"));
   }
-  fsync_directory_of(target);
+  // The names reach the disk with their directory; a sync that fails leaves
+  // them in place, only not yet sure to last.
+  base::sync_directory_of(target).ignore();
   if (rescue.held()) rescue.leave();
   old.close();
   return {};

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "base/program_end.h"
 #include "terminal/key_codes.h"
@@ -66,23 +67,22 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const Options& options, s
     return nullptr;
   }
   int fd = options.fd;
-  const bool owns = fd < 0;
-  if (owns) {
-    fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+  base::FileDescriptor owned;
+  if (fd < 0) {
+    owned.reset(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!owned) {
       error = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
       return nullptr;
     }
+    fd = owned.get();
   }
   termios cooked{};
   if (::tcgetattr(fd, &cooked) != 0) {
     error = std::string("not a terminal: ") + std::strerror(errno);
-    if (owns) ::close(fd);
     return nullptr;
   }
   if (!sig::install()) {
     error = std::string("cannot watch for signals: ") + std::strerror(errno);
-    if (owns) ::close(fd);
     return nullptr;
   }
 
@@ -103,17 +103,18 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const Options& options, s
 
   const bool mouse = mouse_wanted(term ? term : "", options.mouse ? options.mouse : std::getenv("GRANDSTAND_MOUSE"));
 
-  std::unique_ptr<TerminalConsole> console(new TerminalConsole(fd, owns, cooked, caps, keys, esc_wait, mouse));
+  std::unique_ptr<TerminalConsole> console(new TerminalConsole(fd, std::move(owned), cooked, caps, keys, esc_wait, mouse));
   g_active = console.get();
   console->clean_up_ = base::add_clean_up(release_at_end, console.get());
   console->take();
   return console;
 }
 
-TerminalConsole::TerminalConsole(int fd, bool owns_fd, const termios& cooked, TerminalCapabilities caps,
-                                 KeyDecoderOptions decoder_options, std::chrono::milliseconds esc_wait, bool mouse)
+TerminalConsole::TerminalConsole(int fd, base::FileDescriptor owned_fd, const termios& cooked,
+                                 TerminalCapabilities caps, KeyDecoderOptions decoder_options,
+                                 std::chrono::milliseconds esc_wait, bool mouse)
     : fd_(fd),
-      owns_fd_(owns_fd),
+      owned_fd_(std::move(owned_fd)),
       cooked_(cooked),
       raw_(cooked),
       writer_(caps, Origin{}),
@@ -140,7 +141,6 @@ TerminalConsole::~TerminalConsole() {
   base::remove_clean_up(clean_up_);
   release();
   sig::uninstall();
-  if (owns_fd_) ::close(fd_);
   if (g_active == this) g_active = nullptr;
 }
 

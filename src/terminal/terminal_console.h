@@ -43,6 +43,7 @@
 #include <optional>
 #include <string>
 
+#include "base/file_descriptor.h"
 #include "terminal/ansi_writer.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
@@ -140,7 +141,7 @@ class TerminalConsole final : public Console {
   static constexpr std::chrono::milliseconds RESIZE_WAIT{300};
 
  private:
-  TerminalConsole(int fd, bool owns_fd, const termios& cooked, TerminalCapabilities caps,
+  TerminalConsole(int fd, base::FileDescriptor owned_fd, const termios& cooked, TerminalCapabilities caps,
                   KeyDecoderOptions decoder_options, std::chrono::milliseconds esc_wait, bool mouse);
 
   // Raw mode and the start requests; the emergency restore armed.
@@ -188,7 +189,9 @@ class TerminalConsole final : public Console {
   [[noreturn]] void terminal_gone();
 
   int fd_;
-  bool owns_fd_;
+  // The terminal's descriptor when the console opened it itself: closed
+  // once the console is gone, after the terminal has been given back.
+  base::FileDescriptor owned_fd_;
   termios cooked_;  // the terminal's settings to give back
   termios raw_;
   bool taken_ = false;

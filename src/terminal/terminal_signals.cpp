@@ -149,6 +149,10 @@ void uninstall() {
     ::sigaltstack(&off, nullptr);
     g_alt_stack_ours = false;
   }
+  // The wake-up pipe's descriptors stay plain numbers in a static array,
+  // closed here by hand: the signal handlers write to them, and a handler
+  // may read nothing but such a number (no owner object is safe to touch
+  // from there).
   ::close(g_pipe[0]);
   ::close(g_pipe[1]);
   g_pipe[0] = g_pipe[1] = -1;

@@ -1,19 +1,19 @@
 #include "transfer/export.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/escaped_names.h"
 #include "base/file_names.h"
+#include "base/file_system.h"
 #include "base/new_file.h"
-#include "base/program_end.h"
 #include "storage/error_codes.h"
 #include "transfer/card_text.h"
 #include "transfer/cards_met.h"
@@ -64,27 +64,30 @@ class RowWriter final : public CardSink {
   std::int64_t cards_ = 0;
 };
 
-// The clean-up of an export stopped half-way (a fatal read error): the
-// file being written under its temporary name is removed; the file it was
-// to replace is as it was.  `context` is the temporary file.
-void remove_partial_output(void* context) { static_cast<base::NewFile*>(context)->remove(); }
+struct CloseStream {
+  void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
 
 // Where an export to `path` writes: a regular file (or a name not there
 // yet) is written to a new file of the program's own beside the file the
 // name leads to ("cards.csv.<random>"), put in its place when complete;
 // anything else (a device, a FIFO) is written to directly and never
-// removed.
+// removed.  An Output dropped before it was closed (an export stopped
+// half-way by a fatal read error) closes its stream and removes the new
+// file: the file it was to replace is as it was.
 struct Output {
-  std::FILE* stream = nullptr;
-  std::string target;  // the file the name leads to, links followed
-  base::NewFile temporary;  // not held when written directly
+  std::FILE* stream = nullptr;  // standard output, or owned's
+  std::string target;           // the file the name leads to, links followed
+  base::NewFile temporary;      // not held when written directly
+  std::unique_ptr<std::FILE, CloseStream> owned;  // the stream the export opened
 };
 
 bool open_output(const std::string& path, Output& out, std::FILE* err) {
   struct stat st{};
   const bool there = ::stat(path.c_str(), &st) == 0;
   if (there && !S_ISREG(st.st_mode)) {
-    out.stream = std::fopen(path.c_str(), "wb");
+    out.owned.reset(std::fopen(path.c_str(), "wb"));
+    out.stream = out.owned.get();
     if (!out.stream) {
       std::fprintf(err, "grandstand: %s: %s\n", base::escaped_name(path).c_str(), std::strerror(errno));
       return false;
@@ -115,13 +118,14 @@ bool open_output(const std::string& path, Output& out, std::FILE* err) {
   if (::fchmod(out.temporary.fd(), mode) != 0) {
     // The file keeps its owner-only permissions; the export goes on.
   }
-  out.stream = ::fdopen(out.temporary.fd(), "wb");
+  out.owned.reset(::fdopen(out.temporary.fd(), "wb"));
+  out.stream = out.owned.get();
   if (!out.stream) {
     std::fprintf(err, "grandstand: %s: %s\n", base::escaped_name(path).c_str(), std::strerror(errno));
     out.temporary.remove();
     return false;
   }
-  out.temporary.release_fd();  // the stream's now
+  static_cast<void>(out.temporary.release_fd());  // the stream closes it
   return true;
 }
 
@@ -130,24 +134,18 @@ bool open_output(const std::string& path, Output& out, std::FILE* err) {
 // not be completed.
 bool close_output(Output& out, bool complete) {
   bool ok = std::fflush(out.stream) == 0 && complete;
-  if (ok && out.temporary.held()) ok = ::fsync(::fileno(out.stream)) == 0;
-  ok = std::fclose(out.stream) == 0 && ok;
+  if (ok && out.temporary.held()) ok = out.temporary.sync().ok();
+  out.stream = nullptr;
+  ok = std::fclose(out.owned.release()) == 0 && ok;
   if (!out.temporary.held()) return ok;
-  if (ok) ok = out.temporary.place_over(out.target) == 0;
+  if (ok) ok = out.temporary.place_over(out.target).ok();
   if (!ok) {
     out.temporary.remove();
     return false;
   }
-  // The rename itself reaches the disk with its directory.
-  const auto slash = out.target.rfind('/');
-  const std::string directory = slash == 0 ? "/" : out.target.substr(0, slash);
-  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    if (::fsync(dir) != 0) {
-      // The file is complete in its place; only its name may not be durable yet.
-    }
-    ::close(dir);
-  }
+  // The rename itself reaches the disk with its directory.  When that sync
+  // fails the file is complete in its place; only its name may not last yet.
+  base::sync_directory_of(out.target).ignore();
   return true;
 }
 
@@ -203,14 +201,11 @@ int export_to(CardFile& file, CardRecord& buffer, const std::string& path, const
   } else if (!open_output(path, output, err)) {
     return 1;
   }
-  // Until the export has ended one way or the other, a stop of the program
-  // removes the temporary file (0: the table of clean-ups is full, nothing
-  // to undo).
-  const int clean_up = output.temporary.held() ? base::add_clean_up(remove_partial_output, &output.temporary) : 0;
+  // A stop of the program before the export has ended unwinds through
+  // here: the output dropped removes the temporary file.
   std::int64_t written = 0;
   bool ok = export_cards(file, buffer, output.stream, by, err, sort, &written);
   if (ok) ok = every_card_met(file, written, err);
-  if (clean_up != 0) base::remove_clean_up(clean_up);
   if (!path.empty()) ok = close_output(output, ok);
   if (!ok) {
     std::fprintf(err, "grandstand: %s: the cards could not all be written\n",

@@ -42,7 +42,7 @@ bool export_by_walk(data::CardFile& file, data::CardRecord& buffer, std::FILE* o
 // record numbers), or than the file counts, fails the same way, telling
 // which cards it could not read or how many are missing (cards_met.h).  A
 // fatal stop during the export (a read that the storage layer refuses)
-// removes the temporary file too, through a clean-up.
+// removes the temporary file too, as it unwinds through the export.
 int export_to(data::CardFile& file, data::CardRecord& buffer, const std::string& path, const data::Key* by,
               std::FILE* out, std::FILE* err, const ExportSort& sort = {});
 

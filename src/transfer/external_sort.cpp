@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <queue>
+#include <utility>
 #include <vector>
 
 #include "base/escaped_names.h"
+#include "base/file_descriptor.h"
+#include "base/new_file.h"
 #include "storage/error_codes.h"
 
 namespace gs::transfer {
@@ -62,21 +65,15 @@ void get_entry(const char* at, CardRecord& card, std::int64_t& recno) {
   std::memcpy(&recno, at + RECORD_LENGTH, sizeof recno);
 }
 
-// The sort's temporary file: made with O_EXCL and mode 0600 and its name
-// removed at once, so that only this process can reach it and nothing of it
-// is left on disk once the descriptor closes, whichever way the program ends
-// (the normal end, a fatal stop, a signal, kill -9).  Every failure is kept
-// as a message naming the directory and the system's reason.
+// The sort's temporary file: a new file of the program's own
+// (base/new_file.h), mode 0600, its name removed at once, so that only this
+// process can reach it and nothing of it is left on disk once the
+// descriptor closes, whichever way the program ends (the normal end, a
+// fatal stop, a signal, kill -9).  Every failure is kept as a message
+// naming the directory and the system's reason.
 class TempFile {
  public:
-  TempFile() = default;
-  ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_.valid(); }
   const std::string& failure() const { return failure_; }
   std::uint64_t size() const { return size_; }
 
@@ -87,23 +84,26 @@ class TempFile {
       const char* tmpdir = std::getenv("TMPDIR");
       dir_ = tmpdir && *tmpdir ? tmpdir : "/tmp";
     }
-    std::string name = dir_ + "/grandstand-sort-XXXXXX";
-    fd_ = ::mkstemp(name.data());
-    if (fd_ < 0) return fail();
-    if (::unlink(name.c_str()) != 0) {
-      const int e = errno;
-      ::close(fd_);
-      fd_ = -1;
-      errno = e;
+    base::NewFile made;
+    if (!made.create(dir_, "grandstand-sort-", "", 0600, /*read_too=*/true)) {
+      // A file made new under a random name is never one of the program's
+      // own but through a link put there since; it is refused the same way.
+      errno = made.error() != 0 ? made.error() : EEXIST;
       return fail();
     }
+    base::Result<base::FileDescriptor> nameless = made.take_nameless();
+    if (!nameless) {
+      errno = nameless.code();
+      return fail();
+    }
+    fd_ = std::move(*nameless);
     return true;
   }
 
   // Appends `n` bytes; false on failure (a full disk, a file too large).
   bool append(const char* data, std::size_t n) {
     while (n > 0) {
-      const ssize_t wrote = ::write(fd_, data, n);
+      const ssize_t wrote = ::write(fd_.get(), data, n);
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) {
         if (wrote == 0) errno = ENOSPC;
@@ -119,7 +119,7 @@ class TempFile {
   // Reads exactly `n` bytes from `offset`; false on failure.
   bool read(std::uint64_t offset, char* data, std::size_t n) {
     while (n > 0) {
-      const ssize_t got = ::pread(fd_, data, n, static_cast<off_t>(offset));
+      const ssize_t got = ::pread(fd_.get(), data, n, static_cast<off_t>(offset));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         if (got == 0) errno = EIO;  // the file is shorter than what was written
@@ -138,7 +138,7 @@ class TempFile {
     return false;
   }
 
-  int fd_ = -1;
+  base::FileDescriptor fd_;
   std::string dir_;
   std::string failure_;
   std::uint64_t size_ = 0;

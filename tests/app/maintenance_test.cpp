@@ -21,6 +21,7 @@
 #include "storage/sqlite_driver.h"
 #include "support/card_files.h"
 #include "support/card_walk.h"
+#include "support/recorded_file_system.h"
 #include "support/temp_dir.h"
 #include "transfer/rescue_file.h"
 
@@ -329,6 +330,58 @@ TEST(Maintenance, ACardWithoutAWholeRecordIsRescuedFromItsStoredKeys) {
   EXPECT_EQ(check(path).code, 0);
 }
 
+// The calls of a rebuild after the first, the sync of the directory its
+// fresh file was made in (checked here): those that place the files.
+std::vector<gs::testing::RecordedFileSystem::Call> after_fresh_file(const gs::testing::RecordedFileSystem& files,
+                                                                    const std::string& directory) {
+  std::vector<gs::testing::RecordedFileSystem::Call> calls = files.calls();
+  if (calls.empty()) {
+    ADD_FAILURE() << "no call was made";
+    return calls;
+  }
+  EXPECT_TRUE(calls[0].what == "sync" && calls[0].directory &&
+              calls[0].path.starts_with(directory + "/.CARD.DAT.rebuilding."))
+      << gs::testing::call_text(calls[0]);
+  calls.erase(calls.begin());
+  return calls;
+}
+
+// The rescue file is synced before the card file is touched; a sync that
+// fails changes nothing and leaves no rescue file.
+TEST(Maintenance, TheRescueFileIsSyncedBeforeTheFreshFileIsPlaced) {
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "the sync failing" : "nothing failing");
+    TempDir dir;
+    const std::string directory = std::filesystem::canonical(dir.path()).string();
+    const std::string path = directory + "/CARD.DAT";
+    make_card_file(path, 5);
+    poke(path, "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = x'0102' WHERE recno = 2");
+    const std::string before = gs::testing::read_file(path);
+    gs::testing::RecordedFileSystem files;
+    if (failing) files.fail_call(1, EIO);
+    const Result r = rebuild(path);
+    const auto calls = after_fresh_file(files, directory);
+    std::string all;
+    for (const auto& call : calls) all += gs::testing::call_text(call) + "\n";
+    ASSERT_GE(calls.size(), 2u) << all;
+    const std::string rescue = calls[0].path;
+    EXPECT_EQ(gs::testing::call_text(calls[0]), "sync " + rescue) << all;
+    EXPECT_TRUE(rescue.starts_with(path + ".rescue.") && rescue.ends_with(".csv")) << all;
+    if (!failing) {
+      EXPECT_EQ(r.code, 3) << r.out << r.err;
+      EXPECT_EQ(gs::testing::call_text(calls[1]), "link " + path + " -> " + path + ".bak") << all;
+      EXPECT_EQ(rescue_file_in(dir), rescue);
+      continue;
+    }
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(rescue + ": Input/output error; nothing was changed"), std::string::npos) << r.err;
+    EXPECT_EQ(gs::testing::read_file(path), before);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(directory)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"CARD.DAT"}) << all;
+  }
+}
+
 // A card given a new number (its own was out of range) is a change too.
 TEST(Maintenance, ARenumberedCardIsAChange) {
   TempDir dir;
@@ -356,6 +409,68 @@ TEST(Maintenance, RebuildKeepsTheOldFileExactlyAsItWas) {
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(gs::testing::read_file(path + ".bak"), before) << (from_before ? "a file from before" : "today's");
     EXPECT_EQ(check(path).code, 0);
+  }
+}
+
+// The fresh file takes the card file's name only after the old file has
+// its second name, and the directory is synced after: a link, a rename, a
+// directory's sync.  The link or the rename failing changes nothing (no
+// second name is left); the sync failing leaves the rebuild done.
+TEST(Maintenance, RebuildPlacesTheFreshFileByALinkARenameAndADirectorySync) {
+  struct Case {
+    const char* what;
+    int failing;  // the call that fails, after the fresh file's (-1 none)
+    int code;
+  };
+  const Case cases[] = {
+      {"nothing failing", -1, 0},
+      {"the link", 0, 1},
+      {"the rename", 1, 1},
+      {"the directory's sync", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string directory = std::filesystem::canonical(dir.path()).string();
+    const std::string path = directory + "/CARD.DAT";
+    make_card_file(path, 10);
+    const std::string before = gs::testing::read_file(path);
+    gs::testing::RecordedFileSystem files;
+    files.fail_call(c.failing < 0 ? -1 : c.failing + 1, EIO);
+    const Result r = rebuild(path);
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    const auto calls = after_fresh_file(files, directory);
+    std::string all;
+    for (const auto& call : calls) all += gs::testing::call_text(call) + "\n";
+    ASSERT_GE(calls.size(), c.failing == 0 ? 1u : 2u) << all;
+    EXPECT_EQ(gs::testing::call_text(calls[0]), "link " + path + " -> " + path + ".bak") << all;
+    if (c.failing != 0) {
+      EXPECT_EQ(calls[1].what, "rename") << all;
+      EXPECT_TRUE(calls[1].path.starts_with(directory + "/.CARD.DAT.rebuilding.")) << all;
+      EXPECT_EQ(calls[1].to, path) << all;
+    }
+    if (c.code == 0) {
+      ASSERT_EQ(calls.size(), 3u) << all;
+      EXPECT_EQ(gs::testing::call_text(calls[2]), "sync directory " + directory) << all;
+      EXPECT_EQ(gs::testing::read_file(path + ".bak"), before);
+      EXPECT_EQ(check(path).code, 0);
+    } else {
+      // The second name goes, then the fresh file with its directory.
+      ASSERT_EQ(calls.size(), c.failing == 0 ? 2u : 4u) << all;
+      if (c.failing == 1) {
+        EXPECT_EQ(gs::testing::call_text(calls[2]), "unlink " + path + ".bak") << all;
+        EXPECT_EQ(gs::testing::call_text(calls[3]), "unlink " + calls[1].path) << all;
+      } else {
+        EXPECT_EQ(calls[1].what, "unlink") << all;
+        EXPECT_TRUE(calls[1].path.starts_with(directory + "/.CARD.DAT.rebuilding.")) << all;
+      }
+      EXPECT_NE(r.err.find("Input/output error; nothing was changed"), std::string::npos) << r.err;
+      EXPECT_EQ(gs::testing::read_file(path), before);
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(directory)) names.push_back(e.path().filename());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, std::vector<std::string>{"CARD.DAT"});
+    }
   }
 }
 

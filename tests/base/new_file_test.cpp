@@ -104,8 +104,8 @@ TEST_F(NewFileTest, AFileDroppedIsRemovedAndOnePutInPlaceOrLeftStays) {
     NewFile placed;
     ASSERT_TRUE(placed.create(dir_.path(), "report.pdf.", ".partial"));
     write_to(placed.fd(), "the new one");
-    EXPECT_EQ(placed.close_writing(), 0);
-    EXPECT_EQ(placed.place_over(dir_.file("report.pdf")), 0);
+    EXPECT_TRUE(placed.close_writing().ok());
+    EXPECT_TRUE(placed.place_over(dir_.file("report.pdf")).ok());
     EXPECT_FALSE(placed.held());
   }
   std::string left;
@@ -129,8 +129,8 @@ TEST_F(NewFileTest, ANameThatLeadsElsewhereIsNeitherRemovedNorPutInPlace) {
   ASSERT_EQ(::unlink(path.c_str()), 0);
   write_file(path, "someone else's");
   EXPECT_FALSE(file.named());
-  EXPECT_EQ(file.place_over(dir_.file("y")), ENOENT);
-  EXPECT_EQ(file.place_new(dir_.file("y")), ENOENT);
+  EXPECT_EQ(file.place_over(dir_.file("y")).code(), ENOENT);
+  EXPECT_EQ(file.place_new(dir_.file("y")).code(), ENOENT);
   file.remove();
   EXPECT_EQ(read_file(path), "someone else's");
   EXPECT_FALSE(file_exists(dir_.file("y")));
@@ -147,9 +147,9 @@ TEST_F(NewFileTest, PlacedAsANewNameItNeverReplacesWhatIsThere) {
   NewFile file;
   ASSERT_TRUE(file.create(dir_.path(), ".r.", ".partial"));
   write_to(file.fd(), "the report");
-  for (const char* taken : {"r-1", "r-2", "r-3"}) EXPECT_EQ(file.place_new(dir_.file(taken)), EEXIST) << taken;
+  for (const char* taken : {"r-1", "r-2", "r-3"}) EXPECT_EQ(file.place_new(dir_.file(taken)).code(), EEXIST) << taken;
   EXPECT_TRUE(file.held());
-  EXPECT_EQ(file.place_new(dir_.file("r-4")), 0);
+  EXPECT_TRUE(file.place_new(dir_.file("r-4")).ok());
   EXPECT_EQ(read_file(dir_.file("r-4")), "the report");
   EXPECT_EQ(read_file(dir_.file("r-1")), "printed before");
   EXPECT_EQ(read_file(target), "precious");
@@ -161,6 +161,21 @@ TEST_F(NewFileTest, PlacedAsANewNameItNeverReplacesWhatIsThere) {
 // The program's own file is named by a name that leads to whatever file
 // is open at the descriptor the next file opened gets (the lowest one
 // free), so the file made turns out to be it: refused, never written.
+// A file handed over without a name: nothing of it is in the directory,
+// and its descriptor writes and reads it.
+TEST_F(NewFileTest, AFileHandedOverNamelessLeavesNoNameAndIsReadAndWritten) {
+  NewFile file;
+  ASSERT_TRUE(file.create(dir_.path(), "sort-", "", 0600, /*read_too=*/true)) << file.error();
+  Result<FileDescriptor> nameless = file.take_nameless();
+  ASSERT_TRUE(nameless.ok()) << nameless.text();
+  EXPECT_FALSE(file.held());
+  EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{});
+  write_to(nameless->get(), "a run");
+  char back[5] = {};
+  EXPECT_EQ(::pread(nameless->get(), back, sizeof back, 0), 5);
+  EXPECT_EQ(std::string(back, 5), "a run");
+}
+
 TEST_F(NewFileTest, AFileThatTurnsOutToBeOneOfTheProgramsOwnIsRefused) {
   const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(next, 0);

@@ -13,6 +13,7 @@
 #include "printer/printer.h"
 #include "reports/report_fixture.h"
 #include "reports/report_procedures.h"
+#include "support/recorded_file_system.h"
 #include "terminal/cp437.h"
 
 namespace gs::reports::test {
@@ -286,6 +287,46 @@ TEST_F(ReportFiles, ADirectoryGoneSinceTheStartIsAFaultOfTheFileItWouldMake) {
   EXPECT_EQ(error, reports_ + "/sport-2026-12-24-1530.pdf: NO SUCH FILE OR DIRECTORY");
   job->cancel();
   EXPECT_FALSE(gs::testing::file_exists(reports_));
+}
+
+// A report's file that cannot take its name (the rename over a named
+// file, the link into a directory, failing) is a fault of the finish, told
+// with the name it was to take: no file has that name, the report stays
+// under its own and takes the name at the next finish.
+TEST_F(ReportFiles, AFileThatCannotTakeItsNameIsAFaultOfTheFinish) {
+  struct Case {
+    const char* kind;
+    const char* destination;  // in the test's directory
+    const char* named;        // the name the report takes
+    const char* call;         // the call that gives it the name
+  };
+  const Case cases[] = {
+      {"pdf", "year.pdf", "year.pdf", "rename"},
+      {"file", "reports/", "reports/year-2026-12-24-1530.txt", "link"},
+      {"pdf", "reports/", "reports/year-2026-12-24-1530.pdf", "link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    std::string error;
+    auto d = printer::parse_destination(std::string(c.kind) + ":" + dir_.file(c.destination), error);
+    ASSERT_TRUE(d) << error;
+    const std::string named = dir_.file(c.named);
+    auto job = printer::open_printer(*d, "t", terminal::cp437_table(), "YEAR");
+    ASSERT_TRUE(job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8), error)) << error;
+    {
+      gs::testing::RecordedFileSystem files;
+      files.fail_call(0, EIO);
+      EXPECT_FALSE(job->finish(error));
+      ASSERT_EQ(files.calls().size(), 1u);
+      EXPECT_EQ(files.calls()[0].what, c.call);
+      EXPECT_EQ(files.calls()[0].to, named);
+    }
+    EXPECT_EQ(error, named + ": INPUT/OUTPUT ERROR");
+    EXPECT_FALSE(gs::testing::file_exists(named));
+    ASSERT_TRUE(job->finish(error)) << error;
+    EXPECT_TRUE(gs::testing::read_file(named).size() > 0);
+    ::unlink(named.c_str());
+  }
 }
 
 }  // namespace
