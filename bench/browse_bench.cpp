@@ -58,14 +58,14 @@ struct Screen {
   explicit Screen(bool real_form = false) {
     reset_runtime(&console);
     install_field_kinds();
-    BLANK();
+    blank_display();
     before = gs::browse::set_form_procedure(nullptr);
     gs::browse::set_form_procedure(real_form ? before : abandon);
   }
   ~Screen() {
     gs::browse::set_form_procedure(before);
     reset_runtime(nullptr);
-    gs::data::CARD.close();
+    gs::data::card_file.close();
   }
 };
 
@@ -238,19 +238,19 @@ std::vector<Frame> frames_of(std::int64_t cards, std::vector<int> keys, CursorRe
   gs::bench::use_collection(gs::bench::collection(cards), "browse");
   Screen screen;
   std::vector<Frame> frames;
-  frames.push_back(RT().display());  // before the browse opens
+  frames.push_back(runtime().display());  // before the browse opens
   keys.push_back(KEY_CTRL_ESC);
   std::deque<int> script(keys.begin(), keys.end());
   screen.console.on_wait = [&] {
-    frames.push_back(RT().display());
-    cursor = RT().cursor().visible ? CursorRequest::shown_at(RT().cursor().row, RT().cursor().column, CursorShape::overwrite)
+    frames.push_back(runtime().display());
+    cursor = runtime().cursor().visible ? CursorRequest::shown_at(runtime().cursor().row, runtime().cursor().column, CursorShape::overwrite)
                                    : CursorRequest::hidden();
     if (screen.console.keys.empty() && !script.empty()) {
       screen.console.keys.push_back(script.front());
       script.pop_front();
     }
   };
-  gs::browse::SHO_NAME();
+  gs::browse::browse_by_name();
   return frames;
 }
 
@@ -262,39 +262,39 @@ void register_all() {
                                    [cards, run](State& s) { run_key(s, cards, run); })
           ->Unit(benchmark::kMicrosecond);
     };
-    using gs::browse::SHO_NAME;
-    key("down_on_row_17", {SHO_NAME, repeat(KEY_DOWN, 16), {KEY_DOWN}, 4000, {KEY_CTRL_PGUP, KEY_END}});
-    key("up_on_row_1", {SHO_NAME, {KEY_CTRL_PGDN, KEY_HOME}, {KEY_UP}, 4000, {KEY_CTRL_PGDN, KEY_HOME}});
+    using gs::browse::browse_by_name;
+    key("down_on_row_17", {browse_by_name, repeat(KEY_DOWN, 16), {KEY_DOWN}, 4000, {KEY_CTRL_PGUP, KEY_END}});
+    key("up_on_row_1", {browse_by_name, {KEY_CTRL_PGDN, KEY_HOME}, {KEY_UP}, 4000, {KEY_CTRL_PGDN, KEY_HOME}});
     // The wheel over the list: the same scroll as Down and Up at the ends.
     key("wheel_down_on_row_17",
-        {.procedure = SHO_NAME, .setup = repeat(KEY_DOWN, 16), .key = {KEY_MOUSE}, .every = 4000,
+        {.procedure = browse_by_name, .setup = repeat(KEY_DOWN, 16), .key = {KEY_MOUSE}, .every = 4000,
          .reset = {KEY_CTRL_PGUP, KEY_END}, .wheel_down = true});
     key("wheel_up_on_row_1",
-        {.procedure = SHO_NAME, .setup = {KEY_CTRL_PGDN, KEY_HOME}, .key = {KEY_MOUSE}, .every = 4000,
+        {.procedure = browse_by_name, .setup = {KEY_CTRL_PGDN, KEY_HOME}, .key = {KEY_MOUSE}, .every = 4000,
          .reset = {KEY_CTRL_PGDN, KEY_HOME}, .wheel_down = false});
-    key("pgdn", {SHO_NAME, {}, {KEY_PGDN}, 200, {KEY_CTRL_PGUP}});
-    key("pgup", {SHO_NAME, {KEY_CTRL_PGDN}, {KEY_PGUP}, 200, {KEY_CTRL_PGDN}});
-    key("ctrl_pgdn", {SHO_NAME, {}, {KEY_CTRL_PGDN}, 0, {}});
-    key("ctrl_pgup", {SHO_NAME, {KEY_CTRL_PGDN}, {KEY_CTRL_PGUP}, 0, {}});
+    key("pgdn", {browse_by_name, {}, {KEY_PGDN}, 200, {KEY_CTRL_PGUP}});
+    key("pgup", {browse_by_name, {KEY_CTRL_PGDN}, {KEY_PGUP}, 200, {KEY_CTRL_PGDN}});
+    key("ctrl_pgdn", {browse_by_name, {}, {KEY_CTRL_PGDN}, 0, {}});
+    key("ctrl_pgup", {browse_by_name, {KEY_CTRL_PGDN}, {KEY_CTRL_PGUP}, 0, {}});
     // Names typed as a user types them, the locator emptied at its limit.
     const std::string name = "SMITH JOHNMARTINEZ A";
-    key("locator_character", {SHO_NAME, {}, std::vector<int>(name.begin(), name.end()), 20, {KEY_CTRL_PGUP}});
-    key("backspace", {SHO_NAME, std::vector<int>(name.begin(), name.end()), {KEY_BACKSPACE}, 20,
+    key("locator_character", {browse_by_name, {}, std::vector<int>(name.begin(), name.end()), 20, {KEY_CTRL_PGUP}});
+    key("backspace", {browse_by_name, std::vector<int>(name.begin(), name.end()), {KEY_BACKSPACE}, 20,
                       std::vector<int>(name.begin(), name.end())});
-    key("enter_to_form", {.procedure = SHO_NAME,
+    key("enter_to_form", {.procedure = browse_by_name,
                           .setup = {KEY_DOWN, KEY_DOWN},
                           .key = {KEY_ENTER},
                           .every = 1,
                           .reset = {KEY_ESC},
                           .real_form = true});
-    key("locator_number", {gs::browse::SHO_VALUE, {}, {'2', '.', '5', '0'}, 4, {KEY_CTRL_PGUP}});
+    key("locator_number", {gs::browse::browse_by_value, {}, {'2', '.', '5', '0'}, 4, {KEY_CTRL_PGUP}});
 
     benchmark::RegisterBenchmark(("browse_open/" + size).c_str(), [cards](State& s) {
       gs::bench::use_collection(gs::bench::collection(cards), "browse");
       Screen screen;
       for (auto _ : s) {
         screen.console.keys.assign({KEY_CTRL_ESC});
-        gs::browse::SHO_NAME();
+        gs::browse::browse_by_name();
       }
       s.counters["target_us"] = cards >= 1000000 ? 2000 : 3000;
     })->Unit(benchmark::kMicrosecond);

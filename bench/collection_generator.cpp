@@ -162,8 +162,8 @@ bool reusable(const std::string& path, std::int64_t cards) {
   if (!fs::exists(path) || count_cards(path) != cards) return false;
   CardRecord buffer;
   data::CardFile f(buffer, path);
-  f.OPEN();
-  const bool ok = f.ERRORCODE() == data::NO_ERROR;
+  f.open();
+  const bool ok = f.error_code() == data::NO_ERROR;
   f.close();
   return ok;
 }
@@ -177,8 +177,8 @@ void generate(const std::string& path, std::int64_t cards) {
     // layout signature that OPEN checks.
     CardRecord buffer;
     data::CardFile f(buffer, partial);
-    f.CREATE();
-    if (f.ERRORCODE() != data::NO_ERROR) die("CREATE of " + partial + " failed: " + f.ERROR());
+    f.create();
+    if (f.error_code() != data::NO_ERROR) die("CREATE of " + partial + " failed: " + f.error_message());
     f.close();
   }
   sqlite3* db = nullptr;
@@ -351,7 +351,7 @@ void use_collection(const Collection& c, const std::string& purpose) {
     fs::remove(link, ec);
     fs::create_hard_link(c.path, link);
   }
-  data::CARD.close();
+  data::card_file.close();
   if (::chdir(dir.c_str()) != 0) std::perror("chdir");
 }
 

@@ -1,7 +1,7 @@
 // Card collections for the storage benchmarks.
 //
 // A collection is a card file of a given number of cards, made through the
-// card file's own schema (CardFile::CREATE) and then filled in bulk.  Every
+// card file's own schema (CardFile::create) and then filled in bulk.  Every
 // card is a pure function of its record number and the collection size, so a
 // benchmark can rebuild any card, or a search value, without reading the file.
 //

@@ -2,7 +2,7 @@
 // the browse on the headless screen, beside the bare engine doing the same
 // work, at 10,000 and 1,000,000 cards.
 //
-// "find/<size>/layer": SHO_NAME on the collection, Ctrl-F, a text that no
+// "find/<size>/layer": browse_by_name on the collection, Ctrl-F, a text that no
 // card holds, then Enter again and again; each iteration is the time from
 // Enter being handed to the prompt to its next wait (NOT FOUND shown): the
 // walk of the name order from the card after the bar to the end, each card
@@ -47,11 +47,11 @@ constexpr std::string_view ABSENT = "NO SUCH CARD";
 
 double mb(long kb) { return static_cast<double>(kb) / 1024.0; }
 
-// The prompt's word as the display shows it (SHO_NAME's window at column 2).
+// The prompt's word as the display shows it (browse_by_name's window at column 2).
 std::string prompt_word() {
   std::string word;
   for (int c = 0; c < static_cast<int>(gs::browse::NOT_FOUND_TEXT.size()); ++c)
-    word += static_cast<char>(RT().display().at(4, gs::browse::FIND_WORD_COLUMN + 1 + c).ch);
+    word += static_cast<char>(runtime().display().at(4, gs::browse::FIND_WORD_COLUMN + 1 + c).ch);
   return word;
 }
 
@@ -61,8 +61,8 @@ void find_layer(State& state, std::int64_t cards) {
   HeadlessConsole console;
   reset_runtime(&console);
   install_field_kinds();
-  BLANK();
-  gs::browse::LAST_FIND_TEXT.clear();
+  blank_display();
+  gs::browse::last_find_text.clear();
   enum class Phase { List, Prompt, Ready, Searching, Done } phase = Phase::List;
   Clock::time_point started;
   long before = 0;
@@ -99,10 +99,10 @@ void find_layer(State& state, std::int64_t cards) {
         return;
     }
   };
-  gs::browse::SHO_NAME();
+  gs::browse::browse_by_name();
   const long after = gs::bench::resident_kb();
   reset_runtime(nullptr);
-  gs::data::CARD.close();
+  gs::data::card_file.close();
   if (!all_not_found) state.SkipWithError("a search did not end with NOT FOUND");
   state.counters["rss_before_MB"] = mb(before);
   state.counters["rss_after_MB"] = mb(after);
@@ -110,7 +110,7 @@ void find_layer(State& state, std::int64_t cards) {
 
 void find_bare(State& state, std::int64_t cards) {
   const gs::bench::Collection& c = gs::bench::collection(cards);
-  gs::data::CARD.close();
+  gs::data::card_file.close();
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     state.SkipWithError("cannot open the collection");

@@ -70,7 +70,7 @@ struct Stage {
     gs::screen::reset_runtime(&console);
   }
   ~Stage() {
-    gs::data::CARD.close();
+    gs::data::card_file.close();
     gs::screen::reset_runtime(nullptr);
     gs::printer::set_destination({});
   }
@@ -80,9 +80,9 @@ void print_report(State& st, const gs::bench::Collection& c, const char* name, v
   Stage stage(c, name);
   const std::string old = fs::current_path();
   fs::current_path(stage.dir);
-  gs::data::OPEN(gs::data::CARD);
-  if (gs::data::ERRORCODE() != 0) {
-    st.SkipWithError(("OPEN: " + gs::data::ERROR()).c_str());
+  gs::data::open_card_file(gs::data::card_file);
+  if (gs::data::error_code() != 0) {
+    st.SkipWithError(("OPEN: " + gs::data::error_message()).c_str());
     fs::current_path(old);
     return;
   }
@@ -234,9 +234,9 @@ bool same_file(const std::string& a, const std::string& b) {
 // ---- The sides, each in a process of its own ---------------------------
 
 using Procedure = void (*)();
-constexpr Procedure PROCEDURES[] = {gs::reports::RPT_SPORT, gs::reports::RPT_NAME,     gs::reports::RPT_TEAM,
-                                    gs::reports::RPT_POSITION, gs::reports::RPT_YEAR, gs::reports::RPT_BRAND,
-                                    gs::reports::RPT_VALUE};
+constexpr Procedure PROCEDURES[] = {gs::reports::report_by_sport, gs::reports::report_by_name,     gs::reports::report_by_team,
+                                    gs::reports::report_by_position, gs::reports::report_by_year, gs::reports::report_by_brand,
+                                    gs::reports::report_by_value};
 static_assert(std::size(PROCEDURES) == gs::reports::REPORT_VARIANTS.size(), "one procedure per report layout");
 constexpr const char* VARIANT_NAMES[] = {"sport", "name", "team", "position", "year", "brand", "value"};
 static_assert(std::size(VARIANT_NAMES) == gs::reports::REPORT_VARIANTS.size(), "one name per report layout");
@@ -297,15 +297,15 @@ double report_side(const std::vector<std::string>& args, bool terminal) {
     gs::screen::reset_runtime(&headless);
   }
   fs::current_path(dir);
-  gs::data::OPEN(gs::data::CARD);
-  if (gs::data::ERRORCODE() != 0) throw std::runtime_error("OPEN: " + gs::data::ERROR());
+  gs::data::open_card_file(gs::data::card_file);
+  if (gs::data::error_code() != 0) throw std::runtime_error("OPEN: " + gs::data::error_message());
   std::string error;
   gs::printer::set_destination(*gs::printer::parse_destination("file:" + dir + "/printed", error));
   fs::remove(dir + "/printed");
   const auto t0 = std::chrono::steady_clock::now();
   PROCEDURES[index]();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  gs::data::CARD.close();
+  gs::data::card_file.close();
   gs::screen::reset_runtime(nullptr);
   console.reset();
   return seconds;
@@ -386,7 +386,7 @@ void BM_report_side_by_side(State& st, std::size_t index, std::int64_t cards) {
 }
 
 void BM_report_pdf_10k(State& st) {
-  print_report(st, gs::bench::collection(10'000), "pdf", gs::reports::RPT_SPORT, true);
+  print_report(st, gs::bench::collection(10'000), "pdf", gs::reports::report_by_sport, true);
 }
 
 // Three rounds of each report, each round its sides one after the other.

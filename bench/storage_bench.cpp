@@ -48,8 +48,8 @@ struct Layer {
   CardFile file;
   bool ok = false;
   explicit Layer(const std::string& path) : file(buffer, path) {
-    file.OPEN();
-    ok = file.ERRORCODE() == NO_ERROR;
+    file.open();
+    ok = file.error_code() == NO_ERROR;
   }
 };
 
@@ -140,7 +140,7 @@ void set_target(State& st, const Collection& c, double micros) {
 #define OPEN_LAYER(L, path)                                   \
   Layer L(path);                                              \
   if (!L.ok) {                                                \
-    st.SkipWithError(("OPEN failed: " + L.file.ERROR()).c_str()); \
+    st.SkipWithError(("OPEN failed: " + L.file.error_message()).c_str()); \
     return;                                                   \
   }
 
@@ -158,9 +158,9 @@ void open_layer(State& st, std::int64_t cards) {
   CardRecord buffer;
   CardFile f(buffer, c.path);
   for (auto _ : st) {
-    f.OPEN();
-    if (f.ERRORCODE() != NO_ERROR) {
-      st.SkipWithError(("OPEN failed: " + f.ERROR()).c_str());
+    f.open();
+    if (f.error_code() != NO_ERROR) {
+      st.SkipWithError(("OPEN failed: " + f.error_message()).c_str());
       break;
     }
     f.close();
@@ -238,8 +238,8 @@ void get_layer(State& st, std::int64_t cards, Recnos (*numbers)(std::int64_t)) {
   const Recnos recnos = numbers(cards);
   std::size_t i = 0;
   for (auto _ : st) {
-    L.file.GET(recnos[i++ % recnos.size()]);
-    if (L.file.ERRORCODE() != NO_ERROR) {
+    L.file.get(recnos[i++ % recnos.size()]);
+    if (L.file.error_code() != NO_ERROR) {
       st.SkipWithError("GET failed");
       break;
     }
@@ -283,8 +283,8 @@ void set_layer(State& st, std::int64_t cards) {
   std::size_t i = 0;
   for (auto _ : st) {
     L.buffer.set_text(CAR_NAME, names[i++ % names.size()]);
-    L.file.SET(CAR_BY_NAME, CAR_BY_NAME);
-    benchmark::DoNotOptimize(L.file.EOF_());
+    L.file.start_walk(CAR_BY_NAME, CAR_BY_NAME);
+    benchmark::DoNotOptimize(L.file.at_end());
   }
 }
 
@@ -325,10 +325,10 @@ void page_layer(State& st, std::int64_t cards) {
   std::int64_t rows = 0;
   for (auto _ : st) {
     L.buffer.set_text(CAR_NAME, names[i++ % names.size()]);
-    L.file.SET(CAR_BY_NAME, CAR_BY_NAME);
-    for (int n = 0; n < PAGE_ROWS && !L.file.EOF_(); ++n) {
-      L.file.NEXT();
-      if (L.file.ERRORCODE() != NO_ERROR) break;
+    L.file.start_walk(CAR_BY_NAME, CAR_BY_NAME);
+    for (int n = 0; n < PAGE_ROWS && !L.file.at_end(); ++n) {
+      L.file.next();
+      if (L.file.error_code() != NO_ERROR) break;
       ++rows;
     }
   }
@@ -383,9 +383,9 @@ void seek_in_run_layer(State& st, std::int64_t cards, Direction dir) {
   for (auto _ : st) {
     const std::int64_t n = recnos[i++ % recnos.size()];
     L.buffer.set_text(CAR_TEAM, gs::bench::RUN_TEAM);
-    L.file.SET(CAR_BY_TEAM, CAR_BY_TEAM, n);
-    dir == Direction::Forward ? L.file.NEXT() : L.file.PREVIOUS();
-    if (L.file.ERRORCODE() != NO_ERROR || L.file.POINTER() != n) {
+    L.file.start_walk(CAR_BY_TEAM, CAR_BY_TEAM, n);
+    dir == Direction::Forward ? L.file.next() : L.file.previous();
+    if (L.file.error_code() != NO_ERROR || L.file.current_record() != n) {
       st.SkipWithError("the read after the seek did not give the card sought");
       break;
     }
@@ -463,11 +463,11 @@ void walk_layer(State& st, std::int64_t cards) {
   for (auto _ : st) {
     const long start = gs::bench::resident_kb();
     if (first) before = start;
-    L.file.SET(CAR_BY_NAME);
+    L.file.start_walk(CAR_BY_NAME);
     walked = 0;
-    while (!L.file.EOF_()) {
-      L.file.NEXT();
-      if (L.file.ERRORCODE() != NO_ERROR) break;
+    while (!L.file.at_end()) {
+      L.file.next();
+      if (L.file.error_code() != NO_ERROR) break;
       if (++walked == expected / 10 && first) tenth = gs::bench::resident_kb();
     }
     after = gs::bench::resident_kb();
@@ -538,14 +538,14 @@ void add_layer(State& st, std::int64_t cards) {
   for (auto _ : st) {
     L.buffer = gs::bench::card_for(recnos[i++ % recnos.size()], cards);
     const auto t0 = std::chrono::steady_clock::now();
-    L.file.ADD();
+    L.file.add();
     st.SetIterationTime(seconds_since(t0));
-    if (L.file.ERRORCODE() != NO_ERROR) {
+    if (L.file.error_code() != NO_ERROR) {
       st.SkipWithError("ADD failed");
       break;
     }
-    L.file.DELETE();
-    if (L.file.ERRORCODE() != NO_ERROR) {
+    L.file.remove();
+    if (L.file.error_code() != NO_ERROR) {
       st.SkipWithError("DELETE failed");
       break;
     }
@@ -645,12 +645,12 @@ void put_layer(State& st, std::int64_t cards) {
   const auto recnos = random_recnos(cards);
   std::size_t i = 0;
   for (auto _ : st) {
-    L.file.GET(recnos[i++ % recnos.size()]);
+    L.file.get(recnos[i++ % recnos.size()]);
     L.buffer.set_units(CAR_VALUE, toggled_value(L.buffer.units(CAR_VALUE)));
     const auto t0 = std::chrono::steady_clock::now();
-    L.file.PUT();
+    L.file.put();
     st.SetIterationTime(seconds_since(t0));
-    if (L.file.ERRORCODE() != NO_ERROR) {
+    if (L.file.error_code() != NO_ERROR) {
       st.SkipWithError("PUT failed");
       break;
     }
@@ -705,16 +705,16 @@ void delete_layer(State& st, std::int64_t cards) {
   std::size_t i = 0;
   for (auto _ : st) {
     const std::int64_t recno = recnos[i++ % recnos.size()];
-    L.file.GET(recno);
+    L.file.get(recno);
     const auto t0 = std::chrono::steady_clock::now();
-    L.file.DELETE();
+    L.file.remove();
     st.SetIterationTime(seconds_since(t0));
-    if (L.file.ERRORCODE() != NO_ERROR) {
+    if (L.file.error_code() != NO_ERROR) {
       st.SkipWithError("DELETE failed");
       break;
     }
-    L.file.ADD();  // the buffer still holds the card; ADD takes its number back
-    if (L.file.ERRORCODE() != NO_ERROR || L.file.POINTER() != recno) {
+    L.file.add();  // the buffer still holds the card; ADD takes its number back
+    if (L.file.error_code() != NO_ERROR || L.file.current_record() != recno) {
       st.SkipWithError("ADD did not take the freed number back");
       break;
     }
@@ -799,11 +799,11 @@ double build_once_layer(const Collection& c, BuildRounds& r, bool check_keys) {
   {
     Layer L(copy);
     if (!L.ok) {
-      r.error = "OPEN failed: " + L.file.ERROR();
+      r.error = "OPEN failed: " + L.file.error_message();
       return 0;
     }
     const auto t0 = std::chrono::steady_clock::now();
-    L.file.BUILD();
+    L.file.build_keys();
     seconds = seconds_since(t0);
   }
   if (check_keys) r.differing = keys_differing(copy, c.path);

@@ -89,9 +89,9 @@ void totals_layer(State& st, std::int64_t cards, const Key* by) {
   }
   CardRecord buffer;
   CardFile file(buffer, c.path);
-  file.OPEN();
-  if (file.ERRORCODE() != NO_ERROR) {
-    st.SkipWithError(("OPEN failed: " + file.ERROR()).c_str());
+  file.open();
+  if (file.error_code() != NO_ERROR) {
+    st.SkipWithError(("OPEN failed: " + file.error_message()).c_str());
     return;
   }
   bool checked = false;

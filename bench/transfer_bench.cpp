@@ -126,7 +126,7 @@ void import_layer(State& st, std::int64_t cards) {
     st.ResumeTiming();
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.CREATE();
+    file.create();
     const int code = gs::transfer::import_cards(file, buffer, in, csv, null, null, &memory);
     file.close();
     st.PauseTiming();
@@ -261,7 +261,7 @@ void import_bare(State& st, std::int64_t cards) {
     {
       CardRecord buffer;
       CardFile made(buffer, path);
-      made.CREATE();
+      made.create();
     }
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -327,9 +327,9 @@ void export_layer(State& st, std::int64_t cards, const Key* by) {
   const std::string out = gs::bench::bench_dir() + "/export-" + size_label(cards) + ".csv";
   CardRecord buffer;
   CardFile file(buffer, c.path);
-  file.OPEN();
-  if (file.ERRORCODE() != NO_ERROR) {
-    st.SkipWithError(("OPEN failed: " + file.ERROR()).c_str());
+  file.open();
+  if (file.error_code() != NO_ERROR) {
+    st.SkipWithError(("OPEN failed: " + file.error_message()).c_str());
     return;
   }
   malloc_trim(0);

@@ -27,8 +27,8 @@ namespace gs::app {
 
 namespace {
 
-using gs::data::CAR;
-using gs::data::CARD;
+using gs::data::card_buffer;
+using gs::data::card_file;
 using namespace gs::transfer;
 using gs::base::escaped_name;
 
@@ -151,11 +151,11 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
   // program then ends as Ctrl-C ends it, once the files are closed.
   StopSignals stop;
   int code = 1;
-  if (open_for_transfer(CARD, /*create=*/true, /*for_writing=*/true, err)) {
+  if (open_for_transfer(card_file, /*create=*/true, /*for_writing=*/true, err)) {
     // The bar only where someone watches: standard error on a terminal.
     ProgressBar bar(err, ::isatty(::fileno(err)) ? size : 0);
-    code = import_cards(CARD, CAR, in, path, out, err, &bar, ignored, &StopSignals::requested);
-    CARD.close();
+    code = import_cards(card_file, card_buffer, in, path, out, err, &bar, ignored, &StopSignals::requested);
+    card_file.close();
   }
   (void)std::fclose(in);  // a stream read to its end: closing it tells nothing more
   stop.end();
@@ -186,19 +186,19 @@ int run_export(const std::vector<std::string>& arguments, std::FILE* out, std::F
       path = a;
     }
   }
-  if (!open_for_transfer(CARD, /*create=*/false, /*for_writing=*/false, err)) return 1;
-  if (!path.empty() && same_file(path, CARD.path())) {
+  if (!open_for_transfer(card_file, /*create=*/false, /*for_writing=*/false, err)) return 1;
+  if (!path.empty() && same_file(path, card_file.path())) {
     std::fprintf(err, "grandstand: %s is the card file itself; nothing written\n", escaped_name(path).c_str());
-    CARD.close();
+    card_file.close();
     return 1;
   }
   if (const std::string own = path.empty() ? "" : own_file_at(path); !own.empty()) {
     std::fprintf(err, "grandstand: %s is %s; nothing written\n", escaped_name(path).c_str(), own.c_str());
-    CARD.close();
+    card_file.close();
     return 1;
   }
-  const int code = export_to(CARD, CAR, path, by, out, err);
-  CARD.close();
+  const int code = export_to(card_file, card_buffer, path, by, out, err);
+  card_file.close();
   return code;
 }
 
@@ -219,9 +219,9 @@ int run_totals(const std::vector<std::string>& arguments, std::FILE* out, std::F
       return wrong_arguments(err, "totals", escaped_name(a) + ": totals names no file; it adds up the card file");
     }
   }
-  if (!open_for_transfer(CARD, /*create=*/false, /*for_writing=*/false, err)) return 1;
-  const int code = totals_to(CARD, CAR, by, csv, out, err);
-  CARD.close();
+  if (!open_for_transfer(card_file, /*create=*/false, /*for_writing=*/false, err)) return 1;
+  const int code = totals_to(card_file, card_buffer, by, csv, out, err);
+  card_file.close();
   return code;
 }
 
@@ -307,10 +307,10 @@ bool settle_directory(std::FILE* err) {
       std::fprintf(err, "grandstand: %s\n", fault.c_str());
       return false;
     }
-    CARD.set_path(card_file_in(*dir));
-    base::set_error_log_path(data::error_log_beside(CARD.path()));
+    card_file.set_path(card_file_in(*dir));
+    base::set_error_log_path(data::error_log_beside(card_file.path()));
   }
-  name_own_files(CARD.path());
+  name_own_files(card_file.path());
   return true;
 }
 
@@ -378,7 +378,7 @@ std::optional<int> dispatch(const CommandTable& table, int argc, const char* con
 
 std::optional<int> run_command_line(int argc, char** argv) {
   base::set_halt_presenter(report_to_stderr);
-  base::set_error_log_path(data::error_log_beside(data::CARD.path()));
+  base::set_error_log_path(data::error_log_beside(data::card_file.path()));
   // A fatal error ends the subcommand through the orderly stop, which
   // unwinds to here with its exit code.
   bool returned = false;

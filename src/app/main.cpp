@@ -4,7 +4,7 @@
 // Every way out leaves the last display on the terminal: the clean-up
 // registered here draws the display as it stands, before the terminal
 // console's own clean-up (registered earlier, so run later) gives the
-// terminal back.  run_program() runs both on the normal end, on END_PROGRAM
+// terminal back.  run_program() runs both on the normal end, on end_program
 // and on the orderly stop alike.  Once those clean-ups begin, the program
 // is ending: Ctrl-C and Ctrl-\ typed after the terminal is given back no
 // longer end it, so that it ends with the exit code it was ending with.
@@ -27,7 +27,7 @@ namespace {
 
 // The display as it stands, drawn without waiting (a way out must not hang).
 void present_final(void* console) {
-  static_cast<gs::terminal::TerminalConsole*>(console)->finish(gs::screen::RT().display(), gs::screen::RT().cursor());
+  static_cast<gs::terminal::TerminalConsole*>(console)->finish(gs::screen::runtime().display(), gs::screen::runtime().cursor());
 }
 
 // Runs before the terminal is given back (registered after the console's
@@ -64,5 +64,5 @@ int main(int argc, char** argv) {
   gs::screen::install_halt_window();
   gs::base::add_clean_up(hold_interrupts, nullptr);
   gs::base::add_clean_up(present_final, console.get());
-  return gs::base::run_program(gs::app::CARD1);
+  return gs::base::run_program(gs::app::run_catalogue);
 }

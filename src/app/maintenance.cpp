@@ -25,7 +25,7 @@ bool file_argument(int argc, char** argv, const char* usage, std::FILE* err, std
     std::fprintf(err, "usage: %s\n", usage);
     return false;
   }
-  path = argc == 2 ? argv[1] : data::CARD.path();
+  path = argc == 2 ? argv[1] : data::card_file.path();
   return true;
 }
 

@@ -27,7 +27,7 @@ void name_own_files(const std::string& card) {
 }
 
 std::string own_file_at(const std::string& path) {
-  name_own_files(data::CARD.path());
+  name_own_files(data::card_file.path());
   return base::own_file_at(path);
 }
 

@@ -16,29 +16,29 @@ namespace gs::app {
 using namespace gs::data;
 using namespace gs::screen;
 
-void G_OPENFILES() {
+void open_files() {
   // The opening line, centred on the bottom row, while the file opens.
-  SHOW(terminal::DISPLAY_ROWS, 1, CENTER(std::string("OPENING FILE: ") + "CARD", terminal::DISPLAY_COLUMNS));
+  show_text(terminal::DISPLAY_ROWS, 1, centred_text(std::string("OPENING FILE: ") + "CARD", terminal::DISPLAY_COLUMNS));
   present();
   // The card file and its indexes opened; what went wrong decides what follows.
-  OPEN(CARD);
-  if (!ERROR().empty()) {
-    if (ERRORCODE() == KEY_FILE_MUST_BE_REBUILT) {
+  open_card_file(card_file);
+  if (!error_message().empty()) {
+    if (error_code() == KEY_FILE_MUST_BE_REBUILT) {
       // An index is missing: all of them are made anew, in reverse video.
-      FORCE_COLOURS(0, 7);
-      SHOW(terminal::DISPLAY_ROWS, 1, CENTER("REBUILDING KEY FILES FOR CARD", terminal::DISPLAY_COLUMNS));
+      force_colours(0, 7);
+      show_text(terminal::DISPLAY_ROWS, 1, centred_text("REBUILDING KEY FILES FOR CARD", terminal::DISPLAY_COLUMNS));
       present();
-      BUILD(CARD);
+      build_card_keys(card_file);
       // A stored key that differed from its card was made anew from the
       // card: each one goes to the error log, and the bottom line says so
       // until a key is pressed.
       // Cards written without any stored key (by a program that left the
       // keys to the rebuild) are told in one line of the log.
-      if (const std::int64_t unkeyed = CARD.unkeyed_cards(); unkeyed > 0)
+      if (const std::int64_t unkeyed = card_file.unkeyed_cards(); unkeyed > 0)
         base::append_error_log({"BUILD", KEY_FILE_MUST_BE_REBUILT, error_text(KEY_FILE_MUST_BE_REBUILT),
                                 std::to_string(unkeyed) + (unkeyed == 1 ? " card had" : " cards had") +
                                     " no stored keys; they were made from the cards"});
-      const std::vector<std::string> resolved = CARD.resolved_keys();
+      const std::vector<std::string> resolved = card_file.resolved_keys();
       if (!resolved.empty()) {
         bool logged = true;
         for (const std::string& line : resolved)
@@ -48,42 +48,42 @@ void G_OPENFILES() {
         const auto slash = log.rfind('/');
         const std::string log_name = slash == std::string::npos ? log : log.substr(slash + 1);
         const std::string count = std::to_string(resolved.size()) + (resolved.size() == 1 ? " KEY" : " KEYS");
-        SHOW(terminal::DISPLAY_ROWS, 1,
-             CENTER(count + " MADE ANEW FROM THE CARDS: " + (logged ? "SEE " : "NOT IN ") + log_name + " (PRESS A KEY)",
+        show_text(terminal::DISPLAY_ROWS, 1,
+             centred_text(count + " MADE ANEW FROM THE CARDS: " + (logged ? "SEE " : "NOT IN ") + log_name + " (PRESS A KEY)",
                     terminal::DISPLAY_COLUMNS));
         present();
         read_window_key();
       }
-      FORCE_COLOURS(7, 0);
-      BLANK(terminal::DISPLAY_ROWS, 1, 1, terminal::DISPLAY_COLUMNS);
-    } else if (ERRORCODE() == FILE_NOT_FOUND) {
+      force_colours(7, 0);
+      blank_display(terminal::DISPLAY_ROWS, 1, 1, terminal::DISPLAY_COLUMNS);
+    } else if (error_code() == FILE_NOT_FOUND) {
       // No card file yet: an empty one.  One that cannot be made stops here
       // with the reason, as every other failure to open does: the main menu
       // is never reached without a card file.
-      CREATE(CARD);
-      if (ERRORCODE() != NO_ERROR) {
-        const std::string message = "CARD: " + CARD.reason();
-        for (;;) STOP(message);
+      create_card_file(card_file);
+      if (error_code() != NO_ERROR) {
+        const std::string message = "CARD: " + card_file.reason();
+        for (;;) show_stop_message(message);
       }
     } else {
       // Anything else: the stop box, until the user quits with Esc.
-      const std::string message = "CARD: " + CARD.reason();
-      for (;;) STOP(message);
+      const std::string message = "CARD: " + card_file.reason();
+      for (;;) show_stop_message(message);
     }
   }
   // The display blanked for the main menu.
-  BLANK();
+  blank_display();
 }
 
-int CARD1() {
-  FORCE_COLOURS(7, 0);
-  BLANK();
+int run_catalogue() {
+  force_colours(7, 0);
+  blank_display();
   present();
-  HELP(app::HELP_FILE_PATH);
-  base::set_error_log_path(error_log_beside(CARD.path()));
-  G_OPENFILES();
-  END_FORCED_COLOURS();
-  menus::MAIN();
+  set_help(app::HELP_FILE_PATH);
+  base::set_error_log_path(error_log_beside(card_file.path()));
+  open_files();
+  end_forced_colours();
+  menus::main_menu();
   return 0;
 }
 

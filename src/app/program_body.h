@@ -1,19 +1,19 @@
-// The program body CARD1 and the start-up routine G_OPENFILES.
+// The program body run_catalogue and the start-up routine open_files.
 #pragma once
 
 #include "base/build_settings.h"
 
 namespace gs::app {
 
-// The help file: CARD.HLP in the directory chosen at build time
+// The help file: card_file.HLP in the directory chosen at build time
 // (base/build_settings.h).
 inline constexpr const char* HELP_FILE_PATH = GS_HELP_DIR "/CARD.HLP";
 
 // Opens the card file: creates it when it is missing, rebuilds its indexes
 // when one is missing.
-void G_OPENFILES();
+void open_files();
 
 // Runs the program body and returns the program's exit code.
-int CARD1();
+int run_catalogue();
 
 }  // namespace gs::app

@@ -139,12 +139,12 @@ void run_clean_ups() {
   g_stopping = was_stopping;
 }
 
-void END_PROGRAM(int code) {
+void end_program(int code) {
   run_clean_ups();
   throw ProgramEnd{code};
 }
 
-void ORDERLY_STOP(const FatalReport& report) {
+void orderly_stop(const FatalReport& report) {
   std::string why;
   const bool logged = append_error_log(report, &why);
   // A second fatal error (the window itself, or a clean-up, failing) is only

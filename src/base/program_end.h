@@ -6,7 +6,7 @@
 //   - the fatal report and the orderly stop that shows it (through the halt
 //     presenter that the screen layer installs), appends it to the error log
 //     and ends the program with exit code 255;
-//   - END_PROGRAM, the end with a given exit code;
+//   - end_program, the end with a given exit code;
 //   - the error log's path, set by start-up;
 //   - the clean-ups that every layer registers (the terminal given back, a
 //     print job finished): each runs once, newest first, on every way out.
@@ -33,7 +33,7 @@ struct FatalReport {
 // FULL"), or the text alone for a fault that has no code.
 std::string fault_line(const FatalReport& report);
 
-// Thrown by END_PROGRAM and ORDERLY_STOP once the clean-ups have run; caught
+// Thrown by end_program and orderly_stop once the clean-ups have run; caught
 // by run_program().  Nothing else may catch it.
 struct ProgramEnd {
   int code = 0;
@@ -70,7 +70,7 @@ void run_clean_ups();
 
 // Ends the program with `code` (0 for a normal end or Esc in a stop box):
 // the clean-ups, then ProgramEnd.  Never returns.
-[[noreturn]] void END_PROGRAM(int code);
+[[noreturn]] void end_program(int code);
 
 // The orderly stop logs the report, shows it, runs the clean-ups and ends
 // the program with exit code 255; a report the log could not take is
@@ -79,10 +79,10 @@ void run_clean_ups();
 // CARD.ERR: a FIFO]").  A second fatal error while the first is being shown
 // or cleaned up is logged and ends the program at once, the clean-ups that
 // are left still run.  Never returns.
-[[noreturn]] void ORDERLY_STOP(const FatalReport& report);
+[[noreturn]] void orderly_stop(const FatalReport& report);
 
 // Runs the program body and returns its exit code: its return value, or the
-// code of the END_PROGRAM / ORDERLY_STOP that ended it.  The clean-ups have
+// code of the end_program / orderly_stop that ended it.  The clean-ups have
 // run when it returns.  Each call starts with no stop in progress.
 template <typename Body>
 int run_program(Body&& body);

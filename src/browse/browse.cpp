@@ -21,11 +21,11 @@ namespace gs::browse {
 
 using namespace gs::screen;
 using namespace gs::data;
-using form::ACTION_CODE;
+using form::action_code;
 
 namespace {
 
-FormProcedure form_procedure = form::UPD_CARD;
+FormProcedure form_procedure = form::update_card;
 
 // The keys of find: Ctrl-F opens the prompt; F3 and Ctrl-G look for the
 // last text again (the prompt opened with it).  The list field beeps at all
@@ -45,8 +45,8 @@ inline constexpr unsigned FIND_CARDS_PER_CLOCK = 64;
 // How a search ended.
 enum class FindOutcome { Found, NotFound, Stopped };
 
-// Calls the update form with the record buffer and ACTION_CODE prepared.
-void UPD_CARD() { form_procedure(); }
+// Calls the update form with the record buffer and action_code prepared.
+void update_card() { form_procedure(); }
 
 // Copies one field's bytes from one record to another.
 void copy_field(CardRecord& to, const CardRecord& from, const Field& f) {
@@ -66,31 +66,31 @@ class Browse final : public screen::ProcedureReactions {
         key_(*v.key),
         key_field_(v.key_field()),
         columns_(v.columns()),
-        PAGE_TABLE(s.PAGE_TABLE),
-        ROW(s.ROW),
-        BAR_ROW(s.BAR_ROW),
-        LIST_TOP(s.LIST_TOP),
-        LIST_LEFT(s.LIST_LEFT),
-        LOCATOR(s.LOCATOR),
-        LOCATOR_LENGTH(s.LOCATOR_LENGTH),
-        FOUND(s.FOUND),
-        TARGET_POINTER(s.TARGET_POINTER),
-        SAVED_ACTION(s.SAVED_ACTION),
-        LIST_OPEN(s.LIST_OPEN) {}
+        page_table(s.page_table),
+        row_buffer(s.row_buffer),
+        bar_row(s.bar_row),
+        list_top(s.list_top),
+        list_left(s.list_left),
+        locator(s.locator),
+        locator_length(s.locator_length),
+        row_added(s.row_added),
+        target_card(s.target_card),
+        saved_action(s.saved_action),
+        list_open(s.list_open) {}
 
   void run();
 
  private:
   // ---- The answers in the procedure loop -----------------------------------
-  // Each pass starts with ACTION_CODE as it was found on entry.
-  void before_accept() override { ACTION_CODE = static_cast<std::int16_t>(SAVED_ACTION); }
+  // Each pass starts with action_code as it was found on entry.
+  void before_accept() override { action_code = static_cast<std::int16_t>(saved_action); }
   // Ctrl-Enter in the list is the change key, not the screen's completion.
   bool keeps_ctrl_enter(int field) const override { return field == LIST_FIELD; }
   // The keys of find reach the browse from the list field.
   void alert_keys() override {
-    ALERT(KEY_FIND);
-    ALERT(KEY_FIND_NEXT);
-    ALERT(KEY_FIND_NEXT_CTRL);
+    alert_key(KEY_FIND);
+    alert_key(KEY_FIND_NEXT);
+    alert_key(KEY_FIND_NEXT_CTRL);
   }
   bool field_completed(int field, int key) override;
 
@@ -108,91 +108,91 @@ class Browse final : public screen::ProcedureReactions {
   void add_card();
   void change_card();
   void delete_card();
-  void scroll_up_one();
-  void scroll_down_one();
+  void scroll_in_next_card();
+  void scroll_in_previous_card();
 
   // ---- The routines --------------------------------------------------------
-  void FIRST_PAGE();
-  void LAST_PAGE();
-  void PAGE_FROM_CARD();
-  void REFILL_FROM_TOP();
-  void FILL_FORWARD();
-  void FILL_BACKWARD();
-  void POSITION_AFTER_PAGE();
-  void POSITION_BEFORE_PAGE();
-  void NEXT_ROW();
-  void PREVIOUS_ROW();
-  void LOAD_ROW();
-  void RESTORE_KEY();
-  void SHOW_ROW();
-  void SHOW_PAGE();
-  void GET_CARD();
+  void first_page();
+  void last_page();
+  void page_from_card();
+  void refill_from_top();
+  void fill_forward();
+  void fill_backward();
+  void position_after_page();
+  void position_before_page();
+  void next_row();
+  void previous_row();
+  void load_row();
+  void restore_key();
+  void show_row();
+  void show_page();
+  void get_bar_card();
 
   // ---- Helpers of the passes and the routines ------------------------------
   void clear_list();
   void show_locator();
-  void take_row(int k) { ROW = PAGE_TABLE.row(k); }
-  std::int32_t pointer_of_card() const { return static_cast<std::int32_t>(POINTER(CARD)); }
+  void take_row(int k) { row_buffer = page_table.row(k); }
+  std::int32_t pointer_of_card() const { return static_cast<std::int32_t>(current_record(card_file)); }
 
   const BrowseVariant& variant_;
   const ScreenDef& screen_;
   const Key& key_;
   const Field& key_field_;
   const std::array<RowColumn, ROW_FIELDS> columns_;
-  int locator_row_ = 0, locator_column_ = 0;  // display place of LOCATOR's first character
+  int locator_row_ = 0, locator_column_ = 0;  // display place of locator's first character
   int window_left_ = 0;                       // display column of the window's column 1
   int bar_height_ = 1;
 
   // The procedure's own variables under their own names, kept in STATES
   // from one call to the next.
-  PageTable& PAGE_TABLE;
-  PageRow& ROW;
-  std::uint8_t& BAR_ROW;
-  std::uint8_t& LIST_TOP;
-  std::uint8_t& LIST_LEFT;
-  std::string& LOCATOR;
-  std::int32_t& LOCATOR_LENGTH;
-  std::uint8_t& FOUND;
-  std::int32_t& TARGET_POINTER;
-  std::int32_t& SAVED_ACTION;
-  std::int32_t& LIST_OPEN;
+  PageTable& page_table;
+  PageRow& row_buffer;
+  std::uint8_t& bar_row;
+  std::uint8_t& list_top;
+  std::uint8_t& list_left;
+  std::string& locator;
+  std::int32_t& locator_length;
+  std::uint8_t& row_added;
+  std::int32_t& target_card;
+  std::int32_t& saved_action;
+  std::int32_t& list_open;
 };
 
-// Start: ACTION_CODE kept to give back, the screen opened with the cursor
+// Start: action_code kept to give back, the screen opened with the cursor
 // hidden, the list's place read from LIST_FIELD, part of the key's index
 // asked to stay in memory, the first page.  Then the loop, one completed
 // field a pass, until Ctrl-Esc, or Esc through GATE_FIELD and START_FIELD,
-// or an empty list that stayed empty.  PAGE_TABLE is left empty.
+// or an empty list that stayed empty.  page_table is left empty.
 void Browse::run() {
-  SAVED_ACTION = ACTION_CODE;
-  ScreenGuard screen = OPEN(screen_);
-  HIDE_CURSOR();
-  BAR_ROW = 1;
-  const FieldPosition list = FIELD_POSITION(LIST_FIELD);
-  LIST_TOP = static_cast<std::uint8_t>(list.row);
-  LIST_LEFT = static_cast<std::uint8_t>(list.column);
+  saved_action = action_code;
+  ScreenGuard screen = open_screen(screen_);
+  hide_cursor();
+  bar_row = 1;
+  const FieldPosition list = field_position(LIST_FIELD);
+  list_top = static_cast<std::uint8_t>(list.row);
+  list_left = static_cast<std::uint8_t>(list.column);
   bar_height_ = list.height;
-  LIST_OPEN = 1;
-  // LOCATOR ends where START_FIELD stands.
-  const FieldPosition start = FIELD_POSITION(START_FIELD);
+  list_open = 1;
+  // locator ends where START_FIELD stands.
+  const FieldPosition start = field_position(START_FIELD);
   locator_row_ = start.row;
-  locator_column_ = start.column - variant_.LOCATOR_LIMIT();
+  locator_column_ = start.column - variant_.locator_limit();
   window_left_ = start.column - variant_.gate_column() + 1;
-  LOCATOR.reserve(static_cast<std::size_t>(variant_.LOCATOR_LIMIT()) + 1);
-  CACHE(key_, 0.25);
-  FIRST_PAGE();
+  locator.reserve(static_cast<std::size_t>(variant_.locator_limit()) + 1);
+  cache_key(key_, 0.25);
+  first_page();
 
   screen::run_procedure_loop(*this);
-  PAGE_TABLE.clear();
+  page_table.clear();
   // The cursor that the locator showed goes with the browse.
-  HIDE_CURSOR();
+  hide_cursor();
 }
 
 // START_FIELD leaves the browse on Esc, or once an empty list stayed empty;
 // GATE_FIELD and LIST_FIELD have passes of their own; Ctrl-Esc in find's
 // prompt leaves from the list pass.
 bool Browse::field_completed(int field, int key) {
-  if (field == START_FIELD && (key == terminal::KEY_ESC || LIST_OPEN == 0)) return true;
+  if (field == START_FIELD && (key == terminal::KEY_ESC || list_open == 0)) return true;
   if (field == GATE_FIELD) gate_pass(key);
   if (field == LIST_FIELD) return list_pass(key);
   return false;
@@ -203,15 +203,15 @@ bool Browse::field_completed(int field, int key) {
 // locator's first character (its text stays on the screen).
 void Browse::gate_pass(int key) {
   if (key == terminal::KEY_ESC) {
-    SELECT(START_FIELD);
-    LOCATOR.clear();
+    select_field(START_FIELD);
+    locator.clear();
     show_locator();
-    HIDE_CURSOR();
+    hide_cursor();
     return;
   }
-  SELECT(LIST_FIELD);
-  LOCATOR_LENGTH = 0;
-  SETCURSOR(locator_row_, locator_column_);
+  select_field(LIST_FIELD);
+  locator_length = 0;
+  set_cursor(locator_row_, locator_column_);
 }
 
 // The list pass: the empty list's add; the keys of find, which leave the
@@ -220,39 +220,39 @@ void Browse::gate_pass(int key) {
 // waiting, the search and the key's own action.  True when Ctrl-Esc in
 // find's prompt leaves the browse.
 bool Browse::list_pass(int key) {
-  if (PAGE_TABLE.empty()) {
+  if (page_table.empty()) {
     empty_file_add();
     return false;
   }
   if (is_find_key(key)) return find_pass(key);
   type_into_locator(key);
-  SETCURSOR(locator_row_, locator_column_ + LOCATOR_LENGTH);
+  set_cursor(locator_row_, locator_column_ + locator_length);
   locator_into_key();
-  const int waiting = PEEK_KEY();
+  const int waiting = peek_key();
   if ((waiting >= 32 && waiting <= 254) || waiting == terminal::KEY_BACKSPACE) return false;
-  if (LOCATOR_LENGTH > 0) locate();
+  if (locator_length > 0) locate();
   switch (key) {
     case terminal::KEY_INS: add_card(); break;
     case terminal::KEY_ENTER:
     case terminal::KEY_CTRL_ENTER: change_card(); break;
     case terminal::KEY_DEL: delete_card(); break;
-    case terminal::KEY_DOWN: scroll_up_one(); break;
+    case terminal::KEY_DOWN: scroll_in_next_card(); break;
     case terminal::KEY_PGDN:
-      POSITION_AFTER_PAGE();
-      FILL_FORWARD();
+      position_after_page();
+      fill_forward();
       break;
     case terminal::KEY_CTRL_PGDN:
-      LAST_PAGE();
-      BAR_ROW = static_cast<std::uint8_t>(PAGE_TABLE.size());
+      last_page();
+      bar_row = static_cast<std::uint8_t>(page_table.size());
       break;
-    case terminal::KEY_UP: scroll_down_one(); break;
+    case terminal::KEY_UP: scroll_in_previous_card(); break;
     case terminal::KEY_PGUP:
-      POSITION_BEFORE_PAGE();
-      FILL_BACKWARD();
+      position_before_page();
+      fill_backward();
       break;
     case terminal::KEY_CTRL_PGUP:
-      FIRST_PAGE();
-      BAR_ROW = 1;
+      first_page();
+      bar_row = 1;
       break;
     default: break;
   }
@@ -265,7 +265,7 @@ bool Browse::list_pass(int key) {
 // one away, Enter (F3, Ctrl-G) looks for the text, Esc closes the prompt
 // and Ctrl-Esc closes it and leaves the browse; other keys beep.  A card
 // found becomes the top row with the bar and closes the prompt; none found
-// beeps and shows NOT FOUND until the next key, which the prompt then takes
+// beeps and shows NOT row_added until the next key, which the prompt then takes
 // as usual; Esc during a search stops it and closes the prompt.  Closed, the
 // prompt gives the locator row back cell for cell, and the cursor to the
 // locator.  True when the browse is to be left.
@@ -275,8 +275,8 @@ bool Browse::find_pass(int key) {
   const std::vector<terminal::Cell> locator_row = save_rect(row, left, 1, PROMPT_WIDTH);
   std::string text;
   bool look = false;
-  if (key != KEY_FIND && !LAST_FIND_TEXT.empty()) {
-    text = LAST_FIND_TEXT;
+  if (key != KEY_FIND && !last_find_text.empty()) {
+    text = last_find_text;
     look = true;
   }
   bool leave = false;
@@ -284,19 +284,19 @@ bool Browse::find_pass(int key) {
   for (;;) {
     if (look) {
       look = false;
-      LAST_FIND_TEXT = text;
+      last_find_text = text;
       const FindOutcome outcome = search(text);
       if (outcome != FindOutcome::NotFound) break;
-      BEEP();
+      beep();
       show_prompt(text, NOT_FOUND_TEXT);
-      SETCURSOR(row, window_to_display(FIND_FIELD_COLUMN) + static_cast<int>(text.size()));
-      ASK();
+      set_cursor(row, window_to_display(FIND_FIELD_COLUMN) + static_cast<int>(text.size()));
+      wait_for_key();
       show_prompt(text, "");
     } else {
-      SETCURSOR(row, window_to_display(FIND_FIELD_COLUMN) + static_cast<int>(text.size()));
-      ASK();
+      set_cursor(row, window_to_display(FIND_FIELD_COLUMN) + static_cast<int>(text.size()));
+      wait_for_key();
     }
-    const int k = KEYCODE();
+    const int k = last_key_code();
     if (k == terminal::KEY_ESC) break;
     if (k == terminal::KEY_CTRL_ESC) {
       leave = true;
@@ -304,7 +304,7 @@ bool Browse::find_pass(int key) {
     }
     if (k == terminal::KEY_ENTER || k == KEY_FIND_NEXT || k == KEY_FIND_NEXT_CTRL) {
       if (text.empty())
-        BEEP();
+        beep();
       else
         look = true;
     } else if (k >= 32 && k <= 254) {
@@ -314,11 +314,11 @@ bool Browse::find_pass(int key) {
       if (!text.empty()) text.pop_back();
       show_prompt(text, "");
     } else {
-      BEEP();
+      beep();
     }
   }
   restore_rect(row, left, 1, PROMPT_WIDTH, locator_row);
-  SETCURSOR(locator_row_, locator_column_ + LOCATOR_LENGTH);
+  set_cursor(locator_row_, locator_column_ + locator_length);
   return leave;
 }
 
@@ -355,7 +355,7 @@ FindOutcome Browse::search(const std::string& text) {
   int dots = static_cast<int>(SEARCHING_TEXT.size() - SEARCHING_TEXT.find('.'));
   const std::string searching(SEARCHING_TEXT.substr(0, SEARCHING_TEXT.size() - static_cast<std::size_t>(dots)));
   show_prompt(text, SEARCHING_TEXT);
-  HIDE_CURSOR();
+  hide_cursor();
   present();
   Clock::time_point poll = Clock::now(), progress = poll + FIND_PROGRESS_STEP;
   unsigned cards = 0;
@@ -365,8 +365,8 @@ FindOutcome Browse::search(const std::string& text) {
     if (cards++ % FIND_CARDS_PER_CLOCK != 0) return false;
     const Clock::time_point now = Clock::now();
     if (now >= poll) {
-      if (PEEK_KEY() == terminal::KEY_ESC) {
-        ASK();
+      if (peek_key() == terminal::KEY_ESC) {
+        wait_for_key();
         return true;
       }
       poll = now + FIND_KEYBOARD_POLL;
@@ -382,23 +382,23 @@ FindOutcome Browse::search(const std::string& text) {
 
   // In the key's order from the bar's card, which is passed over when it
   // is still there.
-  take_row(BAR_ROW <= PAGE_TABLE.size() ? BAR_ROW : PAGE_TABLE.size());
-  const std::int32_t bar_card = ROW.ROW_POINTER;
-  RESTORE_KEY();
-  SET(key_, key_, bar_card);
+  take_row(bar_row <= page_table.size() ? bar_row : page_table.size());
+  const std::int32_t bar_card = row_buffer.card_number;
+  restore_key();
+  start_walk(key_, key_, bar_card);
   bool found = false;
   for (int read = 0; read <= FIND_CARDS_IN_ORDER; ++read) {
     if (stopped()) {
-      CLEAR(CARD);
+      clear_value(card_file);
       return FindOutcome::Stopped;
     }
-    NEXT(CARD);
-    if (ERRORCODE() != NO_ERROR) {
-      CLEAR(CARD);
+    read_next(card_file);
+    if (error_code() != NO_ERROR) {
+      clear_value(card_file);
       return FindOutcome::NotFound;
     }
     if (read == 0 && pointer_of_card() == bar_card) continue;
-    if (finder.matches(CAR)) {
+    if (finder.matches(card_buffer)) {
       found = true;
       break;
     }
@@ -406,8 +406,8 @@ FindOutcome Browse::search(const std::string& text) {
   if (!found) {
     // The rest of the key's order: every card of the list after the last
     // one read, in record-number order.
-    const KeyValue last_value = key_value(key_, CAR);
-    const std::int64_t last_card = POINTER(CARD);
+    const KeyValue last_value = key_value(key_, card_buffer);
+    const std::int64_t last_card = current_record(card_file);
     auto before = [](const KeyValue& a, std::int64_t a_card, const KeyValue& b, std::int64_t b_card) {
       const auto order = a <=> b;
       return order < 0 || (order == 0 && a_card < b_card);
@@ -418,37 +418,37 @@ FindOutcome Browse::search(const std::string& text) {
     std::int64_t read_all = 0;
     for (std::int64_t card = 0;;) {
       if (stopped()) {
-        CLEAR(CARD);
+        clear_value(card_file);
         return FindOutcome::Stopped;
       }
-      CARD.GET_AFTER(card);
-      if (ERRORCODE() != NO_ERROR) break;
+      card_file.get_after(card);
+      if (error_code() != NO_ERROR) break;
       ++read_all;
-      card = POINTER(CARD);
-      if (key_excludes(key_, CAR)) continue;
-      const KeyValue value = key_value(key_, CAR);
+      card = current_record(card_file);
+      if (key_excludes(key_, card_buffer)) continue;
+      const KeyValue value = key_value(key_, card_buffer);
       if (!before(last_value, last_card, value, card)) continue;
       if (best_card != 0 && !before(value, card, best_value, best_card)) continue;
-      if (!finder.matches(CAR)) continue;
+      if (!finder.matches(card_buffer)) continue;
       best_value = value;
       best_card = card;
-      best = CAR;
+      best = card_buffer;
     }
     // The read met every card, or the file has lost some: then the search
     // has not looked at them all, and the program stops saying so.
-    CARD.check_every_card_read(read_all);
+    card_file.check_every_card_read(read_all);
     if (best_card == 0) {
-      CLEAR(CARD);
+      clear_value(card_file);
       return FindOutcome::NotFound;
     }
-    CAR = best;
-    SET(key_, key_, best_card);
-    NEXT(CARD);
+    card_buffer = best;
+    start_walk(key_, key_, best_card);
+    read_next(card_file);
   }
-  TARGET_POINTER = pointer_of_card();
-  SKIP(CARD, -1);
-  PAGE_TABLE.clear();
-  FILL_FORWARD();
+  target_card = pointer_of_card();
+  skip_entries(card_file, -1);
+  page_table.clear();
+  fill_forward();
   return FindOutcome::Found;
 }
 
@@ -457,15 +457,15 @@ FindOutcome Browse::search(const std::string& text) {
 // it did, the first page again.  Still empty: the next pass closes the
 // browse.
 void Browse::empty_file_add() {
-  CLEAR(CARD);
-  ACTION_CODE = form::ADD_ACTION;
-  GET(CARD, 0);
-  UPD_CARD();
-  TARGET_POINTER = pointer_of_card();
-  FIRST_PAGE();
-  if (PAGE_TABLE.empty()) {
-    LIST_OPEN = 0;
-    SELECT(START_FIELD);
+  clear_value(card_file);
+  action_code = form::ADD_ACTION;
+  read_record(card_file, 0);
+  update_card();
+  target_card = pointer_of_card();
+  first_page();
+  if (page_table.empty()) {
+    list_open = 0;
+    select_field(START_FIELD);
   }
 }
 
@@ -473,35 +473,35 @@ void Browse::empty_file_add() {
 // limit); Backspace takes the last one away; any other key empties it.
 void Browse::type_into_locator(int key) {
   if (key >= 32 && key <= 254) {
-    if (LOCATOR_LENGTH < variant_.LOCATOR_LIMIT()) {
-      LOCATOR.resize(static_cast<std::size_t>(LOCATOR_LENGTH));
-      LOCATOR.push_back(static_cast<char>(static_cast<unsigned char>(key)));
-      ++LOCATOR_LENGTH;
+    if (locator_length < variant_.locator_limit()) {
+      locator.resize(static_cast<std::size_t>(locator_length));
+      locator.push_back(static_cast<char>(static_cast<unsigned char>(key)));
+      ++locator_length;
     }
   } else if (key == terminal::KEY_BACKSPACE) {
-    if (LOCATOR_LENGTH > 0) {
-      --LOCATOR_LENGTH;
-      LOCATOR.resize(static_cast<std::size_t>(LOCATOR_LENGTH));
+    if (locator_length > 0) {
+      --locator_length;
+      locator.resize(static_cast<std::size_t>(locator_length));
     }
   } else {
-    LOCATOR_LENGTH = 0;
-    LOCATOR.clear();
+    locator_length = 0;
+    locator.clear();
   }
   show_locator();
 }
 
-// The key field of the record buffer takes LOCATOR without its trailing
+// The key field of the record buffer takes locator without its trailing
 // blanks: padded with blanks for a text key, read as a number for a number
 // key (read_number(): what is not a number yet reads as 0, and a number
 // beyond the key field's range is held at its end).
 void Browse::locator_into_key() {
-  std::string_view text(LOCATOR);
-  text = text.substr(0, static_cast<std::size_t>(LOCATOR_LENGTH));
+  std::string_view text(locator);
+  text = text.substr(0, static_cast<std::size_t>(locator_length));
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (variant_.locator_kind == LocatorKind::Text)
-    CAR.set_text(key_field_, text);
+    card_buffer.set_text(key_field_, text);
   else
-    CAR.set_units(key_field_,
+    card_buffer.set_units(key_field_,
                   base::read_number(text, key_field_.decimals, data::packed_max_units(key_field_.width)).units);
 }
 
@@ -509,28 +509,28 @@ void Browse::locator_into_key() {
 // bar, or, beyond every key value, the last card; near the end of the order
 // the last page is shown with the bar on it.
 void Browse::locate() {
-  SET(key_, key_);
-  NEXT(CARD);
-  if (EOF_(CARD) && !ERROR().empty()) {
-    SET(key_);
-    PREVIOUS(CARD);
+  start_walk(key_, key_);
+  read_next(card_file);
+  if (at_end(card_file) && !error_message().empty()) {
+    start_walk(key_);
+    read_previous(card_file);
   }
-  TARGET_POINTER = pointer_of_card();
-  SKIP(CARD, -1);
-  PAGE_TABLE.clear();
-  FILL_FORWARD();
+  target_card = pointer_of_card();
+  skip_entries(card_file, -1);
+  page_table.clear();
+  fill_forward();
 }
 
 // Ins: the add form over a blank buffer with no current card; a card added
 // starts the page.
 void Browse::add_card() {
-  CLEAR(CARD);
-  ACTION_CODE = form::ADD_ACTION;
-  GET(CARD, 0);
-  UPD_CARD();
-  if (ACTION_CODE == 0) {
-    TARGET_POINTER = pointer_of_card();
-    PAGE_FROM_CARD();
+  clear_value(card_file);
+  action_code = form::ADD_ACTION;
+  read_record(card_file, 0);
+  update_card();
+  if (action_code == 0) {
+    target_card = pointer_of_card();
+    page_from_card();
   }
 }
 
@@ -538,217 +538,217 @@ void Browse::add_card() {
 // changed starts the page, and so does the card last read when the
 // highlighted one can no longer be read.
 void Browse::change_card() {
-  GET_CARD();
-  if (ERROR().empty()) {
-    ACTION_CODE = form::CHANGE_ACTION;
-    UPD_CARD();
-    if (ACTION_CODE != 0) return;
+  get_bar_card();
+  if (error_message().empty()) {
+    action_code = form::CHANGE_ACTION;
+    update_card();
+    if (action_code != 0) return;
   }
-  TARGET_POINTER = pointer_of_card();
-  PAGE_FROM_CARD();
+  target_card = pointer_of_card();
+  page_from_card();
 }
 
 // Del: the delete form over the highlighted card, when it can still be
 // read; after a delete the page is rebuilt from its top row with the bar on
 // the same list row.
 void Browse::delete_card() {
-  GET_CARD();
-  if (!ERROR().empty()) return;
-  ACTION_CODE = form::DELETE_ACTION;
-  UPD_CARD();
-  if (ACTION_CODE != 0) return;
-  const std::uint8_t bar = BAR_ROW;
-  REFILL_FROM_TOP();
-  BAR_ROW = bar;
+  get_bar_card();
+  if (!error_message().empty()) return;
+  action_code = form::DELETE_ACTION;
+  update_card();
+  if (action_code != 0) return;
+  const std::uint8_t bar = bar_row;
+  refill_from_top();
+  bar_row = bar;
 }
 
 // Down on the bottom row: the next card, if there is one, scrolls in from
 // below; only its row is drawn.
-void Browse::scroll_up_one() {
-  POSITION_AFTER_PAGE();
-  NEXT_ROW();
-  if (!FOUND) return;
-  SCROLL(LIST_TOP, LIST_LEFT, LIST_HEIGHT, LIST_WIDTH, bar_height_);
-  take_row(PAGE_TABLE.size());
-  SHOW_ROW();
+void Browse::scroll_in_next_card() {
+  position_after_page();
+  next_row();
+  if (!row_added) return;
+  scroll_rectangle(list_top, list_left, LIST_HEIGHT, LIST_WIDTH, bar_height_);
+  take_row(page_table.size());
+  show_row();
 }
 
 // Up on the top row: the card before, if there is one, scrolls in from above.
-void Browse::scroll_down_one() {
-  POSITION_BEFORE_PAGE();
-  PREVIOUS_ROW();
-  if (!FOUND) return;
-  SCROLL(LIST_TOP, LIST_LEFT, LIST_HEIGHT, LIST_WIDTH, -bar_height_);
+void Browse::scroll_in_previous_card() {
+  position_before_page();
+  previous_row();
+  if (!row_added) return;
+  scroll_rectangle(list_top, list_left, LIST_HEIGHT, LIST_WIDTH, -bar_height_);
   take_row(1);
-  SHOW_ROW();
+  show_row();
 }
 
 // ---- The routines ------------------------------------------------------------
 
 // The list rectangle cleared to blanks, each cell keeping its colour.
-void Browse::clear_list() { BLANK(LIST_TOP, LIST_LEFT, LIST_HEIGHT, LIST_WIDTH); }
+void Browse::clear_list() { blank_display(list_top, list_left, LIST_HEIGHT, LIST_WIDTH); }
 
-// LOCATOR is a display field: assigning it shows it.
-void Browse::show_locator() { SHOW_VARIABLE(bind_text(LOCATOR)); }
+// locator is a display field: assigning it shows it.
+void Browse::show_locator() { show_variable(bind_text(locator)); }
 
-// FIRST_PAGE: the page filled from the start of the key order, the bar on row 1.
-void Browse::FIRST_PAGE() {
+// first_page: the page filled from the start of the key order, the bar on row 1.
+void Browse::first_page() {
   clear_list();
-  PAGE_TABLE.clear();
-  SET(key_);
-  for (BAR_ROW = 1; BAR_ROW <= PAGE_ROWS; ++BAR_ROW) {
-    NEXT_ROW();
-    if (!FOUND) break;
+  page_table.clear();
+  start_walk(key_);
+  for (bar_row = 1; bar_row <= PAGE_ROWS; ++bar_row) {
+    next_row();
+    if (!row_added) break;
   }
-  BAR_ROW = 1;
-  SHOW_PAGE();
+  bar_row = 1;
+  show_page();
 }
 
-// LAST_PAGE: the page filled backwards from the end of the key order; the
-// bar stays on its row (SHOW_PAGE may move it to TARGET_POINTER's card).
-void Browse::LAST_PAGE() {
-  const std::uint8_t bar = BAR_ROW;
+// last_page: the page filled backwards from the end of the key order; the
+// bar stays on its row (show_page may move it to target_card's card).
+void Browse::last_page() {
+  const std::uint8_t bar = bar_row;
   clear_list();
-  PAGE_TABLE.clear();
-  SET(key_);
-  for (BAR_ROW = PAGE_ROWS; BAR_ROW >= 1; --BAR_ROW) {
-    PREVIOUS_ROW();
-    if (!FOUND) break;
+  page_table.clear();
+  start_walk(key_);
+  for (bar_row = PAGE_ROWS; bar_row >= 1; --bar_row) {
+    previous_row();
+    if (!row_added) break;
   }
-  BAR_ROW = bar;
-  SHOW_PAGE();
+  bar_row = bar;
+  show_page();
 }
 
-// PAGE_FROM_CARD: the page rebuilt from the card whose key value is in the
-// record buffer and whose record number is TARGET_POINTER (0: the first
+// page_from_card: the page rebuilt from the card whose key value is in the
+// record buffer and whose record number is target_card (0: the first
 // card not less than the key value).
-void Browse::PAGE_FROM_CARD() {
-  SET(key_, key_, TARGET_POINTER);
-  if (TARGET_POINTER == 0) {
-    NEXT(CARD);
-    TARGET_POINTER = pointer_of_card();
-    SKIP(CARD, -1);
+void Browse::page_from_card() {
+  start_walk(key_, key_, target_card);
+  if (target_card == 0) {
+    read_next(card_file);
+    target_card = pointer_of_card();
+    skip_entries(card_file, -1);
   }
-  PAGE_TABLE.clear();
-  FILL_FORWARD();
+  page_table.clear();
+  fill_forward();
 }
 
-// REFILL_FROM_TOP: after a delete, the page rebuilt from its top row's
+// refill_from_top: after a delete, the page rebuilt from its top row's
 // place (the card after it when the top row was the one deleted).
-void Browse::REFILL_FROM_TOP() {
+void Browse::refill_from_top() {
   take_row(1);
-  RESTORE_KEY();
-  SET(key_, key_, ROW.ROW_POINTER);
-  PAGE_TABLE.clear();
-  FILL_FORWARD();
+  restore_key();
+  start_walk(key_, key_, row_buffer.card_number);
+  page_table.clear();
+  fill_forward();
 }
 
-// FILL_FORWARD: up to a page of cards after the current position; a page
+// fill_forward: up to a page of cards after the current position; a page
 // built from nothing that comes short becomes the last page.
-void Browse::FILL_FORWARD() {
-  const int had = PAGE_TABLE.size();
+void Browse::fill_forward() {
+  const int had = page_table.size();
   for (int i = 0; i < PAGE_ROWS; ++i) {
-    NEXT_ROW();
-    if (FOUND) continue;
+    next_row();
+    if (row_added) continue;
     if (had == 0) {
-      LAST_PAGE();
+      last_page();
       return;
     }
     break;
   }
-  SHOW_PAGE();
+  show_page();
 }
 
-// FILL_BACKWARD: up to a page of cards before the current position.
-void Browse::FILL_BACKWARD() {
+// fill_backward: up to a page of cards before the current position.
+void Browse::fill_backward() {
   for (int i = 0; i < PAGE_ROWS; ++i) {
-    PREVIOUS_ROW();
-    if (!FOUND) break;
+    previous_row();
+    if (!row_added) break;
   }
-  SHOW_PAGE();
+  show_page();
 }
 
-// POSITION_AFTER_PAGE: the walk on the page's last card, read again, so
-// that the next NEXT continues after the page and EOF tells whether one
+// position_after_page: the walk on the page's last card, read again, so
+// that the next read_next continues after the page and EOF tells whether one
 // follows.
-void Browse::POSITION_AFTER_PAGE() {
-  take_row(PAGE_TABLE.size());
-  RESTORE_KEY();
-  SET(key_, key_, ROW.ROW_POINTER);
-  NEXT(CARD);
+void Browse::position_after_page() {
+  take_row(page_table.size());
+  restore_key();
+  start_walk(key_, key_, row_buffer.card_number);
+  read_next(card_file);
 }
 
-// POSITION_BEFORE_PAGE: the walk on the page's first card, read again.
-void Browse::POSITION_BEFORE_PAGE() {
+// position_before_page: the walk on the page's first card, read again.
+void Browse::position_before_page() {
   take_row(1);
-  RESTORE_KEY();
-  SET(key_, key_, ROW.ROW_POINTER);
-  PREVIOUS(CARD);
+  restore_key();
+  start_walk(key_, key_, row_buffer.card_number);
+  read_previous(card_file);
 }
 
-// NEXT_ROW: the next card appended to the page, the first row dropped when
-// the page was full; FOUND tells whether a card came.  A NEXT that reads no
+// next_row: the next card appended to the page, the first row dropped when
+// the page was full; row_added tells whether a card came.  A read_next that reads no
 // card adds nothing: in a file that holds cards but none in this key (every
-// team blank, every value 0), EOF is not yet known after SET, and the
+// team blank, every value 0), EOF is not yet known after start_walk, and the
 // record buffer it leaves is no card of the list.
-void Browse::NEXT_ROW() {
-  FOUND = 0;
-  if (EOF_(CARD)) return;
-  NEXT(CARD);
-  if (ERRORCODE() != NO_ERROR) return;
-  FOUND = 1;
-  LOAD_ROW();
-  PAGE_TABLE.append(ROW);
-  if (PAGE_TABLE.size() > PAGE_ROWS) PAGE_TABLE.remove(PAGE_TABLE.size() - PAGE_ROWS);
+void Browse::next_row() {
+  row_added = 0;
+  if (at_end(card_file)) return;
+  read_next(card_file);
+  if (error_code() != NO_ERROR) return;
+  row_added = 1;
+  load_row();
+  page_table.append(row_buffer);
+  if (page_table.size() > PAGE_ROWS) page_table.remove(page_table.size() - PAGE_ROWS);
 }
 
-// PREVIOUS_ROW: the card before inserted as row 1, row 18 dropped; as in
-// NEXT_ROW, a PREVIOUS that reads no card adds nothing.
-void Browse::PREVIOUS_ROW() {
-  FOUND = 0;
-  if (BOF(CARD)) return;
-  PREVIOUS(CARD);
-  if (ERRORCODE() != NO_ERROR) return;
-  FOUND = 1;
-  LOAD_ROW();
-  PAGE_TABLE.insert_first(ROW);
-  if (PAGE_TABLE.size() > PAGE_ROWS) PAGE_TABLE.remove(PAGE_ROWS + 1);
+// previous_row: the card before inserted as row 1, row 18 dropped; as in
+// next_row, a read_previous that reads no card adds nothing.
+void Browse::previous_row() {
+  row_added = 0;
+  if (at_start(card_file)) return;
+  read_previous(card_file);
+  if (error_code() != NO_ERROR) return;
+  row_added = 1;
+  load_row();
+  page_table.insert_first(row_buffer);
+  if (page_table.size() > PAGE_ROWS) page_table.remove(PAGE_ROWS + 1);
 }
 
-// LOAD_ROW: the row buffer takes the record buffer's card and its number.
-void Browse::LOAD_ROW() {
-  ROW.fields = CAR;
-  ROW.ROW_POINTER = pointer_of_card();
+// load_row: the row buffer takes the record buffer's card and its number.
+void Browse::load_row() {
+  row_buffer.fields = card_buffer;
+  row_buffer.card_number = pointer_of_card();
 }
 
-// RESTORE_KEY: the record buffer's key field takes the row buffer's.
-void Browse::RESTORE_KEY() { copy_field(CAR, ROW.fields, key_field_); }
+// restore_key: the record buffer's key field takes the row buffer's.
+void Browse::restore_key() { copy_field(card_buffer, row_buffer.fields, key_field_); }
 
-// SHOW_ROW: the row buffer's fields in the row fields of list row BAR_ROW.
-void Browse::SHOW_ROW() {
-  for (const RowColumn& c : columns_) SHOW_VARIABLE(form::bind_card_field(ROW.fields, *c.field));
+// show_row: the row buffer's fields in the row fields of list row bar_row.
+void Browse::show_row() {
+  for (const RowColumn& c : columns_) show_variable(form::bind_card_field(row_buffer.fields, *c.field));
 }
 
-// SHOW_PAGE: every row of the page shown; the bar goes to TARGET_POINTER's
-// card when the page holds it, else stays; TARGET_POINTER is spent and the
+// show_page: every row of the page shown; the bar goes to target_card's
+// card when the page holds it, else stays; target_card is spent and the
 // record buffer left blank.
-void Browse::SHOW_PAGE() {
-  std::uint8_t bar = BAR_ROW;
-  for (BAR_ROW = 1; BAR_ROW <= PAGE_TABLE.size(); ++BAR_ROW) {
-    take_row(BAR_ROW);
-    SHOW_ROW();
-    if (ROW.ROW_POINTER == TARGET_POINTER) bar = BAR_ROW;
+void Browse::show_page() {
+  std::uint8_t bar = bar_row;
+  for (bar_row = 1; bar_row <= page_table.size(); ++bar_row) {
+    take_row(bar_row);
+    show_row();
+    if (row_buffer.card_number == target_card) bar = bar_row;
   }
-  BAR_ROW = bar;
-  TARGET_POINTER = 0;
-  CLEAR(CARD);
+  bar_row = bar;
+  target_card = 0;
+  clear_value(card_file);
 }
 
-// GET_CARD: the highlighted row into the row buffer, and its card read by
+// get_bar_card: the highlighted row into the row buffer, and its card read by
 // its record number.
-void Browse::GET_CARD() {
-  take_row(BAR_ROW);
-  GET(CARD, ROW.ROW_POINTER);
+void Browse::get_bar_card() {
+  take_row(bar_row);
+  read_record(card_file, row_buffer.card_number);
 }
 
 // The seven browses' screens, in the order of VARIANTS.
@@ -767,7 +767,7 @@ void run_browse(std::size_t variant) {
 
 FormProcedure set_form_procedure(FormProcedure form) {
   const FormProcedure before = form_procedure;
-  form_procedure = form ? form : form::UPD_CARD;
+  form_procedure = form ? form : form::update_card;
   return before;
 }
 

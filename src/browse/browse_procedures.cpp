@@ -1,4 +1,4 @@
-// SHO_SPORT ... SHO_VALUE: the seven browses, each the one browse procedure
+// browse_by_sport ... browse_by_value: the seven browses, each the one browse procedure
 // run over its variant of VARIANTS (browse_variants.h).
 #include "browse/browse_procedures.h"
 
@@ -7,12 +7,12 @@
 
 namespace gs::browse {
 
-void SHO_SPORT() { run_browse(SPORT); }
-void SHO_NAME() { run_browse(NAME); }
-void SHO_TEAM() { run_browse(TEAM); }
-void SHO_POSITION() { run_browse(POSITION); }
-void SHO_YEAR() { run_browse(YEAR); }
-void SHO_BRAND() { run_browse(BRAND); }
-void SHO_VALUE() { run_browse(VALUE); }
+void browse_by_sport() { run_browse(SPORT); }
+void browse_by_name() { run_browse(NAME); }
+void browse_by_team() { run_browse(TEAM); }
+void browse_by_position() { run_browse(POSITION); }
+void browse_by_year() { run_browse(YEAR); }
+void browse_by_brand() { run_browse(BRAND); }
+void browse_by_value() { run_browse(VALUE); }
 
 }  // namespace gs::browse

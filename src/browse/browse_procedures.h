@@ -2,11 +2,11 @@
 #pragma once
 
 namespace gs::browse {
-void SHO_SPORT();
-void SHO_NAME();
-void SHO_TEAM();
-void SHO_POSITION();
-void SHO_YEAR();
-void SHO_BRAND();
-void SHO_VALUE();
+void browse_by_sport();
+void browse_by_name();
+void browse_by_team();
+void browse_by_position();
+void browse_by_year();
+void browse_by_brand();
+void browse_by_value();
 }  // namespace gs::browse

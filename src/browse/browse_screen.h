@@ -4,15 +4,15 @@
 //   rows 1-25    the double-line box, 1F
 //   rows 6-22    the painted list area, columns 3-76, 70
 //   row 2        the title, centred, in the colour beneath it
-//   row 4        "LOCATE:" and LOCATOR, 1B; START_FIELD and GATE_FIELD,
+//   row 4        "LOCATE:" and locator, 1B; START_FIELD and GATE_FIELD,
 //                two pass-through fields right after the locator; find's
 //                prompt covers the row while it is open (find.h)
 //   rows 6-22    LIST_FIELD: the point field over the 17 list rows, a bar
-//                72 columns wide from column 4, row index BAR_ROW, normal
+//                72 columns wide from column 4, row index bar_row, normal
 //                colour from beneath, highlight its reverse (07), GATE_FIELD
 //                its way back; and the seven row fields of each row, which
 //                share its repeat and index, so that a row field shows on
-//                list row BAR_ROW
+//                list row bar_row
 //   rows 23-24   the legend, 1B
 #pragma once
 
@@ -28,7 +28,7 @@
 
 namespace gs::browse {
 
-inline constexpr int LOCATOR_ROW = 4;   // window row of "LOCATE:" and LOCATOR
+inline constexpr int LOCATOR_ROW = 4;   // window row of "LOCATE:" and locator
 inline constexpr int LIST_ROW = 6;      // window row of the first list row
 inline constexpr int LIST_COLUMN = 4;   // window column of the bar
 inline constexpr int LIST_HEIGHT = 17;  // the rectangle cleared and scrolled
@@ -48,20 +48,20 @@ constexpr std::array<screen::Item, 19> browse_fields(const BrowseVariant& v, Bro
   const auto columns = v.columns();
   auto row_field = [&](std::size_t k) {
     return display_item(LIST_ROW, columns[k].column, columns[k].picture,
-                        form::bind_card_field(s.ROW.fields, *columns[k].field))
+                        form::bind_card_field(s.row_buffer.fields, *columns[k].field))
         .repeated(repeat);
   };
   return {
       paint_item(LIST_ROW, 3, LIST_HEIGHT, 74, LIST_AREA),
       text_item(2, v.title_column(), v.title),
       text_item(LOCATOR_ROW, v.locate_column(), LOCATE_TEXT, LEGEND),
-      display_item(LOCATOR_ROW, v.locator_column(), Picture::string(v.LOCATOR_LIMIT()), bind_text(s.LOCATOR), LEGEND),
+      display_item(LOCATOR_ROW, v.locator_column(), Picture::string(v.locator_limit()), bind_text(s.locator), LEGEND),
       pass_through_item(LOCATOR_ROW, v.gate_column()).named("START_FIELD"),
       pass_through_item(LOCATOR_ROW, v.gate_column()).named("GATE_FIELD"),
-      repeat_item({.down = PAGE_ROWS, .across = 1, .row_step = 1, .column_step = 0, .index = &s.BAR_ROW})
+      repeat_item({.down = PAGE_ROWS, .across = 1, .row_step = 1, .column_step = 0, .index = &s.bar_row})
           .named("LIST_REPEAT"),
       point_item(LIST_ROW, LIST_COLUMN,
-                 {.row_index = &s.BAR_ROW, .bar_rows = 1, .bar_columns = LIST_WIDTH, .way_back = gate_field})
+                 {.row_index = &s.bar_row, .bar_rows = 1, .bar_columns = LIST_WIDTH, .way_back = gate_field})
           .repeated(repeat)
           .named("LIST_FIELD"),
       row_field(0),
@@ -96,7 +96,7 @@ inline constexpr screen::ScreenDef BROWSE_SCREEN{25, WINDOW_COLUMNS, 0x1F, VARIA
 
 // The browse procedure reacts to these fields, found by their names: the two
 // pass-through fields after the locator and the list field.  Every browse
-// is laid out alike, so SHO_SPORT's numbers are every browse's (checked
+// is laid out alike, so browse_by_sport's numbers are every browse's (checked
 // below).
 inline constexpr int START_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "START_FIELD");
 inline constexpr int GATE_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "GATE_FIELD");
@@ -113,7 +113,7 @@ consteval bool fields_as_the_procedure_takes_them() {
          screen::field_number(items, "LIST_FIELD") == LIST_FIELD &&
          screen::named_item(items, "START_FIELD").passes_through() &&
          screen::named_item(items, "GATE_FIELD").passes_through() &&
-         list.kind == screen::ItemKind::Point && list.point.row_index == &STATES[V].BAR_ROW &&
+         list.kind == screen::ItemKind::Point && list.point.row_index == &STATES[V].bar_row &&
          list.point.way_back == GATE_FIELD &&
          items[static_cast<std::size_t>(list.repeat)].kind == screen::ItemKind::Repeat;
 }

@@ -53,15 +53,15 @@ struct BrowseVariant {
 
   // Gives the key field, which the locator fills.
   constexpr const data::Field& key_field() const { return *key->component; }
-  // Gives the locator's width, which is also LOCATOR_LIMIT: the key field's width
+  // Gives the locator's width, which is also locator_limit: the key field's width
   // for a text key, the width of its number picture for a number key.
-  constexpr int LOCATOR_LIMIT() const { return row_picture(key_field()).width; }
+  constexpr int locator_limit() const { return row_picture(key_field()).width; }
   constexpr int title_column() const { return screen::center_lead(WINDOW_COLUMNS, static_cast<int>(title.size())) + 1; }
   constexpr int locate_column() const {
-    return screen::center_lead(WINDOW_COLUMNS, static_cast<int>(LOCATE_TEXT.size()) + LOCATOR_LIMIT()) + 1;
+    return screen::center_lead(WINDOW_COLUMNS, static_cast<int>(LOCATE_TEXT.size()) + locator_limit()) + 1;
   }
   constexpr int locator_column() const { return locate_column() + static_cast<int>(LOCATE_TEXT.size()); }
-  constexpr int gate_column() const { return locator_column() + LOCATOR_LIMIT(); }
+  constexpr int gate_column() const { return locator_column() + locator_limit(); }
 
   // Gives the row fields in the order of PAGE_ROW: the key field, then the other
   // six in record order.

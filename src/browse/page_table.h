@@ -1,7 +1,7 @@
-// PAGE_TABLE: the cards of the visible page, in key order, held in place.
+// page_table: the cards of the visible page, in key order, held in place.
 //
 // A PAGE_ROW holds a card's seven fields, each of the type and width it has
-// in the record, and ROW_POINTER, its record number.  The fields are kept
+// in the record, and card_number, its record number.  The fields are kept
 // in the record's own layout; the key field comes first only in the order
 // in which a row is shown.  The table holds at most PAGE_ROWS + 1 rows:
 // PAGE_ROWS between operations, one more for a moment while a card is added
@@ -20,7 +20,7 @@ inline constexpr int PAGE_ROWS = 17;
 
 struct PageRow {
   data::CardRecord fields;
-  std::int32_t ROW_POINTER = 0;
+  std::int32_t card_number = 0;
 };
 
 class PageTable {

@@ -83,7 +83,7 @@ std::string CardFile::words(Operation op) {
 }
 
 void CardFile::fatal(Operation op, const base::Outcome& st) {
-  base::ORDERLY_STOP({words(op), st.code(), error_text(st.code()), st.text()});
+  base::orderly_stop({words(op), st.code(), error_text(st.code()), st.text()});
 }
 
 base::Outcome CardFile::refused(int code, base::SourceLocation origin) {
@@ -92,7 +92,7 @@ base::Outcome CardFile::refused(int code, base::SourceLocation origin) {
 
 void CardFile::hand_over(const base::Outcome& outcome) { code_ = outcome.code(); }
 
-std::string CardFile::ERROR() const { return error_text(code_); }
+std::string CardFile::error_message() const { return error_text(code_); }
 
 std::string CardFile::reason() const { return reason_.empty() || reason_code_ != code_ ? ERROR() : reason_; }
 
@@ -122,7 +122,7 @@ void CardFile::ensure_open(Operation op) {
   refresh_empty(op);
 }
 
-void CardFile::OPEN() {
+void CardFile::open() {
   if (driver_->is_open()) {
     hand_over(refused(FILE_ALREADY_OPEN));
     return;
@@ -156,7 +156,7 @@ void CardFile::OPEN() {
   tell(driver_->reason());
 }
 
-void CardFile::CREATE() {
+void CardFile::create() {
   if (driver_->is_open()) {
     hand_over(refused(FILE_ALREADY_OPEN));
     return;
@@ -178,7 +178,7 @@ void CardFile::forget_before_write() {
   walk_.last_held = walk_.before_held = false;
 }
 
-void CardFile::BUILD() {
+void CardFile::build_keys() {
   if (driver_->is_open()) settle(Operation::BUILD);
   if (!driver_->is_open()) {
     const base::Outcome opened = driver_->open(path_, OpenMode::ForBuild);
@@ -192,7 +192,7 @@ void CardFile::BUILD() {
   hand_over({});
 }
 
-void CardFile::SET(const Key& key) {
+void CardFile::start_walk(const Key& key) {
   ensure_open(Operation::SET);
   forget_cursor();
   walk_.key = &key;
@@ -203,9 +203,9 @@ void CardFile::SET(const Key& key) {
   hand_over({});
 }
 
-void CardFile::SET(const Key& key, const Key& value_key) { SET(key, value_key, 0); }
+void CardFile::start_walk(const Key& key, const Key& value_key) { SET(key, value_key, 0); }
 
-void CardFile::SET(const Key& key, const Key& value_key, std::int64_t recno) {
+void CardFile::start_walk(const Key& key, const Key& value_key, std::int64_t recno) {
   ensure_open(Operation::SET);
   forget_cursor();
   walk_.key = &key;
@@ -435,11 +435,11 @@ void CardFile::read_again(Operation op) {
   hand_over({});
 }
 
-void CardFile::NEXT() { read_row(Operation::NEXT, Direction::Forward); }
+void CardFile::next() { read_row(Operation::NEXT, Direction::Forward); }
 
-void CardFile::PREVIOUS() { read_row(Operation::PREVIOUS, Direction::Backward); }
+void CardFile::previous() { read_row(Operation::PREVIOUS, Direction::Backward); }
 
-void CardFile::SKIP(std::int64_t count) {
+void CardFile::skip(std::int64_t count) {
   if (!driver_->is_open() || walk_.place == Place::None || count == 0) return;
   const Operation op = Operation::SKIP;
   walk_.far_lazy = false;  // both indicators are given anew below
@@ -481,7 +481,7 @@ void CardFile::SKIP(std::int64_t count) {
   hand_over({});
 }
 
-void CardFile::GET(std::int64_t recno) {
+void CardFile::get(std::int64_t recno) {
   ensure_open(Operation::GET);
   // One of the last two rows the walk read, nothing written since: the file
   // holds it as it was read and checked, so it is taken as it is.  The
@@ -508,7 +508,7 @@ void CardFile::GET(std::int64_t recno) {
   hand_over({});
 }
 
-void CardFile::GET_AFTER(std::int64_t recno) {
+void CardFile::get_after(std::int64_t recno) {
   ensure_open(Operation::GET);
   // The record-number walk takes the driver's cursor from the walk, which
   // starts afresh from its position at its next read; what the walk knows
@@ -526,7 +526,7 @@ void CardFile::GET_AFTER(std::int64_t recno) {
   hand_over({});
 }
 
-void CardFile::BEGIN_BATCH() {
+void CardFile::begin_batch() {
   if (driver_->is_open()) settle(Operation::BEGIN_BATCH);
   ensure_open(Operation::BEGIN_BATCH);
   forget_cursor();
@@ -538,7 +538,7 @@ void CardFile::BEGIN_BATCH() {
   hand_over({});
 }
 
-void CardFile::COMMIT_BATCH() {
+void CardFile::commit_batch() {
   if (driver_->is_open()) settle(Operation::COMMIT_BATCH);
   forget_before_write();
   const base::Outcome st = driver_->commit_batch();
@@ -554,7 +554,7 @@ void CardFile::COMMIT_BATCH() {
        " now; check it before repeating the change");
 }
 
-void CardFile::ROLLBACK_BATCH() {
+void CardFile::rollback_batch() {
   const bool open_batch = driver_->in_batch();
   if (driver_->is_open()) settle(Operation::ROLLBACK_BATCH);
   forget_before_write();
@@ -626,7 +626,7 @@ bool CardFile::begin_write(Operation op, Writes writes) {
   return true;
 }
 
-void CardFile::ADD() {
+void CardFile::add() {
   if (!begin_write(Operation::ADD, Writes::NewRecord)) return;
   std::int64_t recno = 0;
   const base::Outcome st = driver_->insert(buffer_, recno);
@@ -640,7 +640,7 @@ void CardFile::ADD() {
   hand_over({});
 }
 
-void CardFile::PUT() {
+void CardFile::put() {
   if (!begin_write(Operation::PUT, Writes::CurrentRecord)) return;
   bool found = false;
   check(Operation::PUT, driver_->update(current_, buffer_, found));
@@ -648,7 +648,7 @@ void CardFile::PUT() {
   if (!found) current_ = 0;
 }
 
-void CardFile::DELETE() {
+void CardFile::remove() {
   if (!begin_write(Operation::DELETE, Writes::CurrentRecord)) return;
   bool found = false;
   check(Operation::DELETE, driver_->remove(current_, found));
@@ -709,25 +709,25 @@ void CardFile::settle(Operation op) {
   settle_far();
 }
 
-int CardFile::EOF_() {
+int CardFile::at_end() {
   if (!driver_->is_open()) return 1;
   if (walk_.place == Place::Behind && walk_.behind_lazy && walk_.last_dir == Direction::Backward) settle_behind(Operation::EOF_);
   settle_far();
   return empty_ || walk_.eof ? 1 : 0;
 }
 
-int CardFile::BOF() {
+int CardFile::at_start() {
   if (!driver_->is_open()) return 1;
   if (walk_.place == Place::Behind && walk_.behind_lazy && walk_.last_dir == Direction::Forward) settle_behind(Operation::BOF);
   settle_far();
   return empty_ || walk_.bof ? 1 : 0;
 }
 
-std::int64_t CardFile::POINTER() const { return driver_->is_open() ? current_ : 0; }
+std::int64_t CardFile::current_record() const { return driver_->is_open() ? current_ : 0; }
 
-void CardFile::CLEAR(ClearTo to) { buffer_.clear(to); }
+void CardFile::clear_record(ClearTo to) { buffer_.clear(to); }
 
-void CardFile::CACHE(const Key&, double) {
+void CardFile::cache(const Key&, double) {
   // The engine's page cache already keeps the pages of the index in use;
   // the request only opens a closed file.
   ensure_open(Operation::CACHE);

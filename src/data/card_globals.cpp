@@ -2,7 +2,7 @@
 
 namespace gs::data {
 
-CardRecord CAR;
-CardFile CARD{CAR, "CARD.DAT"};
+CardRecord card_buffer;
+CardFile card_file{card_buffer, "CARD.DAT"};
 
 }  // namespace gs::data

@@ -1,6 +1,6 @@
 // The record buffer and the card file of the program, and the file
-// operations in the form the procedures call them: OPEN(CARD),
-// SET(CAR_BY_SPORT), NEXT(CARD), EOF_(CARD) ...
+// operations in the form the procedures call them: open_card_file(card_file),
+// start_walk(CAR_BY_SPORT), read_next(card_file), at_end(card_file) ...
 #pragma once
 
 #include <cstdint>
@@ -13,32 +13,32 @@
 namespace gs::data {
 
 // This is the one record buffer, CAR_SPORT ... CAR_VALUE: spaces and zeros at start.
-extern CardRecord CAR;
-// This is the card file CARD, "CARD.DAT" in the current directory.
-extern CardFile CARD;
+extern CardRecord card_buffer;
+// This is the card file card_file, "card_file.DAT" in the current directory.
+extern CardFile card_file;
 
-inline void OPEN(CardFile& f) { f.OPEN(); }
-inline void CREATE(CardFile& f) { f.CREATE(); }
-inline void BUILD(CardFile& f) { f.BUILD(); }
-inline void SET(const Key& key) { CARD.SET(key); }
-inline void SET(const Key& key, const Key& value_key) { CARD.SET(key, value_key); }
-inline void SET(const Key& key, const Key& value_key, std::int64_t recno) { CARD.SET(key, value_key, recno); }
-inline void NEXT(CardFile& f) { f.NEXT(); }
-inline void PREVIOUS(CardFile& f) { f.PREVIOUS(); }
-inline void SKIP(CardFile& f, std::int64_t count) { f.SKIP(count); }
-inline void GET(CardFile& f, std::int64_t recno) { f.GET(recno); }
-inline void ADD(CardFile& f) { f.ADD(); }
-inline void PUT(CardFile& f) { f.PUT(); }
-inline void DELETE(CardFile& f) { f.DELETE(); }
-inline int EOF_(CardFile& f) { return f.EOF_(); }
-inline int BOF(CardFile& f) { return f.BOF(); }
-inline std::int64_t POINTER(const CardFile& f) { return f.POINTER(); }
-inline void CLEAR(CardFile& f, int to = 0) { f.CLEAR(static_cast<ClearTo>(to < 0 ? -1 : to > 0 ? 1 : 0)); }
-inline void CLEAR(std::int32_t& variable, int to = 0) {
+inline void open_card_file(CardFile& f) { f.open(); }
+inline void create_card_file(CardFile& f) { f.create(); }
+inline void build_card_keys(CardFile& f) { f.build_keys(); }
+inline void start_walk(const Key& key) { card_file.start_walk(key); }
+inline void start_walk(const Key& key, const Key& value_key) { card_file.start_walk(key, value_key); }
+inline void start_walk(const Key& key, const Key& value_key, std::int64_t recno) { card_file.start_walk(key, value_key, recno); }
+inline void read_next(CardFile& f) { f.next(); }
+inline void read_previous(CardFile& f) { f.previous(); }
+inline void skip_entries(CardFile& f, std::int64_t count) { f.skip(count); }
+inline void read_record(CardFile& f, std::int64_t recno) { f.get(recno); }
+inline void add_record(CardFile& f) { f.add(); }
+inline void put_record(CardFile& f) { f.put(); }
+inline void delete_record(CardFile& f) { f.remove(); }
+inline int at_end(CardFile& f) { return f.at_end(); }
+inline int at_start(CardFile& f) { return f.at_start(); }
+inline std::int64_t current_record(const CardFile& f) { return f.current_record(); }
+inline void clear_value(CardFile& f, int to = 0) { f.clear_record(static_cast<ClearTo>(to < 0 ? -1 : to > 0 ? 1 : 0)); }
+inline void clear_value(std::int32_t& variable, int to = 0) {
   variable = cleared_long(static_cast<ClearTo>(to < 0 ? -1 : to > 0 ? 1 : 0));
 }
-inline void CACHE(const Key& key, double fraction) { CARD.CACHE(key, fraction); }
-inline int ERRORCODE() { return CARD.ERRORCODE(); }
-inline std::string ERROR() { return CARD.ERROR(); }
+inline void cache_key(const Key& key, double fraction) { card_file.cache(key, fraction); }
+inline int error_code() { return card_file.error_code(); }
+inline std::string error_message() { return card_file.error_message(); }
 
 }  // namespace gs::data

@@ -1,5 +1,5 @@
-// UPD_CARD: the card update form.  A browse prepares the record buffer and
-// ACTION_CODE (1 add, 2 change, 3 delete) and calls it; the form shows the
+// update_card: the card update form.  A browse prepares the record buffer and
+// action_code (1 add, 2 change, 3 delete) and calls it; the form shows the
 // card's seven fields in a small window next to the browse's bar, lets the
 // user edit them or confirm the delete, writes the card file and returns.
 #include "form/update_form.h"
@@ -18,15 +18,15 @@
 namespace gs::form {
 
 using namespace gs::screen;
-using data::CAR;
+using data::card_buffer;
 
-std::int16_t ACTION_CODE = 0;
-std::string FORM_MESSAGE(FORM_MESSAGE_WIDTH, ' ');
+std::int16_t action_code = 0;
+std::string form_message(FORM_MESSAGE_WIDTH, ' ');
 
 namespace {
 
-// The message line's own variable: FORM_MESSAGE as last shown.
-std::string MESSAGE_LINE;
+// The message line's own variable: form_message as last shown.
+std::string message_line;
 
 constexpr ItemColour FRAME = ItemColour::of(0x4F);
 constexpr ItemColour LABEL = ItemColour::of(0x47);
@@ -44,16 +44,16 @@ constexpr auto UPDATE_ITEMS = join(double_box<14, 36, 12>(FRAME), std::array{
     text_item(10, 4, "BRAND   :", LABEL),
     text_item(11, 4, "VALUE   :", LABEL),
     text_item(13, 11, "PRESS F1 FOR HELP"),
-    display_item(4, 4, Picture::string(form::FORM_MESSAGE_WIDTH), bind_text(MESSAGE_LINE), FRAME),
+    display_item(4, 4, Picture::string(form::FORM_MESSAGE_WIDTH), bind_text(message_line), FRAME),
     pass_through_item(4, 34).named("ENTRY_STOP"),
-    entry_item(5, 13, required_entry(Picture::string(10), bind_card_field(CAR, data::CAR_SPORT)), FIELD_COLOUR)
+    entry_item(5, 13, required_entry(Picture::string(10), bind_card_field(card_buffer, data::CAR_SPORT)), FIELD_COLOUR)
         .named("SPORT_FIELD"),
-    entry_item(6, 13, required_entry(Picture::string(20), bind_card_field(CAR, data::CAR_NAME)), FIELD_COLOUR),
-    entry_item(7, 13, required_entry(Picture::string(11), bind_card_field(CAR, data::CAR_TEAM)), FIELD_COLOUR),
-    entry_item(8, 13, required_entry(Picture::string(3), bind_card_field(CAR, data::CAR_POSITION)), FIELD_COLOUR),
-    entry_item(9, 13, required_entry(Picture::number("zzz9"), bind_card_field(CAR, data::CAR_YEAR)), FIELD_COLOUR),
-    entry_item(10, 13, required_entry(Picture::string(10), bind_card_field(CAR, data::CAR_BRAND)), FIELD_COLOUR),
-    entry_item(11, 13, required_entry(Picture::number("zz9.99"), bind_card_field(CAR, data::CAR_VALUE)), FIELD_COLOUR),
+    entry_item(6, 13, required_entry(Picture::string(20), bind_card_field(card_buffer, data::CAR_NAME)), FIELD_COLOUR),
+    entry_item(7, 13, required_entry(Picture::string(11), bind_card_field(card_buffer, data::CAR_TEAM)), FIELD_COLOUR),
+    entry_item(8, 13, required_entry(Picture::string(3), bind_card_field(card_buffer, data::CAR_POSITION)), FIELD_COLOUR),
+    entry_item(9, 13, required_entry(Picture::number("zzz9"), bind_card_field(card_buffer, data::CAR_YEAR)), FIELD_COLOUR),
+    entry_item(10, 13, required_entry(Picture::string(10), bind_card_field(card_buffer, data::CAR_BRAND)), FIELD_COLOUR),
+    entry_item(11, 13, required_entry(Picture::number("zz9.99"), bind_card_field(card_buffer, data::CAR_VALUE)), FIELD_COLOUR),
     pass_through_item(11, 19).named("SAVE_STOP"),
     pause_item(11, 19, PauseSpec{""}).named("DELETE_PROMPT"),
 });
@@ -69,7 +69,7 @@ constexpr int SAVE_STOP = field_number(UPDATE_ITEMS, "SAVE_STOP");
 constexpr int DELETE_PROMPT = field_number(UPDATE_ITEMS, "DELETE_PROMPT");
 static_assert(named_item(UPDATE_ITEMS, "ENTRY_STOP").passes_through());
 static_assert(named_item(UPDATE_ITEMS, "SAVE_STOP").passes_through());
-static_assert(named_item(UPDATE_ITEMS, "SPORT_FIELD").entry.var == bind_card_field(CAR, data::CAR_SPORT));
+static_assert(named_item(UPDATE_ITEMS, "SPORT_FIELD").entry.var == bind_card_field(card_buffer, data::CAR_SPORT));
 static_assert(named_item(UPDATE_ITEMS, "DELETE_PROMPT").kind == ItemKind::Pause);
 
 // The message that tells what completing the form will do.
@@ -85,10 +85,10 @@ std::string action_message(int action) {
 }  // namespace
 
 bool write_card() {
-  switch (ACTION_CODE) {
-    case ADD_ACTION: data::ADD(data::CARD); return true;
-    case CHANGE_ACTION: data::PUT(data::CARD); return true;
-    case DELETE_ACTION: data::DELETE(data::CARD); return true;
+  switch (action_code) {
+    case ADD_ACTION: data::add_record(data::card_file); return true;
+    case CHANGE_ACTION: data::put_record(data::card_file); return true;
+    case DELETE_ACTION: data::delete_record(data::card_file); return true;
     default: return false;
   }
 }
@@ -103,10 +103,10 @@ class FormReactions final : public screen::ProcedureReactions {
   // The message, centred; not rewritten for every field that the
   // complete-the-screen mode passes without a key.
   void before_accept() override {
-    FORM_MESSAGE = CENTER(FORM_MESSAGE, form::FORM_MESSAGE_WIDTH);
-    if (!(FIELD() > ENTRY_STOP && KEYCODE() == 0 && SELECTED() > FIELD())) {
-      MESSAGE_LINE = FORM_MESSAGE;
-      SHOW_VARIABLE(bind_text(MESSAGE_LINE));
+    form_message = centred_text(form_message, form::FORM_MESSAGE_WIDTH);
+    if (!(accepted_field() > ENTRY_STOP && last_key_code() == 0 && selected_field() > accepted_field())) {
+      message_line = form_message;
+      show_variable(bind_text(message_line));
     }
   }
 
@@ -114,29 +114,29 @@ class FormReactions final : public screen::ProcedureReactions {
   // will do.  Ctrl-Enter then puts every field's screen contents into the
   // buffer and completes the rest of the fields without keys, each still
   // under the required rule.
-  void after_accept() override { FORM_MESSAGE = action_message(ACTION_CODE); }
+  void after_accept() override { form_message = action_message(action_code); }
 
   bool field_completed(int field, int key) override {
     switch (field) {
       case ENTRY_STOP:
         if (key == terminal::KEY_ESC) return true;
-        if (ACTION_CODE == DELETE_ACTION) SELECT(DELETE_PROMPT);  // a delete skips the data fields
+        if (action_code == DELETE_ACTION) select_field(DELETE_PROMPT);  // a delete skips the data fields
         return false;
       case SAVE_STOP:
         if (!write_card()) return true;
-        if (data::ERRORCODE() == data::DUPLICATE_KEY) {
-          FORM_MESSAGE = data::ERROR();
-          SELECT(SPORT_FIELD);
+        if (data::error_code() == data::DUPLICATE_KEY) {
+          form_message = data::error_message();
+          select_field(SPORT_FIELD);
           return false;
         }
-        if (!data::ERROR().empty()) STOP(data::ERROR());  // Esc there ends the program
-        ACTION_CODE = 0;
+        if (!data::error_message().empty()) show_stop_message(data::error_message());  // Esc there ends the program
+        action_code = 0;
         return true;
       case DELETE_PROMPT:
         if (key == terminal::KEY_ENTER)
-          SELECT(SAVE_STOP);
+          select_field(SAVE_STOP);
         else
-          BEEP();
+          beep();
         return false;
       default: return false;
     }
@@ -146,13 +146,13 @@ class FormReactions final : public screen::ProcedureReactions {
 }  // namespace
 
 // Shows the card next to the last display position, runs the form until it
-// is written or abandoned, and returns with ACTION_CODE 0 after a completed
+// is written or abandoned, and returns with action_code 0 after a completed
 // write (or after the user went on past the stop box of a reported error),
-// unchanged otherwise.  FORM_MESSAGE keeps the last message for the next call.
-void UPD_CARD() {
-  const ScreenGuard screen = OPEN(UPDATE_SCREEN);
-  HIDE_CURSOR();
-  DISPLAY();
+// unchanged otherwise.  form_message keeps the last message for the next call.
+void update_card() {
+  const ScreenGuard screen = open_screen(UPDATE_SCREEN);
+  hide_cursor();
+  display_variables();
   FormReactions reactions;
   screen::run_procedure_loop(reactions);
 }

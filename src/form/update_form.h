@@ -1,4 +1,4 @@
-// UPD_CARD: the card update form (add, change or delete one card).
+// update_card: the card update form (add, change or delete one card).
 #pragma once
 
 #include <cstdint>
@@ -8,19 +8,19 @@
 
 namespace gs::form {
 
-// The browse's request to UPD_CARD: 1 add, 2 change, 3 delete; 0 after a
+// The browse's request to update_card: 1 add, 2 change, 3 delete; 0 after a
 // completed write, unchanged when the form is abandoned.
-extern std::int16_t ACTION_CODE;
+extern std::int16_t action_code;
 inline constexpr std::int16_t ADD_ACTION = 1, CHANGE_ACTION = 2, DELETE_ACTION = 3;
 // The update form's message line, FORM_MESSAGE_WIDTH characters, kept
 // between calls.
 inline constexpr int FORM_MESSAGE_WIDTH = 30;
-extern std::string FORM_MESSAGE;
+extern std::string form_message;
 
-// Adds, changes or deletes the card in the record buffer, as ACTION_CODE
-// asks (1, 2, 3); ACTION_CODE is 0 afterwards when the write was done.
-void UPD_CARD();
-// Writes the record buffer by ACTION_CODE: ADD, PUT of the current card,
+// Adds, changes or deletes the card in the record buffer, as action_code
+// asks (1, 2, 3); action_code is 0 afterwards when the write was done.
+void update_card();
+// Writes the record buffer by action_code: ADD, PUT of the current card,
 // DELETE of the current card.  False for a code that asks for no write.
 bool write_card();
 

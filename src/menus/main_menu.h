@@ -1,4 +1,4 @@
-// MAIN: the main menu.
+// main_menu: the main menu.
 #pragma once
 
 #include <string_view>
@@ -13,7 +13,7 @@ namespace gs::menus {
 inline constexpr std::string_view MAIN_BYLINE = GS_MAIN_BYLINE;
 static_assert(MAIN_BYLINE.size() == 17, "the main menu's byline fills 17 columns");
 
-void MAIN();
-// Gives the main menu's screen, as MAIN opens it.
+void main_menu();
+// Gives the main menu's screen, as main_menu opens it.
 const screen::ScreenDef& main_screen();
 }  // namespace gs::menus

@@ -11,7 +11,7 @@ using namespace gs::screen;
 namespace {
 
 // A menu's answers in the procedure loop.  Ctrl-Enter completes the screen:
-// the highlighted item's text goes into MENU_VALUE and the pass that follows
+// the highlighted item's text goes into menu_value and the pass that follows
 // chooses it.
 class MenuReactions final : public screen::ProcedureReactions {
  public:
@@ -24,11 +24,11 @@ class MenuReactions final : public screen::ProcedureReactions {
   bool field_completed(int field, int key) override {
     if (field == menu_.fields.start) return key == terminal::KEY_ESC;
     if (field == menu_.fields.gate) {
-      SELECT(key == terminal::KEY_ESC ? PREVIOUS_FIELD : NEXT_FIELD);
+      select_field(key == terminal::KEY_ESC ? PREVIOUS_FIELD : NEXT_FIELD);
       return false;
     }
     if (field != menu_.fields.menu) return false;
-    const int choice = CHOICE();
+    const int choice = chosen_item();
     if (choice < 1 || choice > static_cast<int>(menu_.calls.size())) return false;  // 0: nothing chosen
     void (*const call)() = menu_.calls[static_cast<std::size_t>(choice - 1)].procedure;
     if (!call) return true;  // Quit
@@ -43,8 +43,8 @@ class MenuReactions final : public screen::ProcedureReactions {
 }  // namespace
 
 void run_menu(const MenuProcedure& menu) {
-  auto screen = OPEN(*menu.screen);
-  HIDE_CURSOR();
+  auto screen = open_screen(*menu.screen);
+  hide_cursor();
   menu.menu_value->clear();
   MenuReactions reactions(menu);
   screen::run_procedure_loop(reactions);

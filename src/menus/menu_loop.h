@@ -43,7 +43,7 @@ struct MenuCall {
 };
 
 // Tells whether `calls` names the menu choices of `items`, one for one and in
-// their order, so that CHOICE k calls the procedure beside the text of the
+// their order, so that chosen_item k calls the procedure beside the text of the
 // k-th choice.  For a static_assert beside each menu's table.
 consteval bool calls_match_choices(std::span<const screen::Item> items, std::span<const MenuCall> calls) {
   std::size_t k = 0;
@@ -58,9 +58,9 @@ consteval bool calls_match_choices(std::span<const screen::Item> items, std::spa
 struct MenuProcedure {
   const screen::ScreenDef* screen;
   MenuFields fields;        // the screen's fields, as menu_fields finds them
-  std::string* menu_value;  // the menu field's MENU_VALUE
+  std::string* menu_value;  // the menu field's menu_value
   void (*each_pass)();      // at the top of every pass (the main menu's date), or nullptr
-  // Says what each item calls, by CHOICE 1 ... n (checked by calls_match_choices).
+  // Says what each item calls, by chosen_item 1 ... n (checked by calls_match_choices).
   std::span<const MenuCall> calls;
 };
 

@@ -1,4 +1,4 @@
-// REPORTS, the reports menu: starts one report at a time.
+// reports_menu, the reports menu: starts one report at a time.
 #include "menus/reports_menu.h"
 
 #include <array>
@@ -15,7 +15,7 @@ using namespace gs::screen;
 
 namespace {
 
-std::string MENU_VALUE;
+std::string menu_value;
 
 constexpr ItemColour FRAME = ItemColour::of(0x3F);
 constexpr ItemColour ITEM = ItemColour::of(0x31).highlighted(0x70);
@@ -24,7 +24,7 @@ constexpr auto REPORTS_ITEMS = join(double_box<20, 30>(FRAME), std::array{
     text_item(2, 9, "Menu of Reports", FRAME),
     pass_through_item(2, 24).named("START_FIELD"),
     pass_through_item(2, 24).named("GATE_FIELD"),
-    menu_field_item(2, 24, {.value = bind_text(MENU_VALUE), .required = true}).named("MENU_FIELD"),
+    menu_field_item(2, 24, {.value = bind_text(menu_value), .required = true}).named("MENU_FIELD"),
     menu_choice(4, 7, "Print Card By Sport", ITEM),
     menu_choice(6, 7, "Print Card By Name", ITEM),
     menu_choice(8, 7, "Print Card By Team", ITEM),
@@ -40,15 +40,15 @@ constexpr MenuFields REPORTS_FIELDS = menu_fields(REPORTS_ITEMS);
 
 constexpr ScreenDef REPORTS_SCREEN{20, 30, 0x3F, "", REPORTS_ITEMS};
 
-// What each item calls, by CHOICE; nullptr leaves the menu (Quit).
+// What each item calls, by chosen_item; nullptr leaves the menu (Quit).
 constexpr std::array<MenuCall, 8> REPORT_CALLS{{
-    {"Print Card By Sport", reports::RPT_SPORT},
-    {"Print Card By Name", reports::RPT_NAME},
-    {"Print Card By Team", reports::RPT_TEAM},
-    {"Print Card By Position", reports::RPT_POSITION},
-    {"Print Card By Year", reports::RPT_YEAR},
-    {"Print Card By Brand", reports::RPT_BRAND},
-    {"Print Card By Value", reports::RPT_VALUE},
+    {"Print Card By Sport", reports::report_by_sport},
+    {"Print Card By Name", reports::report_by_name},
+    {"Print Card By Team", reports::report_by_team},
+    {"Print Card By Position", reports::report_by_position},
+    {"Print Card By Year", reports::report_by_year},
+    {"Print Card By Brand", reports::report_by_brand},
+    {"Print Card By Value", reports::report_by_value},
     {"Quit", nullptr},
 }};
 static_assert(calls_match_choices(REPORTS_ITEMS, REPORT_CALLS));
@@ -57,7 +57,7 @@ static_assert(calls_match_choices(REPORTS_ITEMS, REPORT_CALLS));
 
 const ScreenDef& reports_screen() { return REPORTS_SCREEN; }
 
-// MENU_VALUE starts empty on every call: each call opens on the first report.
-void REPORTS() { run_menu({&REPORTS_SCREEN, REPORTS_FIELDS, &MENU_VALUE, nullptr, REPORT_CALLS}); }
+// menu_value starts empty on every call: each call opens on the first report.
+void reports_menu() { run_menu({&REPORTS_SCREEN, REPORTS_FIELDS, &menu_value, nullptr, REPORT_CALLS}); }
 
 }  // namespace gs::menus

@@ -1,9 +1,9 @@
-// REPORTS: the menu of the seven printed reports.
+// reports_menu: the menu of the seven printed reports.
 #pragma once
 
 #include "screen/screen_def.h"
 
 namespace gs::menus {
-void REPORTS();
+void reports_menu();
 const screen::ScreenDef& reports_screen();
 }  // namespace gs::menus

@@ -74,18 +74,18 @@ bool clicked_answer(DeviceAnswer& answer) {
 
 DeviceAnswer device_error_prompt(std::string_view error) {
   using namespace gs::screen;
-  Runtime& rt = RT();
+  Runtime& rt = runtime();
   const auto saved = save_rect(TOP, LEFT, ROWS, COLUMNS);
   const terminal::CursorState cursor = rt.cursor();
   rt.cursor().visible = false;
   draw_frame(DOUBLE_LINES, TOP, LEFT, ROWS, COLUMNS, COLOUR);
-  put_text(TOP + 1, LEFT + 1, CENTER("Printer Error", COLUMNS - 2), COLOUR);
+  put_text(TOP + 1, LEFT + 1, centred_text("Printer Error", COLUMNS - 2), COLOUR);
   // The error on up to three rows, broken at blanks.
   const std::vector<std::string_view> rows = error_rows(error);
   for (std::size_t row = 0; row < rows.size(); ++row)
     put_text(TOP + 2 + static_cast<int>(row), LEFT + 2, rows[row], COLOUR);
-  put_text(QUESTION_ROW, LEFT + 2, CENTER("Abort, Retry, Ignore, Fail?", COLUMNS - 4), COLOUR);
-  put_text(QUESTION_ROW + 1, LEFT + 2, CENTER("Esc: stop printing this report", COLUMNS - 4), COLOUR);
+  put_text(QUESTION_ROW, LEFT + 2, centred_text("Abort, Retry, Ignore, Fail?", COLUMNS - 4), COLOUR);
+  put_text(QUESTION_ROW + 1, LEFT + 2, centred_text("Esc: stop printing this report", COLUMNS - 4), COLOUR);
   DeviceAnswer answer = DeviceAnswer::EndReport;
   for (bool answered = false; !answered;) {
     const int key = read_window_key();  // Ctrl-Break shows its box there
@@ -100,7 +100,7 @@ DeviceAnswer device_error_prompt(std::string_view error) {
       case 'I': case 'i': answer = DeviceAnswer::Ignore; break;
       case 'F': case 'f': answer = DeviceAnswer::Fail; break;
       case terminal::KEY_ESC: case terminal::KEY_CTRL_ESC: answer = DeviceAnswer::EndReport; break;
-      default: BEEP(); answered = false; break;
+      default: beep(); answered = false; break;
     }
   }
   restore_rect(TOP, LEFT, ROWS, COLUMNS, saved);

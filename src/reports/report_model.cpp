@@ -69,9 +69,9 @@ struct GivenUpWhileWaiting {};
 // still act: Ctrl-Break shows its stop box, Ctrl-Esc gives the report up;
 // other keys are taken, as between bands.
 void keys_while_a_write_waits() {
-  while (screen::PEEK_KEY() != 0) {
-    screen::ASK();
-    if (screen::KEYCODE() == terminal::KEY_CTRL_ESC) throw GivenUpWhileWaiting{};
+  while (screen::peek_key() != 0) {
+    screen::wait_for_key();
+    if (screen::last_key_code() == terminal::KEY_CTRL_ESC) throw GivenUpWhileWaiting{};
   }
   screen::present();  // the display as it is again once a stop box has gone
 }
@@ -89,7 +89,7 @@ namespace {
 
 // What the prompt's answer means for a failed write; true: counted.
 [[noreturn]] void abort_program(const std::string& error) {
-  base::ORDERLY_STOP({"ERROR IN PRINT", 0, error, "the user chose Abort at the Printer Error window"});
+  base::orderly_stop({"ERROR IN PRINT", 0, error, "the user chose Abort at the Printer Error window"});
 }
 
 }  // namespace

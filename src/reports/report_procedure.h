@@ -14,7 +14,7 @@
 namespace gs::reports {
 
 // The page counter of the report being printed.
-extern std::int16_t PAGE_NUMBER;
+extern std::int16_t page_number;
 
 // The byline and the notice line of the reports' title block, as the build
 // sets them (base/build_settings.h): 13 and 14 characters.
@@ -46,7 +46,7 @@ struct ReportVariant {
 // In a directory destination the report's file is named by the field of
 // its key in lower case (sport, name, ... value).
 // Ctrl-Esc between bands ends it with its page footed.  Reads the card file
-// and changes nothing in it; leaves PAGE_NUMBER at the last page and the
+// and changes nothing in it; leaves page_number at the last page and the
 // record buffer with the last card read.
 void run_report(const ReportVariant& variant);
 

@@ -1,4 +1,4 @@
-// RPT_SPORT ... RPT_VALUE: the seven reports, each the one report procedure
+// report_by_sport ... report_by_value: the seven reports, each the one report procedure
 // run over its layout of REPORT_VARIANTS (report_variants.h).
 #include "reports/report_procedures.h"
 
@@ -16,12 +16,12 @@ void print_in_order_of() {
 }
 }  // namespace
 
-void RPT_SPORT() { print_in_order_of<data::CAR_BY_SPORT>(); }
-void RPT_NAME() { print_in_order_of<data::CAR_BY_NAME>(); }
-void RPT_TEAM() { print_in_order_of<data::CAR_BY_TEAM>(); }
-void RPT_POSITION() { print_in_order_of<data::CAR_BY_POSITION>(); }
-void RPT_YEAR() { print_in_order_of<data::CAR_BY_YEAR>(); }
-void RPT_BRAND() { print_in_order_of<data::CAR_BY_BRAND>(); }
-void RPT_VALUE() { print_in_order_of<data::CAR_BY_VALUE>(); }
+void report_by_sport() { print_in_order_of<data::CAR_BY_SPORT>(); }
+void report_by_name() { print_in_order_of<data::CAR_BY_NAME>(); }
+void report_by_team() { print_in_order_of<data::CAR_BY_TEAM>(); }
+void report_by_position() { print_in_order_of<data::CAR_BY_POSITION>(); }
+void report_by_year() { print_in_order_of<data::CAR_BY_YEAR>(); }
+void report_by_brand() { print_in_order_of<data::CAR_BY_BRAND>(); }
+void report_by_value() { print_in_order_of<data::CAR_BY_VALUE>(); }
 
 }  // namespace gs::reports

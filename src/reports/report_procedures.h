@@ -2,11 +2,11 @@
 #pragma once
 
 namespace gs::reports {
-void RPT_SPORT();
-void RPT_NAME();
-void RPT_TEAM();
-void RPT_POSITION();
-void RPT_YEAR();
-void RPT_BRAND();
-void RPT_VALUE();
+void report_by_sport();
+void report_by_name();
+void report_by_team();
+void report_by_position();
+void report_by_year();
+void report_by_brand();
+void report_by_value();
 }  // namespace gs::reports

@@ -3,12 +3,12 @@
 
 namespace gs::screen {
 
-void ALERT(int key) { ALERT(key, key); }
+void alert_key(int key) { alert_key(key, key); }
 
-void ALERT(int low, int high) { RT().add_alert(low, high); }
+void alert_key(int low, int high) { runtime().add_alert(low, high); }
 
-void CLEAR_ALERTS() { RT().clear_alerts(); }
+void clear_alerts() { runtime().clear_alerts(); }
 
-bool is_alerted(int code) { return RT().alerted(code); }
+bool is_alerted(int code) { return runtime().alerted(code); }
 
 }  // namespace gs::screen

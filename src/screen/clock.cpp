@@ -1,12 +1,12 @@
-// TODAY: the date from the system clock, or from the clock a test sets.
+// today: the date from the system clock, or from the clock a test sets.
 #include <ctime>
 
 #include "screen/runtime.h"
 
 namespace gs::screen {
 
-Date TODAY() {
-  if (RT().clock()) return RT().clock()();
+Date today() {
+  if (runtime().clock()) return runtime().clock()();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -90,7 +90,7 @@ class EntryEditor {
       const std::string before = content();
       const Step step = act(key, on_entry);
       if (step == Step::Edit && content() != before) changed_ = true;
-      if (step == Step::Refused) BEEP();
+      if (step == Step::Refused) beep();
       if (step == Step::Forward) {
         if (!key.alerted && spec_.required && empty()) {
           pending = refuse_empty();
@@ -113,7 +113,7 @@ class EntryEditor {
   virtual void begin(const std::string& content) = 0;
   // The picture-wide text the field shows now.
   virtual std::string shown() const = 0;
-  // The field's content as it is being edited (what UPDATE would store).
+  // The field's content as it is being edited (what update_variables would store).
   virtual std::string content() const = 0;
   // Where the cursor stands, in cells from the field's first column, and
   // whether it shows the insert shape.
@@ -158,7 +158,7 @@ class EntryEditor {
   // of further editing.
   FieldKey refuse_empty() {
     put_text(row_, column_, std::string(static_cast<std::size_t>(width()), SOLID_BLOCK), visit_.highlight());
-    BEEP();
+    beep();
     visit_.end_complete_mode();
     // A mouse report that does nothing here (the click's own release, a
     // click beside the fields) leaves the signal as it is.
@@ -174,7 +174,7 @@ class EntryEditor {
     std::string held = visit_.content().substr(0, static_cast<std::size_t>(width()));
     held.resize(static_cast<std::size_t>(width()), ' ');
     put_text(row_, column_, held, visit_.normal());
-    HIDE_CURSOR();
+    hide_cursor();
     return result;
   }
 
@@ -192,7 +192,7 @@ class EntryEditor {
   }
 
   void draw(std::uint8_t attr) const { put_text(row_, column_, shown(), attr); }
-  void show_cursor() const { SETCURSOR(row_, column_ + cursor_offset(), cursor_insert()); }
+  void show_cursor() const { set_cursor(row_, column_ + cursor_offset(), cursor_insert()); }
   int width() const { return spec_.picture.width; }
 
   int row_, column_;
@@ -219,7 +219,7 @@ class StringEditor final : public EntryEditor {
   std::string shown() const override { return text_.substr(static_cast<std::size_t>(first_), static_cast<std::size_t>(picture_)); }
   std::string content() const override { return text_; }
   int cursor_offset() const override { return cursor_ - first_; }
-  bool cursor_insert() const override { return RT().insert_mode(); }
+  bool cursor_insert() const override { return runtime().insert_mode(); }
   bool empty() const override { return text_.find_first_not_of(' ') == std::string::npos; }
   void store() override { store_var(spec_.var, text_); }
   std::string stored_content() const override { return text_; }
@@ -235,7 +235,7 @@ class StringEditor final : public EntryEditor {
     const int ch = typed_character(code);
     if (ch >= 0) return type(static_cast<char>(ch));
     switch (code) {
-      case terminal::KEY_INS: RT().set_insert_mode(!RT().insert_mode()); return Step::Edit;
+      case terminal::KEY_INS: runtime().set_insert_mode(!runtime().insert_mode()); return Step::Edit;
       case terminal::KEY_LEFT: return move_to(cursor_ - 1, cursor_ > 0);
       case terminal::KEY_RIGHT: return move_to(cursor_ + 1, cursor_ < width_);
       case terminal::KEY_HOME: return move_to(0, true);
@@ -274,7 +274,7 @@ class StringEditor final : public EntryEditor {
   // the last character is a blank that it can push out; then one right.
   Step type(char ch) {
     if (cursor_ >= width_) return Step::Refused;
-    if (RT().insert_mode()) {
+    if (runtime().insert_mode()) {
       if (at(width_ - 1) != ' ') return Step::Refused;
       insert_at(cursor_, ch);
     } else {
@@ -287,7 +287,7 @@ class StringEditor final : public EntryEditor {
   Step backspace() {
     if (cursor_ == 0) return Step::Refused;
     --cursor_;
-    if (RT().insert_mode())
+    if (runtime().insert_mode())
       remove_at(cursor_);
     else
       at(cursor_) = ' ';

@@ -1,6 +1,6 @@
-// The entry loop: ACCEPT visits the fields of the innermost screen, hands
-// each to the handler of its kind and returns when one is completed; SELECT
-// chooses where the next ACCEPT starts.
+// The entry loop: accept_field visits the fields of the innermost screen, hands
+// each to the handler of its kind and returns when one is completed; select_field
+// chooses where the next accept_field starts.
 #include "base/program_end.h"
 #include "screen/runtime.h"
 
@@ -8,12 +8,12 @@ namespace gs::screen {
 
 namespace {
 
-[[noreturn]] void stop(const char* words, const char* text) { base::ORDERLY_STOP({words, 0, text, ""}); }
+[[noreturn]] void stop(const char* words, const char* text) { base::orderly_stop({words, 0, text, ""}); }
 
 }  // namespace
 
-void ACCEPT() {
-  Runtime& rt = RT();
+void accept_field() {
+  Runtime& rt = runtime();
   OpenScreen& s = innermost("ACCEPT");
   if (s.field_count() == 0) stop("ERROR IN ACCEPT", "NO OPEN SCREEN");
   if (s.current == 0) s.current = s.field_count();
@@ -43,7 +43,7 @@ void ACCEPT() {
       for (int g = f - 1; g >= 1 && to == 0; --g)
         if (!s.field(g).passes_through() && s.visited[static_cast<std::size_t>(g - 1)]) to = g;
       if (to == 0) {
-        if (f == 1) BEEP();
+        if (f == 1) beep();
         to = 1;
       }
     }
@@ -51,11 +51,11 @@ void ACCEPT() {
   }
 }
 
-int FIELD() { return RT().top() ? RT().completed_field() : 0; }
-int KEYCODE() { return RT().last_key(); }
-int CHOICE() { return RT().chosen(); }
+int accepted_field() { return runtime().top() ? runtime().completed_field() : 0; }
+int last_key_code() { return runtime().last_key(); }
+int chosen_item() { return runtime().chosen(); }
 
-void SELECT(int field) {
+void select_field(int field) {
   OpenScreen& s = innermost("SELECT");
   int f = field;
   if (field == THIS_FIELD)
@@ -69,16 +69,16 @@ void SELECT(int field) {
   s.current = f;
 }
 
-void SELECT_COMPLETE() {
+void select_complete_mode() {
   // The stop that ends a program without an open screen names the operation as the procedures call it.
   OpenScreen& s = innermost("SELECT");
   s.complete_mode = true;
   if (s.current == 0) s.current = s.field_count();
-  RT().set_last_key(0);
+  runtime().set_last_key(0);
 }
 
-int SELECTED() {
-  OpenScreen* s = RT().top();
+int selected_field() {
+  OpenScreen* s = runtime().top();
   return s ? s->current : 0;
 }
 

@@ -27,7 +27,7 @@ void FieldVisit::end_complete_mode() const {
 void FieldVisit::walk_to(int field) const { screen_.mouse_target = field; }
 
 void FieldVisit::enter(const DisplayPosition& place, const Item& topic_item) const {
-  Runtime& rt = RT();
+  Runtime& rt = runtime();
   rt.set_last_position(place);
   screen_.help_topic = !topic_item.help_topic.empty()       ? std::string(topic_item.help_topic)
                        : !screen_.def->help_topic.empty() ? std::string(screen_.def->help_topic)
@@ -37,24 +37,24 @@ void FieldVisit::enter(const DisplayPosition& place, const Item& topic_item) con
 
 FieldKey FieldVisit::read_key() const {
   if (screen_.complete_mode) {
-    RT().set_last_key(0);  // no key is read: Enter is taken
+    runtime().set_last_key(0);  // no key is read: Enter is taken
     return {terminal::KEY_ENTER, false};
   }
   if (screen_.mouse_target > field_) {
-    RT().set_last_key(terminal::KEY_ENTER);  // as the Enter that the keys would take
+    runtime().set_last_key(terminal::KEY_ENTER);  // as the Enter that the keys would take
     return {terminal::KEY_ENTER, false};
   }
   screen_.mouse_target = 0;  // reached
   return read_field_key();
 }
 
-void FieldVisit::set_choice(int item_number) const { RT().set_chosen(item_number); }
+void FieldVisit::set_choice(int item_number) const { runtime().set_chosen(item_number); }
 
 HighlightGuard::HighlightGuard(int row, int column, int width, std::uint8_t attr)
     : row_(row),
       column_(column),
       width_(width < 0 ? 0 : width > terminal::DISPLAY_COLUMNS ? terminal::DISPLAY_COLUMNS : width) {
-  terminal::Frame& d = RT().display();
+  terminal::Frame& d = runtime().display();
   for (int i = 0; i < width_; ++i) {
     const int c = column_ + i;
     if (!terminal::Frame::contains(row_, c)) continue;
@@ -64,7 +64,7 @@ HighlightGuard::HighlightGuard(int row, int column, int width, std::uint8_t attr
 }
 
 HighlightGuard::~HighlightGuard() {
-  terminal::Frame& d = RT().display();
+  terminal::Frame& d = runtime().display();
   for (int i = 0; i < width_; ++i) {
     const int c = column_ + i;
     if (terminal::Frame::contains(row_, c)) d.at(row_, c).attr = saved_[static_cast<std::size_t>(i)];

@@ -5,7 +5,7 @@
 //   FieldVisit      the field, its screen, content and colours; entering a
 //                   place of it (the last display position and the help
 //                   topic); the key read that honours complete-the-screen
-//                   mode and the alert table; CHOICE
+//                   mode and the alert table; chosen_item
 //   HighlightGuard  recolours a span while the field waits and gives it its
 //                   colours back
 //   FieldHandler    a kind of input field, as the entry loop hands it a visit
@@ -82,7 +82,7 @@ class FieldVisit {
   // Ctrl-Break have been dealt with, noted as the last key.
   FieldKey read_key() const;
 
-  // CHOICE as the menu field sets it.
+  // chosen_item as the menu field sets it.
   void set_choice(int item_number) const;
 
  private:

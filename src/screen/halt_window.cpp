@@ -64,7 +64,7 @@ void frame() { draw_frame(DOUBLE_LINES, TOP, LEFT, ROWS, COLUMNS, COLOUR, "Progr
 
 // Shows the report a window-full at a time, each ended by a key.
 void present_halt(const base::FatalReport& report) {
-  Runtime& rt = RT();
+  Runtime& rt = runtime();
   if (!rt.console()) return;
   rt.unforce();
   rt.cursor().visible = false;
@@ -73,7 +73,7 @@ void present_halt(const base::FatalReport& report) {
     frame();
     for (int i = 0; i < TEXT_ROWS && first + static_cast<std::size_t>(i) < lines.size(); ++i)
       put_text(TOP + 1 + i, LEFT + 2, lines[first + static_cast<std::size_t>(i)], COLOUR);
-    put_text(TOP + ROWS - 2, LEFT + 1, CENTER("Press any key to continue", COLUMNS - 2), COLOUR);
+    put_text(TOP + ROWS - 2, LEFT + 1, centred_text("Press any key to continue", COLUMNS - 2), COLOUR);
     present();
     try {
       // A key goes on; the mouse is not a key here.

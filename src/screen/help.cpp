@@ -50,17 +50,17 @@ void show_message(std::string_view message) {
   const int columns = static_cast<int>(std::max(message.size(), hint.size())) + 4;
   const int rows = 4;
   int top, left;
-  place_window(rows, columns, RT().last_position(), top, left);
+  place_window(rows, columns, runtime().last_position(), top, left);
   const auto saved = open_window(top, left, rows, columns, "Help");
   put_text(top + 1, left + 2, message, HELP_COLOUR);
   put_text(top + 2, left + 2, hint, HELP_COLOUR);
-  const terminal::CursorState cursor = RT().cursor();
-  RT().cursor().visible = false;
+  const terminal::CursorState cursor = runtime().cursor();
+  runtime().cursor().visible = false;
   // Any key closes it, and so does a click outside it.
   while (read_window_key() == terminal::KEY_MOUSE && !clicked_outside(top, left, rows, columns)) {
   }
   restore_rect(top, left, rows, columns, saved);
-  RT().cursor() = cursor;
+  runtime().cursor() = cursor;
 }
 
 // The whole of a regular file of at most `cap` bytes.  Anything else (a
@@ -121,7 +121,7 @@ bool read_help_file(const std::string& path, std::map<std::string, HelpTopic>& t
 }
 
 void show_help(std::string_view topic) {
-  Runtime& rt = RT();
+  Runtime& rt = runtime();
   if (rt.help_file().empty() || topic.empty()) {
     show_message(HELP_UNAVAILABLE);
     return;

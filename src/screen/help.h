@@ -28,7 +28,7 @@ inline constexpr std::size_t HELP_FILE_MAX_BYTES = std::size_t{1024} * 1024;
 // HELP_FILE_MAX_BYTES.  It never waits.
 bool read_help_file(const std::string& path, std::map<std::string, HelpTopic>& topics);
 
-// Shows the help window of `topic` from the help file that HELP named,
+// Shows the help window of `topic` from the help file that set_help named,
 // placed from the last display position; returns when the user closes it
 // (Esc, Enter, q, F1 or Shift-F1, Ctrl-Esc or its Ctrl-] fallback), with the
 // display as it was.  Up, Down, PgUp, PgDn, Home and End scroll a long

@@ -1,4 +1,4 @@
-// Keys as the fields and ASK read them, PEEK_KEY, help and the beep.
+// Keys as the fields and wait_for_key read them, peek_key, help and the beep.
 #include "screen/help.h"
 #include "terminal/key_codes.h"
 #include "terminal/cells.h"
@@ -8,11 +8,11 @@
 
 namespace gs::screen {
 
-// Reads a key as every field and ASK read one: Ctrl-Break shows its stop
+// Reads a key as every field and wait_for_key read one: Ctrl-Break shows its stop
 // box, F1 and Shift-F1 show help when there is a topic, and the read waits
 // on; any other key becomes the last key.
 FieldKey read_field_key() {
-  Runtime& rt = RT();
+  Runtime& rt = runtime();
   for (;;) {
     const int code = read_window_key();  // Ctrl-Break shows its box there
     if (code <= 0) continue;
@@ -26,11 +26,11 @@ FieldKey read_field_key() {
   }
 }
 
-void ASK() { read_field_key(); }
+void wait_for_key() { read_field_key(); }
 
-terminal::MouseEvent last_mouse() { return RT().console()->last_mouse(); }
+terminal::MouseEvent last_mouse() { return runtime().console()->last_mouse(); }
 
-void take_as_key(int code) { RT().set_last_key(code); }
+void take_as_key(int code) { runtime().set_last_key(code); }
 
 namespace {
 bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -38,7 +38,7 @@ bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::string word_at(int row, int column) {
   if (!terminal::Frame::contains(row, column)) return "";
-  const terminal::Frame& d = RT().display();
+  const terminal::Frame& d = runtime().display();
   auto at = [&](int c) { return static_cast<char>(d.at(row, c).ch); };
   if (!letter(at(column))) return "";
   int first = column, last = column;
@@ -59,8 +59,8 @@ bool inside(int row, int column, int top, int left, int rows, int columns) {
   return row >= top && row < top + rows && column >= left && column < left + columns;
 }
 
-int PEEK_KEY() {
-  Runtime& rt = RT();
+int peek_key() {
+  Runtime& rt = runtime();
   for (;;) {
     const int code = rt.console()->peek_key();
     if (code != terminal::KEY_CTRL_BREAK) return code;
@@ -69,17 +69,17 @@ int PEEK_KEY() {
   }
 }
 
-void BEEP() {
-  if (RT().console()) RT().console()->beep();
+void beep() {
+  if (runtime().console()) runtime().console()->beep();
 }
 
-void HELP(std::string_view file) {
-  if (!file.empty()) RT().set_help_file(std::string(file));
+void set_help(std::string_view file) {
+  if (!file.empty()) runtime().set_help_file(std::string(file));
 }
 
-void HELP(std::string_view file, std::string_view topic) {
-  HELP(file);
-  RT().set_default_topic(std::string(topic.substr(0, 8)));
+void set_help(std::string_view file, std::string_view topic) {
+  set_help(file);
+  runtime().set_default_topic(std::string(topic.substr(0, 8)));
 }
 
 }  // namespace gs::screen

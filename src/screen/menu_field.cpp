@@ -125,13 +125,13 @@ class MenuVisit {
       places_.push_back(p);
       bool shows = false;
       for (int c = p.column; c < p.column + p.width; ++c)
-        if (terminal::Frame::contains(p.row, c) && RT().display().at(p.row, c).ch != ' ') shows = true;
+        if (terminal::Frame::contains(p.row, c) && runtime().display().at(p.row, c).ch != ' ') shows = true;
       shows_.push_back(shows);
     }
     n_ = static_cast<int>(items_.size());
   }
 
-  // Nothing to choose: passed through with MENU_VALUE empty.
+  // Nothing to choose: passed through with menu_value empty.
   bool nothing_shows() const {
     for (bool b : shows_)
       if (b) return false;
@@ -169,7 +169,7 @@ class MenuVisit {
   }
 
   // An alerted key: completed forward without a choice, but the content
-  // takes the highlighted item's text (UPDATE copies it into MENU_VALUE).
+  // takes the highlighted item's text (update_variables copies it into menu_value).
   FieldResult alerted() {
     visit_.set_choice(0);
     visit_.content() = text_of(h_);
@@ -267,7 +267,7 @@ class MenuVisit {
       if (menu_.choose_on_letter) return choose();
       return std::nullopt;
     }
-    BEEP();
+    beep();
     return std::nullopt;
   }
 

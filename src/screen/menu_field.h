@@ -1,6 +1,6 @@
 // The menu field shows the menu items that follow it on the screen, one of them
 // highlighted; the cursor keys and letters move the highlight and Enter
-// chooses.  The field's variable (MENU_VALUE, 32 characters) holds the text
+// chooses.  The field's variable (menu_value, 32 characters) holds the text
 // of the item chosen last, and its next visit highlights that item again.
 #pragma once
 

@@ -44,7 +44,7 @@ std::string format_date(const Date& date) {
   return buf;
 }
 
-std::string CENTER(std::string_view text, int width) {
+std::string centred_text(std::string_view text, int width) {
   if (width <= 0) return {};
   std::string field(text.substr(0, static_cast<std::size_t>(width)));
   field.resize(static_cast<std::size_t>(width), ' ');

@@ -60,13 +60,13 @@ std::string format_number(const Picture& picture, std::int64_t units, int value_
 // zero, day and year (the year modulo 100) with their zeros.
 std::string format_date(const Date& date);
 
-// Gives the blanks that CENTER puts before a text of `length` characters in
+// Gives the blanks that centred_text puts before a text of `length` characters in
 // `width`: (width - length + 1) div 2.
 constexpr int center_lead(int width, int length) { return (width - length + 1) / 2; }
 
 // Gives the text, cut or padded with blanks to `width`, trimmed of blanks at both
 // ends and put so that (width - length + 1) div 2 blanks come before it; the
 // rest of the width is blanks.
-std::string CENTER(std::string_view text, int width);
+std::string centred_text(std::string_view text, int width);
 
 }  // namespace gs::screen

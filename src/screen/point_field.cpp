@@ -24,7 +24,7 @@ class PointVisit {
 
   // True when every cell under the bar on row k holds a space.
   bool blank(int k) const {
-    const terminal::Frame& d = RT().display();
+    const terminal::Frame& d = runtime().display();
     const int top = visit_.row(k), left = visit_.column(k);
     for (int r = top; r < top + bar_rows(); ++r)
       for (int c = left; c < left + spec_.bar_columns; ++c)
@@ -118,7 +118,7 @@ bool chooses(int code) {
 
 // The bar starts on the index's row, moved down to the first row that shows
 // something; with every row blank the field is completed at once, with no
-// key read, KEYCODE and the index as they were, and its place (first row,
+// key read, last_key_code and the index as they were, and its place (first row,
 // bar's width) the last display position.
 // Then, key by key: Up and Down (Tab, Right) move it, running down past
 // blank rows, and complete the field at the list's ends; Shift-Tab and Left
@@ -185,7 +185,7 @@ FieldResult PointFieldHandler::visit(const FieldVisit& field) {
         bar = k;
         break;
       }
-      default: BEEP(); break;
+      default: beep(); break;
     }
   }
 }

@@ -10,19 +10,19 @@ namespace {
 // The alert table holds Ctrl-Esc and Ctrl-Enter, and the procedure's own
 // keys if it has any, and the entry loop runs until a field is completed.
 void accept_pass(ProcedureReactions& procedure) {
-  screen::CLEAR_ALERTS();
-  screen::ALERT(terminal::KEY_CTRL_ESC);
-  screen::ALERT(terminal::KEY_CTRL_ENTER);
+  screen::clear_alerts();
+  screen::alert_key(terminal::KEY_CTRL_ESC);
+  screen::alert_key(terminal::KEY_CTRL_ENTER);
   procedure.alert_keys();
-  screen::ACCEPT();
+  screen::accept_field();
 }
 
 // Ctrl-Enter: every field's content into its variable, and the screen
 // completed from the field just completed on, without keys.
 void complete_the_screen() {
-  screen::UPDATE();
-  screen::SELECT(screen::THIS_FIELD);
-  screen::SELECT_COMPLETE();
+  screen::update_variables();
+  screen::select_field(screen::THIS_FIELD);
+  screen::select_complete_mode();
 }
 
 }  // namespace
@@ -31,10 +31,10 @@ void run_procedure_loop(ProcedureReactions& procedure) {
   for (;;) {
     procedure.before_accept();
     accept_pass(procedure);
-    const int key = screen::KEYCODE();
+    const int key = screen::last_key_code();
     if (key == terminal::KEY_CTRL_ESC) return;
     procedure.after_accept();
-    const int field = screen::FIELD();
+    const int field = screen::accepted_field();
     if (key == terminal::KEY_CTRL_ENTER && !procedure.keeps_ctrl_enter(field)) {
       complete_the_screen();
       continue;

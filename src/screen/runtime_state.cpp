@@ -7,7 +7,7 @@ namespace gs::screen {
 Runtime::Runtime() = default;
 Runtime::~Runtime() = default;
 
-Runtime& RT() {
+Runtime& runtime() {
   static Runtime rt;
   return rt;
 }
@@ -39,8 +39,8 @@ bool Runtime::alerted(int code) const {
   return false;
 }
 
-void reset_runtime(terminal::Console* console) { RT().reset(console); }
+void reset_runtime(terminal::Console* console) { runtime().reset(console); }
 
-void set_field_handler(ItemKind kind, FieldHandler* handler) { RT().set_handler(kind, handler); }
+void set_field_handler(ItemKind kind, FieldHandler* handler) { runtime().set_handler(kind, handler); }
 
 }  // namespace gs::screen

@@ -1,5 +1,5 @@
 // The run time's state for the whole program holds the display and the cursor,
-// the screen stack, the last key, CHOICE and FIELD, the last display
+// the screen stack, the last key, chosen_item and accepted_field, the last display
 // position, the forced colours, the help file and topics, the alert table,
 // the console, the field kinds' handlers, the clock, and the insert mode of
 // the string entry fields.
@@ -62,7 +62,7 @@ class Runtime {
   void push(std::unique_ptr<OpenScreen> screen);
   void pop();
 
-  // KEYCODE, CHOICE and FIELD.
+  // last_key_code, chosen_item and accepted_field.
   int last_key() const { return last_key_; }
   void set_last_key(int code) { last_key_ = code; }
   int chosen() const { return chosen_; }
@@ -106,7 +106,7 @@ class Runtime {
   bool insert_mode() const { return insert_mode_; }
   void set_insert_mode(bool insert) { insert_mode_ = insert; }
 
-  // Tells where TODAY reads the date; nullptr: the system clock.
+  // Tells where today reads the date; nullptr: the system clock.
   Clock clock() const { return clock_; }
   void set_clock(Clock clock) { clock_ = clock; }
 
@@ -139,6 +139,6 @@ class Runtime {
 };
 
 // Gives the run time of the program.
-Runtime& RT();
+Runtime& runtime();
 
 }  // namespace gs::screen

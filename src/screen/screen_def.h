@@ -65,7 +65,7 @@ struct EntrySpec {
   bool required = false;
 };
 
-// Menu field: MENU_VALUE, the required flag (no leaving forward without a
+// Menu field: menu_value, the required flag (no leaving forward without a
 // choice; the neighbours wrap) and the choose-on-letter flag.
 struct MenuSpec {
   Binding value{};

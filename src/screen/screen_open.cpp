@@ -1,5 +1,5 @@
 // Opening and closing a procedure's screen, and moving values between the
-// fields and their variables (DISPLAY, UPDATE, display fields).
+// fields and their variables (display_variables, update_variables, display fields).
 #include "base/program_end.h"
 #include "screen/runtime.h"
 
@@ -20,7 +20,7 @@ std::uint8_t resolve(const ItemColour& c, std::uint8_t beneath) {
 // pass-through field).
 int drawn_width(const Item& it) { return it.kind == ItemKind::Entry ? it.entry.picture.width : 0; }
 
-// The variable a field edits (a menu field's MENU_VALUE), unbound for point
+// The variable a field edits (a menu field's menu_value), unbound for point
 // and pause fields.
 const Binding& field_var(const Item& it) {
   static constexpr Binding none{};
@@ -34,13 +34,13 @@ const Binding& field_var(const Item& it) {
 }  // namespace
 
 OpenScreen& innermost(const char* what) {
-  OpenScreen* s = RT().top();
-  if (!s) base::ORDERLY_STOP({std::string("ERROR IN ") + what, 0, "NO OPEN SCREEN", ""});
+  OpenScreen* s = runtime().top();
+  if (!s) base::orderly_stop({std::string("ERROR IN ") + what, 0, "NO OPEN SCREEN", ""});
   return *s;
 }
 
 ScreenGuard::~ScreenGuard() {
-  Runtime& rt = RT();
+  Runtime& rt = runtime();
   // Only the guard's own screen is closed, and only while it is innermost.
   if (!screen_ || rt.top() != screen_) return;
   const OpenScreen& s = *rt.top();
@@ -51,8 +51,8 @@ ScreenGuard::~ScreenGuard() {
   rt.set_current_topic(enclosing ? enclosing->help_topic : rt.default_topic());
 }
 
-ScreenGuard OPEN(const ScreenDef& def) {
-  Runtime& rt = RT();
+ScreenGuard open_screen(const ScreenDef& def) {
+  Runtime& rt = runtime();
   auto s = std::make_unique<OpenScreen>();
   s->def = &def;
   if (def.rows == 0) {
@@ -138,8 +138,8 @@ ScreenGuard OPEN(const ScreenDef& def) {
   return ScreenGuard(opened);
 }
 
-void SHOW_VARIABLE(const Binding& var) {
-  OpenScreen* s = RT().top();
+void show_variable(const Binding& var) {
+  OpenScreen* s = runtime().top();
   if (!s) return;
   for (std::size_t i = 0; i < s->def->items.size(); ++i) {
     const Item& it = s->def->items[i];
@@ -155,7 +155,7 @@ void SHOW_VARIABLE(const Binding& var) {
   }
 }
 
-void UPDATE() {
+void update_variables() {
   OpenScreen& s = innermost("UPDATE");
   for (int f = 1; f <= s.field_count(); ++f) {
     const Binding& var = field_var(s.field(f));
@@ -170,7 +170,7 @@ void UPDATE() {
   }
 }
 
-void DISPLAY() {
+void display_variables() {
   OpenScreen& s = innermost("DISPLAY");
   for (int f = 1; f <= s.field_count(); ++f) {
     const Item& it = s.field(f);

@@ -4,8 +4,8 @@
 
 namespace gs::screen {
 
-FieldPosition FIELD_POSITION(int field) {
-  const OpenScreen* s = RT().top();
+FieldPosition field_position(int field) {
+  const OpenScreen* s = runtime().top();
   if (!s || field < 1 || field > s->field_count()) return {};
   const Item& it = s->field(field);
   if (it.kind != ItemKind::Point) return {s->display_row(it), s->display_column(it), 1};
@@ -15,7 +15,7 @@ FieldPosition FIELD_POSITION(int field) {
   return {s->display_row(it, k), s->display_column(it, k), it.point.bar_rows < 1 ? 1 : it.point.bar_rows};
 }
 
-void SCROLL(int row, int column, int rows, int columns, int n) {
+void scroll_rectangle(int row, int column, int rows, int columns, int n) {
   if (n == 0 || n > terminal::DISPLAY_ROWS || n < -terminal::DISPLAY_ROWS) n = 1;
   // The part of the rectangle that lies on the display.
   const int top = row < 1 ? 1 : row;
@@ -23,7 +23,7 @@ void SCROLL(int row, int column, int rows, int columns, int n) {
   const int left = column < 1 ? 1 : column;
   const int right = column + columns - 1 > terminal::DISPLAY_COLUMNS ? terminal::DISPLAY_COLUMNS : column + columns - 1;
   if (top > bottom || left > right) return;
-  terminal::Frame& d = RT().display();
+  terminal::Frame& d = runtime().display();
   const int height = bottom - top + 1;
   const int lines = n > 0 ? n : -n;
   // Up: row r takes row r + n, from the top down; down: from the bottom up.

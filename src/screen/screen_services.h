@@ -1,5 +1,5 @@
 // Screen services that only the lists use: where a field stands, scrolling
-// a rectangle of the display, and (in runtime.h) PEEK_KEY.
+// a rectangle of the display, and (in runtime.h) peek_key.
 #pragma once
 
 namespace gs::screen {
@@ -16,13 +16,13 @@ struct FieldPosition {
 // selects (the first when the index is 0 or beyond its rows) and the bar's
 // height; for any other field its first occurrence and one row.  A field
 // number that the screen does not have, or no open screen, gives all zeros.
-FieldPosition FIELD_POSITION(int field);
+FieldPosition field_position(int field);
 
 // Moves the contents of the rectangle n lines up (n > 0) or -n lines down
 // (n < 0); the lines left empty at the bottom (top) become blanks, each
 // cell keeping its colour (the forced one while colours are forced); cells
 // outside the rectangle are untouched.  An n of 0 or beyond -25 ... 25
 // counts as 1.
-void SCROLL(int row, int column, int rows, int columns, int n = 1);
+void scroll_rectangle(int row, int column, int rows, int columns, int n = 1);
 
 }  // namespace gs::screen

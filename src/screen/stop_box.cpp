@@ -27,20 +27,20 @@ int clicked_answer(int prompt_row) {
 
 // Draws the box with `line` on its message row and waits for the answer.
 void stop_box(const std::string& line) {
-  Runtime& rt = RT();
+  Runtime& rt = runtime();
   const auto saved = save_rect(BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS);
   const terminal::CursorState cursor = rt.cursor();
   rt.cursor().visible = false;
   draw_frame(DOUBLE_LINES, BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS, BOX_COLOUR);
-  put_text(BOX_TOP + 1, BOX_LEFT + 1, CENTER("Program Stop " + std::string(RUNTIME_VERSION), BOX_COLUMNS - 2),
+  put_text(BOX_TOP + 1, BOX_LEFT + 1, centred_text("Program Stop " + std::string(RUNTIME_VERSION), BOX_COLUMNS - 2),
            BOX_COLOUR);
-  put_text(BOX_TOP + 3, BOX_LEFT + 2, CENTER(line, 46), BOX_COLOUR);
-  put_text(BOX_TOP + 5, BOX_LEFT + 2, CENTER(PROMPT, 46), BOX_COLOUR);
+  put_text(BOX_TOP + 3, BOX_LEFT + 2, centred_text(line, 46), BOX_COLOUR);
+  put_text(BOX_TOP + 5, BOX_LEFT + 2, centred_text(PROMPT, 46), BOX_COLOUR);
   for (;;) {
     present();
     int key = rt.console()->read_key();
     if (key == terminal::KEY_MOUSE) key = clicked_answer(BOX_TOP + 5);
-    if (key == terminal::KEY_ESC || key == terminal::KEY_CTRL_ESC || key == terminal::KEY_CTRL_Q) base::END_PROGRAM(0);
+    if (key == terminal::KEY_ESC || key == terminal::KEY_CTRL_ESC || key == terminal::KEY_CTRL_Q) base::end_program(0);
     if (key == terminal::KEY_ENTER || key == terminal::KEY_CTRL_ENTER) break;
   }
   restore_rect(BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS, saved);
@@ -49,7 +49,7 @@ void stop_box(const std::string& line) {
 
 }  // namespace
 
-void STOP(std::string_view message) {
+void show_stop_message(std::string_view message) {
   std::string quoted = "'" + std::string(message) + "'";
   stop_box(quoted.substr(0, 46));
 }
@@ -59,7 +59,7 @@ void ctrl_break_box() { stop_box("Ctrl-Break"); }
 int read_window_key() {
   for (;;) {
     present();
-    const int key = RT().console()->read_key();
+    const int key = runtime().console()->read_key();
     if (key != terminal::KEY_CTRL_BREAK) return key;
     ctrl_break_box();
   }

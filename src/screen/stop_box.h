@@ -12,7 +12,7 @@ namespace gs::screen {
 inline constexpr std::string_view RUNTIME_VERSION = "1.0";
 
 // Shows the message between single quotes, cut to 46 characters.
-void STOP(std::string_view message);
+void show_stop_message(std::string_view message);
 
 // Shows the box for Ctrl-Break: "Ctrl-Break" without quotes.
 void ctrl_break_box();

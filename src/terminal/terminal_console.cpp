@@ -29,7 +29,7 @@ constexpr int KEY_CTRL_Z = key_ctrl('Z');  // 602: suspends, never a key for the
 // The console whose terminal the clean-up and the signals give back.
 TerminalConsole* g_active = nullptr;
 
-// Every way out of the program (the normal end, END_PROGRAM, the orderly
+// Every way out of the program (the normal end, end_program, the orderly
 // stop) runs the clean-ups: the terminal is given back there.
 void release_at_end(void* console) { static_cast<TerminalConsole*>(console)->release(); }
 
@@ -280,7 +280,7 @@ void TerminalConsole::answer_notice_keys() {
   while (const std::optional<int> key = decoder_.next_key()) {
     if (*key == KEY_ESC || *key == KEY_CTRL_BREAK) {
       // While the Program Halt window waits the end is the orderly stop's.
-      base::END_PROGRAM(base::stopping() ? base::FATAL_EXIT_CODE : 0);
+      base::end_program(base::stopping() ? base::FATAL_EXIT_CODE : 0);
     }
     if (*key == KEY_CTRL_Z) {
       suspend();  // taken again on going on: the notice is shown anew
@@ -368,7 +368,7 @@ void TerminalConsole::take_mouse() {
 void TerminalConsole::terminal_gone() {
   release();
   // During an orderly stop the program still ends as a fatal error does.
-  base::END_PROGRAM(base::stopping() ? base::FATAL_EXIT_CODE : 1);
+  base::end_program(base::stopping() ? base::FATAL_EXIT_CODE : 1);
 }
 
 void TerminalConsole::remember(const Frame& display, const CursorState& cursor) {

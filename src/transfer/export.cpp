@@ -159,9 +159,9 @@ bool export_cards(CardFile& file, CardRecord& buffer, std::FILE* out, const Key*
     ok = sort_cards(file, buffer, *by, sort, rows, err);
   } else {
     for (std::int64_t recno = 0;;) {
-      file.GET_AFTER(recno);
-      if (file.ERRORCODE() != NO_ERROR) break;
-      recno = file.POINTER();
+      file.get_after(recno);
+      if (file.error_code() != NO_ERROR) break;
+      recno = file.current_record();
       if (!rows.add(buffer)) {
         ok = false;
         break;
@@ -177,17 +177,17 @@ bool export_cards(CardFile& file, CardRecord& buffer, std::FILE* out, const Key*
 bool export_by_walk(CardFile& file, CardRecord& buffer, std::FILE* out, const Key& by) {
   RowWriter rows(out);
   bool ok = true;
-  file.SET(by);
-  while (ok && !file.EOF_()) {
-    file.NEXT();
-    if (file.ERRORCODE() != NO_ERROR) break;
+  file.start_walk(by);
+  while (ok && !file.at_end()) {
+    file.next();
+    if (file.error_code() != NO_ERROR) break;
     ok = rows.add(buffer);
   }
   // Then the cards that the key leaves out, in record-number order.
   for (std::int64_t recno = 0; ok;) {
-    file.GET_AFTER(recno);
-    if (file.ERRORCODE() != NO_ERROR) break;
-    recno = file.POINTER();
+    file.get_after(recno);
+    if (file.error_code() != NO_ERROR) break;
+    recno = file.current_record();
     if (key_excludes(by, buffer)) ok = rows.add(buffer);
   }
   return rows.finish() && ok;

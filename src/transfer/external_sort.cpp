@@ -299,9 +299,9 @@ bool sort_cards(CardFile& file, CardRecord& buffer, const Key& key, const Export
     return true;
   };
   for (std::int64_t recno = 0;;) {
-    file.GET_AFTER(recno);
-    if (file.ERRORCODE() != NO_ERROR) break;
-    recno = file.POINTER();
+    file.get_after(recno);
+    if (file.error_code() != NO_ERROR) break;
+    recno = file.current_record();
     if (run.size() == run_cards && !spill()) return false;
     run.add(key, buffer, recno);
   }

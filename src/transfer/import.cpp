@@ -140,9 +140,9 @@ bool read_columns(CsvReader& reader, Reporter& report, const std::string& name, 
 // Begins the batch that the cards go into; false, told on `err`, when the
 // card file refuses it.
 bool begin_batch(CardFile& file, std::FILE* err) {
-  file.BEGIN_BATCH();
-  if (file.ERRORCODE() == NO_ERROR) return true;
-  std::fprintf(err, "grandstand: CARD: %s\n", file.ERROR().c_str());
+  file.begin_batch();
+  if (file.error_code() == NO_ERROR) return true;
+  std::fprintf(err, "grandstand: CARD: %s\n", file.error_message().c_str());
   return false;
 }
 
@@ -151,7 +151,7 @@ bool begin_batch(CardFile& file, std::FILE* err) {
 // what the user is to do about it.  False then; true when the file is as it
 // was before the import.
 bool tell_undone(const CardFile& file, std::FILE* err) {
-  if (file.ERRORCODE() == NO_ERROR) return true;
+  if (file.error_code() == NO_ERROR) return true;
   std::fprintf(err,
                "grandstand: CARD: %s; keep a copy of both files, then start grandstand or run grandstand rebuild "
                "to finish it, and check again\n",
@@ -187,9 +187,9 @@ class OpenBatch {
                    batch.name_.c_str());
       return;
     }
-    batch.file_.ROLLBACK_BATCH();
+    batch.file_.rollback_batch();
     std::fprintf(batch.err_, "grandstand: %s: no card added%s\n", batch.name_.c_str(),
-                 batch.file_.ERRORCODE() == NO_ERROR ? "; the collection is as it was" : "");
+                 batch.file_.error_code() == NO_ERROR ? "; the collection is as it was" : "");
     tell_undone(batch.file_, batch.err_);
   }
 
@@ -236,9 +236,9 @@ bool read_card(const CsvReader& reader, const Columns& columns, Reporter& report
 // `buffer`; false, told on `report`, when ADD refuses it.
 bool add_card(CardFile& file, CardRecord& buffer, const CardRecord& card, Reporter& report, long line) {
   buffer = card;
-  file.ADD();
-  if (file.ERRORCODE() == NO_ERROR) return true;
-  report.error(line, 0, nullptr, "CARD: " + file.ERROR());
+  file.add();
+  if (file.error_code() == NO_ERROR) return true;
+  report.error(line, 0, nullptr, "CARD: " + file.error_message());
   return false;
 }
 
@@ -250,27 +250,27 @@ bool add_card(CardFile& file, CardRecord& buffer, const CardRecord& card, Report
 int end_batch(CardFile& file, const CsvReader& reader, Reporter& report, const std::string& name, std::FILE* out,
               std::FILE* err, std::int64_t added, std::int64_t bad_rows, bool stopped) {
   if (stopped) {
-    file.ROLLBACK_BATCH();
+    file.rollback_batch();
     std::fprintf(err, "grandstand: %s: interrupted; no card added\n", name.c_str());
     tell_undone(file, err);
     return 1;
   }
   if (reader.failed()) {
-    file.ROLLBACK_BATCH();
+    file.rollback_batch();
     tell_unreadable(name, err);
     tell_undone(file, err);
     return 1;
   }
   if (bad_rows > 0) {
-    file.ROLLBACK_BATCH();
+    file.rollback_batch();
     report.finish();
     std::fprintf(err, "grandstand: %s: %lld bad %s; no card added\n", name.c_str(), static_cast<long long>(bad_rows),
                  bad_rows == 1 ? "row" : "rows");
     tell_undone(file, err);
     return 1;
   }
-  file.COMMIT_BATCH();
-  if (file.ERRORCODE() != NO_ERROR) return std::fprintf(err, "grandstand: CARD: %s\n", file.reason().c_str()), 1;
+  file.commit_batch();
+  if (file.error_code() != NO_ERROR) return std::fprintf(err, "grandstand: CARD: %s\n", file.reason().c_str()), 1;
   std::fprintf(out, "%lld %s added\n", static_cast<long long>(added), added == 1 ? "card" : "cards");
   return 0;
 }

@@ -108,9 +108,9 @@ Totals sum_cards(CardFile& file, CardRecord& buffer, const Key* by) {
   // Record-number order: the first card a group meets is its first card in
   // the key's order too, which orders equal values by record number.
   for (std::int64_t recno = 0;;) {
-    file.GET_AFTER(recno);
-    if (file.ERRORCODE() != NO_ERROR) break;
-    recno = file.POINTER();
+    file.get_after(recno);
+    if (file.error_code() != NO_ERROR) break;
+    recno = file.current_record();
     const std::int64_t units = buffer.units(CAR_VALUE);
     ++totals.cards;
     totals.units += units;

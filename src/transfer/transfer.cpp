@@ -7,15 +7,15 @@ namespace gs::transfer {
 using namespace gs::data;
 
 bool open_for_transfer(CardFile& file, bool create, bool for_writing, std::FILE* err) {
-  file.OPEN();
-  int code = file.ERRORCODE();
+  file.open();
+  int code = file.error_code();
   if (code == KEY_FILE_MUST_BE_REBUILT) {
     std::fprintf(err, "grandstand: REBUILDING KEY FILES FOR CARD\n");
-    file.BUILD();  // a failure of BUILD is fatal
+    file.build_keys();  // a failure of BUILD is fatal
     code = NO_ERROR;
   } else if (code == FILE_NOT_FOUND && create) {
-    file.CREATE();
-    code = file.ERRORCODE();
+    file.create();
+    code = file.error_code();
   }
   if (code == FILE_OPENED_READ_ONLY && !for_writing) code = NO_ERROR;
   if (code == NO_ERROR) return true;

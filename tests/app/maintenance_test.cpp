@@ -157,8 +157,8 @@ TEST(Maintenance, CheckListsTheDamageAndRebuildPutsTheKeysRight) {
     EXPECT_EQ(r.code, 0) << c.name << "\n" << r.out;
     data::CardRecord buffer;
     data::CardFile file(buffer, path);
-    file.OPEN();
-    EXPECT_EQ(file.ERRORCODE(), 0) << c.name;
+    file.open();
+    EXPECT_EQ(file.error_code(), 0) << c.name;
     EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_YEAR), c.kept) << c.name;
   }
 }
@@ -207,8 +207,8 @@ TEST(Maintenance, BothTakeTheLockAsTheProgramDoes) {
   make_card_file(path, 2);
   data::CardRecord buffer;
   data::CardFile program(buffer, path);
-  program.OPEN();
-  ASSERT_EQ(program.ERRORCODE(), 0);
+  program.open();
+  ASSERT_EQ(program.error_code(), 0);
   // The commands run as another process would, while the program holds the
   // file; each says so in the program's words, and no more.
   const std::pair<Result (*)(const std::string&), const char*> commands[] = {{check, "check"}, {rebuild, "rebuild"}};
@@ -308,8 +308,8 @@ TEST(Maintenance, RebuildSetsAsideEveryCardItCannotVouchFor) {
   for (std::int64_t n = 1; n <= 58; ++n)
     if (n != 7 && n != 9) expected.push_back(n);
   EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_YEAR), expected);
-  file.GET(7);
-  EXPECT_EQ(file.ERRORCODE(), data::RECORD_NOT_FOUND) << "the card set aside is not in the file";
+  file.get(7);
+  EXPECT_EQ(file.error_code(), data::RECORD_NOT_FOUND) << "the card set aside is not in the file";
 }
 
 // A record that is not whole: what its stored keys hold is what is left of
@@ -485,10 +485,10 @@ TEST(Maintenance, RebuildMakesADamagedFreedListAnew) {
     data::CardRecord buffer;
     data::CardFile file(buffer, path);
     for (const std::int64_t n : {6, 2, 9}) {
-      file.GET(n);
-      ASSERT_EQ(file.ERRORCODE(), 0);
-      file.DELETE();
-      ASSERT_EQ(file.ERRORCODE(), 0);
+      file.get(n);
+      ASSERT_EQ(file.error_code(), 0);
+      file.remove();
+      ASSERT_EQ(file.error_code(), 0);
     }
   }
   std::int64_t root = 0;
@@ -520,9 +520,9 @@ TEST(Maintenance, RebuildMakesADamagedFreedListAnew) {
   for (int i = 0; i < 4; ++i) {
     buffer.clear();
     buffer.set_text(data::CAR_NAME, "New " + std::to_string(i));
-    file.ADD();
-    ASSERT_EQ(file.ERRORCODE(), 0);
-    given.push_back(file.POINTER());
+    file.add();
+    ASSERT_EQ(file.error_code(), 0);
+    given.push_back(file.current_record());
   }
   EXPECT_EQ(given, (std::vector<std::int64_t>{2, 6, 9, 11})) << "the lowest first, then past the highest";
 }
@@ -563,8 +563,8 @@ TEST(Maintenance, RebuildMakesAFreshFileFromTheCardTable) {
   {
     data::CardRecord buffer;
     data::CardFile file(buffer, path);
-    file.OPEN();
-    EXPECT_EQ(file.ERRORCODE(), 0);
+    file.open();
+    EXPECT_EQ(file.error_code(), 0);
     EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_NAME).size(), 58u);
   }
   // Again: the first copy is kept, the second gets a dated name.
@@ -748,7 +748,7 @@ TEST(Maintenance, RebuildSetsAsideARecordThatDiffersFromItsChecksum) {
   EXPECT_EQ(r.code, 0) << r.out;
   data::CardRecord buffer;
   data::CardFile file(buffer, path);
-  file.OPEN();
+  file.open();
   EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_NAME), (std::vector<std::int64_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
 }
 

@@ -38,14 +38,14 @@ class StartUp : public gs::testing::CardDirectoryTest {
     data::CardRecord buffer;
     {
       data::CardFile file(buffer, "CARD.DAT");
-      file.CREATE();
+      file.create();
       for (int i = 0; i < n; ++i) {
         buffer.set_text(data::CAR_SPORT, "Golf");
         buffer.set_text(data::CAR_TEAM, i % 2 ? "Cubs" : "");
-        file.ADD();
+        file.add();
       }
     }
-    data::CARD.close();
+    data::card_file.close();
     if (sql.empty()) return;
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open("CARD.DAT", &db), SQLITE_OK);
@@ -71,32 +71,32 @@ class StartUp : public gs::testing::CardDirectoryTest {
 };
 
 TEST_F(StartUp, EmptyDirectoryCreatesTheCardFile) {
-  FORCE_COLOURS(7, 0);
-  BLANK();
-  G_OPENFILES();
+  force_colours(7, 0);
+  blank_display();
+  open_files();
   EXPECT_TRUE(gs::testing::file_exists("CARD.DAT"));
-  EXPECT_TRUE(data::CARD.is_open());
+  EXPECT_TRUE(data::card_file.is_open());
   const Frame* opening = frame_with("OPENING FILE: CARD", 32);
   ASSERT_NE(opening, nullptr);
   EXPECT_EQ(opening->at(25, 31), (Cell{' ', 0x07}));
   EXPECT_EQ(opening->at(25, 32).attr, 0x07);
   EXPECT_EQ(opening->at(25, 80), (Cell{' ', 0x07}));
-  EXPECT_TRUE(blank_in(RT().display(), 0x07));
+  EXPECT_TRUE(blank_in(runtime().display(), 0x07));
 }
 
 TEST_F(StartUp, MissingIndexIsRebuiltInReverseVideo) {
   make_card_file(4, "DROP INDEX card_by_team");
-  FORCE_COLOURS(7, 0);
-  BLANK();
-  G_OPENFILES();
+  force_colours(7, 0);
+  blank_display();
+  open_files();
   const Frame* rebuilding = frame_with("REBUILDING KEY FILES FOR CARD", 27);
   ASSERT_NE(rebuilding, nullptr);
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(rebuilding->at(25, c).attr, 0x70) << c;
   EXPECT_EQ(rebuilding->at(25, 26).ch, ' ');
-  EXPECT_TRUE(blank_in(RT().display(), 0x07));
-  EXPECT_EQ(RT().forced_attr(), 0x07);
+  EXPECT_TRUE(blank_in(runtime().display(), 0x07));
+  EXPECT_EQ(runtime().forced_attr(), 0x07);
   // Every key again finds every card whose key field is not empty.
-  EXPECT_EQ(gs::testing::walk_key(data::CARD, data::CAR_BY_TEAM), (std::vector<std::int64_t>{2, 4}));
+  EXPECT_EQ(gs::testing::walk_key(data::card_file, data::CAR_BY_TEAM), (std::vector<std::int64_t>{2, 4}));
 }
 
 TEST_F(StartUp, AnyOtherCodeShowsTheStopBoxAgainAfterEveryEnter) {
@@ -156,15 +156,15 @@ TEST_F(StartUp, AnyOtherCodeShowsTheStopBoxAgainAfterEveryEnter) {
     int boxes = 0;
     console.on_wait = [&] {
       std::string row;
-      for (int col = 18; col < 64; ++col) row += static_cast<char>(RT().display().at(13, col).ch);
+      for (int col = 18; col < 64; ++col) row += static_cast<char>(runtime().display().at(13, col).ch);
       if (row.find(c.message) != std::string::npos) ++boxes;
     };
     console.type({KEY_ENTER, KEY_CTRL_ENTER, 'x'});
-    FORCE_COLOURS(7, 0);
-    BLANK();
-    EXPECT_TRUE(run_until_keys_run_out([] { G_OPENFILES(); })) << c.name;
+    force_colours(7, 0);
+    blank_display();
+    EXPECT_TRUE(run_until_keys_run_out([] { open_files(); })) << c.name;
     EXPECT_EQ(boxes, 4) << c.name;  // shown, Enter, shown, Ctrl-Enter, shown, 'x' ignored, still shown
-    data::CARD.close();
+    data::card_file.close();
   }
   ::chmod("CARD.DAT", 0644);
 }
@@ -187,15 +187,15 @@ TEST_F(StartUp, AFailedCreateStopsWithTheReason) {
     int boxes = 0;
     console.on_wait = [&] {
       std::string row;
-      for (int col = 18; col < 64; ++col) row += static_cast<char>(RT().display().at(13, col).ch);
+      for (int col = 18; col < 64; ++col) row += static_cast<char>(runtime().display().at(13, col).ch);
       if (row.find(c.message) != std::string::npos) ++boxes;
     };
     console.type({KEY_ENTER});
-    FORCE_COLOURS(7, 0);
-    BLANK();
-    EXPECT_TRUE(run_until_keys_run_out([] { G_OPENFILES(); })) << c.name;
+    force_colours(7, 0);
+    blank_display();
+    EXPECT_TRUE(run_until_keys_run_out([] { open_files(); })) << c.name;
     EXPECT_EQ(boxes, 2) << c.name;
-    EXPECT_FALSE(data::CARD.is_open()) << c.name;
+    EXPECT_FALSE(data::card_file.is_open()) << c.name;
     ::chmod(".", 0755);
     struct stat st{};
     if (std::string(c.name) == "a link into a missing directory") {
@@ -204,14 +204,14 @@ TEST_F(StartUp, AFailedCreateStopsWithTheReason) {
     } else {
       EXPECT_NE(::lstat("CARD.DAT", &st), 0) << c.name;
     }
-    data::CARD.close();
+    data::card_file.close();
   }
 }
 
 TEST_F(StartUp, EscInTheStopBoxEndsTheProgramWithZeroAndNoMainMenu) {
   gs::testing::write_file("CARD.DAT", "not a card file");
   console.type({KEY_ENTER, KEY_ESC});
-  EXPECT_EXIT(gs::testing::exit_like_the_program([] { CARD1(); }), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(gs::testing::exit_like_the_program([] { run_catalogue(); }), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StartUp, ProgramBodyBlanksOpensAndHandsOverToTheMainMenu) {
@@ -219,20 +219,20 @@ TEST_F(StartUp, ProgramBodyBlanksOpensAndHandsOverToTheMainMenu) {
   Frame menu;
   bool forced_in_menu = true;
   console.on_wait = [&] {
-    menu = RT().display();
-    forced_in_menu = RT().forced();
+    menu = runtime().display();
+    forced_in_menu = runtime().forced();
   };
-  EXPECT_EQ(CARD1(), 0);
+  EXPECT_EQ(run_catalogue(), 0);
   ASSERT_FALSE(console.history.empty());
   EXPECT_TRUE(blank_in(console.history.front(), 0x07));  // blank before the first message
-  EXPECT_EQ(RT().help_file(), std::string(app::HELP_FILE_PATH));
+  EXPECT_EQ(runtime().help_file(), std::string(app::HELP_FILE_PATH));
   // The main menu in its own colours, not the forced light grey.
   EXPECT_FALSE(forced_in_menu);
   EXPECT_EQ(menu.at(1, 26), (Cell{0xC9, 0x3F}));
   EXPECT_EQ(menu.at(6, 32).attr, 0x70);  // "Show Card By Sport" highlighted
   // Once MAIN has returned its window is gone and the program ends on the
   // display it leaves.
-  EXPECT_TRUE(blank_in(RT().display(), 0x07));
+  EXPECT_TRUE(blank_in(runtime().display(), 0x07));
 }
 
 }  // namespace

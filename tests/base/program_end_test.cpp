@@ -19,11 +19,11 @@ void note_a(void*) { g_ran.push_back("a"); }
 void note_b(void*) { g_ran.push_back("b"); }
 void stop_inside(void*) {
   g_ran.push_back("stopping");
-  ORDERLY_STOP({"ERROR IN PRINT", 29, "WRITE FAULT", ""});
+  orderly_stop({"ERROR IN PRINT", 29, "WRITE FAULT", ""});
 }
 int g_shown = 0;
 void count_shown(const FatalReport&) { ++g_shown; }
-void fail_while_shown(const FatalReport&) { ORDERLY_STOP({"ERROR IN SHOW", 30, "READ FAULT", ""}); }
+void fail_while_shown(const FatalReport&) { orderly_stop({"ERROR IN SHOW", 30, "READ FAULT", ""}); }
 
 class ProgramEndTest : public ::testing::Test {
  protected:
@@ -46,8 +46,8 @@ TEST_F(ProgramEndTest, EveryWayOutRunsTheCleanUpsOnceNewestFirst) {
   };
   const Case cases[] = {
       {"normal end", [] { return 3; }, 3},
-      {"END_PROGRAM", []() -> int { END_PROGRAM(0); }, 0},
-      {"orderly stop", []() -> int { ORDERLY_STOP({"ERROR IN ADD", 29, "WRITE FAULT", ""}); }, FATAL_EXIT_CODE},
+      {"END_PROGRAM", []() -> int { end_program(0); }, 0},
+      {"orderly stop", []() -> int { orderly_stop({"ERROR IN ADD", 29, "WRITE FAULT", ""}); }, FATAL_EXIT_CODE},
   };
   for (const Case& c : cases) {
     g_ran.clear();
@@ -65,14 +65,14 @@ TEST_F(ProgramEndTest, ARemovedCleanUpDoesNotRun) {
   add_clean_up(note_a, nullptr);
   const int b = add_clean_up(note_b, nullptr);
   remove_clean_up(b);
-  EXPECT_EQ(gs::testing::program_end_code([] { END_PROGRAM(0); }), 0);
+  EXPECT_EQ(gs::testing::program_end_code([] { end_program(0); }), 0);
   EXPECT_EQ(g_ran, std::vector<std::string>{"a"});
 }
 
 TEST_F(ProgramEndTest, ASecondFatalErrorWhileTheFirstIsShownLogsBothAndStillCleansUp) {
   add_clean_up(note_a, nullptr);
   set_halt_presenter(fail_while_shown);
-  EXPECT_EQ(gs::testing::program_end_code([] { ORDERLY_STOP({"ERROR IN NEXT", 30, "READ FAULT", ""}); }),
+  EXPECT_EQ(gs::testing::program_end_code([] { orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", ""}); }),
             FATAL_EXIT_CODE);
   EXPECT_EQ(g_ran, std::vector<std::string>{"a"});
   const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
@@ -85,7 +85,7 @@ TEST_F(ProgramEndTest, ACleanUpThatStopsDoesNotKeepTheOthersFromRunning) {
   add_clean_up(note_a, nullptr);
   add_clean_up(stop_inside, nullptr);
   add_clean_up(note_b, nullptr);
-  EXPECT_EQ(gs::testing::program_end_code([] { END_PROGRAM(0); }), FATAL_EXIT_CODE);
+  EXPECT_EQ(gs::testing::program_end_code([] { end_program(0); }), FATAL_EXIT_CODE);
   EXPECT_EQ(g_ran, (std::vector<std::string>{"b", "stopping", "a"}));
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN PRINT: 29 WRITE FAULT"), std::string::npos);
 }
@@ -96,9 +96,9 @@ TEST_F(ProgramEndTest, AStopRaisedByACleanUpShowsNoWindow) {
   g_shown = 0;
   set_halt_presenter(count_shown);
   add_clean_up(stop_inside, nullptr);
-  EXPECT_EQ(gs::testing::program_end_code([] { END_PROGRAM(0); }), FATAL_EXIT_CODE);
+  EXPECT_EQ(gs::testing::program_end_code([] { end_program(0); }), FATAL_EXIT_CODE);
   EXPECT_EQ(g_shown, 0);
-  EXPECT_EQ(gs::testing::program_end_code([] { ORDERLY_STOP({"ERROR IN NEXT", 30, "READ FAULT", ""}); }),
+  EXPECT_EQ(gs::testing::program_end_code([] { orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", ""}); }),
             FATAL_EXIT_CODE);
   EXPECT_EQ(g_shown, 1) << "a stop of the program's own is shown";
 }
@@ -125,7 +125,7 @@ TEST_F(ProgramEndTest, AnErrorLogThatIsNoRegularFileIsNotWrittenAndTheReportGoes
     g_shown = 0;
     set_halt_presenter(count_shown);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(gs::testing::program_end_code([] { ORDERLY_STOP({"ERROR IN ADD", 29, "WRITE FAULT", "disk"}); }),
+    EXPECT_EQ(gs::testing::program_end_code([] { orderly_stop({"ERROR IN ADD", 29, "WRITE FAULT", "disk"}); }),
               FATAL_EXIT_CODE);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_shown, 1);
@@ -137,7 +137,7 @@ TEST_F(ProgramEndTest, AnErrorLogThatIsNoRegularFileIsNotWrittenAndTheReportGoes
   // A regular file takes the report, and nothing goes to standard error.
   set_error_log_path(dir.file("CARD.ERR"));
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(gs::testing::program_end_code([] { ORDERLY_STOP({"ERROR IN ADD", 29, "WRITE FAULT", ""}); }),
+  EXPECT_EQ(gs::testing::program_end_code([] { orderly_stop({"ERROR IN ADD", 29, "WRITE FAULT", ""}); }),
             FATAL_EXIT_CODE);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN ADD: 29 WRITE FAULT"), std::string::npos);
@@ -161,13 +161,13 @@ TEST_F(ProgramEndTest, AReportSaysItsFaultOnceWithItsCodeOrWithoutOne) {
     SCOPED_TRACE(c.line);
     set_error_log_path(dir.file("CARD.ERR"));
     ::unlink(dir.file("CARD.ERR").c_str());
-    EXPECT_EQ(gs::testing::program_end_code([&] { ORDERLY_STOP(c.report); }), FATAL_EXIT_CODE);
+    EXPECT_EQ(gs::testing::program_end_code([&] { orderly_stop(c.report); }), FATAL_EXIT_CODE);
     const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
     ASSERT_EQ(log.size(), std::string("2027-01-03 14:33:00 ").size() + c.line.size() + 1) << log;
     EXPECT_EQ(log.substr(20), c.line + "\n");
     set_error_log_path(dir.file("FIFO.ERR"));
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(gs::testing::program_end_code([&] { ORDERLY_STOP(c.report); }), FATAL_EXIT_CODE);
+    EXPECT_EQ(gs::testing::program_end_code([&] { orderly_stop(c.report); }), FATAL_EXIT_CODE);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "grandstand: " + c.line + " [not in the error log " + dir.file("FIFO.ERR") + ": a FIFO]\n");
   }

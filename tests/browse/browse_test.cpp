@@ -42,18 +42,18 @@ TestCard numbered(int n) {
 }
 
 using Procedure = void (*)();
-constexpr Procedure PROCEDURES[7] = {SHO_SPORT, SHO_NAME, SHO_TEAM, SHO_POSITION, SHO_YEAR, SHO_BRAND, SHO_VALUE};
+constexpr Procedure PROCEDURES[7] = {browse_by_sport, browse_by_name, browse_by_team, browse_by_position, browse_by_year, browse_by_brand, browse_by_value};
 
 class Browse : public gs::testing::CardDirectoryTest {
  protected:
   void SetUp() override {
     CardDirectoryTest::SetUp();
-    data::CREATE(data::CARD);
-    BLANK();
+    data::create_card_file(data::card_file);
+    blank_display();
     // A key is handed over only when the script has none waiting: typed
     // one at a time, so that nothing is waiting when a pass peeks.
     console.on_wait = [this] {
-      frames.push_back(RT().display());
+      frames.push_back(runtime().display());
       bars.push_back(bar_row());
       if (console.keys.empty() && !paced.empty()) {
         console.keys.push_back(paced.front());
@@ -63,10 +63,10 @@ class Browse : public gs::testing::CardDirectoryTest {
   }
 
   static std::int64_t add(const TestCard& c) {
-    data::CAR = c.record();
-    data::ADD(data::CARD);
-    const std::int64_t recno = data::POINTER(data::CARD);
-    data::CLEAR(data::CARD);
+    data::card_buffer = c.record();
+    data::add_record(data::card_file);
+    const std::int64_t recno = data::current_record(data::card_file);
+    data::clear_value(data::card_file);
     return recno;
   }
   static void add_numbered(int from, int to) {
@@ -94,7 +94,7 @@ class Browse : public gs::testing::CardDirectoryTest {
     return s;
   }
   // The numbers of the cards shown on list rows 1-17 of frame i, read from
-  // the SHO_SPORT name column ("Name 07" is 7); 0 for a blank row.
+  // the browse_by_sport name column ("Name 07" is 7); 0 for a blank row.
   std::vector<int> page(int i, int column = 16) const {
     std::vector<int> out;
     for (int k = 1; k <= 17; ++k) {
@@ -146,10 +146,10 @@ TEST_F(Browse, FirstPageOfEachVariantIsDrawnExactly) {
     SCOPED_TRACE(LAYOUTS[v].title);
     const Layout& l = LAYOUTS[v];
     frames.clear();
-    BLANK();
+    blank_display();
     run(PROCEDURES[v], {});
     ASSERT_GE(frames.size(), 1u);
-    RT().display() = frames[0];
+    runtime().display() = frames[0];
     // The expected window: characters and colours, window row/column.
     std::vector<std::string> chars(26, std::string(79, ' '));
     std::vector<std::vector<std::uint8_t>> attrs(26, std::vector<std::uint8_t>(79, 0x1F));
@@ -202,9 +202,9 @@ TEST_F(Browse, EachVariantListsItsOwnOrder) {
     std::vector<int> names;
   };
   const std::vector<Order> orders = {
-      {SHO_SPORT, 16, {4, 1, 2}},       {SHO_NAME, 5, {1, 2, 3, 4}},  {SHO_TEAM, 28, {4, 1, 3}},
-      {SHO_POSITION, 20, {2, 1, 3}},    {SHO_YEAR, 21, {3, 1, 4}},    {SHO_BRAND, 27, {3, 1, 2}},
-      {SHO_VALUE, 23, {1, 2, 4}},
+      {browse_by_sport, 16, {4, 1, 2}},       {browse_by_name, 5, {1, 2, 3, 4}},  {browse_by_team, 28, {4, 1, 3}},
+      {browse_by_position, 20, {2, 1, 3}},    {browse_by_year, 21, {3, 1, 4}},    {browse_by_brand, 27, {3, 1, 2}},
+      {browse_by_value, 23, {1, 2, 4}},
   };
   for (const Order& o : orders) {
     frames.clear();
@@ -215,7 +215,7 @@ TEST_F(Browse, EachVariantListsItsOwnOrder) {
   }
   // A negative value and a zero year as the pictures show them.
   frames.clear();
-  run(SHO_VALUE, {});
+  run(browse_by_value, {});
   EXPECT_EQ(text_in(0, 6, 5, 6), " -1.25");
   EXPECT_EQ(text_in(0, 7, 60, 4), "   0");
 }
@@ -254,13 +254,13 @@ TEST_F(Browse, KeysMoveTheBarAndThePage) {
   };
   for (const Walk& w : walks) {
     SCOPED_TRACE(w.what);
-    data::CARD.close();
+    data::card_file.close();
     ASSERT_EQ(::unlink("CARD.DAT"), 0);
-    data::CREATE(data::CARD);
+    data::create_card_file(data::card_file);
     add_numbered(1, w.cards);
     frames.clear();
     bars.clear();
-    run(SHO_SPORT, w.keys);
+    run(browse_by_sport, w.keys);
     ASSERT_EQ(frames.size(), w.keys.size() + 1);  // a wait for each key and for Ctrl-Esc
     const int last = static_cast<int>(frames.size()) - 1;
     const int n = w.cards - w.first_on_page + 1;
@@ -271,7 +271,7 @@ TEST_F(Browse, KeysMoveTheBarAndThePage) {
 
 TEST_F(Browse, ShortListEndAndDownThroughBlankRows) {
   add_numbered(1, 5);
-  run(SHO_SPORT, {KEY_DOWN, KEY_DOWN, KEY_END, KEY_DOWN});
+  run(browse_by_sport, {KEY_DOWN, KEY_DOWN, KEY_END, KEY_DOWN});
   // The bar: row 1, 2, 3, End on 5, Down runs to blank row 17 and completes
   // the list; the next visit moves it to row 1.
   EXPECT_EQ(bars, (std::vector<int>{1, 2, 3, 5, 1}));
@@ -280,7 +280,7 @@ TEST_F(Browse, ShortListEndAndDownThroughBlankRows) {
 TEST_F(Browse, OneCardScrollDrawsOnlyTheNewRow) {
   add_numbered(1, 19);
   console.keep_history = true;
-  run(SHO_SPORT, std::vector<int>(17, KEY_DOWN));
+  run(browse_by_sport, std::vector<int>(17, KEY_DOWN));
   // Between the last two waits the list moved up one line and row 17 got
   // card 18: rows 1-16 are the old rows 2-17.
   const Frame& before = frames[frames.size() - 2];
@@ -316,31 +316,31 @@ TEST_F(Browse, TheLocatorSeeksAsItIsTyped) {
   const std::vector<TestCard> positions = {named("Name Q1", "S", 1990, 1, "AB"), named("Name Q2", "S", 1990, 1, "ABC"),
                                        named("Name Q3", "S", 1990, 1, "ABD")};
   const std::vector<Locate> cases = {
-      {"B, A, Backspace, then another key empties it", SHO_SPORT, sports, {'B', 'a', KEY_BACKSPACE, KEY_PGUP},
+      {"B, A, Backspace, then another key empties it", browse_by_sport, sports, {'B', 'a', KEY_BACKSPACE, KEY_PGUP},
        {"B", "Ba", "B", ""}, {"Name B1", "Name B2", "Name B1", "Name B1"}},
-      {"beyond every key: the last card", SHO_SPORT, sports, {'Z'}, {"Z"}, {"Name C1"}},
-      {"characters that are no letters", SHO_SPORT, sports, {'~', 0xE9, ' '}, {"~", "~\xE9", "~\xE9 "},
+      {"beyond every key: the last card", browse_by_sport, sports, {'Z'}, {"Z"}, {"Name C1"}},
+      {"characters that are no letters", browse_by_sport, sports, {'~', 0xE9, ' '}, {"~", "~\xE9", "~\xE9 "},
        {"Name C1", "Name C1", "Name C1"}},
-      {"the year digits 1, 9, 8, 7", SHO_YEAR, years, {'1', '9', '8', '7'}, {"1", "19", "198", "1987"},
+      {"the year digits 1, 9, 8, 7", browse_by_year, years, {'1', '9', '8', '7'}, {"1", "19", "198", "1987"},
        {"Name Y1", "Name Y1", "Name Y1", "Name Y3"}},
-      {"value 2 . 5", SHO_VALUE, values, {'2', '.', '5'}, {"2", "2.", "2.5"}, {"Name V2", "Name V2", "Name V3"}},
-      {"a lone point seeks as 0", SHO_VALUE, values, {'.'}, {"."}, {"Name V1"}},
-      {"the seventh character is dropped", SHO_VALUE, values, {'1', '0', '0', '.', '0', '0', '1'},
+      {"value 2 . 5", browse_by_value, values, {'2', '.', '5'}, {"2", "2.", "2.5"}, {"Name V2", "Name V2", "Name V3"}},
+      {"a lone point seeks as 0", browse_by_value, values, {'.'}, {"."}, {"Name V1"}},
+      {"the seventh character is dropped", browse_by_value, values, {'1', '0', '0', '.', '0', '0', '1'},
        {"1", "10", "100", "100.", "100.0", "100.00", "100.00"}, {"Name V1", "Name V4", "Name V4", "Name V4",
                                                                    "Name V4", "Name V4", "Name V4"}},
-      {"the fourth position character is dropped", SHO_POSITION, positions, {'a', 'b', 'd', 'c'},
+      {"the fourth position character is dropped", browse_by_position, positions, {'a', 'b', 'd', 'c'},
        {"a", "ab", "abd", "abd"}, {"Name Q1", "Name Q1", "Name Q3", "Name Q3"}},
   };
   for (const Locate& k : cases) {
     SCOPED_TRACE(k.what);
-    data::CARD.close();
+    data::card_file.close();
     ASSERT_EQ(::unlink("CARD.DAT"), 0);
-    data::CREATE(data::CARD);
+    data::create_card_file(data::card_file);
     for (const TestCard& c : k.cards) add(c);
     frames.clear();
     bars.clear();
     run(k.p, k.keys);
-    const std::size_t v = static_cast<std::size_t>(k.p == SHO_SPORT ? 0 : k.p == SHO_YEAR ? 4 : k.p == SHO_VALUE ? 6 : 3);
+    const std::size_t v = static_cast<std::size_t>(k.p == browse_by_sport ? 0 : k.p == browse_by_year ? 4 : k.p == browse_by_value ? 6 : 3);
     const int name_column = std::get<0>(LAYOUTS[v].columns[v == 0 ? 1 : 2]);
     for (std::size_t i = 0; i < k.keys.size(); ++i) {
       const int wait = static_cast<int>(i) + 1;
@@ -395,7 +395,7 @@ TEST_F(Browse, MovingWithinThePageKeepsTheLocatorAndOtherKeysEmptyIt) {
     std::vector<int> keys = {'S'};
     keys.insert(keys.end(), c.between.begin(), c.between.end());
     keys.push_back('0');
-    run(SHO_SPORT, keys);
+    run(browse_by_sport, keys);
     // The last wait is for the Ctrl-Esc after the 0.
     std::string want = c.locator;
     want.resize(10, ' ');
@@ -412,7 +412,7 @@ TEST_F(Browse, ABurstOfTypingSeeksOnceAfterItsLastKey) {
   // waiting before a character is dropped without its action, and the
   // character starts a new locator.
   console.type({'B', 'E', 'T', KEY_DOWN, 'B'});
-  run(SHO_SPORT, {});
+  run(browse_by_sport, {});
   ASSERT_EQ(frames.size(), 6u);
   const std::vector<std::string> locators = {"          ", "B         ", "BE        ", "BET       ", "          ", "B         "};
   for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(text_in(static_cast<int>(i), 4, 39, 10), locators[i]) << i;
@@ -425,8 +425,8 @@ TEST_F(Browse, ABurstOfTypingSeeksOnceAfterItsLastKey) {
 
 TEST_F(Browse, TheFormIsCalledWithTheBufferPrepared) {
   add_numbered(1, 3);
-  form::ACTION_CODE = 7;
-  run(SHO_SPORT, {KEY_INS, KEY_DOWN, KEY_ENTER, KEY_DOWN, KEY_CTRL_ENTER, KEY_DEL});
+  form::action_code = 7;
+  run(browse_by_sport, {KEY_INS, KEY_DOWN, KEY_ENTER, KEY_DOWN, KEY_CTRL_ENTER, KEY_DEL});
   const auto& calls = FormStandIn::calls();
   ASSERT_EQ(calls.size(), 4u);
   data::CardRecord blank;
@@ -441,7 +441,7 @@ TEST_F(Browse, TheFormIsCalledWithTheBufferPrepared) {
     EXPECT_EQ(calls[i].pointer, card);
     EXPECT_EQ(calls[i].last, (DisplayPosition{5 + card, 5, 72}));  // the bar, for the form's window
   }
-  EXPECT_EQ(form::ACTION_CODE, 7);  // as the browse found it
+  EXPECT_EQ(form::action_code, 7);  // as the browse found it
 }
 
 struct Rebuild {
@@ -476,15 +476,15 @@ TEST_F(Browse, ThePageIsRebuiltAfterTheForm) {
   };
   for (const Rebuild& k : cases) {
     SCOPED_TRACE(k.what);
-    data::CARD.close();
+    data::card_file.close();
     ASSERT_EQ(::unlink("CARD.DAT"), 0);
-    data::CREATE(data::CARD);
+    data::create_card_file(data::card_file);
     add_numbered(1, k.cards);
     frames.clear();
     bars.clear();
     FormStandIn::script().assign(k.script.begin(), k.script.end());
     FormStandIn::calls().clear();
-    run(SHO_SPORT, k.keys);
+    run(browse_by_sport, k.keys);
     EXPECT_EQ(FormStandIn::calls().size(), 1u);
     EXPECT_EQ(page(-1), k.page);
     EXPECT_EQ(bars.back(), k.bar);
@@ -495,16 +495,16 @@ TEST_F(Browse, AnEmptyFileGoesStraightToTheAdd) {
   // Abandoned: the browse closes without a key.
   FormStandIn::script().push_back({false, {}});
   console.keys.clear();
-  EXPECT_FALSE(run_until_keys_run_out(SHO_TEAM));
+  EXPECT_FALSE(run_until_keys_run_out(browse_by_team));
   ASSERT_EQ(FormStandIn::calls().size(), 1u);
   EXPECT_EQ(FormStandIn::calls()[0].action, 1);
   // The list field visited, its first row under the bar is the last display
   // position, so the form's window opens as it does over the bar.
   EXPECT_EQ(FormStandIn::calls()[0].last, (DisplayPosition{6, 5, 72}));
-  EXPECT_EQ(RT().depth(), 0);
+  EXPECT_EQ(runtime().depth(), 0);
   // Completed: a one-card list with the bar on it.
   FormStandIn::script().push_back({true, [](data::CardRecord& r) { r.set_text(data::CAR_TEAM, "Cubs"); r.set_text(data::CAR_NAME, "Name 01"); }});
-  run(SHO_TEAM, {});
+  run(browse_by_team, {});
   ASSERT_EQ(FormStandIn::calls().size(), 2u);
   EXPECT_EQ(page(0, 28), cards(1, 1));
   EXPECT_EQ(bars[0], 1);
@@ -515,10 +515,10 @@ TEST_F(Browse, DeletingTheLastCardOffersTheAddAgain) {
   FormStandIn::script().push_back({true, {}});   // the delete
   FormStandIn::script().push_back({false, {}});  // the add offered then, abandoned
   paced.assign({KEY_DEL});
-  EXPECT_FALSE(run_until_keys_run_out(SHO_SPORT));
+  EXPECT_FALSE(run_until_keys_run_out(browse_by_sport));
   ASSERT_EQ(FormStandIn::calls().size(), 2u);
   EXPECT_EQ(FormStandIn::calls()[1].action, 1);
-  EXPECT_EQ(RT().depth(), 0);
+  EXPECT_EQ(runtime().depth(), 0);
 }
 
 // A list none of whose cards the file holds in its key, in a file that holds
@@ -537,7 +537,7 @@ struct NoCardInTheKey {
 std::vector<Frame> displays_at_form;
 browse::FormProcedure form_after_look = nullptr;
 void look_then_form() {
-  displays_at_form.push_back(RT().display());
+  displays_at_form.push_back(runtime().display());
   form_after_look();
 }
 
@@ -553,26 +553,26 @@ TEST_F(Browse, AListWithNoCardInItsKeyOffersTheAddAndCloses) {
     return c;
   };
   const std::vector<NoCardInTheKey> cases = {
-      {"every team blank", SHO_TEAM, {no_team(1), no_team(2), no_team(3)}, {}, {{false, {}}}},
-      {"the only card with a team deleted", SHO_TEAM, {no_team(1), numbered(2), no_team(3)}, {KEY_DEL},
+      {"every team blank", browse_by_team, {no_team(1), no_team(2), no_team(3)}, {}, {{false, {}}}},
+      {"the only card with a team deleted", browse_by_team, {no_team(1), numbered(2), no_team(3)}, {KEY_DEL},
        {{true, {}}, {false, {}}}},
-      {"every value 0", SHO_VALUE, {no_value(1), no_value(2), no_value(3)}, {}, {{false, {}}}},
+      {"every value 0", browse_by_value, {no_value(1), no_value(2), no_value(3)}, {}, {{false, {}}}},
   };
   form_after_look = browse::set_form_procedure(look_then_form);
   // Each case on its own, so that a failed assertion ends only its case.
   auto check = [&](const NoCardInTheKey& c) {
-    data::CARD.close();
+    data::card_file.close();
     ASSERT_EQ(::unlink("CARD.DAT"), 0);
-    data::CREATE(data::CARD);
+    data::create_card_file(data::card_file);
     for (const TestCard& card : c.cards) add(card);
     // The record buffer as an earlier form may leave it: a card of the file.
-    data::CAR = numbered(2).record();
+    data::card_buffer = numbered(2).record();
     displays_at_form.clear();
     FormStandIn::script().assign(c.script.begin(), c.script.end());
     FormStandIn::calls().clear();
     paced.assign(c.keys.begin(), c.keys.end());
     EXPECT_FALSE(run_until_keys_run_out(c.procedure)) << "the browse did not close";
-    EXPECT_EQ(RT().depth(), 0);
+    EXPECT_EQ(runtime().depth(), 0);
     EXPECT_TRUE(paced.empty());  // every key typed was read
     const auto& calls = FormStandIn::calls();
     ASSERT_EQ(calls.size(), c.script.size());
@@ -600,11 +600,11 @@ TEST_F(Browse, ACardGoneUnderThePage) {
   // Card 2 goes while the browse waits for the key after Down.
   int waits = 0;
   console.on_wait = [&] {
-    frames.push_back(RT().display());
+    frames.push_back(runtime().display());
     bars.push_back(bar_row());
     if (++waits == 2) {
-      data::GET(data::CARD, 2);
-      data::DELETE(data::CARD);
+      data::read_record(data::card_file, 2);
+      data::delete_record(data::card_file);
     }
     if (console.keys.empty() && !paced.empty()) {
       console.keys.push_back(paced.front());
@@ -612,7 +612,7 @@ TEST_F(Browse, ACardGoneUnderThePage) {
     }
   };
   // Del on it does nothing; Enter on it rebuilds the page without the form.
-  run(SHO_SPORT, {KEY_DOWN, KEY_DEL, KEY_ENTER});
+  run(browse_by_sport, {KEY_DOWN, KEY_DEL, KEY_ENTER});
   EXPECT_TRUE(FormStandIn::calls().empty());
   EXPECT_EQ(page(2)[1], 2);                 // after Del: still shown
   const std::vector<int> without_2 = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
@@ -622,24 +622,24 @@ TEST_F(Browse, ACardGoneUnderThePage) {
 TEST_F(Browse, EscLeavesThroughTheGateAndEmptiesTheLocator) {
   add_numbered(1, 3);
   paced.assign({'S', KEY_ESC});
-  EXPECT_FALSE(run_until_keys_run_out(SHO_POSITION));
-  EXPECT_EQ(RT().depth(), 0);
-  EXPECT_FALSE(RT().cursor().visible);
-  EXPECT_EQ(STATES[POSITION].LOCATOR, "");
-  EXPECT_TRUE(STATES[POSITION].PAGE_TABLE.empty());
+  EXPECT_FALSE(run_until_keys_run_out(browse_by_position));
+  EXPECT_EQ(runtime().depth(), 0);
+  EXPECT_FALSE(runtime().cursor().visible);
+  EXPECT_EQ(STATES[POSITION].locator, "");
+  EXPECT_TRUE(STATES[POSITION].page_table.empty());
 }
 
 TEST_F(Browse, F1ShowsTheVariantsTopic) {
   add_numbered(1, 3);
   std::vector<std::string> topics;
   console.on_wait = [&] {
-    topics.push_back(RT().current_topic());
+    topics.push_back(runtime().current_topic());
     if (console.keys.empty() && !paced.empty()) {
       console.keys.push_back(paced.front());
       paced.pop_front();
     }
   };
-  run(SHO_POSITION, {});
+  run(browse_by_position, {});
   EXPECT_EQ(topics.front(), "POS");
 }
 
@@ -659,11 +659,11 @@ class Find : public Browse {
  protected:
   void SetUp() override {
     Browse::SetUp();
-    LAST_FIND_TEXT.clear();
+    last_find_text.clear();
     // Each wait also notes where the cursor stood.
     auto taken = console.on_wait;
     console.on_wait = [this, taken] {
-      cursors.push_back(RT().cursor());
+      cursors.push_back(runtime().cursor());
       taken();
     };
   }
@@ -707,14 +707,14 @@ class Find : public Browse {
 TEST_F(Find, ThePromptCoversTheLocatorRowAndEscPutsItBackCellForCell) {
   for (std::size_t v = 0; v < 7; ++v) {
     SCOPED_TRACE(LAYOUTS[v].title);
-    data::CARD.close();
+    data::card_file.close();
     ASSERT_EQ(::unlink("CARD.DAT"), 0);
-    data::CREATE(data::CARD);
+    data::create_card_file(data::card_file);
     add_numbered(1, 20);
     frames.clear();
     bars.clear();
     cursors.clear();
-    BLANK();
+    blank_display();
     const bool number = v == YEAR || v == VALUE;
     // Two locator characters, then the prompt, two characters, Esc.
     run(PROCEDURES[v], {number ? '1' : 's', number ? '9' : '0', CTRL_F, 'x', 'Y', KEY_ESC});
@@ -748,7 +748,7 @@ struct FindCase {
   const char* what;
   Procedure p;
   std::vector<int> keys;
-  int top;                 // the card on list row 1 at the last wait (SHO_SPORT's name column)
+  int top;                 // the card on list row 1 at the last wait (browse_by_sport's name column)
   int bar;                 // the bar's row then, 0 while the prompt waits
   std::string prompt_text; // while the prompt waits: its text
   std::string word;        // and its word
@@ -761,40 +761,40 @@ TEST_F(Find, ForwardFromTheCardAfterTheBar) {
     return keys;
   };
   const std::vector<FindCase> cases = {
-      {"a name, in small letters", SHO_SPORT, enter(then({CTRL_F}, typed("name 2"))), 20, 1, "", "", 0},
-      {"F3 finds the next card with the last text", SHO_SPORT, then(enter(then({CTRL_F}, typed("name 2"))), {KEY_F3}),
+      {"a name, in small letters", browse_by_sport, enter(then({CTRL_F}, typed("name 2"))), 20, 1, "", "", 0},
+      {"F3 finds the next card with the last text", browse_by_sport, then(enter(then({CTRL_F}, typed("name 2"))), {KEY_F3}),
        21, 1, "", "", 0},
-      {"Ctrl-G as F3", SHO_SPORT, then(enter(then({CTRL_F}, typed("name 2"))), {CTRL_G, CTRL_G}), 22, 1, "", "", 0},
-      {"a year as the list shows it", SHO_SPORT, enter(then({CTRL_F}, typed("1907"))), 7, 1, "", "", 0},
-      {"a value as the list shows it", SHO_SPORT, enter(then({CTRL_F}, typed("9.05"))), 9, 1, "", "", 0},
-      {"a value's blanks are not part of it", SHO_SPORT, enter(then({CTRL_F}, typed(" 9.05"))), 1, 0, " 9.05",
+      {"Ctrl-G as F3", browse_by_sport, then(enter(then({CTRL_F}, typed("name 2"))), {CTRL_G, CTRL_G}), 22, 1, "", "", 0},
+      {"a year as the list shows it", browse_by_sport, enter(then({CTRL_F}, typed("1907"))), 7, 1, "", "", 0},
+      {"a value as the list shows it", browse_by_sport, enter(then({CTRL_F}, typed("9.05"))), 9, 1, "", "", 0},
+      {"a value's blanks are not part of it", browse_by_sport, enter(then({CTRL_F}, typed(" 9.05"))), 1, 0, " 9.05",
        "NOT FOUND", 1},
-      {"anywhere in a field", SHO_SPORT, enter(then({CTRL_F}, typed("and 2"))), 20, 1, "", "", 0},
-      {"from the card after the bar, not the top row", SHO_SPORT,
+      {"anywhere in a field", browse_by_sport, enter(then({CTRL_F}, typed("and 2"))), 20, 1, "", "", 0},
+      {"from the card after the bar, not the top row", browse_by_sport,
        enter(then({KEY_DOWN, KEY_DOWN, CTRL_F}, typed("S0"))), 4, 1, "", "", 0},
-      {"the bar's own card is passed over", SHO_SPORT, enter(then({CTRL_F}, typed("Name 01"))), 1, 0, "Name 01",
+      {"the bar's own card is passed over", browse_by_sport, enter(then({CTRL_F}, typed("Name 01"))), 1, 0, "Name 01",
        "NOT FOUND", 1},
-      {"no card with the text", SHO_SPORT, enter(then({CTRL_F}, typed("NOPE"))), 1, 0, "NOPE", "NOT FOUND", 1},
-      {"NOT FOUND until the next key, which the prompt takes", SHO_SPORT,
+      {"no card with the text", browse_by_sport, enter(then({CTRL_F}, typed("NOPE"))), 1, 0, "NOPE", "NOT FOUND", 1},
+      {"NOT FOUND until the next key, which the prompt takes", browse_by_sport,
        then(enter(then({CTRL_F}, typed("NOPE"))), {'x'}), 1, 0, "NOPEx", "", 1},
-      {"not round past the last card", SHO_SPORT, then(enter(then({CTRL_F}, typed("Name 35"))), {KEY_F3}), 24, 0,
+      {"not round past the last card", browse_by_sport, then(enter(then({CTRL_F}, typed("Name 35"))), {KEY_F3}), 24, 0,
        "Name 35", "NOT FOUND", 1},
-      {"near the end: the last page, the bar on the card", SHO_SPORT, enter(then({CTRL_F}, typed("Name 38"))), 24, 15,
+      {"near the end: the last page, the bar on the card", browse_by_sport, enter(then({CTRL_F}, typed("Name 38"))), 24, 15,
        "", "", 0},
-      {"F3 with no text yet opens the prompt empty", SHO_SPORT, {KEY_F3}, 1, 0, "", "", 0},
-      {"Enter with no text beeps", SHO_SPORT, {CTRL_F, KEY_ENTER}, 1, 0, "", "", 1},
-      {"Backspace, and a key the prompt does not take", SHO_SPORT, then({CTRL_F}, {'a', 'b', KEY_BACKSPACE, KEY_F2}), 1,
+      {"F3 with no text yet opens the prompt empty", browse_by_sport, {KEY_F3}, 1, 0, "", "", 0},
+      {"Enter with no text beeps", browse_by_sport, {CTRL_F, KEY_ENTER}, 1, 0, "", "", 1},
+      {"Backspace, and a key the prompt does not take", browse_by_sport, then({CTRL_F}, {'a', 'b', KEY_BACKSPACE, KEY_F2}), 1,
        0, "a", "", 1},
-      {"the text is cut at 20 characters", SHO_SPORT, then({CTRL_F}, typed("abcdefghijklmnopqrstuv")), 1, 0,
+      {"the text is cut at 20 characters", browse_by_sport, then({CTRL_F}, typed("abcdefghijklmnopqrstuv")), 1, 0,
        "abcdefghijklmnopqrst", "", 0},
   };
   for (const FindCase& k : cases) {
     SCOPED_TRACE(k.what);
-    data::CARD.close();
+    data::card_file.close();
     ASSERT_EQ(::unlink("CARD.DAT"), 0);
-    data::CREATE(data::CARD);
+    data::create_card_file(data::card_file);
     add_numbered(1, 40);
-    LAST_FIND_TEXT.clear();
+    last_find_text.clear();
     frames.clear();
     bars.clear();
     console.beeps = 0;
@@ -827,15 +827,15 @@ TEST_F(Find, FollowsTheListsOwnOrderWithEveryFieldLooked) {
     std::string barred;    // the name on the bar's row at the end (all five fit on one page)
   };
   const std::vector<Case> cases = {
-      {"by name: the next in the key's order, not the record's", SHO_NAME, "x", {}, 5, "Bob X"},
-      {"by name, again", SHO_NAME, "x", {KEY_F3}, 5, "Mike X"},
-      {"a brand, any letter case", SHO_NAME, "fLEE", {}, 5, "Cy"},
-      {"a negative value as shown", SHO_NAME, "-1.25", {}, 5, "Cy"},
-      {"by year: a year after the bar's", SHO_YEAR, "199", {}, 21, "Adam"},
+      {"by name: the next in the key's order, not the record's", browse_by_name, "x", {}, 5, "Bob X"},
+      {"by name, again", browse_by_name, "x", {KEY_F3}, 5, "Mike X"},
+      {"a brand, any letter case", browse_by_name, "fLEE", {}, 5, "Cy"},
+      {"a negative value as shown", browse_by_name, "-1.25", {}, 5, "Cy"},
+      {"by year: a year after the bar's", browse_by_year, "199", {}, 21, "Adam"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    LAST_FIND_TEXT.clear();
+    last_find_text.clear();
     frames.clear();
     run(c.p, then(then(then({CTRL_F}, typed(c.text)), {KEY_ENTER}), c.f3s));
     EXPECT_EQ(text_in(-1, 5 + bars.back(), c.name_column, static_cast<int>(c.barred.size())), c.barred);
@@ -851,16 +851,16 @@ TEST_F(Find, EscStopsASearchAndSearchingShowsWhileItRuns) {
   const std::vector<int> keys = then({CTRL_F}, typed("Name 20"));
   const auto paced_wait = console.on_wait;
   console.on_wait = [&] {
-    frames.push_back(RT().display());
+    frames.push_back(runtime().display());
     bars.push_back(bar_row());
-    cursors.push_back(RT().cursor());
+    cursors.push_back(runtime().cursor());
     if (!console.keys.empty()) return;
     const std::size_t n = static_cast<std::size_t>(waits++);
     if (n < keys.size()) console.keys.push_back(keys[n]);
     else if (n == keys.size()) console.keys.insert(console.keys.end(), {KEY_ENTER, KEY_ESC});
     else if (n == keys.size() + 1) console.keys.push_back(KEY_CTRL_ESC);
   };
-  EXPECT_FALSE(run_until_keys_run_out(SHO_SPORT));
+  EXPECT_FALSE(run_until_keys_run_out(browse_by_sport));
   // The list unchanged, the prompt closed, the locator row back.
   EXPECT_EQ(page(-1), cards(1, 17));
   EXPECT_EQ(bars.back(), 1);
@@ -875,10 +875,10 @@ TEST_F(Find, EscStopsASearchAndSearchingShowsWhileItRuns) {
   EXPECT_TRUE(searching);
   // Without Esc the same search finds card 20.
   console.on_wait = paced_wait;
-  LAST_FIND_TEXT.clear();
+  last_find_text.clear();
   frames.clear();
   bars.clear();
-  run(SHO_SPORT, then(then({CTRL_F}, typed("Name 20")), {KEY_ENTER}));
+  run(browse_by_sport, then(then({CTRL_F}, typed("Name 20")), {KEY_ENTER}));
   EXPECT_EQ(page(-1)[0], 20);
 }
 
@@ -890,7 +890,7 @@ TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
     std::string d = std::to_string(n + 1 - r);
     return std::string(6 - d.size(), '0') + d;
   };
-  data::CARD.BEGIN_BATCH();
+  data::card_file.begin_batch();
   for (int r = 1; r <= n; ++r) {
     TestCard c{.sport = sport(r), .name = "Name", .team = "Team", .position = "P", .year = 1990, .brand = "Brand",
                .value = 100};
@@ -900,18 +900,18 @@ TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
     if (r == n - 2) c.brand = "NEEDLE D";  // key place 3, before the bar
     add(c);
   }
-  data::CARD.COMMIT_BATCH();
+  data::card_file.commit_batch();
   // The locator to key place 10, then the search and F3 twice.
   const std::vector<int> keys = then(then(typed("000010"), {CTRL_F}), then(typed("needle"), {KEY_ENTER}));
   const std::vector<std::pair<std::vector<int>, std::string>> steps = {
       {keys, "NEEDLE A"}, {then(keys, {KEY_F3}), "NEEDLE B"}, {then(keys, {KEY_F3, KEY_F3}), ""}};
   for (const auto& [k, brand] : steps) {
     SCOPED_TRACE(brand.empty() ? "F3 after the last" : brand);
-    LAST_FIND_TEXT.clear();
+    last_find_text.clear();
     frames.clear();
     bars.clear();
     console.beeps = 0;
-    run(SHO_SPORT, k);
+    run(browse_by_sport, k);
     if (brand.empty()) {
       EXPECT_EQ(bars.back(), 0);
       EXPECT_EQ(row4(-1), prompt("needle", "NOT FOUND"));
@@ -922,10 +922,10 @@ TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
     }
   }
   // A text that no card after the bar holds: every card looked at.
-  LAST_FIND_TEXT.clear();
+  last_find_text.clear();
   frames.clear();
   bars.clear();
-  run(SHO_SPORT, then(then({CTRL_F}, typed("needle c")), {KEY_ENTER}));
+  run(browse_by_sport, then(then({CTRL_F}, typed("needle c")), {KEY_ENTER}));
   EXPECT_EQ(row4(-1), prompt("needle c", "NOT FOUND"));
 }
 
@@ -935,14 +935,14 @@ TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
 // stops rather than say NOT FOUND, and the error log tells the missing card.
 TEST_F(Find, ASearchThatMeetsFewerCardsThanTheFileCountsStopsTheProgram) {
   const int n = FIND_CARDS_IN_ORDER + 100;
-  data::CARD.BEGIN_BATCH();
+  data::card_file.begin_batch();
   for (int r = 1; r <= n; ++r) add(numbered(r % 100));
-  data::CARD.COMMIT_BATCH();
-  data::CARD.close();
+  data::card_file.commit_batch();
+  data::card_file.close();
   ASSERT_TRUE(gs::testing::poke(dir_.file("CARD.DAT"), "DELETE FROM card WHERE recno = 3"));
   base::set_error_log_path(dir_.file("CARD.ERR"));
   paced.assign({CTRL_F, 'z', 'z', 'z', KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
-  EXPECT_EQ(gs::testing::program_end_code([&] { run_until_keys_run_out(SHO_SPORT); }), base::FATAL_EXIT_CODE);
+  EXPECT_EQ(gs::testing::program_end_code([&] { run_until_keys_run_out(browse_by_sport); }), base::FATAL_EXIT_CODE);
   EXPECT_NE(text_in(-1, 4, 48, 12), "NOT FOUND   ");
   const std::string log = gs::testing::read_file(dir_.file("CARD.ERR"));
   EXPECT_NE(log.find("ERROR FROM GET: 36 INVALID DATA FILE (the card table holds " + std::to_string(n - 1) +
@@ -954,9 +954,9 @@ TEST_F(Find, ASearchThatMeetsFewerCardsThanTheFileCountsStopsTheProgram) {
 TEST_F(Find, CtrlEscInThePromptLeavesTheBrowse) {
   add_numbered(1, 3);
   paced.assign({CTRL_F, 'a', KEY_CTRL_ESC});
-  EXPECT_FALSE(run_until_keys_run_out(SHO_SPORT)) << "the browse did not return";
-  EXPECT_EQ(RT().depth(), 0);
-  EXPECT_TRUE(STATES[SPORT].PAGE_TABLE.empty());
+  EXPECT_FALSE(run_until_keys_run_out(browse_by_sport)) << "the browse did not return";
+  EXPECT_EQ(runtime().depth(), 0);
+  EXPECT_TRUE(STATES[SPORT].page_table.empty());
 }
 
 TEST(CardFinder, LooksInEveryFieldAsTheListShowsIt) {

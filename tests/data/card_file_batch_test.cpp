@@ -39,21 +39,21 @@ class Batch : public ::testing::Test {
   CardModel model;
 
   void SetUp() override {
-    file.CREATE();
-    ASSERT_EQ(file.ERRORCODE(), 0);
+    file.create();
+    ASSERT_EQ(file.error_code(), 0);
   }
   void add(std::int64_t i) {
     buffer = model.buffer = card(i);
-    file.ADD();
-    ASSERT_EQ(file.ERRORCODE(), 0);
-    model.ADD();
+    file.add();
+    ASSERT_EQ(file.error_code(), 0);
+    model.add();
   }
   // Opens the file afresh and checks every key's walk and every record
   // against the model.
   void expect_as_model() {
     file.close();
-    file.OPEN();
-    ASSERT_EQ(file.ERRORCODE(), 0);
+    file.open();
+    ASSERT_EQ(file.error_code(), 0);
     for (const Key* key : CARD_KEYS) {
       std::vector<std::int64_t> expected;
       for (const Entry& e : model.entries_of(*key)) expected.push_back(e.recno);
@@ -62,9 +62,9 @@ class Batch : public ::testing::Test {
     std::int64_t recno = 0;
     std::vector<std::int64_t> numbers;
     for (;;) {
-      file.GET_AFTER(recno);
-      if (file.ERRORCODE() != 0) break;
-      recno = file.POINTER();
+      file.get_after(recno);
+      if (file.error_code() != 0) break;
+      recno = file.current_record();
       numbers.push_back(recno);
       EXPECT_EQ(buffer, model.records.at(recno)) << recno;
     }
@@ -78,18 +78,18 @@ constexpr std::int64_t BULK = SqliteDriver::BULK_INSERTS + 100;
 TEST_F(Batch, ACommittedBulkBatchHoldsEveryCardInEveryKey) {
   for (int i = 1; i <= 5; ++i) add(i);
   buffer = model.buffer = card(0);
-  file.GET(2);
-  file.DELETE();
-  model.GET(2);
-  model.DELETE();
-  file.BEGIN_BATCH();
-  ASSERT_EQ(file.ERRORCODE(), 0);
+  file.get(2);
+  file.remove();
+  model.get(2);
+  model.remove();
+  file.begin_batch();
+  ASSERT_EQ(file.error_code(), 0);
   EXPECT_TRUE(file.in_batch());
   for (std::int64_t i = 6; i < 6 + BULK; ++i) add(i);
   // Inside the batch, walks already see its cards.
   EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME).size(), model.entries_of(CAR_BY_NAME).size());
-  file.COMMIT_BATCH();
-  EXPECT_EQ(file.ERRORCODE(), 0);
+  file.commit_batch();
+  EXPECT_EQ(file.error_code(), 0);
   EXPECT_FALSE(file.in_batch());
   EXPECT_EQ(model.records.count(2), 1u) << "the freed number is given first";
   expect_as_model();
@@ -98,20 +98,20 @@ TEST_F(Batch, ACommittedBulkBatchHoldsEveryCardInEveryKey) {
 TEST_F(Batch, ARolledBackOrAbandonedBatchLeavesTheFileAsItWas) {
   for (int i = 1; i <= 3; ++i) add(i);
   for (bool by_close : {false, true}) {
-    file.BEGIN_BATCH();
+    file.begin_batch();
     for (std::int64_t i = 0; i < BULK; ++i) {
       buffer = card(100 + i);
-      file.ADD();
+      file.add();
     }
-    file.GET(1);
+    file.get(1);
     buffer.set_text(CAR_NAME, "Changed");
-    file.PUT();
-    file.GET(3);
-    file.DELETE();
+    file.put();
+    file.get(3);
+    file.remove();
     if (by_close)
       file.close();
     else
-      file.ROLLBACK_BATCH();
+      file.rollback_batch();
     EXPECT_FALSE(file.in_batch());
     expect_as_model();
   }
@@ -119,42 +119,42 @@ TEST_F(Batch, ARolledBackOrAbandonedBatchLeavesTheFileAsItWas) {
 
 TEST_F(Batch, APutOfNoRecordInsideABatchSpoilsNothing) {
   add(1);
-  file.BEGIN_BATCH();
+  file.begin_batch();
   add(2);
-  file.GET(99);
-  file.PUT();
-  EXPECT_EQ(file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+  file.get(99);
+  file.put();
+  EXPECT_EQ(file.error_code(), RECORD_NOT_AVAILABLE);
   add(3);
-  file.COMMIT_BATCH();
+  file.commit_batch();
   expect_as_model();
 }
 
 TEST_F(Batch, GetAfterWalksByNumberPastGapsAndKeepsTheBufferAtTheEnd) {
   for (int i = 1; i <= 6; ++i) add(i);
   for (std::int64_t n : {2, 5}) {
-    file.GET(n);
-    file.DELETE();
+    file.get(n);
+    file.remove();
   }
   std::vector<std::int64_t> seen;
-  file.GET_AFTER(0);
-  while (file.ERRORCODE() == 0) {
-    seen.push_back(file.POINTER());
-    EXPECT_EQ(buffer, card(file.POINTER()));
-    file.GET_AFTER(file.POINTER());
+  file.get_after(0);
+  while (file.error_code() == 0) {
+    seen.push_back(file.current_record());
+    EXPECT_EQ(buffer, card(file.current_record()));
+    file.get_after(file.current_record());
   }
   EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 3, 4, 6}));
-  EXPECT_EQ(file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(file.error_code(), RECORD_NOT_AVAILABLE);
   EXPECT_EQ(buffer, card(6));
-  EXPECT_EQ(file.POINTER(), 6);
+  EXPECT_EQ(file.current_record(), 6);
   // Asked out of turn, it seeks afresh.
-  file.GET_AFTER(3);
-  EXPECT_EQ(file.POINTER(), 4);
+  file.get_after(3);
+  EXPECT_EQ(file.current_record(), 4);
   // A walk of a key, broken into by GET_AFTER, goes on from where it stood.
-  file.SET(CAR_BY_VALUE);
-  file.NEXT();
-  const std::int64_t first = file.POINTER();
-  file.GET_AFTER(0);
-  file.NEXT();
+  file.start_walk(CAR_BY_VALUE);
+  file.next();
+  const std::int64_t first = file.current_record();
+  file.get_after(0);
+  file.next();
   std::vector<std::int64_t> order;
   for (const Entry& e : [&] {
          CardModel m;
@@ -164,7 +164,7 @@ TEST_F(Batch, GetAfterWalksByNumberPastGapsAndKeepsTheBufferAtTheEnd) {
     order.push_back(e.recno);
   ASSERT_GE(order.size(), 2u);
   EXPECT_EQ(first, order[0]);
-  EXPECT_EQ(file.POINTER(), order[1]);
+  EXPECT_EQ(file.current_record(), order[1]);
 }
 
 }  // namespace

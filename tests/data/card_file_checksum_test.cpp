@@ -49,24 +49,24 @@ TEST(CardFileChecksum, EveryWriteStoresTheChecksumOfTheNumberAndTheRecord) {
   {
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
-    ASSERT_EQ(file.ERRORCODE(), 0);
-    file.GET(2);
+    file.open();
+    ASSERT_EQ(file.error_code(), 0);
+    file.get(2);
     buffer.set_text(CAR_NAME, "player One");  // only the case of a letter differs from what the keys hold
-    file.PUT();
-    ASSERT_EQ(file.ERRORCODE(), 0);
-    file.GET(3);
+    file.put();
+    ASSERT_EQ(file.error_code(), 0);
+    file.get(3);
     buffer.set_units(CAR_VALUE, 12345);
-    file.PUT();
-    file.GET(1);
-    file.DELETE();
+    file.put();
+    file.get(1);
+    file.remove();
     buffer.set_text(CAR_NAME, "Takes the freed number");
-    file.ADD();
-    EXPECT_EQ(file.POINTER(), 1);
-    file.BEGIN_BATCH();
-    for (int i = 0; i < 3; ++i) file.ADD();
-    file.COMMIT_BATCH();
-    ASSERT_EQ(file.ERRORCODE(), 0);
+    file.add();
+    EXPECT_EQ(file.current_record(), 1);
+    file.begin_batch();
+    for (int i = 0; i < 3; ++i) file.add();
+    file.commit_batch();
+    ASSERT_EQ(file.error_code(), 0);
   }
   const auto cards = card_checksums(path);
   ASSERT_EQ(cards.size(), 6u);
@@ -115,10 +115,10 @@ struct Reader {
 
 TEST(CardFileChecksum, EveryReadFindsARecordThatDiffersFromItsChecksum) {
   std::vector<Reader> readers = {
-      {"a read by number", "ERROR FROM GET", [](CardFile& f, std::int64_t card) { f.GET(card); }},
+      {"a read by number", "ERROR FROM GET", [](CardFile& f, std::int64_t card) { f.get(card); }},
       {"the record-number walk of export, totals and find", "ERROR FROM GET",
        [](CardFile& f, std::int64_t) {
-         for (std::int64_t after = 0; f.GET_AFTER(after), f.ERRORCODE() == 0;) after = f.POINTER();
+         for (std::int64_t after = 0; f.get_after(after), f.error_code() == 0;) after = f.current_record();
        }},
   };
   // Every walk of a key that holds the card (the cards have no team,
@@ -164,10 +164,10 @@ TEST(CardFileChecksum, AStoredKeyIsCheckedByItsOwnWalkAndByTheCheck) {
   {
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
-    ASSERT_EQ(file.ERRORCODE(), 0);
-    file.GET(3);
-    ASSERT_EQ(file.ERRORCODE(), 0);
+    file.open();
+    ASSERT_EQ(file.error_code(), 0);
+    file.get(3);
+    ASSERT_EQ(file.error_code(), 0);
     EXPECT_EQ(buffer.text(CAR_SPORT), "Golf      ");
     EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME).size(), static_cast<std::size_t>(CARDS));
   }
@@ -200,10 +200,10 @@ TEST(CardFileChecksum, AnOpeningThatMayWriteGivesAnEarlierFileItsChecksums) {
     {
       CardRecord buffer;
       CardFile file(buffer, path);
-      file.OPEN();
-      ASSERT_EQ(file.ERRORCODE(), 0) << counts;
+      file.open();
+      ASSERT_EQ(file.error_code(), 0) << counts;
       EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME).size(), static_cast<std::size_t>(CARDS)) << counts;
-      file.GET(4);
+      file.get(4);
       EXPECT_EQ(buffer.text(CAR_NAME).substr(0, 8), "Player 3") << counts;
     }
     EXPECT_EQ(query_numbers(path, "PRAGMA user_version"), std::vector<std::int64_t>{SqliteDriver::FORMAT_VERSION});
@@ -257,10 +257,10 @@ TEST(CardFileChecksum, AnEarlierFileWithACardThatDisagreesIsRefusedUnchanged) {
   EXPECT_EQ(query_numbers(path, "SELECT count(*) FROM card WHERE ck IS NULL"), std::vector<std::int64_t>{1});
   CardRecord buffer;
   CardFile file(buffer, path);
-  file.BUILD();
+  file.build_keys();
   EXPECT_EQ(file.unkeyed_cards(), 1);
-  file.GET(100);
-  ASSERT_EQ(file.ERRORCODE(), 0);
+  file.get(100);
+  ASSERT_EQ(file.error_code(), 0);
   EXPECT_EQ(buffer.text(CAR_NAME).substr(0, 8), "Player 0");
   file.close();
   EXPECT_EQ(cards_without_their_checksum(path), std::vector<std::int64_t>{});
@@ -279,19 +279,19 @@ TEST(CardFileChecksum, AnEarlierFileThatMayOnlyBeReadIsCheckedByItsKeys) {
   {
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
-    ASSERT_EQ(file.ERRORCODE(), FILE_OPENED_READ_ONLY);
+    file.open();
+    ASSERT_EQ(file.error_code(), FILE_OPENED_READ_ONLY);
     EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME).size(), static_cast<std::size_t>(CARDS));
-    file.GET(2);
-    EXPECT_EQ(file.ERRORCODE(), 0);
+    file.get(2);
+    EXPECT_EQ(file.error_code(), 0);
   }
   EXPECT_EQ(read_file(path), before);
   base::set_error_log_path(dir.file("CARD.ERR"));
   const int code = gs::testing::program_end_code([&] {
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
-    file.GET(3);
+    file.open();
+    file.get(3);
   });
   EXPECT_EQ(code, base::FATAL_EXIT_CODE);
   EXPECT_NE(read_file(dir.file("CARD.ERR"))
@@ -316,7 +316,7 @@ TEST(CardFileChecksum, BuildRefusesARecordThatDiffersFromItsChecksum) {
   const int code = gs::testing::program_end_code([&] {
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.BUILD();
+    file.build_keys();
   });
   EXPECT_EQ(code, base::FATAL_EXIT_CODE);
   const std::string log = read_file(dir.file("CARD.ERR"));

@@ -108,40 +108,40 @@ TEST(CardFileCounts, AShortIndexStopsTheWalkAndHasTheKeysRebuilt) {
        [](CardFile& f) { gs::testing::walk_key(f, CAR_BY_SPORT); }, "ERROR IN NEXT"},
       {"the same, walked backwards", make_sport_index_partial, &CAR_BY_SPORT,
        [](CardFile& f) {
-         f.SET(CAR_BY_SPORT);
-         while (!f.BOF()) f.PREVIOUS();
+         f.start_walk(CAR_BY_SPORT);
+         while (!f.at_start()) f.previous();
        },
        "ERROR IN PREVIOUS"},
       {"the same, paged with SKIP as a browse pages", make_sport_index_partial, &CAR_BY_SPORT,
        [](CardFile& f) {
-         f.SET(CAR_BY_SPORT);
-         f.NEXT();
-         while (!f.EOF_()) f.SKIP(5);
+         f.start_walk(CAR_BY_SPORT);
+         f.next();
+         while (!f.at_end()) f.skip(5);
        },
        "ERROR IN SKIP"},
       {"the same, paged as a browse pages: a seek from each page's last row", make_sport_index_partial,
        &CAR_BY_SPORT,
        [](CardFile& f) {
-         f.SET(CAR_BY_SPORT);
+         f.start_walk(CAR_BY_SPORT);
          for (int page = 0; page < 200; ++page) {
-           for (int row = 0; row < 17 && !f.EOF_(); ++row) f.NEXT();
-           if (f.EOF_()) break;
-           f.SET(CAR_BY_SPORT, CAR_BY_SPORT, f.POINTER());
-           f.NEXT();
+           for (int row = 0; row < 17 && !f.at_end(); ++row) f.next();
+           if (f.at_end()) break;
+           f.start_walk(CAR_BY_SPORT, CAR_BY_SPORT, f.current_record());
+           f.next();
          }
        },
        "ERROR IN NEXT"},
       {"the same, read as a report reads: GET, SKIP -1, NEXT at every card", make_sport_index_partial,
        &CAR_BY_SPORT,
        [](CardFile& f) {
-         f.SET(CAR_BY_SPORT);
-         while (!f.EOF_()) {
-           f.NEXT();
-           const std::int64_t at = f.POINTER();
-           f.GET(1);
-           f.GET(at);
-           f.SKIP(-1);
-           f.NEXT();
+         f.start_walk(CAR_BY_SPORT);
+         while (!f.at_end()) {
+           f.next();
+           const std::int64_t at = f.current_record();
+           f.get(1);
+           f.get(at);
+           f.skip(-1);
+           f.next();
          }
        },
        "ERROR IN NEXT"},
@@ -159,10 +159,10 @@ TEST(CardFileCounts, AShortIndexStopsTheWalkAndHasTheKeysRebuilt) {
     EXPECT_EQ(open_code(path), KEY_FILE_MUST_BE_REBUILT) << c.name;
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.BUILD();
+    file.build_keys();
     file.close();
     EXPECT_EQ(open_code(path), NO_ERROR) << c.name;
-    file.OPEN();
+    file.open();
     EXPECT_EQ(gs::testing::walk_key(file, *c.key).size(), static_cast<std::size_t>(MANY_CARDS)) << c.name;
   }
 }
@@ -192,7 +192,7 @@ TEST(CardFileCounts, OpenCountsTheKeysOfASmallFile) {
     {
       CardRecord buffer;
       CardFile file(buffer, path);
-      file.BUILD();
+      file.build_keys();
     }
     EXPECT_EQ(open_code(path), NO_ERROR) << name;
     EXPECT_EQ(kept_counts(path), table_counts(path)) << name;
@@ -209,15 +209,15 @@ TEST(CardFileCounts, AWholeIndexNeverStopsAWalk) {
   const auto counts = table_counts(path);
   CardRecord buffer;
   CardFile file(buffer, path);
-  file.OPEN();
+  file.open();
   for (const Key* key : CARD_KEYS) {
     const auto forward = gs::testing::walk_key(file, *key);
     EXPECT_EQ(forward.size(), static_cast<std::size_t>(counts[static_cast<std::size_t>(key->number)])) << key->name;
-    file.SET(*key);
+    file.start_walk(*key);
     std::size_t back = 0;
-    while (!file.BOF()) {
-      file.PREVIOUS();
-      if (file.ERRORCODE() == 0) ++back;
+    while (!file.at_start()) {
+      file.previous();
+      if (file.error_code() == 0) ++back;
     }
     EXPECT_EQ(back, forward.size()) << key->name;
   }
@@ -235,28 +235,28 @@ TEST(CardFileCounts, TheCountsKeepStepWithEveryWrite) {
   {
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
-    file.GET(3);
+    file.open();
+    file.get(3);
     buffer.set_text(CAR_TEAM, "");  // out of the team key
-    file.PUT();
-    file.GET(1);  // value 0: out of the value key; given a value it comes in
+    file.put();
+    file.get(1);  // value 0: out of the value key; given a value it comes in
     buffer.set_units(CAR_VALUE, 250);
-    file.PUT();
-    file.GET(4);
-    file.DELETE();
+    file.put();
+    file.get(4);
+    file.remove();
     buffer.clear();
     buffer.set_text(CAR_SPORT, "Golf");
-    file.ADD();
-    file.BEGIN_BATCH();
-    for (int i = 0; i < 5; ++i) file.ADD();
-    file.GET(2);
-    file.DELETE();
-    file.COMMIT_BATCH();
-    file.BEGIN_BATCH();
-    file.ADD();
-    file.GET(5);
-    file.DELETE();
-    file.ROLLBACK_BATCH();
+    file.add();
+    file.begin_batch();
+    for (int i = 0; i < 5; ++i) file.add();
+    file.get(2);
+    file.remove();
+    file.commit_batch();
+    file.begin_batch();
+    file.add();
+    file.get(5);
+    file.remove();
+    file.rollback_batch();
   }
   const auto kept = kept_counts(path);
   EXPECT_EQ(kept, table_counts(path));
@@ -276,8 +276,8 @@ TEST(CardFileCounts, AFileWithoutCountsGetsThemWhenItMayBeWritten) {
   {
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
-    EXPECT_EQ(file.ERRORCODE(), FILE_OPENED_READ_ONLY);
+    file.open();
+    EXPECT_EQ(file.error_code(), FILE_OPENED_READ_ONLY);
     EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME).size(), static_cast<std::size_t>(CARDS));
   }
   EXPECT_EQ(kept_counts(path)[0], -1);
@@ -285,8 +285,8 @@ TEST(CardFileCounts, AFileWithoutCountsGetsThemWhenItMayBeWritten) {
   {
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
-    EXPECT_EQ(file.ERRORCODE(), 0);
+    file.open();
+    EXPECT_EQ(file.error_code(), 0);
   }
   EXPECT_EQ(kept_counts(path), table_counts(path));
   // A counts table of another shape is not the card file's.
@@ -351,8 +351,8 @@ TEST(CardFileCounts, ACardTableShortOfTheCountIsRefusedNeverCountedAfresh) {
       const std::int64_t gone = c.cards - left;
       CardRecord buffer;
       CardFile file(buffer, path);
-      file.OPEN();
-      EXPECT_EQ(file.ERRORCODE(), INVALID_DATA_FILE);
+      file.open();
+      EXPECT_EQ(file.error_code(), INVALID_DATA_FILE);
       EXPECT_EQ(file.reason(),
                 "INVALID DATA FILE: " + std::to_string(gone) + (gone == 1 ? " CARD MISSING" : " CARDS MISSING"));
       EXPECT_FALSE(file.is_open());
@@ -366,7 +366,7 @@ TEST(CardFileCounts, ACardTableShortOfTheCountIsRefusedNeverCountedAfresh) {
     const int code = gs::testing::program_end_code([&] {
       CardRecord buffer;
       CardFile file(buffer, path);
-      file.BUILD();
+      file.build_keys();
     });
     EXPECT_EQ(code, base::FATAL_EXIT_CODE);
     const std::string log = gs::testing::read_file(error_log_beside(path));
@@ -416,13 +416,13 @@ TEST(CardFileCounts, AReadOfEveryCardIsHeldAgainstTheCount) {
     if (!sql.empty()) poke(path, sql);
     auto read_all = [](CardFile& f) {
       std::int64_t read = 0;
-      for (f.GET_AFTER(0); f.ERRORCODE() == 0; f.GET_AFTER(f.POINTER())) ++read;
+      for (f.get_after(0); f.error_code() == 0; f.get_after(f.current_record())) ++read;
       f.check_every_card_read(read);
     };
     if (words.empty()) {
       CardRecord buffer;
       CardFile file(buffer, path);
-      file.OPEN();
+      file.open();
       read_all(file);
       std::int64_t counted = 0;
       EXPECT_TRUE(file.counted_cards(counted)) << name;

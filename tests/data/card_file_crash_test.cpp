@@ -66,12 +66,12 @@ CardRecord random_card(std::mt19937& rng) {
 Cards read_all_and_check_keys(const std::string& path, std::int64_t highest) {
   CardRecord buffer;
   CardFile file(buffer, path);
-  file.OPEN();
-  EXPECT_EQ(file.ERRORCODE(), 0);
+  file.open();
+  EXPECT_EQ(file.error_code(), 0);
   Cards cards;
   for (std::int64_t n = 1; n <= highest + 8; ++n) {
-    file.GET(n);
-    if (file.ERRORCODE() == 0) cards[n] = buffer;
+    file.get(n);
+    if (file.error_code() == 0) cards[n] = buffer;
   }
   for (const Key* key : CARD_KEYS) {
     std::vector<std::pair<KeyValue, std::int64_t>> want;
@@ -82,7 +82,7 @@ Cards read_all_and_check_keys(const std::string& path, std::int64_t highest) {
     });
     std::vector<std::int64_t> want_order;
     for (const auto& w : want) want_order.push_back(w.second);
-    const auto got_order = gs::testing::walk_key(file, *key, [&] { EXPECT_EQ(buffer, cards[file.POINTER()]); });
+    const auto got_order = gs::testing::walk_key(file, *key, [&] { EXPECT_EQ(buffer, cards[file.current_record()]); });
     EXPECT_EQ(got_order, want_order) << key->name;
   }
   return cards;
@@ -94,8 +94,8 @@ Cards read_all_and_check_keys(const std::string& path, std::int64_t highest) {
   std::mt19937 rng(seed);
   CardRecord buffer;
   CardFile file(buffer, path);
-  file.OPEN();
-  if (file.ERRORCODE() != 0) std::_Exit(3);
+  file.open();
+  if (file.error_code() != 0) std::_Exit(3);
   auto say = [out](const std::string& line) {
     const std::string l = line + "\n";
     if (::write(out, l.data(), l.size()) != static_cast<ssize_t>(l.size())) std::_Exit(4);
@@ -105,22 +105,22 @@ Cards read_all_and_check_keys(const std::string& path, std::int64_t highest) {
     if (op < 5 || cards.empty()) {
       buffer = random_card(rng);
       say("I A 0 " + hex(buffer));
-      file.ADD();
-      say("D " + std::to_string(file.POINTER()));
-      cards[file.POINTER()] = buffer;
+      file.add();
+      say("D " + std::to_string(file.current_record()));
+      cards[file.current_record()] = buffer;
     } else {
       auto it = cards.begin();
       std::advance(it, static_cast<long>(rng() % cards.size()));
-      file.GET(it->first);
+      file.get(it->first);
       if (op < 8) {
         buffer = random_card(rng);
         say("I P " + std::to_string(it->first) + " " + hex(buffer));
-        file.PUT();
+        file.put();
         say("D " + std::to_string(it->first));
         it->second = buffer;
       } else {
         say("I X " + std::to_string(it->first) + " -");
-        file.DELETE();
+        file.remove();
         say("D " + std::to_string(it->first));
         cards.erase(it);
       }
@@ -145,8 +145,8 @@ TEST(CardFileCrash, EveryReportedWriteSurvivesAKill) {
   {
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.CREATE();
-    ASSERT_EQ(file.ERRORCODE(), 0);
+    file.create();
+    ASSERT_EQ(file.error_code(), 0);
   }
   Cards cards;
   std::int64_t highest = 0;
@@ -234,13 +234,13 @@ TEST(CardFileCrash, EveryReportedWriteSurvivesAKill) {
 Cards make_file(const std::string& path, int n) {
   CardRecord buffer;
   CardFile file(buffer, path);
-  file.CREATE();
+  file.create();
   std::mt19937 rng(7);
   Cards cards;
   for (int i = 0; i < n; ++i) {
     buffer = random_card(rng);
-    file.ADD();
-    cards[file.POINTER()] = buffer;
+    file.add();
+    cards[file.current_record()] = buffer;
   }
   return cards;
 }
@@ -260,13 +260,13 @@ TEST(CardFileCrash, AFullDiskStopsTheProgramAndKeepsTheFileAsItWas) {
     ::setrlimit(RLIMIT_FSIZE, &lim);
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
+    file.open();
     std::FILE* done = std::fopen(done_path.c_str(), "w");
     std::mt19937 rng(11);
     for (;;) {
       buffer = random_card(rng);
-      file.ADD();
-      std::fprintf(done, "%lld %s\n", static_cast<long long>(file.POINTER()), hex(buffer).c_str());
+      file.add();
+      std::fprintf(done, "%lld %s\n", static_cast<long long>(file.current_record()), hex(buffer).c_str());
       std::fflush(done);
     }
   };
@@ -292,9 +292,9 @@ TEST(CardFileCrash, AWriteErrorStopsTheProgramAndKeepsTheFileAsItWas) {
     void (*write)(CardFile&, CardRecord&);
   };
   const Case cases[] = {
-      {"ERROR IN ADD", [](CardFile& f, CardRecord& b) { b.set_text(CAR_NAME, "New"); f.ADD(); }},
-      {"ERROR IN PUT", [](CardFile& f, CardRecord& b) { f.GET(2); b.set_text(CAR_NAME, "Changed"); f.PUT(); }},
-      {"ERROR IN DELETE", [](CardFile& f, CardRecord&) { f.GET(2); f.DELETE(); }},
+      {"ERROR IN ADD", [](CardFile& f, CardRecord& b) { b.set_text(CAR_NAME, "New"); f.add(); }},
+      {"ERROR IN PUT", [](CardFile& f, CardRecord& b) { f.get(2); b.set_text(CAR_NAME, "Changed"); f.put(); }},
+      {"ERROR IN DELETE", [](CardFile& f, CardRecord&) { f.get(2); f.remove(); }},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -303,8 +303,8 @@ TEST(CardFileCrash, AWriteErrorStopsTheProgramAndKeepsTheFileAsItWas) {
     auto write_on_a_failing_disk = [&] {
       CardRecord buffer;
       CardFile file(buffer, path, std::make_unique<SqliteDriver>(gs::testing::faulty_vfs_name()));
-      file.OPEN();
-      if (file.ERRORCODE() != 0) std::_Exit(3);
+      file.open();
+      if (file.error_code() != 0) std::_Exit(3);
       gs::testing::fail_writes(true);
       c.write(file, buffer);
       std::_Exit(0);  // not reached: the failed write stops the program

@@ -132,8 +132,8 @@ TEST(CardFileDamage, AHeaderOfAnotherWriteVersionIsAnInvalidFile) {
     const std::string before = gs::testing::read_file(path);
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
-    EXPECT_EQ(file.ERRORCODE(), INVALID_DATA_FILE) << int(version);
+    file.open();
+    EXPECT_EQ(file.error_code(), INVALID_DATA_FILE) << int(version);
     EXPECT_FALSE(file.is_open());
     SqliteDriver driver;
     const base::Outcome opened = driver.open(path, OpenMode::Normal);
@@ -151,23 +151,23 @@ TEST(CardFileDamage, ALinkedFileIsReadAndWrittenWhereItLies) {
   {
     CardRecord buffer;
     CardFile file(buffer, dir.file("CARD.DAT"));
-    file.OPEN();
-    ASSERT_EQ(file.ERRORCODE(), 0);
+    file.open();
+    ASSERT_EQ(file.error_code(), 0);
     buffer.set_text(CAR_NAME, "Linked");
-    file.ADD();
-    ASSERT_EQ(file.ERRORCODE(), 0);
-    EXPECT_EQ(file.POINTER(), 3);
+    file.add();
+    ASSERT_EQ(file.error_code(), 0);
+    EXPECT_EQ(file.current_record(), 3);
   }
   CardRecord buffer;
   CardFile real(buffer, dir.file("REAL.DAT"));
-  real.GET(3);
-  ASSERT_EQ(real.ERRORCODE(), 0);
+  real.get(3);
+  ASSERT_EQ(real.error_code(), 0);
   EXPECT_EQ(buffer.text(CAR_NAME).substr(0, 6), "Linked");
   // A link to a file not there yet: CREATE makes the file it names.
   ASSERT_EQ(::symlink(dir.file("NEW.DAT").c_str(), dir.file("LINK.DAT").c_str()), 0);
   CardFile linked(buffer, dir.file("LINK.DAT"));
-  linked.CREATE();
-  EXPECT_EQ(linked.ERRORCODE(), 0);
+  linked.create();
+  EXPECT_EQ(linked.error_code(), 0);
   linked.close();
   EXPECT_EQ(open_code(dir.file("NEW.DAT")), 0);
 }
@@ -182,8 +182,8 @@ struct ReadCase {
 };
 
 void walk(CardFile& file, const Key& key) {
-  file.SET(key);
-  for (int i = 0; i < 100 && !file.EOF_(); ++i) file.NEXT();
+  file.start_walk(key);
+  for (int i = 0; i < 100 && !file.at_end(); ++i) file.next();
 }
 
 TEST(CardFileDamage, EveryReadChecksWhatItReturns) {
@@ -191,7 +191,7 @@ TEST(CardFileDamage, EveryReadChecksWhatItReturns) {
       {"a stored name that differs from the record", "UPDATE card SET k2 = x'00' WHERE recno = 3", "ERROR IN NEXT",
        [](CardFile& f) { walk(f, CAR_BY_NAME); }},
       {"a record too short", "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = x'0000' WHERE recno = 2",
-       "ERROR FROM GET", [](CardFile& f) { f.GET(2); }},
+       "ERROR FROM GET", [](CardFile& f) { f.get(2); }},
       {"a record held as text",
        "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = CAST(rec AS TEXT) WHERE recno = 2",
        "ERROR IN NEXT", [](CardFile& f) { walk(f, CAR_BY_YEAR); }},
@@ -205,12 +205,12 @@ TEST(CardFileDamage, EveryReadChecksWhatItReturns) {
       {"a report's group break over a changed key",  // GET, SKIP -1, NEXT, as the reports do
        "UPDATE card SET k1 = CAST('AAAAAAAAAA' AS BLOB) WHERE recno = 4", "ERROR IN NEXT",
        [](CardFile& f) {
-         f.SET(CAR_BY_SPORT);
-         for (int i = 0; i < 100 && !f.EOF_(); ++i) {
-           f.NEXT();
-           f.GET(1);
-           f.SKIP(-1);
-           f.NEXT();
+         f.start_walk(CAR_BY_SPORT);
+         for (int i = 0; i < 100 && !f.at_end(); ++i) {
+           f.next();
+           f.get(1);
+           f.skip(-1);
+           f.next();
          }
        }},
   };
@@ -234,24 +234,24 @@ TEST(CardFileDamage, AFreedNumberIsCheckedBeforeItIsUsed) {
     CardRecord buffer;
     {
       CardFile file(buffer, path);
-      file.GET(3);
-      file.DELETE();
-      ASSERT_EQ(file.ERRORCODE(), 0);
+      file.get(3);
+      file.remove();
+      ASSERT_EQ(file.error_code(), 0);
     }
     poke(path, std::string("INSERT INTO freed(recno) VALUES (") + bad + ")");
     CardFile file(buffer, path);
-    file.OPEN();
-    ASSERT_EQ(file.ERRORCODE(), 0) << bad;
+    file.open();
+    ASSERT_EQ(file.error_code(), 0) << bad;
     buffer.set_text(CAR_NAME, "New");
-    file.ADD();
-    EXPECT_EQ(file.ERRORCODE(), 0) << bad;
-    EXPECT_EQ(file.POINTER(), 3) << bad;
+    file.add();
+    EXPECT_EQ(file.error_code(), 0) << bad;
+    EXPECT_EQ(file.current_record(), 3) << bad;
     buffer.set_text(CAR_NAME, "Newer");
-    file.ADD();  // the freed list is used up: one past the highest
-    EXPECT_EQ(file.POINTER(), 5) << bad;
-    file.GET(2);
+    file.add();  // the freed list is used up: one past the highest
+    EXPECT_EQ(file.current_record(), 5) << bad;
+    file.get(2);
     EXPECT_EQ(buffer.text(CAR_NAME).substr(0, 8), "Player 1") << bad;
-    file.GET(3);
+    file.get(3);
     EXPECT_EQ(buffer.text(CAR_NAME).substr(0, 3), "New") << bad;
     EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME), (std::vector<std::int64_t>{3, 5, 1, 2, 4})) << bad;
   }
@@ -284,10 +284,10 @@ TEST(CardFileDamage, AFileInADirectoryTheUserCannotWriteOpensReadOnly) {
     if (::access(sub.c_str(), W_OK) == 0 || ::access(path.c_str(), W_OK) != 0) std::_Exit(100);
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
-    const int code = file.ERRORCODE();
-    file.GET(2);
-    std::_Exit(file.ERRORCODE() == 0 ? code : 101);
+    file.open();
+    const int code = file.error_code();
+    file.get(2);
+    std::_Exit(file.error_code() == 0 ? code : 101);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

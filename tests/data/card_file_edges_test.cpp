@@ -43,8 +43,8 @@ struct Opened {
 Opened open_and_tell(const std::string& path) {
   CardRecord buffer;
   CardFile file(buffer, path);
-  file.OPEN();
-  return {file.ERRORCODE(), file.reason()};
+  file.open();
+  return {file.error_code(), file.reason()};
 }
 
 // In a child process that is killed when it has not ended after a while, so
@@ -81,8 +81,8 @@ TEST(CardFileEdges, AJournalThatDoesNotFitTheFileIsNeverPutBack) {
     // CREATE, as start-up would call it for a missing file, opens it as OPEN does.
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.CREATE();
-    EXPECT_EQ(file.ERRORCODE(), INVALID_DATA_FILE) << c.name;
+    file.create();
+    EXPECT_EQ(file.error_code(), INVALID_DATA_FILE) << c.name;
     EXPECT_EQ(read_file(path), data) << c.name;
     EXPECT_EQ(read_file(path + "-journal"), journal_bytes) << c.name;
   }
@@ -106,10 +106,10 @@ TEST(CardFileEdges, AJournalThatFitsIsPutBackAsBefore) {
     write_file(path + "-journal", c.make(pages_of(path)));
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
-    ASSERT_EQ(file.ERRORCODE(), 0) << c.name;
-    file.GET(14);
-    EXPECT_EQ(file.ERRORCODE(), 0) << c.name;
+    file.open();
+    ASSERT_EQ(file.error_code(), 0) << c.name;
+    file.get(14);
+    EXPECT_EQ(file.error_code(), 0) << c.name;
     file.close();
     EXPECT_FALSE(file_exists(path + "-journal")) << c.name;
   }
@@ -160,8 +160,8 @@ TEST(CardFileEdges, WhatIsNotARegularFileIsNamedNotWaitedFor) {
     ::lstat(path.c_str(), &before);
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.CREATE();
-    EXPECT_EQ(file.ERRORCODE(), c.code) << c.name;
+    file.create();
+    EXPECT_EQ(file.error_code(), c.code) << c.name;
     struct stat after{};
     ::lstat(path.c_str(), &after);
     EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
@@ -176,10 +176,10 @@ TEST(CardFileEdges, ALinkToNothingIsNeverRemoved) {
   CardRecord buffer;
   {
     CardFile file(buffer, path);
-    file.OPEN();
-    EXPECT_EQ(file.ERRORCODE(), FILE_NOT_FOUND);
-    file.CREATE();
-    EXPECT_EQ(file.ERRORCODE(), PATH_NOT_FOUND);
+    file.open();
+    EXPECT_EQ(file.error_code(), FILE_NOT_FOUND);
+    file.create();
+    EXPECT_EQ(file.error_code(), PATH_NOT_FOUND);
   }
   struct stat st{};
   ASSERT_EQ(::lstat(path.c_str(), &st), 0);
@@ -188,8 +188,8 @@ TEST(CardFileEdges, ALinkToNothingIsNeverRemoved) {
   ASSERT_EQ(::mkdir((dir.path() + "/gone").c_str(), 0755), 0);
   {
     CardFile file(buffer, path);
-    file.CREATE();
-    EXPECT_EQ(file.ERRORCODE(), 0);
+    file.create();
+    EXPECT_EQ(file.error_code(), 0);
   }
   ASSERT_EQ(::lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -202,8 +202,8 @@ TEST(CardFileEdges, ACreateInADirectoryNobodyMayWriteIsRefused) {
   ASSERT_EQ(::mkdir(sealed.c_str(), 0555), 0);
   CardRecord buffer;
   CardFile file(buffer, sealed + "/CARD.DAT");
-  file.CREATE();
-  EXPECT_EQ(file.ERRORCODE(), ACCESS_DENIED);
+  file.create();
+  EXPECT_EQ(file.error_code(), ACCESS_DENIED);
   EXPECT_EQ(file.reason(), "ACCESS DENIED");
   EXPECT_FALSE(file.is_open());
   EXPECT_FALSE(file_exists(sealed + "/CARD.DAT"));
@@ -268,9 +268,9 @@ TEST(CardFileEdges, AnotherProgramWritingTheFileStopsTheNextWrite) {
   base::set_error_log_path(dir.file("CARD.ERR"));
   CardRecord buffer;
   CardFile file(buffer, path);
-  file.OPEN();
-  ASSERT_EQ(file.ERRORCODE(), 0);
-  file.GET(1);
+  file.open();
+  ASSERT_EQ(file.error_code(), 0);
+  file.get(1);
   // Another program, taking no lock, adds a row behind the program's back.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open_v2(("file:" + path + "?nolock=1").c_str(), &other, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
@@ -283,9 +283,9 @@ TEST(CardFileEdges, AnotherProgramWritingTheFileStopsTheNextWrite) {
   for (const char* op : {"ADD", "PUT", "DELETE"}) {
     const int stop = gs::testing::program_end_code([&] {
       buffer.set_text(CAR_NAME, "Mine");
-      if (std::string(op) == "ADD") file.ADD();
-      if (std::string(op) == "PUT") file.PUT();
-      if (std::string(op) == "DELETE") file.DELETE();
+      if (std::string(op) == "ADD") file.add();
+      if (std::string(op) == "PUT") file.put();
+      if (std::string(op) == "DELETE") file.remove();
     });
     EXPECT_EQ(stop, base::FATAL_EXIT_CODE) << op;
     EXPECT_NE(read_file(dir.file("CARD.ERR")).find(std::string("ERROR IN ") + op +
@@ -303,14 +303,14 @@ TEST(CardFileEdges, TheHighestNumberInUseLeavesTheFreeOnesToAdd) {
   gs::testing::poke(path, "UPDATE card SET recno = 2147483647 WHERE recno = 2");
   CardRecord buffer;
   CardFile file(buffer, path);
-  file.OPEN();
-  ASSERT_EQ(file.ERRORCODE(), 0);
+  file.open();
+  ASSERT_EQ(file.error_code(), 0);
   std::vector<std::int64_t> given;
   for (int i = 0; i < 3; ++i) {
     buffer.set_text(CAR_NAME, "New " + std::to_string(i));
-    file.ADD();
-    ASSERT_EQ(file.ERRORCODE(), 0);
-    given.push_back(file.POINTER());
+    file.add();
+    ASSERT_EQ(file.error_code(), 0);
+    given.push_back(file.current_record());
   }
   EXPECT_EQ(given, (std::vector<std::int64_t>{2, 5, 6}));
   EXPECT_EQ(error_text(RECORD_NUMBERS_EXHAUSTED), "NO RECORD NUMBER LEFT");
@@ -326,11 +326,11 @@ TEST(CardFileEdges, AFileSizeLimitIsAFullDisk) {
     ::setrlimit(RLIMIT_FSIZE, &lim);
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
+    file.open();
     for (int i = 0; i < 100000; ++i) {
       buffer.set_text(CAR_NAME, "Card " + std::to_string(i));
       buffer.set_text(CAR_TEAM, std::string(11, static_cast<char>('A' + i % 26)));
-      file.ADD();
+      file.add();
     }
   };
   EXPECT_EXIT(gs::testing::exit_like_the_program(add_until_the_limit), ::testing::ExitedWithCode(255), "");
@@ -354,7 +354,7 @@ TEST(CardFileEdges, AWriteThatFailsInsideOpenIsTheOrderlyStop) {
     ::setrlimit(RLIMIT_FSIZE, &lim);
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
+    file.open();
   };
   EXPECT_EXIT(gs::testing::exit_like_the_program(open_under_a_limit), ::testing::ExitedWithCode(255), "");
   const std::string log = read_file(dir.file("CARD.ERR"));
@@ -371,8 +371,8 @@ TEST(CardFileEdges, AReadErrorIsAReadFault) {
   gs::testing::fail_reads(true);
   int code = -1;
   const int stop = gs::testing::program_end_code([&] {
-    file.OPEN();
-    code = file.ERRORCODE();
+    file.open();
+    code = file.error_code();
   });
   gs::testing::fail_reads(false);
   EXPECT_EQ(stop, -1);

@@ -85,7 +85,7 @@ Outcome run_with_fault(const Operation& op, const std::string& path, long n) {
     op.before(file, buffer);
     gs::testing::fail_call(n);
     op.run(file, buffer);
-    out.code = file.ERRORCODE();
+    out.code = file.error_code();
     out.calls = gs::testing::io_calls();
     out.injected = gs::testing::fault_injected();
     gs::testing::fail_call(0);
@@ -97,21 +97,21 @@ Outcome run_with_fault(const Operation& op, const std::string& path, long n) {
 
 TEST(CardFileFaults, EveryFailingCallLeavesTheFileAsItWas) {
   const auto open = [](CardFile& f, CardRecord&) {
-    f.OPEN();
-    ASSERT_EQ(f.ERRORCODE(), 0);
+    f.open();
+    ASSERT_EQ(f.error_code(), 0);
   };
   const auto nothing = [](CardFile&, CardRecord&) {};
   const std::vector<Operation> operations = {
-      {"ADD", 6, "", open, [](CardFile& f, CardRecord& b) { b.set_text(CAR_NAME, "Added"); f.ADD(); }, false},
-      {"ADD reusing a number", 6, "", [](CardFile& f, CardRecord&) { f.GET(3); f.DELETE(); },
-       [](CardFile& f, CardRecord& b) { b.set_text(CAR_NAME, "Added"); f.ADD(); }, false},
-      {"PUT", 6, "", [](CardFile& f, CardRecord& b) { f.GET(2); b.set_text(CAR_NAME, "Changed"); },
-       [](CardFile& f, CardRecord&) { f.PUT(); }, false},
-      {"DELETE", 6, "", [](CardFile& f, CardRecord&) { f.GET(2); }, [](CardFile& f, CardRecord&) { f.DELETE(); },
+      {"ADD", 6, "", open, [](CardFile& f, CardRecord& b) { b.set_text(CAR_NAME, "Added"); f.add(); }, false},
+      {"ADD reusing a number", 6, "", [](CardFile& f, CardRecord&) { f.get(3); f.remove(); },
+       [](CardFile& f, CardRecord& b) { b.set_text(CAR_NAME, "Added"); f.add(); }, false},
+      {"PUT", 6, "", [](CardFile& f, CardRecord& b) { f.get(2); b.set_text(CAR_NAME, "Changed"); },
+       [](CardFile& f, CardRecord&) { f.put(); }, false},
+      {"DELETE", 6, "", [](CardFile& f, CardRecord&) { f.get(2); }, [](CardFile& f, CardRecord&) { f.remove(); },
        false},
-      {"BUILD", 6, "DROP INDEX card_by_team", nothing, [](CardFile& f, CardRecord&) { f.BUILD(); }, false},
-      {"OPEN", 6, "", nothing, [](CardFile& f, CardRecord&) { f.OPEN(); }, true},
-      {"CREATE", -1, "", nothing, [](CardFile& f, CardRecord&) { f.CREATE(); }, true},
+      {"BUILD", 6, "DROP INDEX card_by_team", nothing, [](CardFile& f, CardRecord&) { f.build_keys(); }, false},
+      {"OPEN", 6, "", nothing, [](CardFile& f, CardRecord&) { f.open(); }, true},
+      {"CREATE", -1, "", nothing, [](CardFile& f, CardRecord&) { f.create(); }, true},
   };
   long tried = 0, injected = 0, completed_then_stopped = 0, completed_unnoticed = 0;
   for (const Operation& op : operations) {

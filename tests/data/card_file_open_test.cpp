@@ -121,12 +121,12 @@ TEST(CardFileOpen, OpenTwiceReports51AndKeepsTheFileOpen) {
   make_card_file(dir.file("CARD.DAT"), 1);
   CardRecord buffer;
   CardFile file(buffer, dir.file("CARD.DAT"));
-  file.OPEN();
-  ASSERT_EQ(file.ERRORCODE(), 0);
-  file.OPEN();
-  EXPECT_EQ(file.ERRORCODE(), FILE_ALREADY_OPEN);
-  file.GET(1);
-  EXPECT_EQ(file.ERRORCODE(), 0);
+  file.open();
+  ASSERT_EQ(file.error_code(), 0);
+  file.open();
+  EXPECT_EQ(file.error_code(), FILE_ALREADY_OPEN);
+  file.get(1);
+  EXPECT_EQ(file.error_code(), 0);
 }
 
 TEST(CardFileOpen, ASecondCopyMeetsALockedFileUntilTheFirstEnds) {
@@ -136,8 +136,8 @@ TEST(CardFileOpen, ASecondCopyMeetsALockedFileUntilTheFirstEnds) {
   {
     CardRecord buffer;
     CardFile first(buffer, path);
-    first.OPEN();
-    ASSERT_EQ(first.ERRORCODE(), 0);
+    first.open();
+    ASSERT_EQ(first.error_code(), 0);
     // The second copy is another process, as it would be in use.
     EXPECT_EXIT(std::_Exit(open_code(path)), ::testing::ExitedWithCode(FILE_LOCKED), "");
   }
@@ -151,17 +151,17 @@ TEST(CardFileOpen, ReadOnlyFileReadsButDoesNotWrite) {
   ::chmod(path.c_str(), 0444);
   CardRecord buffer;
   CardFile file(buffer, path);
-  file.OPEN();
-  ASSERT_EQ(file.ERRORCODE(), FILE_OPENED_READ_ONLY);
-  EXPECT_EQ(file.ERROR(), "FILE OPENED READ-ONLY");
-  file.SET(CAR_BY_SPORT);
-  file.NEXT();
-  EXPECT_EQ(file.ERRORCODE(), 0);
+  file.open();
+  ASSERT_EQ(file.error_code(), FILE_OPENED_READ_ONLY);
+  EXPECT_EQ(file.error_message(), "FILE OPENED READ-ONLY");
+  file.start_walk(CAR_BY_SPORT);
+  file.next();
+  EXPECT_EQ(file.error_code(), 0);
   EXPECT_EQ(buffer.text(CAR_SPORT), "Golf      ");
-  file.PUT();
-  EXPECT_EQ(file.ERRORCODE(), ACCESS_DENIED);
-  file.ADD();
-  EXPECT_EQ(file.ERRORCODE(), ACCESS_DENIED);
+  file.put();
+  EXPECT_EQ(file.error_code(), ACCESS_DENIED);
+  file.add();
+  EXPECT_EQ(file.error_code(), ACCESS_DENIED);
 }
 
 TEST(CardFileOpen, BuildMakesEveryIndexAnewFromTheRecords) {
@@ -173,11 +173,11 @@ TEST(CardFileOpen, BuildMakesEveryIndexAnewFromTheRecords) {
   poke(path, "DROP INDEX card_by_sport; UPDATE card SET k2 = x'00' WHERE recno = 3");
   CardRecord buffer;
   CardFile file(buffer, path);
-  file.OPEN();
-  ASSERT_EQ(file.ERRORCODE(), KEY_FILE_MUST_BE_REBUILT);
+  file.open();
+  ASSERT_EQ(file.error_code(), KEY_FILE_MUST_BE_REBUILT);
   EXPECT_FALSE(file.is_open());
-  file.BUILD();
-  EXPECT_EQ(file.ERRORCODE(), 0);
+  file.build_keys();
+  EXPECT_EQ(file.error_code(), 0);
   ASSERT_TRUE(file.is_open());
   EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_SPORT), (std::vector<std::int64_t>{1, 3, 5, 2, 4, 6}));
   EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
@@ -191,9 +191,9 @@ TEST(CardFileOpen, NothingLiesBesideTheFileOnceClosed) {
   {
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.CREATE();
-    file.ADD();
-    file.PUT();
+    file.create();
+    file.add();
+    file.put();
     const std::string journal = gs::testing::read_file(path + "-journal");
     EXPECT_EQ(journal.size(), 0u);  // kept at nothing between writes
   }
@@ -207,15 +207,15 @@ TEST(CardFileOpen, CreateNeverWritesOverAFileThatIsThere) {
   make_card_file(path, 3);
   CardRecord buffer;
   CardFile file(buffer, path);
-  file.CREATE();
-  EXPECT_EQ(file.ERRORCODE(), 0);
-  file.GET(3);
-  EXPECT_EQ(file.ERRORCODE(), 0);
+  file.create();
+  EXPECT_EQ(file.error_code(), 0);
+  file.get(3);
+  EXPECT_EQ(file.error_code(), 0);
   TempDir other;
   gs::testing::write_file(other.file("CARD.DAT"), "not a card file at all");
   CardFile garbage(buffer, other.file("CARD.DAT"));
-  garbage.CREATE();
-  EXPECT_EQ(garbage.ERRORCODE(), INVALID_DATA_FILE);
+  garbage.create();
+  EXPECT_EQ(garbage.error_code(), INVALID_DATA_FILE);
   EXPECT_EQ(gs::testing::read_file(other.file("CARD.DAT")), "not a card file at all");
 }
 
@@ -227,7 +227,7 @@ TEST(CardFileOpen, ImplicitOpeningThatFailsIsFatal) {
   EXPECT_EXIT(gs::testing::exit_like_the_program([&] {
                 CardRecord buffer;
                 CardFile file(buffer, path);
-                file.SET(CAR_BY_SPORT);
+                file.start_walk(CAR_BY_SPORT);
               }),
               ::testing::ExitedWithCode(255), "");
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN SET: 36 INVALID DATA FILE"), std::string::npos);

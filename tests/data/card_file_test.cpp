@@ -39,14 +39,14 @@ struct Fixture {
   CardRecord buffer;
   CardFile file{buffer, dir.file("CARD.DAT")};
   Fixture() {
-    file.CREATE();
-    EXPECT_EQ(file.ERRORCODE(), 0);
+    file.create();
+    EXPECT_EQ(file.error_code(), 0);
   }
   std::int64_t add(const CardRecord& r) {
     buffer = r;
-    file.ADD();
-    EXPECT_EQ(file.ERRORCODE(), 0);
-    return file.POINTER();
+    file.add();
+    EXPECT_EQ(file.error_code(), 0);
+    return file.current_record();
   }
   // Record numbers of a whole walk of the key, in order.
   std::vector<std::int64_t> walk(const Key& key) { return gs::testing::walk_key(file, key); }
@@ -95,8 +95,8 @@ void run_differential(unsigned seed, int steps) {
   TempDir dir;
   CardRecord buffer;
   auto file = std::make_unique<CardFile>(buffer, dir.file("CARD.DAT"));
-  file->CREATE();
-  ASSERT_EQ(file->ERRORCODE(), 0);
+  file->create();
+  ASSERT_EQ(file->error_code(), 0);
   CardModel model;
   RandomCards random(seed);
 
@@ -112,55 +112,55 @@ void run_differential(unsigned seed, int steps) {
     if (op < 18) {
       for (int i = random.pick(4); i >= 0; --i) random.change_field(buffer);
       model.buffer = buffer;
-      both("ADD", [&] { file->ADD(); }, [&] { model.ADD(); });
+      both("ADD", [&] { file->add(); }, [&] { model.add(); });
     } else if (op < 26) {
       random.change_field(buffer);
       model.buffer = buffer;
-      both("PUT", [&] { file->PUT(); }, [&] { model.PUT(); });
+      both("PUT", [&] { file->put(); }, [&] { model.put(); });
     } else if (op < 31) {
-      both("DELETE", [&] { file->DELETE(); }, [&] { model.DELETE(); });
+      both("DELETE", [&] { file->remove(); }, [&] { model.remove(); });
     } else if (op < 38) {
       const std::int64_t n = random.pick(5) == 0 ? -random.pick(3) : random.pick(static_cast<int>(model.records.size() + model.freed.size()) + 3);
-      both("GET", [&] { file->GET(n); }, [&] { model.GET(n); });
+      both("GET", [&] { file->get(n); }, [&] { model.get(n); });
     } else if (op < 42) {
-      both("SET(key)", [&] { file->SET(key); }, [&] { model.SET(key); });
+      both("SET(key)", [&] { file->start_walk(key); }, [&] { model.start_walk(key); });
     } else if (op < 48) {
       if (random.pick(2)) random.change_field(buffer);
       model.buffer = buffer;
-      both("SET(key, key)", [&] { file->SET(key, key); }, [&] { model.SET(key, 0); });
+      both("SET(key, key)", [&] { file->start_walk(key, key); }, [&] { model.start_walk(key, 0); });
     } else if (op < 53) {
       const std::int64_t n = random.pick(static_cast<int>(model.records.size()) + 3);
       if (random.pick(2)) random.change_field(buffer);
       model.buffer = buffer;
-      both("SET(key, key, n)", [&] { file->SET(key, key, n); }, [&] { model.SET(key, n); });
+      both("SET(key, key, n)", [&] { file->start_walk(key, key, n); }, [&] { model.start_walk(key, n); });
     } else if (op < 72) {
-      both("NEXT", [&] { file->NEXT(); }, [&] { model.NEXT(); });
+      both("NEXT", [&] { file->next(); }, [&] { model.next(); });
     } else if (op < 88) {
-      both("PREVIOUS", [&] { file->PREVIOUS(); }, [&] { model.PREVIOUS(); });
+      both("PREVIOUS", [&] { file->previous(); }, [&] { model.previous(); });
     } else if (op < 95) {
       const std::int64_t count = random.pick(7) - 3;
-      both("SKIP", [&] { file->SKIP(count); }, [&] { model.SKIP(count); });
+      both("SKIP", [&] { file->skip(count); }, [&] { model.skip(count); });
     } else if (op < 98) {
       const auto to = static_cast<ClearTo>(random.pick(3) - 1);
-      both("CLEAR", [&] { file->CLEAR(to); }, [&] { model.buffer.clear(to); });
+      both("CLEAR", [&] { file->clear_record(to); }, [&] { model.buffer.clear(to); });
     } else {
       // Closing and opening again: the records and the freed numbers stay.
       what = "reopen";
       file.reset();
       file = std::make_unique<CardFile>(buffer, dir.file("CARD.DAT"));
-      file->OPEN();
+      file->open();
       model.reopen();
     }
     SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + what);
-    ASSERT_EQ(file->ERRORCODE(), model.code);
+    ASSERT_EQ(file->error_code(), model.code);
     ASSERT_EQ(buffer, model.buffer);
     // The indicators are not asked for after every step, so that the file
     // must keep them right across the operations in between.
     if (random.pick(3) != 0) {
-      ASSERT_EQ(file->EOF_(), model.EOF_());
-      ASSERT_EQ(file->BOF(), model.BOF());
+      ASSERT_EQ(file->at_end(), model.at_end());
+      ASSERT_EQ(file->at_start(), model.at_start());
     }
-    ASSERT_EQ(file->POINTER(), model.POINTER());
+    ASSERT_EQ(file->current_record(), model.current_record());
   }
 
   // Every key's walk holds exactly the model's entries.
@@ -191,11 +191,11 @@ TEST(CardFileDifferential, AgreesWithTheModel) {
 // open) can.
 template <class File>
 concept tells_indicators_when_const =
-    requires(const File& f) { f.EOF_(); } || requires(const File& f) { f.BOF(); };
+    requires(const File& f) { f.at_end(); } || requires(const File& f) { f.at_start(); };
 template <class File>
 concept reads_when_const = requires(const File& f) {
-  f.ERRORCODE();
-  f.POINTER();
+  f.error_code();
+  f.current_record();
   f.reason();
   f.is_open();
 };
@@ -212,38 +212,38 @@ TEST(CardFile, EmptyFileIsAtBothEndsAndNextLeavesTheBuffer) {
   Fixture f;
   f.buffer = card("Golf", "X", "Y", "P", 1990, "B", 100);
   const CardRecord before = f.buffer;
-  f.file.SET(CAR_BY_SPORT);
-  EXPECT_EQ(f.file.EOF_(), 1);
-  EXPECT_EQ(f.file.BOF(), 1);
-  f.file.NEXT();
-  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_AVAILABLE);
-  EXPECT_EQ(f.file.ERROR(), "RECORD NOT AVAILABLE");
+  f.file.start_walk(CAR_BY_SPORT);
+  EXPECT_EQ(f.file.at_end(), 1);
+  EXPECT_EQ(f.file.at_start(), 1);
+  f.file.next();
+  EXPECT_EQ(f.file.error_code(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(f.file.error_message(), "RECORD NOT AVAILABLE");
   EXPECT_EQ(f.buffer, before);
   // EOF and POINTER leave the error code as it was.
-  EXPECT_EQ(f.file.EOF_(), 1);
-  EXPECT_EQ(f.file.POINTER(), 0);
-  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(f.file.at_end(), 1);
+  EXPECT_EQ(f.file.current_record(), 0);
+  EXPECT_EQ(f.file.error_code(), RECORD_NOT_AVAILABLE);
 }
 
 TEST(CardFile, OneRecordIsAtTheEndAtOnce) {
   Fixture f;
   f.add(card("Golf", "X", "Y", "P", 1990, "B", 100));
-  f.file.SET(CAR_BY_SPORT);
-  EXPECT_EQ(f.file.EOF_(), 0);
-  f.file.NEXT();
-  EXPECT_EQ(f.file.ERRORCODE(), 0);
-  EXPECT_EQ(f.file.EOF_(), 1);
+  f.file.start_walk(CAR_BY_SPORT);
+  EXPECT_EQ(f.file.at_end(), 0);
+  f.file.next();
+  EXPECT_EQ(f.file.error_code(), 0);
+  EXPECT_EQ(f.file.at_end(), 1);
 }
 
 TEST(CardFile, SetWithAValueBeyondEveryEntryIsAtTheEnd) {
   Fixture f;
   f.add(card("Golf", "X", "Y", "P", 1990, "B", 100));
   f.buffer.set_text(CAR_SPORT, "Hockey");
-  f.file.SET(CAR_BY_SPORT, CAR_BY_SPORT);
-  EXPECT_EQ(f.file.EOF_(), 1);
-  EXPECT_EQ(f.file.BOF(), 0);
-  f.file.NEXT();
-  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+  f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT);
+  EXPECT_EQ(f.file.at_end(), 1);
+  EXPECT_EQ(f.file.at_start(), 0);
+  f.file.next();
+  EXPECT_EQ(f.file.error_code(), RECORD_NOT_AVAILABLE);
 }
 
 TEST(CardFile, BlankTeamIsLeftOutOfTheTeamKeyUntilPutGivesOne) {
@@ -252,10 +252,10 @@ TEST(CardFile, BlankTeamIsLeftOutOfTheTeamKeyUntilPutGivesOne) {
   const auto b = f.add(card("Golf", "B", "Cubs", "P", 1990, "B", 100));
   EXPECT_EQ(f.walk(CAR_BY_TEAM), (std::vector<std::int64_t>{b}));
   EXPECT_EQ(f.walk(CAR_BY_NAME), (std::vector<std::int64_t>{a, b}));
-  f.file.GET(a);
+  f.file.get(a);
   f.buffer.set_text(CAR_TEAM, "Angels");
-  f.file.PUT();
-  EXPECT_EQ(f.file.ERRORCODE(), 0);
+  f.file.put();
+  EXPECT_EQ(f.file.error_code(), 0);
   EXPECT_EQ(f.walk(CAR_BY_TEAM), (std::vector<std::int64_t>{a, b}));
 }
 
@@ -276,9 +276,9 @@ TEST(CardFile, CaseTwinsShareAKeyValueInRecordNumberOrder) {
   EXPECT_EQ(f.walk(CAR_BY_SPORT), (std::vector<std::int64_t>{b, a, c}));
   // A seek typed in small letters finds the first of them.
   f.buffer.set_text(CAR_SPORT, "ho");
-  f.file.SET(CAR_BY_SPORT, CAR_BY_SPORT);
-  f.file.NEXT();
-  EXPECT_EQ(f.file.POINTER(), a);
+  f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT);
+  f.file.next();
+  EXPECT_EQ(f.file.current_record(), a);
   EXPECT_EQ(f.buffer.text(CAR_SPORT), "hockey    ");
 }
 
@@ -286,15 +286,15 @@ TEST(CardFile, GetZeroLeavesNoCurrentRecordSoPutReports33) {
   Fixture f;
   f.add(card("Golf", "A", "T", "P", 1, "B", 1));
   const CardRecord before = f.buffer;
-  f.file.GET(0);
-  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_FOUND);
-  EXPECT_EQ(f.file.ERROR(), "RECORD NOT FOUND");
+  f.file.get(0);
+  EXPECT_EQ(f.file.error_code(), RECORD_NOT_FOUND);
+  EXPECT_EQ(f.file.error_message(), "RECORD NOT FOUND");
   EXPECT_EQ(f.buffer, before);
-  EXPECT_EQ(f.file.POINTER(), 0);
-  f.file.PUT();
-  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_AVAILABLE);
-  f.file.DELETE();
-  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(f.file.current_record(), 0);
+  f.file.put();
+  EXPECT_EQ(f.file.error_code(), RECORD_NOT_AVAILABLE);
+  f.file.remove();
+  EXPECT_EQ(f.file.error_code(), RECORD_NOT_AVAILABLE);
 }
 
 TEST(CardFile, RecordsAreStoredAsTheirSixtyBytes) {
@@ -325,19 +325,19 @@ TEST(CardFile, DeletedNumbersAreReusedLastFirstAcrossRuns) {
   Fixture f;
   for (int i = 0; i < 5; ++i) f.add(card("Golf", "A", "T", "P", 1, "B", 1));
   for (std::int64_t n : {2, 4}) {
-    f.file.GET(n);
-    f.file.DELETE();
-    EXPECT_EQ(f.file.ERRORCODE(), 0);
-    EXPECT_EQ(f.file.POINTER(), 0);
+    f.file.get(n);
+    f.file.remove();
+    EXPECT_EQ(f.file.error_code(), 0);
+    EXPECT_EQ(f.file.current_record(), 0);
   }
   f.file.close();
   CardFile again(f.buffer, f.dir.file("CARD.DAT"));
-  again.OPEN();
-  ASSERT_EQ(again.ERRORCODE(), 0);
+  again.open();
+  ASSERT_EQ(again.error_code(), 0);
   std::vector<std::int64_t> given;
   for (int i = 0; i < 3; ++i) {
-    again.ADD();
-    given.push_back(again.POINTER());
+    again.add();
+    given.push_back(again.current_record());
   }
   EXPECT_EQ(given, (std::vector<std::int64_t>{4, 2, 6}));
 }
@@ -345,20 +345,20 @@ TEST(CardFile, DeletedNumbersAreReusedLastFirstAcrossRuns) {
 TEST(CardFile, SkipBackThenNextReadsTheSameCardAgain) {
   Fixture f;
   for (const char* s : {"A", "B", "C"}) f.add(card(s, "N", "T", "P", 1, "B", 1));
-  f.file.SET(CAR_BY_SPORT);
-  f.file.NEXT();
-  f.file.NEXT();
-  const auto here = f.file.POINTER();
-  f.file.GET(1);  // another card, as the reports do between groups
-  f.file.SKIP(-1);
-  EXPECT_EQ(f.file.POINTER(), 1);  // SKIP reads nothing
-  f.file.NEXT();
-  EXPECT_EQ(f.file.POINTER(), here);
+  f.file.start_walk(CAR_BY_SPORT);
+  f.file.next();
+  f.file.next();
+  const auto here = f.file.current_record();
+  f.file.get(1);  // another card, as the reports do between groups
+  f.file.skip(-1);
+  EXPECT_EQ(f.file.current_record(), 1);  // SKIP reads nothing
+  f.file.next();
+  EXPECT_EQ(f.file.current_record(), here);
   // At the last card EOF is on; stepping back turns it off again.
-  f.file.NEXT();
-  EXPECT_EQ(f.file.EOF_(), 1);
-  f.file.SKIP(-1);
-  EXPECT_EQ(f.file.EOF_(), 0);
+  f.file.next();
+  EXPECT_EQ(f.file.at_end(), 1);
+  f.file.skip(-1);
+  EXPECT_EQ(f.file.at_end(), 0);
 }
 
 // Scripts of the steps the reports and browses take around a SKIP back and a
@@ -404,8 +404,8 @@ TEST(CardFile, StepsBackAndReadsAgainAgreeWithTheModelAcrossWrites) {
     for (const char* sport : {"A", "B", "b", "C", "D", "E"}) {
       f.buffer = card(sport, "N", "T", "P", 1, "B", 1);
       model.buffer = f.buffer;
-      f.file.ADD();
-      model.ADD();
+      f.file.add();
+      model.add();
     }
     std::string words = script.words;
     std::size_t at = 0;
@@ -421,24 +421,24 @@ TEST(CardFile, StepsBackAndReadsAgainAgreeWithTheModelAcrossWrites) {
         model.buffer = f.buffer;
       };
       switch (w[0]) {
-        case 'T': f.file.SET(CAR_BY_SPORT), model.SET(CAR_BY_SPORT); break;
-        case 'V': with_sport(arg), f.file.SET(CAR_BY_SPORT, CAR_BY_SPORT), model.SET(CAR_BY_SPORT, 0); break;
-        case 'N': f.file.NEXT(), model.NEXT(); break;
-        case 'P': f.file.PREVIOUS(), model.PREVIOUS(); break;
-        case 'S': f.file.SKIP(std::stoll(arg)), model.SKIP(std::stoll(arg)); break;
-        case 'G': f.file.GET(std::stoll(arg)), model.GET(std::stoll(arg)); break;
-        case 'A': with_sport(arg), f.file.ADD(), model.ADD(); break;
-        case 'U': with_sport(arg), f.file.PUT(), model.PUT(); break;
-        case 'D': f.file.DELETE(), model.DELETE(); break;
+        case 'T': f.file.start_walk(CAR_BY_SPORT), model.start_walk(CAR_BY_SPORT); break;
+        case 'V': with_sport(arg), f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT), model.start_walk(CAR_BY_SPORT, 0); break;
+        case 'N': f.file.next(), model.next(); break;
+        case 'P': f.file.previous(), model.previous(); break;
+        case 'S': f.file.skip(std::stoll(arg)), model.skip(std::stoll(arg)); break;
+        case 'G': f.file.get(std::stoll(arg)), model.get(std::stoll(arg)); break;
+        case 'A': with_sport(arg), f.file.add(), model.add(); break;
+        case 'U': with_sport(arg), f.file.put(), model.put(); break;
+        case 'D': f.file.remove(), model.remove(); break;
         case '?':
-          ASSERT_EQ(f.file.EOF_(), model.EOF_());
-          ASSERT_EQ(f.file.BOF(), model.BOF());
+          ASSERT_EQ(f.file.at_end(), model.at_end());
+          ASSERT_EQ(f.file.at_start(), model.at_start());
           break;
         default: FAIL() << "no such word";
       }
-      ASSERT_EQ(f.file.ERRORCODE(), model.code);
+      ASSERT_EQ(f.file.error_code(), model.code);
       ASSERT_EQ(f.buffer, model.buffer);
-      ASSERT_EQ(f.file.POINTER(), model.POINTER());
+      ASSERT_EQ(f.file.current_record(), model.current_record());
     }
   }
 }
@@ -448,45 +448,45 @@ TEST(CardFile, SetWithRecordNumberStartsAmongEqualValues) {
   std::vector<std::int64_t> n;
   for (int i = 0; i < 4; ++i) n.push_back(f.add(card("Golf", "N", "T", "P", 1, "B", 1)));
   f.buffer.set_text(CAR_SPORT, "GOLF");
-  f.file.SET(CAR_BY_SPORT, CAR_BY_SPORT, n[2]);
-  f.file.NEXT();
-  EXPECT_EQ(f.file.POINTER(), n[2]);
-  f.file.SET(CAR_BY_SPORT, CAR_BY_SPORT, n[2]);
-  f.file.PREVIOUS();
-  EXPECT_EQ(f.file.POINTER(), n[2]);
-  f.file.PREVIOUS();
-  EXPECT_EQ(f.file.POINTER(), n[1]);
+  f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT, n[2]);
+  f.file.next();
+  EXPECT_EQ(f.file.current_record(), n[2]);
+  f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT, n[2]);
+  f.file.previous();
+  EXPECT_EQ(f.file.current_record(), n[2]);
+  f.file.previous();
+  EXPECT_EQ(f.file.current_record(), n[1]);
   // Without a number, PREVIOUS reads the first equal entry itself.
-  f.file.SET(CAR_BY_SPORT, CAR_BY_SPORT);
-  f.file.PREVIOUS();
-  EXPECT_EQ(f.file.POINTER(), n[0]);
-  EXPECT_EQ(f.file.BOF(), 1);
+  f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT);
+  f.file.previous();
+  EXPECT_EQ(f.file.current_record(), n[0]);
+  EXPECT_EQ(f.file.at_start(), 1);
 }
 
 TEST(CardFile, CardsOutsideEveryEntryOfAKeyAreNotAnEmptyFile) {
   Fixture f;
   f.add(card("", "N", "T", "P", 1, "B", 1));
-  f.file.SET(CAR_BY_SPORT);
-  EXPECT_EQ(f.file.EOF_(), 0);  // the file holds a card
-  f.file.NEXT();
-  EXPECT_EQ(f.file.ERRORCODE(), RECORD_NOT_AVAILABLE);
-  EXPECT_EQ(f.file.EOF_(), 1);
+  f.file.start_walk(CAR_BY_SPORT);
+  EXPECT_EQ(f.file.at_end(), 0);  // the file holds a card
+  f.file.next();
+  EXPECT_EQ(f.file.error_code(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(f.file.at_end(), 1);
 }
 
 TEST(CardFile, AClosedFileReadsNothing) {
   TempDir dir;
   CardRecord buffer;
   CardFile file(buffer, dir.file("CARD.DAT"));
-  file.NEXT();
-  EXPECT_EQ(file.ERRORCODE(), RECORD_NOT_AVAILABLE);
-  file.PREVIOUS();
-  EXPECT_EQ(file.ERRORCODE(), RECORD_NOT_AVAILABLE);
-  file.SKIP(3);
-  EXPECT_EQ(file.EOF_(), 1);
-  EXPECT_EQ(file.BOF(), 1);
-  EXPECT_EQ(file.POINTER(), 0);
-  file.PUT();
-  EXPECT_EQ(file.ERRORCODE(), RECORD_NOT_AVAILABLE);
+  file.next();
+  EXPECT_EQ(file.error_code(), RECORD_NOT_AVAILABLE);
+  file.previous();
+  EXPECT_EQ(file.error_code(), RECORD_NOT_AVAILABLE);
+  file.skip(3);
+  EXPECT_EQ(file.at_end(), 1);
+  EXPECT_EQ(file.at_start(), 1);
+  EXPECT_EQ(file.current_record(), 0);
+  file.put();
+  EXPECT_EQ(file.error_code(), RECORD_NOT_AVAILABLE);
 }
 
 TEST(CardFile, ErrorTextsOfEveryCode) {

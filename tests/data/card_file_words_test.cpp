@@ -120,33 +120,33 @@ TEST(CardFileWords, EveryOperationNamesItselfWhenItsEngineFails) {
     bool open_fails;
   };
   const Case cases[] = {
-      {"ERROR IN OPEN", [](CardFile&) {}, [](CardFile& f) { f.OPEN(); }, false},
-      {"ERROR IN CREATE", [](CardFile&) {}, [](CardFile& f) { f.CREATE(); }, false},
-      {"ERROR IN BUILD", [](CardFile& f) { f.OPEN(); }, [](CardFile& f) { f.BUILD(); }, false},
-      {"ERROR IN SET", [](CardFile& f) { f.OPEN(); }, [](CardFile& f) { f.SET(CAR_BY_NAME, CAR_BY_NAME, 0); }, false},
-      {"ERROR IN SET", [](CardFile&) {}, [](CardFile& f) { f.SET(CAR_BY_NAME); }, true},
-      {"ERROR IN NEXT", [](CardFile& f) { f.OPEN(), f.SET(CAR_BY_NAME); }, [](CardFile& f) { f.NEXT(); }, false},
-      {"ERROR IN PREVIOUS", [](CardFile& f) { f.OPEN(), f.SET(CAR_BY_NAME); }, [](CardFile& f) { f.PREVIOUS(); },
+      {"ERROR IN OPEN", [](CardFile&) {}, [](CardFile& f) { f.open(); }, false},
+      {"ERROR IN CREATE", [](CardFile&) {}, [](CardFile& f) { f.create(); }, false},
+      {"ERROR IN BUILD", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.build_keys(); }, false},
+      {"ERROR IN SET", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.start_walk(CAR_BY_NAME, CAR_BY_NAME, 0); }, false},
+      {"ERROR IN SET", [](CardFile&) {}, [](CardFile& f) { f.start_walk(CAR_BY_NAME); }, true},
+      {"ERROR IN NEXT", [](CardFile& f) { f.open(), f.start_walk(CAR_BY_NAME); }, [](CardFile& f) { f.next(); }, false},
+      {"ERROR IN PREVIOUS", [](CardFile& f) { f.open(), f.start_walk(CAR_BY_NAME); }, [](CardFile& f) { f.previous(); },
        false},
-      {"ERROR IN SKIP", [](CardFile& f) { f.OPEN(), f.SET(CAR_BY_NAME); }, [](CardFile& f) { f.SKIP(2); }, false},
-      {"ERROR FROM GET", [](CardFile& f) { f.OPEN(); }, [](CardFile& f) { f.GET(1); }, false},
-      {"ERROR FROM GET", [](CardFile& f) { f.OPEN(); }, [](CardFile& f) { f.GET_AFTER(0); }, false},
-      {"ERROR IN ADD", [](CardFile& f) { f.OPEN(); }, [](CardFile& f) { f.ADD(); }, false},
-      {"ERROR IN ADD", [](CardFile&) {}, [](CardFile& f) { f.ADD(); }, true},
-      {"ERROR IN PUT", [](CardFile& f) { f.OPEN(), f.GET(1); }, [](CardFile& f) { f.PUT(); }, false},
-      {"ERROR IN DELETE", [](CardFile& f) { f.OPEN(), f.GET(1); }, [](CardFile& f) { f.DELETE(); }, false},
+      {"ERROR IN SKIP", [](CardFile& f) { f.open(), f.start_walk(CAR_BY_NAME); }, [](CardFile& f) { f.skip(2); }, false},
+      {"ERROR FROM GET", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.get(1); }, false},
+      {"ERROR FROM GET", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.get_after(0); }, false},
+      {"ERROR IN ADD", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.add(); }, false},
+      {"ERROR IN ADD", [](CardFile&) {}, [](CardFile& f) { f.add(); }, true},
+      {"ERROR IN PUT", [](CardFile& f) { f.open(), f.get(1); }, [](CardFile& f) { f.put(); }, false},
+      {"ERROR IN DELETE", [](CardFile& f) { f.open(), f.get(1); }, [](CardFile& f) { f.remove(); }, false},
       // After a NEXT from a seek, the indicator behind the row is worked out
       // when first asked for; after a PREVIOUS, the one ahead of it.
-      {"ERROR IN BOF", [](CardFile& f) { f.OPEN(), f.SET(CAR_BY_NAME, CAR_BY_NAME, 0), f.NEXT(); },
-       [](CardFile& f) { f.BOF(); }, false},
-      {"ERROR IN EOF", [](CardFile& f) { f.OPEN(), f.SET(CAR_BY_NAME, CAR_BY_NAME, 0), f.PREVIOUS(); },
-       [](CardFile& f) { f.EOF_(); }, false},
-      {"ERROR IN CACHE", [](CardFile&) {}, [](CardFile& f) { f.CACHE(CAR_BY_NAME, 1.0); }, true},
-      {"ERROR IN BEGIN BATCH", [](CardFile& f) { f.OPEN(); }, [](CardFile& f) { f.BEGIN_BATCH(); }, false},
-      {"ERROR IN COMMIT BATCH", [](CardFile& f) { f.OPEN(), f.BEGIN_BATCH(); }, [](CardFile& f) { f.COMMIT_BATCH(); },
+      {"ERROR IN BOF", [](CardFile& f) { f.open(), f.start_walk(CAR_BY_NAME, CAR_BY_NAME, 0), f.next(); },
+       [](CardFile& f) { f.at_start(); }, false},
+      {"ERROR IN EOF", [](CardFile& f) { f.open(), f.start_walk(CAR_BY_NAME, CAR_BY_NAME, 0), f.previous(); },
+       [](CardFile& f) { f.at_end(); }, false},
+      {"ERROR IN CACHE", [](CardFile&) {}, [](CardFile& f) { f.cache(CAR_BY_NAME, 1.0); }, true},
+      {"ERROR IN BEGIN BATCH", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.begin_batch(); }, false},
+      {"ERROR IN COMMIT BATCH", [](CardFile& f) { f.open(), f.begin_batch(); }, [](CardFile& f) { f.commit_batch(); },
        false},
-      {"ERROR IN ROLLBACK BATCH", [](CardFile& f) { f.OPEN(), f.BEGIN_BATCH(); },
-       [](CardFile& f) { f.ROLLBACK_BATCH(); }, false},
+      {"ERROR IN ROLLBACK BATCH", [](CardFile& f) { f.open(), f.begin_batch(); },
+       [](CardFile& f) { f.rollback_batch(); }, false},
   };
   TempDir dir;
   base::set_error_log_path(dir.file("CARD.ERR"));
@@ -187,15 +187,15 @@ TEST(CardFileWords, AnEngineFaultReachesTheUserWithTheCodeAndWordsItWasMetWith) 
     const char* words;  // of the orderly stop; nullptr: the code is handed to the procedure
   };
   const Case cases[] = {
-      {"a full disk in ADD", DISK_FULL, "CARD.DAT-journal: 4096 bytes find no room", [](CardFile& f) { f.ADD(); },
+      {"a full disk in ADD", DISK_FULL, "CARD.DAT-journal: 4096 bytes find no room", [](CardFile& f) { f.add(); },
        "ERROR IN ADD"},
-      {"a read fault in GET", READ_FAULT, "record 1: the disk failed the read", [](CardFile& f) { f.GET(1); },
+      {"a read fault in GET", READ_FAULT, "record 1: the disk failed the read", [](CardFile& f) { f.get(1); },
        "ERROR FROM GET"},
       {"damage met by a walk", INVALID_DATA_FILE, "the index of BY_NAME holds 3 entries, the file counts 4",
-       [](CardFile& f) { f.SET(CAR_BY_NAME), f.NEXT(); }, "ERROR IN NEXT"},
-      {"another program's write", FILE_CHANGED_ELSEWHERE, "change counter 7, now 8", [](CardFile& f) { f.PUT(); },
+       [](CardFile& f) { f.start_walk(CAR_BY_NAME), f.next(); }, "ERROR IN NEXT"},
+      {"another program's write", FILE_CHANGED_ELSEWHERE, "change counter 7, now 8", [](CardFile& f) { f.put(); },
        "ERROR IN PUT"},
-      {"no record number left", RECORD_NUMBERS_EXHAUSTED, "every record number is in use", [](CardFile& f) { f.ADD(); },
+      {"no record number left", RECORD_NUMBERS_EXHAUSTED, "every record number is in use", [](CardFile& f) { f.add(); },
        nullptr},
   };
   TempDir dir;
@@ -207,7 +207,7 @@ TEST(CardFileWords, AnEngineFaultReachesTheUserWithTheCodeAndWordsItWasMetWith) 
     auto engine = std::make_unique<FailingEngine>();
     FailingEngine& e = *engine;
     CardFile file(buffer, dir.file("CARD.DAT"), std::move(engine));
-    ASSERT_EQ(gs::testing::program_end_code([&] { file.OPEN(), file.GET(1); }), -1);
+    ASSERT_EQ(gs::testing::program_end_code([&] { file.open(), file.get(1); }), -1);
     e.failing = true;
     e.fault = base::Outcome::failure(c.code, c.text);
     g_report = {};
@@ -216,8 +216,8 @@ TEST(CardFileWords, AnEngineFaultReachesTheUserWithTheCodeAndWordsItWasMetWith) 
     const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
     if (!c.words) {
       EXPECT_EQ(end, -1);
-      EXPECT_EQ(file.ERRORCODE(), c.code);
-      EXPECT_EQ(file.ERROR(), error_text(c.code));
+      EXPECT_EQ(file.error_code(), c.code);
+      EXPECT_EQ(file.error_message(), error_text(c.code));
       EXPECT_EQ(log, "");
       continue;
     }

@@ -78,7 +78,7 @@ constexpr Fixture FIXTURES[] = {
 constexpr const char* NEEDLE = "ZZ NEEDLE";
 
 int make_numbered(CardFile& file, CardRecord& buffer, int n, bool needle) {
-  file.BEGIN_BATCH();
+  file.begin_batch();
   for (int i = 1; i <= n; ++i) {
     char d[8];
     std::snprintf(d, sizeof d, "%03d", i % 1000);
@@ -92,11 +92,11 @@ int make_numbered(CardFile& file, CardRecord& buffer, int n, bool needle) {
     buffer.set_units(CAR_VALUE, 100 * i + 5);
     if (needle && i == n)
       for (const Field* f : {&CAR_SPORT, &CAR_NAME, &CAR_TEAM, &CAR_BRAND}) buffer.set_text(*f, NEEDLE);
-    file.ADD();
-    if (file.ERRORCODE() != 0) return 1;
+    file.add();
+    if (file.error_code() != 0) return 1;
   }
-  file.COMMIT_BATCH();
-  return file.ERRORCODE() != 0 ? 1 : 0;
+  file.commit_batch();
+  return file.error_code() != 0 ? 1 : 0;
 }
 
 int make_fixture(CardFile& file, CardRecord& buffer, const Fixture& fixture) {
@@ -110,8 +110,8 @@ int make_fixture(CardFile& file, CardRecord& buffer, const Fixture& fixture) {
     buffer.set_units(CAR_YEAR, c.year);
     buffer.set_text(CAR_BRAND, c.brand);
     buffer.set_units(CAR_VALUE, c.value);
-    file.ADD();
-    if (file.ERRORCODE() != 0) return 1;
+    file.add();
+    if (file.error_code() != 0) return 1;
   }
   return 0;
 }
@@ -154,6 +154,6 @@ int main(int argc, char** argv) {
   }
   CardRecord buffer;
   CardFile file(buffer, std::string(argv[1]) + "/CARD.DAT");
-  file.CREATE();
+  file.create();
   return fixture ? make_fixture(file, buffer, *fixture) : make_numbered(file, buffer, static_cast<int>(n), needle);
 }

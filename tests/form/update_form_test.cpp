@@ -1,5 +1,5 @@
 // The card update form over a real card file, on the headless console, with
-// the record buffer, ACTION_CODE and the bar's place prepared as a browse
+// the record buffer, action_code and the bar's place prepared as a browse
 // prepares them.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,10 +24,10 @@ namespace {
 
 using namespace gs::screen;
 using namespace gs::terminal;
-using data::CAR;
-using data::CARD;
-using form::ACTION_CODE;
-using form::FORM_MESSAGE;
+using data::card_buffer;
+using data::card_file;
+using form::action_code;
+using form::form_message;
 
 using gs::testing::TestCard;
 
@@ -53,15 +53,15 @@ class UpdateForm : public gs::testing::CardDirectoryTest {
  protected:
   void SetUp() override {
     CardDirectoryTest::SetUp();
-    CARD.CREATE();
-    ASSERT_EQ(data::ERRORCODE(), 0);
-    FORM_MESSAGE = "";
-    ACTION_CODE = 0;
-    CAR.clear();
+    card_file.create();
+    ASSERT_EQ(data::error_code(), 0);
+    form_message = "";
+    action_code = 0;
+    card_buffer.clear();
     console.on_wait = [this] {
-      const OpenScreen* s = RT().top();
-      waits.push_back({RT().display(), RT().cursor(), s ? s->top : 0, s ? s->left : 0, s && s->complete_mode,
-                       RT().current_topic()});
+      const OpenScreen* s = runtime().top();
+      waits.push_back({runtime().display(), runtime().cursor(), s ? s->top : 0, s ? s->left : 0, s && s->complete_mode,
+                       runtime().current_topic()});
     };
   }
 
@@ -69,23 +69,23 @@ class UpdateForm : public gs::testing::CardDirectoryTest {
   // order.  The program holds the file for itself while it is open, so it
   // is closed for the reader and opened again afterwards.
   std::vector<data::CardRecord> on_disk() {
-    CARD.close();
+    card_file.close();
     std::vector<data::CardRecord> cards;
     {
       data::CardRecord buffer;
       data::CardFile reader(buffer, dir_.file("CARD.DAT"));
-      reader.OPEN();
-      EXPECT_EQ(reader.ERRORCODE(), 0);
+      reader.open();
+      EXPECT_EQ(reader.error_code(), 0);
       gs::testing::walk_key(reader, data::CAR_BY_NAME, [&] { cards.push_back(buffer); });
     }
-    CARD.OPEN();
+    card_file.open();
     return cards;
   }
 
   std::int64_t add_card(const TestCard& c) {
-    CAR = c.record();
-    data::ADD(CARD);
-    return data::POINTER(CARD);
+    card_buffer = c.record();
+    data::add_record(card_file);
+    return data::current_record(card_file);
   }
 
   // As a browse calls the form: the bar on `row` (columns 5-76) is the last
@@ -93,15 +93,15 @@ class UpdateForm : public gs::testing::CardDirectoryTest {
   // for a change or delete the card is read by its record number.
   void call(int action, std::int64_t recno, const std::vector<int>& keys, int bar_row = 6) {
     if (action == 1) {
-      CAR.clear();
-      data::GET(CARD, 0);
+      card_buffer.clear();
+      data::read_record(card_file, 0);
     } else {
-      data::GET(CARD, recno);
+      data::read_record(card_file, recno);
     }
-    ACTION_CODE = static_cast<std::int16_t>(action);
-    RT().set_last_position({bar_row, 5, 72});
+    action_code = static_cast<std::int16_t>(action);
+    runtime().set_last_position({bar_row, 5, 72});
     console.keys.assign(keys.begin(), keys.end());
-    UPD_CARD();
+    update_card();
   }
   // The same, when the keys run out before the form returns.
   void call_until_keys_run_out(int action, std::int64_t recno, const std::vector<int>& keys, int bar_row = 6) {
@@ -174,8 +174,8 @@ TEST_F(UpdateForm, FormCellByCellWhereverTheBarIs) {
     // What the browse shows under the form.
     for (int r = 1; r <= DISPLAY_ROWS; ++r)
       for (int col = 1; col <= DISPLAY_COLUMNS; ++col)
-        RT().display().at(r, col) = Cell{static_cast<std::uint8_t>('a' + (r + col) % 26), 0x1F};
-    const Frame under = RT().display();
+        runtime().display().at(r, col) = Cell{static_cast<std::uint8_t>('a' + (r + col) % 26), 0x1F};
+    const Frame under = runtime().display();
     call_until_keys_run_out(c.action, recno, {}, c.bar_row);
     ASSERT_EQ(waits.size(), 1u);
     const Wait& w = waits[0];
@@ -202,20 +202,20 @@ TEST_F(UpdateForm, FormCellByCellWhereverTheBarIs) {
     else
       EXPECT_EQ(w.cursor, (CursorState{true, w.top + 4, w.left + 12, false}));
     EXPECT_EQ(w.topic, "UPDATE");
-    EXPECT_EQ(RT().display(), under) << "the form closed, the browse shows again";
+    EXPECT_EQ(runtime().display(), under) << "the form closed, the browse shows again";
   }
 }
 
 TEST_F(UpdateForm, AddThroughValueWritesOneCardThatIsOnTheDiskWhenTheFormCloses) {
-  const Frame before = RT().display();
+  const Frame before = runtime().display();
   const std::vector<int> keys = chars("Baseball") + ENTER + chars("Mickey Mantle") + ENTER + chars("Yankees") + ENTER +
                                 chars("CF") + ENTER + chars("1952") + ENTER + chars("Topps") + ENTER + chars("125.5") +
                                 ENTER;
   call(1, 0, keys);
-  EXPECT_EQ(ACTION_CODE, 0);
-  EXPECT_EQ(CAR, MANTLE.record());
-  EXPECT_GT(data::POINTER(CARD), 0) << "the new card is current";
-  EXPECT_EQ(RT().display(), before) << "the window is gone";
+  EXPECT_EQ(action_code, 0);
+  EXPECT_EQ(card_buffer, MANTLE.record());
+  EXPECT_GT(data::current_record(card_file), 0) << "the new card is current";
+  EXPECT_EQ(runtime().display(), before) << "the window is gone";
   const auto disk = on_disk();
   ASSERT_EQ(disk.size(), 1u);
   EXPECT_EQ(disk[0], MANTLE.record());
@@ -250,7 +250,7 @@ TEST_F(UpdateForm, AddWithCtrlEnterAfterSportStopsAtTheBlankName) {
 TEST_F(UpdateForm, ChangeAndEscInSportClosesWithoutWriting) {
   const std::int64_t recno = add_card(MANTLE);
   call(2, recno, {KEY_ESC});
-  EXPECT_EQ(ACTION_CODE, 2);
+  EXPECT_EQ(action_code, 2);
   ASSERT_EQ(on_disk().size(), 1u);
   EXPECT_EQ(on_disk()[0], MANTLE.record());
   EXPECT_EQ(console.beeps, 0);
@@ -259,7 +259,7 @@ TEST_F(UpdateForm, ChangeAndEscInSportClosesWithoutWriting) {
 TEST_F(UpdateForm, ChangeWithAnEditedFieldThenEscTwice) {
   const std::int64_t recno = add_card(MANTLE);
   call(2, recno, ENTER + chars("X") + std::vector<int>{KEY_ESC, KEY_ESC, KEY_ESC});
-  EXPECT_EQ(ACTION_CODE, 2);
+  EXPECT_EQ(action_code, 2);
   EXPECT_EQ(on_disk()[0], MANTLE.record());
   ASSERT_EQ(waits.size(), 5u);
   // At NAME after X; after the first Esc the name is back, cursor at its
@@ -276,7 +276,7 @@ TEST_F(UpdateForm, ChangeThatMovesTheCardInTheOrderIsRewritten) {
   add_card({.sport = "Baseball", .name = "Nolan Ryan", .team = "Rangers", .position = "P", .year = 1990, .brand = "Fleer",
             .value = 500});
   call(2, recno, ENTER + std::vector<int>{KEY_CTRL_HOME} + chars("Roger Maris") + std::vector<int>{KEY_CTRL_ENTER});
-  EXPECT_EQ(ACTION_CODE, 0);
+  EXPECT_EQ(action_code, 0);
   const auto disk = on_disk();
   ASSERT_EQ(disk.size(), 2u);
   EXPECT_EQ(disk[1].text(data::CAR_NAME), "Roger Maris         ") << "after Nolan Ryan now";
@@ -289,7 +289,7 @@ TEST_F(UpdateForm, ChangeThatMovesTheCardInTheOrderIsRewritten) {
 TEST_F(UpdateForm, CtrlEnterAfterANegativeYearWritesTheYearAsEntered) {
   const std::int64_t recno = add_card(MANTLE);
   call(2, recno, ENTER + ENTER + ENTER + ENTER + chars("1888-") + std::vector<int>{KEY_CTRL_ENTER});
-  EXPECT_EQ(ACTION_CODE, 0);
+  EXPECT_EQ(action_code, 0);
   ASSERT_FALSE(waits.empty());
   const Wait& at_brand = waits.back();
   EXPECT_EQ(text(at_brand.frame, at_brand.top + 8, at_brand.left + 12, 4), "****");
@@ -323,10 +323,10 @@ TEST_F(UpdateForm, DeleteWaitsAtThePromptForEnter) {
     call(3, recno, c.keys);
     EXPECT_EQ(on_disk().size(), c.deleted ? 0u : 1u);
     if (!c.deleted) {
-      data::GET(CARD, recno);
-      data::DELETE(CARD);
+      data::read_record(card_file, recno);
+      data::delete_record(card_file);
     }
-    EXPECT_EQ(ACTION_CODE, c.action_after);
+    EXPECT_EQ(action_code, c.action_after);
     EXPECT_EQ(console.beeps, c.beeps);
     ASSERT_EQ(waits.size(), c.keys.size()) << "one wait at the prompt per key";
     for (const Wait& w : waits) {
@@ -339,42 +339,42 @@ TEST_F(UpdateForm, DeleteWaitsAtThePromptForEnter) {
 TEST_F(UpdateForm, MessageOfThePreviousUseIsKeptBetweenCalls) {
   const std::int64_t recno = add_card(MANTLE);
   call(1, 0, {KEY_CTRL_ESC});
-  EXPECT_EQ(FORM_MESSAGE, "     Record will be Added     ");
-  EXPECT_EQ(ACTION_CODE, 1);
+  EXPECT_EQ(form_message, "     Record will be Added     ");
+  EXPECT_EQ(action_code, 1);
   // The second opening replaces it once field 1 has been passed, before
   // the first key is read.
   waits.clear();
   call(3, recno, {KEY_ESC});
   ASSERT_EQ(waits.size(), 1u);
   EXPECT_EQ(text(waits[0].frame, waits[0].top + 3, waits[0].left + 3, 30), "     Press Enter to Delete    ");
-  EXPECT_EQ(FORM_MESSAGE, "Press Enter to Delete") << "centred when the form opens next";
+  EXPECT_EQ(form_message, "Press Enter to Delete") << "centred when the form opens next";
 }
 
 TEST_F(UpdateForm, PutWithoutACurrentCardShowsTheStopBoxAndEnterGoesOn) {
   const std::int64_t recno = add_card(MANTLE);
-  data::GET(CARD, recno);
-  data::GET(CARD, 0);  // no current card
-  CAR = MANTLE.record();
-  ACTION_CODE = 2;
-  RT().set_last_position({6, 5, 72});
+  data::read_record(card_file, recno);
+  data::read_record(card_file, 0);  // no current card
+  card_buffer = MANTLE.record();
+  action_code = 2;
+  runtime().set_last_position({6, 5, 72});
   console.type({KEY_CTRL_ENTER, KEY_ENTER});
-  UPD_CARD();
-  EXPECT_EQ(ACTION_CODE, 0) << "continuing goes on as after a write";
+  update_card();
+  EXPECT_EQ(action_code, 0) << "continuing goes on as after a write";
   EXPECT_EQ(on_disk()[0], MANTLE.record());
   ASSERT_EQ(waits.size(), 2u);
-  EXPECT_EQ(text(waits[1].frame, 13, 18, 46), CENTER("'RECORD NOT AVAILABLE'", 46));
+  EXPECT_EQ(text(waits[1].frame, 13, 18, 46), centred_text("'RECORD NOT AVAILABLE'", 46));
 }
 
 TEST_F(UpdateForm, EscInTheStopBoxOfAFailedDeleteEndsTheProgramWithZero) {
   add_card(MANTLE);
-  data::GET(CARD, 0);
-  ACTION_CODE = 3;
-  RT().set_last_position({6, 5, 72});
+  data::read_record(card_file, 0);
+  action_code = 3;
+  runtime().set_last_position({6, 5, 72});
   console.type({KEY_ENTER, KEY_ESC});
-  EXPECT_EQ(gs::testing::program_end_code([] { UPD_CARD(); }), 0);
+  EXPECT_EQ(gs::testing::program_end_code([] { update_card(); }), 0);
   EXPECT_EQ(on_disk().size(), 1u);
   ASSERT_EQ(waits.size(), 2u);
-  EXPECT_EQ(text(waits[1].frame, 13, 18, 46), CENTER("'RECORD NOT AVAILABLE'", 46));
+  EXPECT_EQ(text(waits[1].frame, 13, 18, 46), centred_text("'RECORD NOT AVAILABLE'", 46));
 }
 
 }  // namespace

@@ -30,23 +30,23 @@ bool before(const Entry& a, const Entry& b) {
 // card, SKIP, then the read again).  `bound` is more cards than the file can
 // hold.
 void walk(CardFile& file, CardRecord& buffer, const Key& key, bool forward, long bound) {
-  file.SET(key);
+  file.start_walk(key);
   Entry last;
   bool any = false;
-  for (long steps = 0; forward ? !file.EOF_() : !file.BOF(); ++steps) {
+  for (long steps = 0; forward ? !file.at_end() : !file.at_start(); ++steps) {
     if (steps > bound) finding("a walk that does not end");
-    forward ? file.NEXT() : file.PREVIOUS();
-    if (file.ERRORCODE() != 0) return;
-    const Entry here{key_value(key, buffer), file.POINTER()};
+    forward ? file.next() : file.previous();
+    if (file.error_code() != 0) return;
+    const Entry here{key_value(key, buffer), file.current_record()};
     if (any && (forward ? !before(last, here) : !before(here, last))) finding("a walk out of key order");
     const CardRecord read = buffer;
-    file.GET(here.recno);
-    if (file.ERRORCODE() != 0 || !(buffer == read)) finding("a card read by its number differs from the walk's");
+    file.get(here.recno);
+    if (file.error_code() != 0 || !(buffer == read)) finding("a card read by its number differs from the walk's");
     if (steps % 3 == 2) {
-      file.GET(1);
-      file.SKIP(forward ? -1 : 1);
-      forward ? file.NEXT() : file.PREVIOUS();
-      if (file.ERRORCODE() != 0 || file.POINTER() != here.recno) finding("the group break lost its place");
+      file.get(1);
+      file.skip(forward ? -1 : 1);
+      forward ? file.next() : file.previous();
+      if (file.error_code() != 0 || file.current_record() != here.recno) finding("the group break lost its place");
     }
     last = here;
     any = true;
@@ -56,8 +56,8 @@ void walk(CardFile& file, CardRecord& buffer, const Key& key, bool forward, long
 void exercise(const std::string& path, std::size_t size) {
   CardRecord buffer;
   CardFile file(buffer, path);
-  file.OPEN();
-  if (file.ERRORCODE() != NO_ERROR && file.ERRORCODE() != FILE_OPENED_READ_ONLY) {
+  file.open();
+  if (file.error_code() != NO_ERROR && file.error_code() != FILE_OPENED_READ_ONLY) {
     if (file.is_open()) finding("a failed OPEN left the file open");
     return;
   }
@@ -67,16 +67,16 @@ void exercise(const std::string& path, std::size_t size) {
     walk(file, buffer, *key, true, bound);
     walk(file, buffer, *key, false, bound);
   }
-  if (file.ERRORCODE() == NO_ERROR && file.is_open()) {
+  if (file.error_code() == NO_ERROR && file.is_open()) {
     buffer.clear();
     buffer.set_text(CAR_NAME, "Fuzz");
     buffer.set_units(CAR_YEAR, 1999);
     const CardRecord added = buffer;
-    file.ADD();
-    if (file.ERRORCODE() != 0) return;
-    file.GET(file.POINTER());
+    file.add();
+    if (file.error_code() != 0) return;
+    file.get(file.current_record());
     if (!(buffer == added)) finding("an added card reads back otherwise");
-    file.DELETE();
+    file.remove();
   }
 }
 

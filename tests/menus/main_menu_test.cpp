@@ -74,22 +74,22 @@ class Menus : public gs::testing::CardDirectoryTest {
   // tests leave as it is) and returns at once.
   void SetUp() override {
     CardDirectoryTest::SetUp();
-    data::CREATE(data::CARD);
-    RT().set_clock(may_day);
-    BLANK();
+    data::create_card_file(data::card_file);
+    runtime().set_clock(may_day);
+    blank_display();
     console.on_wait = [this] { record(); };
   }
   // Which item of the innermost menu is highlighted at this wait (0: none).
   void record() {
-    const auto& places = RT().depth() >= 2 ? REPORT_PLACES : MAIN_PLACES;
+    const auto& places = runtime().depth() >= 2 ? REPORT_PLACES : MAIN_PLACES;
     int lit = 0;
     for (std::size_t k = 0; k < places.size(); ++k)
       if (span_attr(places[k].row, places[k].column, places[k].width, 0x70)) lit = static_cast<int>(k) + 1;
     highlights.push_back(lit);
-    depth.push_back(static_cast<int>(RT().depth()));
-    frames.push_back(RT().display());
-    window_top = RT().top()->top;
-    window_left = RT().top()->left;
+    depth.push_back(static_cast<int>(runtime().depth()));
+    frames.push_back(runtime().display());
+    window_top = runtime().top()->top;
+    window_left = runtime().top()->left;
   }
   std::vector<int> highlights, depth;
   int window_top = 0, window_left = 0;
@@ -97,9 +97,9 @@ class Menus : public gs::testing::CardDirectoryTest {
 };
 
 TEST_F(Menus, MainMenuIsDrawnExactly) {
-  EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+  EXPECT_TRUE(run_until_keys_run_out([] { main_menu(); }));
   ASSERT_EQ(frames.size(), 1u);
-  RT().display() = frames[0];
+  runtime().display() = frames[0];
   const auto rows = expected_main_menu();
   for (int r = 1; r <= 25; ++r) {
     EXPECT_EQ(text_at(r, 26, 29), rows[static_cast<std::size_t>(r - 1)]) << "row " << r;
@@ -129,7 +129,7 @@ TEST_F(Menus, HighlightWalksWithTheKeysAndLetters) {
       {'q', 9},       {'Q', 9},         {'X', 9},       {KEY_F2, 9},     {KEY_TAB, 1},
   };
   for (const auto& s : steps) console.type({s.key});
-  EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+  EXPECT_TRUE(run_until_keys_run_out([] { main_menu(); }));
   ASSERT_EQ(highlights.size(), steps.size() + 1);
   EXPECT_EQ(highlights[0], 1);
   for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(highlights[i + 1], steps[i].highlighted) << "step " << i;
@@ -141,24 +141,24 @@ int g_clock_calls = 0;
 Date midnight_passes() { return ++g_clock_calls <= 3 ? Date{2011, 12, 11} : Date{2011, 12, 12}; }
 
 TEST_F(Menus, DateIsRefreshedOnEveryPass) {
-  RT().set_clock(midnight_passes);
+  runtime().set_clock(midnight_passes);
   g_clock_calls = 0;
   // Moving the highlight is no pass; a call is (the browse over the empty
   // file offers the add form, which Esc abandons).
   console.type({KEY_DOWN, KEY_ENTER, KEY_ESC});
-  EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+  EXPECT_TRUE(run_until_keys_run_out([] { main_menu(); }));
   ASSERT_EQ(frames.size(), 4u);  // the menu, the menu, the add form, the menu again
   EXPECT_EQ(g_clock_calls, 4);
-  RT().display() = frames[1];
+  runtime().display() = frames[1];
   EXPECT_EQ(text_at(4, 37, 8), "12/11/11");
-  RT().display() = frames[3];
+  runtime().display() = frames[3];
   EXPECT_EQ(text_at(4, 37, 8), "12/12/11");
 }
 
 TEST_F(Menus, EnterCallsAndTheHighlightComesBack) {
   // The browse over the empty file offers the add form; Esc abandons it.
   console.type({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_ESC});
-  EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+  EXPECT_TRUE(run_until_keys_run_out([] { main_menu(); }));
   EXPECT_EQ(depth.back(), 1);
   EXPECT_EQ(highlights.back(), 4);  // "Show Card By Position" again after its browse returned
 }
@@ -169,9 +169,9 @@ TEST_F(Menus, EscCtrlEscAndQuitEndTheMainMenu) {
       {'Q', KEY_ENTER}};
   for (const auto& keys : ways) {
     console.keys.assign(keys.begin(), keys.end());
-    EXPECT_FALSE(run_until_keys_run_out([] { MAIN(); })) << keys.size() << " keys";
+    EXPECT_FALSE(run_until_keys_run_out([] { main_menu(); })) << keys.size() << " keys";
     EXPECT_TRUE(console.keys.empty());
-    EXPECT_TRUE((RT().depth() == 0));
+    EXPECT_TRUE((runtime().depth() == 0));
   }
 }
 
@@ -180,13 +180,13 @@ TEST_F(Menus, PrintReportsOpensTheReportsMenuBesideIt) {
     highlights.clear();
     frames.clear();
     depth.clear();
-    BLANK();  // as at start-up: the main menu opens over a blank display
+    blank_display();  // as at start-up: the main menu opens over a blank display
     console.type({'P', key});
-    EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+    EXPECT_TRUE(run_until_keys_run_out([] { main_menu(); }));
     ASSERT_EQ(depth.back(), 2);
     EXPECT_EQ(window_top, 3);
     EXPECT_EQ(window_left, 47);
-    RT().display() = frames.back();
+    runtime().display() = frames.back();
     EXPECT_EQ(text_at(3, 47, 1), "\xC9");
     EXPECT_EQ(text_at(22, 76, 1), "\xBC");
     EXPECT_EQ(text_at(4, 55, 15), "Menu of Reports");
@@ -201,7 +201,7 @@ TEST_F(Menus, ReportsMenuStartsFreshOnEachCall) {
   char old_dir[4096];
   ASSERT_NE(::getcwd(old_dir, sizeof old_dir), nullptr);
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-  data::CREATE(data::CARD);
+  data::create_card_file(data::card_file);
   console.type({'P', KEY_ENTER,                 // open the reports menu
                 KEY_DOWN, KEY_DOWN, KEY_ENTER});  // print by team: back on it afterwards
   // Keys typed while a report prints are taken by it: these come after.
@@ -214,14 +214,14 @@ TEST_F(Menus, ReportsMenuStartsFreshOnEachCall) {
                   KEY_ESC,     // back to the main menu, on "Print Reports"
                   KEY_ENTER});  // again: "Print Card By Sport" highlighted
   };
-  EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+  EXPECT_TRUE(run_until_keys_run_out([] { main_menu(); }));
   const std::vector<int> want_depth = {1, 1, 2, 2, 2, 2, 2, 1, 2};
   const std::vector<int> want_lit = {1, 8, 1, 2, 3, 3, 3, 8, 1};
   EXPECT_EQ(depth, want_depth);
   EXPECT_EQ(highlights, want_lit);
   EXPECT_EQ(console.beeps, 1);
   EXPECT_EQ(paper.jobs_finished, 1);
-  data::CARD.close();
+  data::card_file.close();
   ASSERT_EQ(::chdir(old_dir), 0);
 }
 
@@ -231,9 +231,9 @@ TEST_F(Menus, ReportsMenuLeavesByEscCtrlEscAndQuit) {
            {'P', KEY_ENTER, KEY_UP, KEY_CTRL_ENTER}}) {
     depth.clear();
     highlights.clear();
-    BLANK();
+    blank_display();
     console.keys.assign(keys.begin(), keys.end());
-    EXPECT_TRUE(run_until_keys_run_out([] { MAIN(); }));
+    EXPECT_TRUE(run_until_keys_run_out([] { main_menu(); }));
     EXPECT_EQ(depth.back(), 1);
     EXPECT_EQ(highlights.back(), 8);
   }
@@ -252,19 +252,19 @@ std::vector<Item> menu_items(bool required, bool choose_on_letter, std::vector<s
 
 class MenuFieldTest : public gs::testing::ScreenTest {
  protected:
-  // Runs one ACCEPT on the screen with the keys; gives FIELD's way out.
+  // Runs one accept_field on the screen with the keys; gives accepted_field's way out.
   void run(const std::vector<Item>& items, std::vector<int> keys) {
     const ScreenDef def{8, 20, 0x3F, "", items};
-    BLANK();
-    auto guard = OPEN(def);
-    top = RT().top()->top;
+    blank_display();
+    auto guard = open_screen(def);
+    top = runtime().top()->top;
     console.keys.assign(keys.begin(), keys.end());
     console.on_wait = [this] {
       lit = 0;
       for (int k = 0; k < 5; ++k)
-        if (attr_at(top + 1 + k, RT().top()->left + 2) == 0x70) lit = k + 1;
+        if (attr_at(top + 1 + k, runtime().top()->left + 2) == 0x70) lit = k + 1;
     };
-    completed = !run_until_keys_run_out([] { ACCEPT(); });
+    completed = !run_until_keys_run_out([] { accept_field(); });
   }
   int top = 0;
   int lit = 0;
@@ -276,19 +276,19 @@ TEST_F(MenuFieldTest, ChoiceAndMenuValueByTheWayOut) {
   g_value = "";
   run(items, {KEY_DOWN, KEY_ENTER});
   EXPECT_TRUE(completed);
-  EXPECT_EQ(CHOICE(), 2);
+  EXPECT_EQ(chosen_item(), 2);
   EXPECT_EQ(g_value, "Beta");
   // Entered again after a choice: the item chosen last is highlighted.
   run(items, {});
   EXPECT_EQ(lit, 2);
-  // An alerted key: completed, CHOICE 0, MENU_VALUE unchanged, content set.
-  CLEAR_ALERTS();
-  ALERT(KEY_CTRL_ENTER);
+  // An alerted key: completed, chosen_item 0, menu_value unchanged, content set.
+  clear_alerts();
+  alert_key(KEY_CTRL_ENTER);
   run(items, {KEY_DOWN, KEY_CTRL_ENTER});
   EXPECT_TRUE(completed);
-  EXPECT_EQ(CHOICE(), 0);
+  EXPECT_EQ(chosen_item(), 0);
   EXPECT_EQ(g_value, "Beta");
-  CLEAR_ALERTS();
+  clear_alerts();
 }
 
 TEST_F(MenuFieldTest, WithoutTheRequiredFlagTheEndsLeaveTheMenu) {
@@ -297,12 +297,12 @@ TEST_F(MenuFieldTest, WithoutTheRequiredFlagTheEndsLeaveTheMenu) {
     int beeps;
   };
   const auto items = menu_items(false, false, {"Alpha", "Beta"});
-  // Down or Tab on the last item completes forward with CHOICE 0.
+  // Down or Tab on the last item completes forward with chosen_item 0.
   for (const std::vector<int>& keys : {std::vector<int>{KEY_DOWN, KEY_DOWN}, std::vector<int>{KEY_END, KEY_TAB}}) {
     g_value = "";
     run(items, keys);
     EXPECT_TRUE(completed);
-    EXPECT_EQ(CHOICE(), 0);
+    EXPECT_EQ(chosen_item(), 0);
     EXPECT_EQ(g_value, "");
   }
   // Up or Shift-Tab on the first leaves backward: the only field, so it is
@@ -312,7 +312,7 @@ TEST_F(MenuFieldTest, WithoutTheRequiredFlagTheEndsLeaveTheMenu) {
     run(items, {key});
     EXPECT_FALSE(completed);
     EXPECT_EQ(console.beeps, 1);
-    EXPECT_EQ(CHOICE(), 1);  // waiting on item 1 again
+    EXPECT_EQ(chosen_item(), 1);  // waiting on item 1 again
   }
 }
 
@@ -342,7 +342,7 @@ TEST_F(MenuFieldTest, LettersSearchFromTheNextItemAndMayChoose) {
   EXPECT_EQ(console.beeps, 0);
   run(menu_items(true, true, {"apple", "Banana"}), {'b'});
   EXPECT_TRUE(completed);
-  EXPECT_EQ(CHOICE(), 2);
+  EXPECT_EQ(chosen_item(), 2);
   EXPECT_EQ(g_value, "Banana");
 }
 

@@ -106,10 +106,10 @@ TEST_F(ReportFiles, EachReportIsAFileOfItsOwnWithTheBytesOfTheNamedDestination) 
     const char* name;
   };
   const Case cases[] = {
-      {"file", RPT_SPORT, "sport-2026-12-24-1530.txt"},
-      {"file", RPT_VALUE, "value-2026-12-24-1530.txt"},
-      {"pdf", RPT_NAME, "name-2026-12-24-1530.pdf"},
-      {"pdf", RPT_POSITION, "position-2026-12-24-1530.pdf"},
+      {"file", report_by_sport, "sport-2026-12-24-1530.txt"},
+      {"file", report_by_value, "value-2026-12-24-1530.txt"},
+      {"pdf", report_by_name, "name-2026-12-24-1530.pdf"},
+      {"pdf", report_by_position, "position-2026-12-24-1530.pdf"},
   };
   std::vector<std::string> expected_names;
   for (const Case& c : cases) {
@@ -123,7 +123,7 @@ TEST_F(ReportFiles, EachReportIsAFileOfItsOwnWithTheBytesOfTheNamedDestination) 
     EXPECT_EQ(names_in(reports_), expected_names);
     EXPECT_EQ(gs::testing::read_file(reports_ + "/" + c.name), expected);
   }
-  EXPECT_EQ(printed_to("file", RPT_SPORT), golden_file("aab.txt"));
+  EXPECT_EQ(printed_to("file", report_by_sport), golden_file("aab.txt"));
 }
 
 // Reports in the same minute take the next number; a name that is there
@@ -138,8 +138,8 @@ TEST_F(ReportFiles, ReportsInTheSameMinuteAreNumberedAndNothingThereIsReplaced) 
   ASSERT_EQ(::symlink(elsewhere.c_str(), (reports_ + "/sport-2026-12-24-1530-2.txt").c_str()), 0);
   ASSERT_EQ(::symlink(dir_.file("nothing").c_str(), (reports_ + "/sport-2026-12-24-1530-4.txt").c_str()), 0);
   print_to("file:" + reports_ + "/");
-  RPT_SPORT();
-  RPT_SPORT();
+  report_by_sport();
+  report_by_sport();
   EXPECT_EQ(gs::testing::read_file(first), "printed before");
   EXPECT_EQ(gs::testing::read_file(elsewhere), "not a report");
   EXPECT_FALSE(gs::testing::file_exists(dir_.file("nothing")));
@@ -147,7 +147,7 @@ TEST_F(ReportFiles, ReportsInTheSameMinuteAreNumberedAndNothingThereIsReplaced) 
   EXPECT_EQ(gs::testing::read_file(reports_ + "/sport-2026-12-24-1530-5.txt"), golden_file("aab.txt"));
   // The next minute starts again without a number.
   g_now.minute = 31;
-  RPT_SPORT();
+  report_by_sport();
   EXPECT_EQ(gs::testing::read_file(reports_ + "/sport-2026-12-24-1531.txt"), golden_file("aab.txt"));
   EXPECT_EQ(names_in(reports_),
             (std::vector<std::string>{"sport-2026-12-24-1530-2.txt", "sport-2026-12-24-1530-3.txt",
@@ -247,7 +247,7 @@ TEST_F(ReportFiles, TheNextJobRemovesWhatKilledJobsLeftAndNothingElse) {
   for (const std::string& name : left) gs::testing::write_file(reports_ + "/" + name, "half a report");
   for (const std::string& name : others) gs::testing::write_file(reports_ + "/" + name, "someone else's");
   print_to("file:" + reports_ + "/");
-  RPT_SPORT();
+  report_by_sport();
   std::vector<std::string> expected = others;
   expected.push_back("sport-2026-12-24-1530.txt");
   std::sort(expected.begin(), expected.end());
@@ -260,16 +260,16 @@ TEST_F(ReportFiles, TheCardFilesDirectoryTakesReportsBesideItsFilesAndNoneIsOneO
   make_cards(AAB);
   const std::string card = gs::testing::read_file(dir_.file("CARD.DAT"));
   print_to("file:" + dir_.path() + "/");
-  RPT_SPORT();
+  report_by_sport();
   print_to("pdf:./");
-  RPT_SPORT();
+  report_by_sport();
   const std::vector<std::string> made{"sport-2026-12-24-1530.pdf", "sport-2026-12-24-1530.txt"};
   for (const std::string& name : made) {
     EXPECT_TRUE(gs::testing::file_exists(dir_.file(name))) << name;
     EXPECT_EQ(app::own_file_at(dir_.file(name)), "") << name;
   }
   EXPECT_EQ(gs::testing::read_file(dir_.file("sport-2026-12-24-1530.txt")), golden_file("aab.txt"));
-  data::CARD.close();
+  data::card_file.close();
   EXPECT_EQ(gs::testing::read_file(dir_.file("CARD.DAT")), card);
 }
 

@@ -37,7 +37,7 @@ TEST_F(NoCupsLibrary, EveryCupsDestinationSaysTheLibraryCannotBeLoaded) {
     console.keep_history = true;
     console.history.clear();
     console.type({terminal::KEY_ESC});
-    RPT_SPORT();
+    report_by_sport();
     EXPECT_EQ(last_prompt_error(console), error);
   }
 }
@@ -46,7 +46,7 @@ TEST_F(NoCupsLibrary, AFileDestinationStillPrints) {
   make_cards(AAB);
   print_to("file:" + output_path());
   console.keep_history = true;
-  RPT_SPORT();
+  report_by_sport();
   EXPECT_EQ(last_prompt_error(console), "");
   EXPECT_EQ(gs::testing::read_file(output_path()), golden_file("aab.txt"));
 }

@@ -30,7 +30,7 @@ struct PromptCase {
 // A report test whose cases print the sport report to CUPS destinations.
 class CupsPromptTest : public ReportTest {
  protected:
-  // Prints RPT_SPORT to each case's destination, gives it up with Esc at the
+  // Prints report_by_sport to each case's destination, gives it up with Esc at the
   // device-error prompt, and checks what the prompt said.
   template <std::size_t N>
   void expect_prompt_errors(const PromptCase (&cases)[N]) {
@@ -40,7 +40,7 @@ class CupsPromptTest : public ReportTest {
       console.keep_history = true;
       console.history.clear();
       console.type({terminal::KEY_ESC});
-      RPT_SPORT();
+      report_by_sport();
       EXPECT_EQ(last_prompt_error(console), c.error);
     }
   }
@@ -113,7 +113,7 @@ class Cups : public CupsPromptTest {
 TEST_F(Cups, ARawQueueReceivesTheExactBytesAsOneJob) {
   make_cards(AAB);
   print_to("raw:q");
-  RPT_SPORT();
+  report_by_sport();
   const auto documents = spooled();
   ASSERT_EQ(documents.size(), 1u);
   EXPECT_EQ(documents[0], golden_file("aab.txt"));
@@ -123,11 +123,11 @@ TEST_F(Cups, TheDefaultPrinterAndANamedQueueReceiveThePdfDocument) {
   make_cards(AAB);
   ASSERT_EQ(lp_command("lpadmin -d q"), 0);
   print_to("");
-  RPT_SPORT();
+  report_by_sport();
   print_to("pdf:" + dir_.file("same.pdf"));
-  RPT_SPORT();
+  report_by_sport();
   print_to("q");
-  RPT_NAME();
+  report_by_name();
   const auto documents = spooled();
   ASSERT_EQ(documents.size(), 2u);
   EXPECT_EQ(documents[0], gs::testing::read_file(dir_.file("same.pdf")));
@@ -145,7 +145,7 @@ TEST_F(Cups, AQueueThatRefusesJobsShowsTheDeviceErrorPrompt) {
     if (!typed) console.type({terminal::KEY_ESC});
     typed = true;
   };
-  RPT_SPORT();
+  report_by_sport();
   EXPECT_TRUE(typed);
   std::string prompt;  // the prompt's title and error rows, as last shown
   for (const auto& f : console.history) {

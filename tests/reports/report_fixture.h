@@ -42,20 +42,20 @@ class ReportTest : public gs::testing::CardDirectoryTest {
   // Makes CARD.DAT with these cards, in this order, and opens it as the
   // program does.
   void make_cards(const std::vector<TestCard>& cards) {
-    data::CARD.close();
+    data::card_file.close();
     ::unlink("CARD.DAT");
     data::CardRecord buffer;
     {
       data::CardFile file(buffer, "CARD.DAT");
-      file.CREATE();
+      file.create();
       for (const TestCard& card : cards) {
         buffer = card.record();
-        file.ADD();
-        ASSERT_EQ(file.ERRORCODE(), 0);
+        file.add();
+        ASSERT_EQ(file.error_code(), 0);
       }
     }
-    data::OPEN(data::CARD);
-    ASSERT_EQ(data::ERRORCODE(), 0);
+    data::open_card_file(data::card_file);
+    ASSERT_EQ(data::error_code(), 0);
   }
   // Prints to the destination of this setting text.
   void print_to(const std::string& destination) {

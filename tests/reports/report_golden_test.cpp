@@ -51,12 +51,12 @@ std::vector<TestCard> collection() {
 struct Variant {
   const char* golden;
   void (*procedure)();
-  int last_page;  // PAGE_NUMBER after the collection, counted also where no footing shows it
+  int last_page;  // page_number after the collection, counted also where no footing shows it
 };
 const Variant VARIANTS[] = {
-    {"sport.txt", RPT_SPORT, 2}, {"name.txt", RPT_NAME, 4},   {"team.txt", RPT_TEAM, 2},
-    {"position.txt", RPT_POSITION, 2}, {"year.txt", RPT_YEAR, 2}, {"brand.txt", RPT_BRAND, 2},
-    {"value.txt", RPT_VALUE, 2},
+    {"sport.txt", report_by_sport, 2}, {"name.txt", report_by_name, 4},   {"team.txt", report_by_team, 2},
+    {"position.txt", report_by_position, 2}, {"year.txt", report_by_year, 2}, {"brand.txt", report_by_brand, 2},
+    {"value.txt", report_by_value, 2},
 };
 
 class Reports : public ReportTest {};
@@ -69,7 +69,7 @@ TEST_F(Reports, EveryVariantPrintsItsGoldenBytes) {
     v.procedure();
     const std::string bytes = printed();
     EXPECT_EQ(bytes, golden(v.golden, bytes));
-    EXPECT_EQ(reports::PAGE_NUMBER, v.last_page);
+    EXPECT_EQ(reports::page_number, v.last_page);
   }
 }
 
@@ -82,29 +82,29 @@ TEST_F(Reports, AnEmptyCollectionPrintsTheHeadingTheTotalsAndTheFooting) {
     VARIANTS[i].procedure();
     const std::string bytes = printed();
     EXPECT_EQ(bytes, golden(std::string("empty-") + names[i] + ".txt", bytes));
-    EXPECT_EQ(reports::PAGE_NUMBER, 1);
+    EXPECT_EQ(reports::page_number, 1);
     // The buffer stays as cleared to lowest values: the walk found nothing.
     data::CardRecord lowest;
     lowest.clear(data::ClearTo::Lowest);
-    EXPECT_TRUE(data::CAR == lowest);
+    EXPECT_TRUE(data::card_buffer == lowest);
   }
 }
 
 TEST_F(Reports, EachReportIsAppendedToTheFileAndTheCardFileIsNotWritten) {
   make_cards(collection());
-  RPT_SPORT();
+  report_by_sport();
   const std::string one = printed();
-  RPT_NAME();
+  report_by_name();
   EXPECT_EQ(printed(), one + golden_file("name.txt"));
   // Every card still there as it was made.
   data::CardRecord buffer;
-  data::CARD.close();
+  data::card_file.close();
   data::CardFile file(buffer, "CARD.DAT");
-  file.OPEN();
+  file.open();
   int count = 0;
-  file.SET(data::CAR_BY_NAME);
-  while (!file.EOF_()) {
-    file.NEXT();
+  file.start_walk(data::CAR_BY_NAME);
+  while (!file.at_end()) {
+    file.next();
     ++count;
   }
   EXPECT_EQ(count, 60);
@@ -128,7 +128,7 @@ TEST_F(Reports, OneSportInFourCasesIsOneGroup) {
       {.sport = "BASEBALL", .name = "Clemente, R.", .team = "Pirates", .position = "RF", .year = 1955, .brand = "Topps", .value = 3000},
       {.sport = "baseball", .name = "Dean, Dizzy", .team = "Cardinals", .position = "P", .year = 1934, .brand = "Goudey", .value = 2000},
   });
-  RPT_SPORT();
+  report_by_sport();
   const std::string bytes = printed();
   EXPECT_EQ(bytes, golden("sport-cases.txt", bytes));
   // Two total blocks: the one group's subtotal and the grand total, both 140.00.
@@ -147,17 +147,17 @@ TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
   const SmallCase cases[] = {
       {"one-card.txt",
        {{.sport = "Golf", .name = "Woods, Tiger", .team = "None", .position = "G", .year = 1997, .brand = "Topps", .value = 12345}},
-       RPT_SPORT, 1, "Woods, Tiger"},
-      {"aab.txt", AAB, RPT_SPORT, 1, "Three"},
+       report_by_sport, 1, "Woods, Tiger"},
+      {"aab.txt", AAB, report_by_sport, 1, "Three"},
       // Cards none of which the key holds print as the empty file does.
       {"empty-sport.txt",
-       {{.name = "Blank, Sport", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 500}}, RPT_SPORT, 1,
+       {{.name = "Blank, Sport", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 500}}, report_by_sport, 1,
        nullptr},
       {"equal-values.txt",
        {{.sport = "A", .name = "One", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 250},
         {.sport = "B", .name = "Two", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 250},
         {.sport = "C", .name = "Three", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 250}},
-       RPT_VALUE, 1, "Three"},
+       report_by_value, 1, "Three"},
   };
   for (const SmallCase& c : cases) {
     SCOPED_TRACE(c.golden);
@@ -166,11 +166,11 @@ TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
     c.procedure();
     const std::string bytes = printed();
     EXPECT_EQ(bytes, golden(c.golden, bytes));
-    EXPECT_EQ(reports::PAGE_NUMBER, c.last_page);
+    EXPECT_EQ(reports::page_number, c.last_page);
     if (c.last_name) {
       std::string name = c.last_name;
       name.resize(static_cast<std::size_t>(data::CAR_NAME.width), ' ');
-      EXPECT_EQ(data::CAR.text(data::CAR_NAME), name);
+      EXPECT_EQ(data::card_buffer.text(data::CAR_NAME), name);
     }
   }
 }

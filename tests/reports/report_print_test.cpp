@@ -59,7 +59,7 @@ TEST_F(Printing, CtrlEscEndsTheReportWithItsPageFootedAndNoTotals) {
   make_cards(cards);
   TypingConsole typing(4, {'x', KEY_CTRL_ESC, 'y'});
   reset_runtime(&typing);
-  RPT_SPORT();
+  report_by_sport();
   const std::string bytes = printed();
   EXPECT_EQ(bytes, golden("stopped.txt", bytes));
   EXPECT_EQ(typing.left(), 1u) << "the keys up to Ctrl-Esc are taken, the rest left waiting";
@@ -75,7 +75,7 @@ TEST_F(Printing, OtherKeysTypedWhilePrintingAreTakenAndChangeNothing) {
   make_cards(AAB);
   TypingConsole typing(3, {'x', KEY_ESC, KEY_ENTER, KEY_F1});
   reset_runtime(&typing);
-  RPT_SPORT();
+  report_by_sport();
   EXPECT_EQ(printed(), golden_file("aab.txt"));
   EXPECT_EQ(typing.left(), 0u);
 }
@@ -151,7 +151,7 @@ TEST_F(DeviceErrors, TheErrorIsWrappedAtBlanks) {
     console.keep_history = true;
     print_to("file:" + c.path);
     console.type({KEY_ESC});
-    RPT_SPORT();
+    report_by_sport();
     // The prompt as it waited for the answer.
     const Frame* prompt = nullptr;
     for (const Frame& f : console.history) {
@@ -175,9 +175,9 @@ TEST_F(DeviceErrors, RetryAfterTheDirectoryAppearsPrintsTheWholeReport) {
     ::mkdir(dir.c_str(), 0777);
     console.type({'r'});
   };
-  SHOW(13, 20, "the menu under the prompt");
+  show_text(13, 20, "the menu under the prompt");
   const std::string before = menu_text();
-  RPT_SPORT();
+  report_by_sport();
   EXPECT_TRUE(prompt_showed("NO SUCH FILE OR DIRECTORY"));
   EXPECT_EQ(gs::testing::read_file(dir + "/out.txt"), golden_file("aab.txt"));
   EXPECT_EQ(menu_text(), before);
@@ -195,16 +195,16 @@ TEST_F(DeviceErrors, FailOnAFullDiskDropsEachBandThatFailedAndGoesOn) {
   printer::MemoryPaper paper;
   paper.capacity = 0;
   printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
-  RPT_SPORT();
+  report_by_sport();
   const int bands = prompts;
   ASSERT_GT(bands, 3);
   // The full disk reaches the prompt for each band as it is written, not
   // once for a buffer of them at the end; each Fail drops that band only.
   prompts = 0;
   print_to("file:/dev/full");
-  SHOW(13, 20, "the menu under the prompt");
+  show_text(13, 20, "the menu under the prompt");
   const std::string before = menu_text();
-  RPT_SPORT();
+  report_by_sport();
   EXPECT_TRUE(prompt_showed("/dev/full: NO SPACE LEFT ON DEVICE"));
   EXPECT_EQ(prompts, bands);
   EXPECT_EQ(menu_text(), before);
@@ -368,7 +368,7 @@ TEST_F(DeviceErrors, IgnoreCountsTheBandAndFailDoesNot) {
       if (!typed) console.type({c.key});
       typed = true;
     };
-    RPT_SPORT();
+    report_by_sport();
     std::string expected = full;
     if (!c.detail_printed) expected.erase(at + 1, detail_length - 1);
     const std::string foot = "\n\r" + std::string(36, ' ') + "PAGE";
@@ -400,7 +400,7 @@ TEST_F(DeviceErrors, FailLeavesOutOneBandAndTheNextFailureAsksAgain) {
     if (++prompts == 2) paper.capacity = SIZE_MAX;
     console.type({'f'});
   };
-  RPT_SPORT();
+  report_by_sport();
   EXPECT_EQ(prompts, 2);
   std::string expected = full;
   expected.erase(at + 1, two_end - at - 1);
@@ -421,7 +421,7 @@ TEST_F(DeviceErrors, AbortEndsTheProgramThroughTheOrderlyStopAndCancelsTheJob) {
     if (!typed) console.type({'a', KEY_ENTER, KEY_ENTER, KEY_ENTER});
     typed = true;
   };
-  EXPECT_EQ(gs::testing::program_end_code([] { RPT_SPORT(); }), 255);
+  EXPECT_EQ(gs::testing::program_end_code([] { report_by_sport(); }), 255);
   EXPECT_EQ(paper.jobs_cancelled, 1);
   EXPECT_EQ(paper.bytes, "");
 }
@@ -431,10 +431,10 @@ TEST_F(DeviceErrors, EscEndsTheReportOnceWithoutAnAnswerPerBand) {
   printer::MemoryPaper paper;
   paper.capacity = 0;  // no paper at all: every band would fail
   printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
-  SHOW(13, 20, "the menu under the prompt");
+  show_text(13, 20, "the menu under the prompt");
   const std::string before = menu_text();
   console.type({'x', KEY_ESC, 'z'});
-  RPT_SPORT();
+  report_by_sport();
   EXPECT_EQ(console.keys.size(), 1u) << "one prompt: the other key was refused, Esc ended the report";
   EXPECT_EQ(console.beeps, 1);
   EXPECT_EQ(menu_text(), before);
@@ -494,7 +494,7 @@ TEST_F(Printing, ThePdfHasOnePagePerSheetAndShowsTheTextAsItIs) {
   make_cards(cards);
   const std::string pdf = dir_.file("r.pdf");
   print_to("pdf:" + pdf);
-  RPT_SPORT();
+  report_by_sport();
   EXPECT_EQ(pdf_pages(pdf), 1);
   // The page as the golden bytes of the same layout print it.
   std::string sheet = golden_file("aab.txt");
@@ -514,7 +514,7 @@ TEST_F(Printing, ThePdfOfALongerReportHasAPagePerSheet) {
   make_cards(rows);
   const std::string pdf = dir_.file("r.pdf");
   print_to("pdf:" + pdf);
-  RPT_SPORT();  // 120 detail lines and a block: 3 pages of 52 lines
+  report_by_sport();  // 120 detail lines and a block: 3 pages of 52 lines
   EXPECT_EQ(pdf_pages(pdf), 3);
   const std::string text = run_command("pdftotext -layout -fixed 6.02 " + pdf + " - 2>&1");
   EXPECT_NE(text.find("PAGE   3"), std::string::npos);

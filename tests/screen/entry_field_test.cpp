@@ -17,10 +17,10 @@ namespace {
 
 using namespace gs::terminal;
 
-std::string TEXT;      // string of 10
-std::int64_t YEAR;     // zzz9
-std::int64_t VALUE;    // zz9.99, in cents
-std::string WIDE;      // 20 characters through a picture of 8
+std::string text_variable;      // string of 10
+std::int64_t year_variable;     // zzz9
+std::int64_t value_variable;    // zz9.99, in cents
+std::string wide_variable;      // 20 characters through a picture of 8
 
 constexpr std::uint8_t NORMAL = 0x1F, HIGH = 0x70;
 constexpr ItemColour EDITED = ItemColour::of(NORMAL).highlighted(HIGH);
@@ -30,10 +30,10 @@ constexpr int TEXT_FIELD = 2, YEAR_FIELD = 3, VALUE_FIELD = 4, WIDE_FIELD = 5, P
 const std::vector<Item>& items() {
   static const std::vector<Item> list = {
       pass_through_item(1, 1),
-      entry_item(2, 2, {Picture::string(10), bind_text(TEXT), true}, EDITED),
-      entry_item(3, 2, {Picture::number("zzz9"), bind_units(YEAR, 0), true}, EDITED),
-      entry_item(4, 2, {Picture::number("zz9.99"), bind_units(VALUE, 2), true}, EDITED),
-      entry_item(5, 2, {Picture::string(8), Binding{Binding::Kind::Text, &STRING_BINDING, &WIDE, nullptr, 20, 0}, true},
+      entry_item(2, 2, {Picture::string(10), bind_text(text_variable), true}, EDITED),
+      entry_item(3, 2, {Picture::number("zzz9"), bind_units(year_variable, 0), true}, EDITED),
+      entry_item(4, 2, {Picture::number("zz9.99"), bind_units(value_variable, 2), true}, EDITED),
+      entry_item(5, 2, {Picture::string(8), Binding{Binding::Kind::Text, &STRING_BINDING, &wide_variable, nullptr, 20, 0}, true},
                  EDITED),
       pass_through_item(6, 1),
       pause_item(7, 2, {"Go?"}),
@@ -67,22 +67,22 @@ class EntryFields : public gs::testing::ScreenTest {
     console.keys.clear();
     console.beeps = 0;
     console.history.clear();
-    TEXT = WIDE = "";
-    YEAR = VALUE = 0;
+    text_variable = wide_variable = "";
+    year_variable = value_variable = 0;
   }
 
   // Opens the screen showing the variables, visits `field` and types the
   // keys; what the field (or the `watched` one) showed at the wait after the
   // last one.
   Seen edit(int field, const std::vector<int>& keys, int watched = 0) {
-    auto guard = OPEN(SCREEN);
-    DISPLAY();
-    SELECT(field);
+    auto guard = open_screen(SCREEN);
+    display_variables();
+    select_field(field);
     console.keys.assign(keys.begin(), keys.end());
     EXPECT_TRUE(run_until_keys_run_out([] {
-      for (;;) ACCEPT();
+      for (;;) accept_field();
     }));
-    const OpenScreen& s = *RT().top();
+    const OpenScreen& s = *runtime().top();
     const Item& it = s.field(watched ? watched : field);
     const int row = s.display_row(it), column = s.display_column(it);
     Seen seen;
@@ -100,8 +100,8 @@ class EntryFields : public gs::testing::ScreenTest {
 
   // Cell of the field's row as the display holds it now.
   static Cell cell(int field, int offset) {
-    const OpenScreen& s = *RT().top();
-    return RT().display().at(s.display_row(s.field(field)), s.display_column(s.field(field)) + offset);
+    const OpenScreen& s = *runtime().top();
+    return runtime().display().at(s.display_row(s.field(field)), s.display_column(s.field(field)) + offset);
   }
 };
 
@@ -160,60 +160,60 @@ TEST_F(EntryFields, StringFieldKeys) {
   for (const StringCase& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    TEXT = c.start;
-    RT().set_insert_mode(c.insert);
+    text_variable = c.start;
+    runtime().set_insert_mode(c.insert);
     const Seen seen = edit(TEXT_FIELD, c.keys);
     EXPECT_EQ(seen.text, c.text);
     EXPECT_EQ(seen.cursor, c.cursor);
-    EXPECT_EQ(seen.insert, RT().insert_mode());
+    EXPECT_EQ(seen.insert, runtime().insert_mode());
     EXPECT_EQ(seen.beeps, c.beeps);
-    EXPECT_EQ(TEXT, c.start) << "nothing is stored while the field is edited";
+    EXPECT_EQ(text_variable, c.start) << "nothing is stored while the field is edited";
     TearDown();
   }
 }
 
 TEST_F(EntryFields, InsertModeIsKeptFromFieldToFieldAndShownByTheCursor) {
-  EXPECT_FALSE(RT().insert_mode()) << "the program starts in overwrite mode";
-  TEXT = "abc";
-  WIDE = "xyz";
-  YEAR = VALUE = 1;
+  EXPECT_FALSE(runtime().insert_mode()) << "the program starts in overwrite mode";
+  text_variable = "abc";
+  wide_variable = "xyz";
+  year_variable = value_variable = 1;
   // Ins in one field, Enter, then the next string field is in insert mode.
   const Seen seen = edit(TEXT_FIELD, {KEY_INS, KEY_ENTER, KEY_ENTER, KEY_ENTER, 'Q'}, WIDE_FIELD);
-  EXPECT_TRUE(RT().insert_mode());
+  EXPECT_TRUE(runtime().insert_mode());
   EXPECT_TRUE(seen.insert);
   EXPECT_EQ(seen.text, "Qxyz    ");
   EXPECT_EQ(seen.cursor, 1);
 }
 
 TEST_F(EntryFields, WideTextScrollsSidewaysInItsPicture) {
-  WIDE = "abcdefghijklmnopqrst";
+  wide_variable = "abcdefghijklmnopqrst";
   Seen seen = edit(WIDE_FIELD, std::vector<int>(10, KEY_RIGHT));
   EXPECT_EQ(seen.text, "defghijk");
   EXPECT_EQ(seen.cursor, 7);
   SetUp();
-  WIDE = "abcdefghijklmnopqrst";
+  wide_variable = "abcdefghijklmnopqrst";
   seen = edit(WIDE_FIELD, std::vector<int>(10, KEY_RIGHT) + std::vector<int>{KEY_HOME});
   EXPECT_EQ(seen.text, "abcdefgh");
   EXPECT_EQ(seen.cursor, 0);
   // A change out of sight (Del pulls a blank in at the far end) is a change
   // all the same: Esc puts the text back and the field goes on.
   SetUp();
-  WIDE = std::string(20, 'a');
+  wide_variable = std::string(20, 'a');
   seen = edit(WIDE_FIELD, {KEY_DEL, KEY_ESC});
   EXPECT_EQ(seen.text, "aaaaaaaa");
   EXPECT_EQ(seen.cursor, 0);
   EXPECT_EQ(seen.beeps, 0);
   // All 20 characters are stored, edited past the picture's width.
   SetUp();
-  WIDE = "abcdefghijklmnopqrst";
-  auto guard = OPEN(SCREEN);
-  DISPLAY();
+  wide_variable = "abcdefghijklmnopqrst";
+  auto guard = open_screen(SCREEN);
+  display_variables();
   EXPECT_EQ(cell(WIDE_FIELD, 7).ch, 'h');
   EXPECT_EQ(cell(WIDE_FIELD, 8).ch, ' ') << "nothing is drawn past the picture";
-  SELECT(WIDE_FIELD);
+  select_field(WIDE_FIELD);
   console.type({KEY_END, KEY_END, KEY_BACKSPACE, 'Z', KEY_ENTER});
-  ACCEPT();
-  EXPECT_EQ(WIDE, "abcdefghijklmnopqrsZ");
+  accept_field();
+  EXPECT_EQ(wide_variable, "abcdefghijklmnopqrsZ");
   EXPECT_EQ(cell(WIDE_FIELD, 0).ch, 'a') << "left, the field shows its start";
   EXPECT_EQ(cell(WIDE_FIELD, 0).attr, NORMAL);
 }
@@ -279,7 +279,7 @@ TEST_F(EntryFields, NumberFieldKeys) {
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    (c.field == YEAR_FIELD ? YEAR : VALUE) = c.start;
+    (c.field == YEAR_FIELD ? year_variable : value_variable) = c.start;
     const Seen seen = edit(c.field, c.keys);
     EXPECT_EQ(seen.text, c.text);
     EXPECT_EQ(seen.cursor, c.cursor);
@@ -293,12 +293,12 @@ TEST_F(EntryFields, NumberFieldKeys) {
 struct EndCase {
   const char* what;
   int field;
-  std::int64_t year;  // YEAR on entry
+  std::int64_t year;  // year_variable on entry
   std::vector<int> keys;
-  int completed;      // FIELD after ACCEPT
+  int completed;      // accepted_field after accept_field
   int keycode;
-  std::string text;   // TEXT afterwards ("abc" on entry)
-  std::int64_t units; // YEAR afterwards
+  std::string text;   // text_variable afterwards ("abc" on entry)
+  std::int64_t units; // year_variable afterwards
   std::string shown;  // what the field shows afterwards
 };
 
@@ -333,22 +333,22 @@ TEST_F(EntryFields, FieldsEndForwardStoringOrBackwardStoringNothing) {
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    TEXT = "abc";
-    YEAR = c.year;
-    auto guard = OPEN(SCREEN);
-    DISPLAY();
-    SELECT(c.field);
-    ALERT(KEY_CTRL_ESC);
+    text_variable = "abc";
+    year_variable = c.year;
+    auto guard = open_screen(SCREEN);
+    display_variables();
+    select_field(c.field);
+    alert_key(KEY_CTRL_ESC);
     console.keys.assign(c.keys.begin(), c.keys.end());
-    ACCEPT();
-    EXPECT_EQ(FIELD(), c.completed);
-    EXPECT_EQ(KEYCODE(), c.keycode);
-    EXPECT_EQ(TEXT, c.text);
-    EXPECT_EQ(YEAR, c.units);
+    accept_field();
+    EXPECT_EQ(accepted_field(), c.completed);
+    EXPECT_EQ(last_key_code(), c.keycode);
+    EXPECT_EQ(text_variable, c.text);
+    EXPECT_EQ(year_variable, c.units);
     // The field shows what it holds in its normal colour, the cursor hidden.
     for (int i = 0; i < static_cast<int>(c.shown.size()); ++i)
       EXPECT_EQ(cell(c.field, i), (Cell{static_cast<std::uint8_t>(c.shown[static_cast<std::size_t>(i)]), NORMAL})) << i;
-    EXPECT_FALSE(RT().cursor().visible);
+    EXPECT_FALSE(runtime().cursor().visible);
     EXPECT_EQ(console.beeps, 0);
     TearDown();
   }
@@ -356,17 +356,17 @@ TEST_F(EntryFields, FieldsEndForwardStoringOrBackwardStoringNothing) {
 
 TEST_F(EntryFields, RequiredFieldShowsSolidBlocksUntilTheNextKeyWhichEdits) {
   console.keep_history = true;
-  auto guard = OPEN(SCREEN);
-  DISPLAY();
+  auto guard = open_screen(SCREEN);
+  display_variables();
   // Blank text: Enter refuses; the next key (A) edits; then Enter stores.
   // Zero year: Enter refuses; 5 edits; minus on 0 refuses too.
-  SELECT(TEXT_FIELD);
+  select_field(TEXT_FIELD);
   console.type({KEY_ENTER, 'A', KEY_ENTER});
-  ACCEPT();
-  EXPECT_EQ(FIELD(), TEXT_FIELD);
-  EXPECT_EQ(TEXT, "A         ");
+  accept_field();
+  EXPECT_EQ(accepted_field(), TEXT_FIELD);
+  EXPECT_EQ(text_variable, "A         ");
   ASSERT_EQ(console.history.size(), 3u);
-  const OpenScreen& s = *RT().top();
+  const OpenScreen& s = *runtime().top();
   const int row = s.display_row(s.field(TEXT_FIELD)), column = s.display_column(s.field(TEXT_FIELD));
   for (int c = column; c < column + 10; ++c)
     EXPECT_EQ(console.history[1].at(row, c), (Cell{0xDB, HIGH})) << "the signal, column " << c;
@@ -374,10 +374,10 @@ TEST_F(EntryFields, RequiredFieldShowsSolidBlocksUntilTheNextKeyWhichEdits) {
   EXPECT_EQ(console.beeps, 1) << "the signal sounds";
 
   console.history.clear();
-  SELECT(YEAR_FIELD);
+  select_field(YEAR_FIELD);
   console.type({'0', '-', '5', KEY_ENTER});
-  ACCEPT();
-  EXPECT_EQ(YEAR, 5);
+  accept_field();
+  EXPECT_EQ(year_variable, 5);
   const int year_row = s.display_row(s.field(YEAR_FIELD)), year_column = s.display_column(s.field(YEAR_FIELD));
   ASSERT_EQ(console.history.size(), 4u);
   for (int c = year_column; c < year_column + 4; ++c) EXPECT_EQ(console.history[2].at(year_row, c), (Cell{0xDB, HIGH}));
@@ -385,23 +385,23 @@ TEST_F(EntryFields, RequiredFieldShowsSolidBlocksUntilTheNextKeyWhichEdits) {
 }
 
 TEST_F(EntryFields, CompleteTheScreenModeStopsAtARequiredEmptyField) {
-  TEXT = "Golf";
-  YEAR = 0;
-  VALUE = 150;
-  auto guard = OPEN(SCREEN);
-  DISPLAY();
-  SELECT(TEXT_FIELD);
-  SELECT_COMPLETE();
-  ACCEPT();  // the text passes without a key
-  EXPECT_EQ(FIELD(), TEXT_FIELD);
-  EXPECT_EQ(KEYCODE(), 0);
-  EXPECT_TRUE(RT().top()->complete_mode);
+  text_variable = "Golf";
+  year_variable = 0;
+  value_variable = 150;
+  auto guard = open_screen(SCREEN);
+  display_variables();
+  select_field(TEXT_FIELD);
+  select_complete_mode();
+  accept_field();  // the text passes without a key
+  EXPECT_EQ(accepted_field(), TEXT_FIELD);
+  EXPECT_EQ(last_key_code(), 0);
+  EXPECT_TRUE(runtime().top()->complete_mode);
   // The zero year refuses: the mode ends and the field waits for keys.
   console.type({'7', KEY_ENTER});
-  ACCEPT();
-  EXPECT_EQ(FIELD(), YEAR_FIELD);
-  EXPECT_EQ(YEAR, 7);
-  EXPECT_FALSE(RT().top()->complete_mode);
+  accept_field();
+  EXPECT_EQ(accepted_field(), YEAR_FIELD);
+  EXPECT_EQ(year_variable, 7);
+  EXPECT_FALSE(runtime().top()->complete_mode);
   EXPECT_EQ(console.beeps, 1);
   EXPECT_TRUE(console.keys.empty());
 }
@@ -416,35 +416,35 @@ TEST_F(EntryFields, PauseFieldWaitsForOneKey) {
   for (const PauseCase& c : std::vector<PauseCase>{{KEY_ESC, 1}, {KEY_UP, 1}, {KEY_ENTER, PAUSE_FIELD}, {'x', PAUSE_FIELD}}) {
     SCOPED_TRACE(c.key);
     SetUp();
-    auto guard = OPEN(SCREEN);
-    SELECT(PAUSE_FIELD);
+    auto guard = open_screen(SCREEN);
+    select_field(PAUSE_FIELD);
     console.type({c.key});
-    ACCEPT();
-    EXPECT_EQ(FIELD(), c.completed);
-    EXPECT_EQ(KEYCODE(), c.key);
-    const OpenScreen& s = *RT().top();
+    accept_field();
+    EXPECT_EQ(accepted_field(), c.completed);
+    EXPECT_EQ(last_key_code(), c.key);
+    const OpenScreen& s = *runtime().top();
     const int row = s.display_row(s.field(PAUSE_FIELD)), column = s.display_column(s.field(PAUSE_FIELD));
     EXPECT_EQ(ScreenTest::text_at(row, column, 3), "Go?") << "the prompt";
     TearDown();
   }
   // Complete-the-screen mode: completed at once, the last key 0.
   SetUp();
-  auto guard = OPEN(SCREEN);
-  SELECT(PAUSE_FIELD);
-  SELECT_COMPLETE();
-  ACCEPT();
-  EXPECT_EQ(FIELD(), PAUSE_FIELD);
-  EXPECT_EQ(KEYCODE(), 0);
+  auto guard = open_screen(SCREEN);
+  select_field(PAUSE_FIELD);
+  select_complete_mode();
+  accept_field();
+  EXPECT_EQ(accepted_field(), PAUSE_FIELD);
+  EXPECT_EQ(last_key_code(), 0);
 }
 
 // A text field bound to a number: what is typed is read as one number at
 // the start of the text, by the same rule as every number the program reads.
-std::int64_t TYPED;  // in units of two decimals
+std::int64_t typed_variable;  // in units of two decimals
 
 const ScreenDef& typed_number_screen() {
   static const std::vector<Item> list = {
       pass_through_item(1, 1),
-      entry_item(2, 2, {Picture::string(24), bind_units(TYPED, 2), false}, EDITED),
+      entry_item(2, 2, {Picture::string(24), bind_units(typed_variable, 2), false}, EDITED),
   };
   static const ScreenDef screen{10, 40, NORMAL, "", list};
   return screen;
@@ -467,15 +467,15 @@ TEST_F(EntryFields, TextTypedForANumberIsReadAsOneNumberAtItsStart) {
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(c.typed);
     SetUp();
-    TYPED = 0;
-    auto guard = OPEN(typed_number_screen());
-    DISPLAY();
-    SELECT(2);
+    typed_variable = 0;
+    auto guard = open_screen(typed_number_screen());
+    display_variables();
+    select_field(2);
     const std::vector<int> keys = std::vector<int>{KEY_CTRL_HOME} + chars(c.typed) + std::vector<int>{KEY_ENTER};
     console.keys.assign(keys.begin(), keys.end());
-    ACCEPT();
-    EXPECT_EQ(FIELD(), 2);
-    EXPECT_EQ(TYPED, c.units);
+    accept_field();
+    EXPECT_EQ(accepted_field(), 2);
+    EXPECT_EQ(typed_variable, c.units);
     TearDown();
   }
 }

@@ -29,8 +29,8 @@ class Help : public gs::testing::ScreenTest {
     text += "@long Many lines\n";
     for (int i = 1; i <= 50; ++i) text += "Line " + std::to_string(i) + "\n";
     gs::testing::write_file(dir.file("CARD.HLP"), text);
-    HELP(dir.file("CARD.HLP"));
-    console.on_wait = [this] { frames.push_back(RT().display()); };
+    set_help(dir.file("CARD.HLP"));
+    console.on_wait = [this] { frames.push_back(runtime().display()); };
   }
   // Whether a frame shows `text` anywhere on row `row`.
   static bool row_has(const Frame& f, int row, const std::string& text) {
@@ -48,9 +48,9 @@ class Help : public gs::testing::ScreenTest {
 };
 
 TEST_F(Help, ShowsTheTopicPlacedFromTheLastPositionAndPutsTheDisplayBack) {
-  BLANK();
-  SHOW(5, 10, "field");
-  const Frame before = RT().display();
+  blank_display();
+  show_text(5, 10, "field");
+  const Frame before = runtime().display();
   console.type({KEY_ESC});
   show_help("A");
   ASSERT_EQ(frames.size(), 1u);
@@ -58,7 +58,7 @@ TEST_F(Help, ShowsTheTopicPlacedFromTheLastPositionAndPutsTheDisplayBack) {
   EXPECT_EQ(row_of(frames[0], "First line"), 7);
   EXPECT_TRUE(row_has(frames[0], 8, "Second line"));
   EXPECT_EQ(frames[0].at(6, 15).ch, 0xDA);  // to the right of "field": columns 15 on
-  EXPECT_EQ(RT().display(), before);
+  EXPECT_EQ(runtime().display(), before);
 }
 
 TEST_F(Help, LongTopicsScroll) {
@@ -97,13 +97,13 @@ TEST_F(Help, SaysWhyWhenNoHelpCanBeShown) {
   ASSERT_EQ(::truncate(dir.file("HUGE.HLP").c_str(), static_cast<off_t>(HELP_FILE_MAX_BYTES + 1)), 0);
   for (const auto& c : cases) {
     frames.clear();
-    RT().set_help_file(c.file);
-    const Frame before = RT().display();
+    runtime().set_help_file(c.file);
+    const Frame before = runtime().display();
     console.type({'k'});  // any key closes the message
     show_help(c.topic);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_GT(row_of(frames[0], c.message), 0) << c.message;
-    EXPECT_EQ(RT().display(), before);
+    EXPECT_EQ(runtime().display(), before);
   }
 }
 
@@ -121,13 +121,13 @@ TEST_F(Help, ReadsAHelpFileThroughALinkAndUpToTheCap) {
 
 TEST_F(Help, ClosesWithEscEnterQF1AndCtrlEsc) {
   const int keys[] = {KEY_ESC, KEY_ENTER, 'q', 'Q', KEY_F1, KEY_SHIFT_F1, KEY_CTRL_ESC};
-  const Frame before = RT().display();
+  const Frame before = runtime().display();
   for (const int key : keys) {
     frames.clear();
     console.type({key});
     EXPECT_NO_THROW(show_help("A")) << key;  // a key that did not close it would wait on
     EXPECT_EQ(frames.size(), 1u) << key;
-    EXPECT_EQ(RT().display(), before) << key;
+    EXPECT_EQ(runtime().display(), before) << key;
   }
 }
 
@@ -177,8 +177,8 @@ TEST_F(Help, CtrlBreakReachesItsBoxFromHelpAndFromItsMessages) {
   };
   const Case cases[] = {{dir.file("CARD.HLP"), "First line"}, {dir.file("MISSING.HLP"), HELP_FILE_MISSING}};
   for (const Case& c : cases) {
-    BLANK();  // the box that Esc ended the last case with is gone
-    RT().set_help_file(c.file);
+    blank_display();  // the box that Esc ended the last case with is gone
+    runtime().set_help_file(c.file);
     frames.clear();
     // Enter in the box goes back to the window, which closes at its own key.
     console.type({KEY_CTRL_BREAK, KEY_ENTER, KEY_ESC});
@@ -207,9 +207,9 @@ TEST_F(Help, F1InAFieldShowsTheScreensTopicAndTheFieldWaitsOn) {
   } field;
   set_field_handler(ItemKind::Pause, &field);
   {
-    auto guard = OPEN(with_topic);
+    auto guard = open_screen(with_topic);
     console.type({KEY_F1, KEY_ESC, KEY_SHIFT_F1, KEY_ESC, 'z'});
-    ACCEPT();
+    accept_field();
     EXPECT_EQ(field.key, 'z');
     // The field waits, help waits for Esc, the field waits again (twice),
     // and the field takes 'z'.
@@ -221,31 +221,31 @@ TEST_F(Help, F1InAFieldShowsTheScreensTopicAndTheFieldWaitsOn) {
   }
   // Without a topic F1 is an ordinary key for the field.
   const ScreenDef without{5, 20, 0x3F, "", items};
-  auto guard = OPEN(without);
+  auto guard = open_screen(without);
   console.type({KEY_F1});
-  ACCEPT();
+  accept_field();
   EXPECT_EQ(field.key, KEY_F1);
 }
 
 TEST_F(Help, AskUsesTheInnermostScreensTopicAgainAfterAnInnerOneCloses) {
   const ScreenDef outer{5, 20, 0x3F, "A", {}};
   const ScreenDef inner{5, 20, 0x3F, "", {}};
-  auto guard = OPEN(outer);
+  auto guard = open_screen(outer);
   console.type({KEY_F1, KEY_ESC, 'q'});
-  ASK();  // no field visited yet: the screen's topic
-  EXPECT_EQ(KEYCODE(), 'q');
-  ASSERT_EQ(frames.size(), 3u);  // ASK waits, help waits for Esc, ASK waits again
+  wait_for_key();  // no field visited yet: the screen's topic
+  EXPECT_EQ(last_key_code(), 'q');
+  ASSERT_EQ(frames.size(), 3u);  // wait_for_key waits, help waits for Esc, wait_for_key waits again
   EXPECT_GT(row_of(frames[1], "First line"), 0);
   {
-    auto inner_guard = OPEN(inner);
+    auto inner_guard = open_screen(inner);
     console.type({KEY_F1});
-    ASK();  // no topic: F1 is the key
-    EXPECT_EQ(KEYCODE(), KEY_F1);
+    wait_for_key();  // no topic: F1 is the key
+    EXPECT_EQ(last_key_code(), KEY_F1);
   }
   frames.clear();
   console.type({KEY_SHIFT_F1, KEY_ESC, 'r'});
-  ASK();
-  EXPECT_EQ(KEYCODE(), 'r');
+  wait_for_key();
+  EXPECT_EQ(last_key_code(), 'r');
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_GT(row_of(frames[1], "First line"), 0);
 }
@@ -258,23 +258,23 @@ TEST_F(Help, HelpSetsTheDefaultTopicOnlyWhenGivenOne) {
     const char* shown;  // a line of the help window F1 shows, or nullptr: F1 is a key
   };
   const std::vector<Case> cases = {
-      {"a topic", [](const std::string& f) { HELP(f, "A"); }, "First line"},
+      {"a topic", [](const std::string& f) { set_help(f, "A"); }, "First line"},
       {"the file again, no topic",
        [](const std::string& f) {
-         HELP(f, "A");
-         HELP(f);
+         set_help(f, "A");
+         set_help(f);
        },
        "First line"},
       {"an empty topic",
        [](const std::string& f) {
-         HELP(f, "A");
-         HELP(f, "");
+         set_help(f, "A");
+         set_help(f, "");
        },
        nullptr},
       {"no file, a topic",
        [](const std::string& f) {
-         HELP(f, "A");
-         HELP("", "LONG");
+         set_help(f, "A");
+         set_help("", "LONG");
        },
        "Line 1"},
   };
@@ -282,15 +282,15 @@ TEST_F(Help, HelpSetsTheDefaultTopicOnlyWhenGivenOne) {
   for (const auto& c : cases) {
     c.name_help(file);
     frames.clear();
-    auto guard = OPEN(without);
+    auto guard = open_screen(without);
     console.type({KEY_F1, KEY_ESC, 'q'});
-    ASK();
+    wait_for_key();
     if (c.shown) {
-      EXPECT_EQ(KEYCODE(), 'q') << c.name;
-      ASSERT_EQ(frames.size(), 3u) << c.name;  // ASK waits, help waits for Esc, ASK waits again
+      EXPECT_EQ(last_key_code(), 'q') << c.name;
+      ASSERT_EQ(frames.size(), 3u) << c.name;  // wait_for_key waits, help waits for Esc, wait_for_key waits again
       EXPECT_GT(row_of(frames[1], c.shown), 0) << c.name;
     } else {
-      EXPECT_EQ(KEYCODE(), KEY_F1) << c.name;
+      EXPECT_EQ(last_key_code(), KEY_F1) << c.name;
       console.keys.clear();
     }
   }
@@ -303,11 +303,11 @@ TEST_F(Help, ProgramHaltWindowShowsTheReportThenTheProgramEndsWith255) {
   bool shown = false;
   console.on_wait = [&] {
     // The report is on the display while the stop waits for its key.
-    shown = row_of(RT().display(), "Program Halt") && row_of(RT().display(), "ERROR IN NEXT") &&
-            row_of(RT().display(), "30 READ FAULT") && row_of(RT().display(), "Press any key to continue");
+    shown = row_of(runtime().display(), "Program Halt") && row_of(runtime().display(), "ERROR IN NEXT") &&
+            row_of(runtime().display(), "30 READ FAULT") && row_of(runtime().display(), "Press any key to continue");
   };
   EXPECT_EQ(gs::testing::program_end_code(
-                [] { base::ORDERLY_STOP({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"}); }),
+                [] { base::orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"}); }),
             255);
   EXPECT_TRUE(shown);
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN NEXT: 30 READ FAULT (the disk said no)"),
@@ -336,14 +336,14 @@ TEST_F(Help, ProgramHaltWindowWrapsTheDetailAtBlanks) {
       // The window's text rows 9-13 from column 13; the frame at columns 11 and 70.
       for (int r = 9; r <= 13; ++r) {
         rows.push_back(text_at(r, 13, 56));
-        EXPECT_EQ(RT().display().at(r, 11).ch, 0xBA);
-        EXPECT_EQ(RT().display().at(r, 70).ch, 0xBA);
+        EXPECT_EQ(runtime().display().at(r, 11).ch, 0xBA);
+        EXPECT_EQ(runtime().display().at(r, 70).ch, 0xBA);
         EXPECT_EQ(text_at(r, 12, 1), " ");
         EXPECT_EQ(text_at(r, 69, 1), " ");
       }
     };
     console.type({'k', 'k'});
-    EXPECT_EQ(gs::testing::program_end_code([&] { base::ORDERLY_STOP({"ERROR IN ADD", 40, "DISK FULL", c.detail}); }),
+    EXPECT_EQ(gs::testing::program_end_code([&] { base::orderly_stop({"ERROR IN ADD", 40, "DISK FULL", c.detail}); }),
               255);
     ASSERT_EQ(rows.size(), 5u);
     std::vector<std::string> expected = {"ERROR IN ADD", "40 DISK FULL"};
@@ -369,12 +369,12 @@ TEST_F(Help, ProgramHaltWindowShowsAFaultWithoutACodeByItsTextAlone) {
     if (!rows.empty()) return;
     for (int r = 9; r <= 13; ++r) {
       rows.push_back(text_at(r, 13, 56));
-      EXPECT_EQ(RT().display().at(r, 70).ch, 0xBA) << "row " << r;
+      EXPECT_EQ(runtime().display().at(r, 70).ch, 0xBA) << "row " << r;
     }
   };
   console.type({'k'});
   EXPECT_EQ(gs::testing::program_end_code([&] {
-              base::ORDERLY_STOP({"ERROR IN PRINT", 0, path + ": NO SUCH FILE OR DIRECTORY", "Abort was chosen"});
+              base::orderly_stop({"ERROR IN PRINT", 0, path + ": NO SUCH FILE OR DIRECTORY", "Abort was chosen"});
             }),
             255);
   std::vector<std::string> expected = {"ERROR IN PRINT", path + ": NO", "SUCH FILE OR DIRECTORY", "Abort was chosen",

@@ -1,6 +1,6 @@
 // The mouse on the headless console: what a click, a double click and the
 // wheel do in each kind of field and in the run time's own windows, and that
-// every other report does nothing (no beep, KEYCODE as it was).
+// every other report does nothing (no beep, last_key_code as it was).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,7 +37,7 @@ void type_idle_reports(HeadlessConsole& console, int row, int column) {
 // The display column where `word` starts on a row, 0 when it is not there.
 int column_of(int row, std::string_view word) {
   std::string line;
-  for (int c = 1; c <= DISPLAY_COLUMNS; ++c) line += static_cast<char>(RT().display().at(row, c).ch);
+  for (int c = 1; c <= DISPLAY_COLUMNS; ++c) line += static_cast<char>(runtime().display().at(row, c).ch);
   const auto at = line.find(word);
   return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
 }
@@ -50,10 +50,10 @@ int row_of(std::string_view word) {
 
 // ---- Menus -------------------------------------------------------------------
 
-std::string MENU_VALUE;
+std::string menu_value;
 const std::vector<Item>& menu_items() {
   static const std::vector<Item> items = {
-      menu_field_item(1, 1, {bind_text(MENU_VALUE), true, false}),
+      menu_field_item(1, 1, {bind_text(menu_value), true, false}),
       menu_choice(3, 10, "Sport", ItemColour::of(NORMAL).highlighted(HIGH)),
       menu_choice(4, 10, "Name", ItemColour::of(NORMAL).highlighted(HIGH)),
       menu_choice(5, 10, "Quit", ItemColour::of(NORMAL).highlighted(HIGH)),
@@ -77,47 +77,47 @@ TEST_F(Mouse, AClickOnAMenuItemHighlightsAndChoosesItAsEnter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MENU_VALUE.clear();
-    const auto guard = OPEN(MENU_SCREEN);
-    RT().set_last_key(4242);
+    menu_value.clear();
+    const auto guard = open_screen(MENU_SCREEN);
+    runtime().set_last_key(4242);
     type_idle_reports(console, c.row, c.column);
     console.click(5, 14);  // beside an item: nothing
     console.click(c.row, c.column);
     const int beeps = console.beeps;
-    ACCEPT();
-    EXPECT_EQ(FIELD(), 1);
-    EXPECT_EQ(CHOICE(), c.choice);
-    EXPECT_EQ(KEYCODE(), KEY_ENTER);
+    accept_field();
+    EXPECT_EQ(accepted_field(), 1);
+    EXPECT_EQ(chosen_item(), c.choice);
+    EXPECT_EQ(last_key_code(), KEY_ENTER);
     // The item's place is the last display position, as after Enter on it:
     // a window opened next is placed from it.
     const Item& chosen = menu_items()[static_cast<std::size_t>(c.choice)];
-    EXPECT_EQ(RT().last_position(), (DisplayPosition{chosen.row, chosen.column, static_cast<int>(chosen.text.size())}));
+    EXPECT_EQ(runtime().last_position(), (DisplayPosition{chosen.row, chosen.column, static_cast<int>(chosen.text.size())}));
     EXPECT_EQ(console.beeps, beeps);
     EXPECT_TRUE(console.keys.empty());
   }
 }
 
 TEST_F(Mouse, ReportsThatDoNothingLeaveKeycodeAsItWas) {
-  const auto guard = OPEN(MENU_SCREEN);
-  RT().set_last_key(4242);
+  const auto guard = open_screen(MENU_SCREEN);
+  runtime().set_last_key(4242);
   type_idle_reports(console, 4, 10);
   std::vector<int> keycodes;
-  console.on_wait = [&] { keycodes.push_back(KEYCODE()); };
-  EXPECT_TRUE(run_until_keys_run_out([] { ACCEPT(); }));
+  console.on_wait = [&] { keycodes.push_back(last_key_code()); };
+  EXPECT_TRUE(run_until_keys_run_out([] { accept_field(); }));
   EXPECT_EQ(keycodes, (std::vector<int>{4242, 4242, 4242, 4242, 4242}));
   EXPECT_EQ(console.beeps, 0);
 }
 
 // ---- Lists -------------------------------------------------------------------
 
-std::uint8_t BAR = 0;
+std::uint8_t bar_row = 0;
 constexpr int LIST_TOP = 3, LIST_LEFT = 3, LIST_ROWS = 5, BAR_COLUMNS = 10;
 const std::vector<Item>& list_items() {
   static const std::vector<Item> items = {
       paint_item(LIST_TOP, 2, LIST_ROWS, 16, ItemColour::of(0x70)),
       pass_through_item(1, 1),  // field 1: the way back
-      repeat_item({.down = LIST_ROWS, .across = 1, .row_step = 1, .column_step = 0, .index = &BAR}),
-      point_item(LIST_TOP, LIST_LEFT, {.row_index = &BAR, .bar_rows = 1, .bar_columns = BAR_COLUMNS, .way_back = 1})
+      repeat_item({.down = LIST_ROWS, .across = 1, .row_step = 1, .column_step = 0, .index = &bar_row}),
+      point_item(LIST_TOP, LIST_LEFT, {.row_index = &bar_row, .bar_rows = 1, .bar_columns = BAR_COLUMNS, .way_back = 1})
           .repeated(2),  // field 2
   };
   return items;
@@ -154,24 +154,24 @@ TEST_F(Mouse, InAListAClickMovesTheBarAndTheBarsRowOrADoubleClickIsEnter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    BLANK();
-    const auto guard = OPEN(LIST_SCREEN);
-    for (int k = 1; k <= 4; ++k) SHOW(list_row(k), LIST_LEFT + k, "x");  // row 5 blank
-    BAR = static_cast<std::uint8_t>(c.start);
+    blank_display();
+    const auto guard = open_screen(LIST_SCREEN);
+    for (int k = 1; k <= 4; ++k) show_text(list_row(k), LIST_LEFT + k, "x");  // row 5 blank
+    bar_row = static_cast<std::uint8_t>(c.start);
     for (const MouseEvent& e : c.reports) console.mouse(e);
     std::vector<int> lit;
     console.on_wait = [&] {
       for (int k = 1; k <= LIST_ROWS; ++k)
         if (span_attr(list_row(k), LIST_LEFT, BAR_COLUMNS, 0x07)) lit.push_back(k);  // the bar's colour
     };
-    RT().set_last_key(4242);
-    SELECT(2);
+    runtime().set_last_key(4242);
+    select_field(2);
     const int beeps = console.beeps;
-    ACCEPT();
-    EXPECT_EQ(FIELD(), 2);
-    EXPECT_EQ(KEYCODE(), c.keycode);
-    EXPECT_EQ(BAR, c.index);
-    EXPECT_EQ(RT().last_position(), (DisplayPosition{list_row(c.index), LIST_LEFT, BAR_COLUMNS}));
+    accept_field();
+    EXPECT_EQ(accepted_field(), 2);
+    EXPECT_EQ(last_key_code(), c.keycode);
+    EXPECT_EQ(bar_row, c.index);
+    EXPECT_EQ(runtime().last_position(), (DisplayPosition{list_row(c.index), LIST_LEFT, BAR_COLUMNS}));
     EXPECT_EQ(lit, c.lit);
     EXPECT_EQ(console.beeps, beeps);
     EXPECT_TRUE(console.keys.empty());
@@ -180,8 +180,8 @@ TEST_F(Mouse, InAListAClickMovesTheBarAndTheBarsRowOrADoubleClickIsEnter) {
 
 // ---- The entry fields of a form, and its pause field --------------------------
 
-std::string SPORT, NAME;
-std::int64_t YEAR;
+std::string sport_variable, name_variable;
+std::int64_t year_variable;
 constexpr ItemColour EDITED = ItemColour::of(NORMAL).highlighted(HIGH);
 constexpr int SPORT_FIELD = 2, NAME_FIELD = 3, YEAR_FIELD = 4, PAUSE_FIELD = 5;
 const std::vector<Item>& form_items() {
@@ -190,9 +190,9 @@ const std::vector<Item>& form_items() {
       text_item(3, 1, "NAME :"),
       text_item(4, 1, "YEAR :"),
       pass_through_item(1, 1),
-      entry_item(2, 8, {Picture::string(10), bind_text(SPORT), true}, EDITED),
-      entry_item(3, 8, {Picture::string(10), bind_text(NAME), true}, EDITED),
-      entry_item(4, 8, {Picture::number("zzz9"), bind_units(YEAR, 0), true}, EDITED),
+      entry_item(2, 8, {Picture::string(10), bind_text(sport_variable), true}, EDITED),
+      entry_item(3, 8, {Picture::string(10), bind_text(name_variable), true}, EDITED),
+      entry_item(4, 8, {Picture::number("zzz9"), bind_units(year_variable, 0), true}, EDITED),
       pause_item(6, 1, {"Press Enter to Delete, Esc to go back"}),
   };
   return items;
@@ -205,16 +205,16 @@ class MouseForm : public gs::testing::ScreenTest {
   // loop pass after pass, as a procedure does, noting the field that waits
   // at each key, until the script runs out.
   std::vector<int> run(int from, const std::string& sport, const std::string& name, std::int64_t year) {
-    SPORT = sport;
-    NAME = name;
-    YEAR = year;
-    const auto guard = OPEN(FORM_SCREEN);
-    DISPLAY();
+    sport_variable = sport;
+    name_variable = name;
+    year_variable = year;
+    const auto guard = open_screen(FORM_SCREEN);
+    display_variables();
     std::vector<int> waits;
-    console.on_wait = [&] { waits.push_back(SELECTED()); };
-    SELECT(from);
+    console.on_wait = [&] { waits.push_back(selected_field()); };
+    select_field(from);
     run_until_keys_run_out([] {
-      for (;;) ACCEPT();
+      for (;;) accept_field();
     });
     return waits;
   }
@@ -254,47 +254,47 @@ TEST_F(MouseForm, TheBlankFieldsSignalStaysThroughReportsThatDoNothing) {
   console.click(3, 2);
   std::vector<std::string> name_field;
   console.on_wait = [&] { name_field.push_back(text_at(3, 8, 10)); };
-  SPORT = "Baseball";
-  NAME = "";
-  YEAR = 1990;
-  const auto guard = OPEN(FORM_SCREEN);
-  DISPLAY();
-  SELECT(SPORT_FIELD);
+  sport_variable = "Baseball";
+  name_variable = "";
+  year_variable = 1990;
+  const auto guard = open_screen(FORM_SCREEN);
+  display_variables();
+  select_field(SPORT_FIELD);
   run_until_keys_run_out([] {
-    for (;;) ACCEPT();
+    for (;;) accept_field();
   });
   const std::string blocks(10, '\xDB');  // the solid block of code page 437
   EXPECT_EQ(name_field, (std::vector<std::string>{"          ", blocks, blocks, blocks}));
-  EXPECT_EQ(SELECTED(), NAME_FIELD);
+  EXPECT_EQ(selected_field(), NAME_FIELD);
 }
 
 TEST_F(MouseForm, ABackwardClickLeavesTheFieldAsUpDoes) {
-  // Typed into NAME, then a click on SPORT: NAME keeps what it held.
+  // Typed into name_variable, then a click on sport_variable: name_variable keeps what it held.
   console.type({'X', 'Y'});
   console.click(2, 8);
   EXPECT_EQ(run(NAME_FIELD, "Baseball", "Jordan", 1990), (std::vector<int>{NAME_FIELD, NAME_FIELD, NAME_FIELD,
                                                                            SPORT_FIELD}));
-  EXPECT_EQ(NAME, "Jordan");
-  EXPECT_EQ(KEYCODE(), KEY_UP);
+  EXPECT_EQ(name_variable, "Jordan");
+  EXPECT_EQ(last_key_code(), KEY_UP);
 }
 
 TEST_F(MouseForm, TheForwardWalkTakesEnterAtEveryFieldItPasses) {
   std::vector<int> keycodes;
   console.click(4, 8);
-  SPORT = "Baseball";
-  NAME = "Jordan";
-  YEAR = 1990;
-  const auto guard = OPEN(FORM_SCREEN);
-  DISPLAY();
-  SELECT(SPORT_FIELD);
+  sport_variable = "Baseball";
+  name_variable = "Jordan";
+  year_variable = 1990;
+  const auto guard = open_screen(FORM_SCREEN);
+  display_variables();
+  select_field(SPORT_FIELD);
   run_until_keys_run_out([&] {
     for (;;) {
-      ACCEPT();
-      keycodes.push_back(KEYCODE());
+      accept_field();
+      keycodes.push_back(last_key_code());
     }
   });
-  EXPECT_EQ(keycodes, (std::vector<int>{KEY_ENTER, KEY_ENTER}));  // SPORT and NAME completed
-  EXPECT_EQ(SELECTED(), YEAR_FIELD);
+  EXPECT_EQ(keycodes, (std::vector<int>{KEY_ENTER, KEY_ENTER}));  // sport_variable and name_variable completed
+  EXPECT_EQ(selected_field(), YEAR_FIELD);
 }
 
 TEST_F(MouseForm, AClickOnAnAnswerWordOfThePauseFieldsWindowAnswersIt) {
@@ -310,22 +310,22 @@ TEST_F(MouseForm, AClickOnAnAnswerWordOfThePauseFieldsWindowAnswersIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SPORT = "Baseball";
-    NAME = "Jordan";
-    YEAR = 1990;
-    const auto guard = OPEN(FORM_SCREEN);
-    DISPLAY();
-    RT().set_last_key(4242);
+    sport_variable = "Baseball";
+    name_variable = "Jordan";
+    year_variable = 1990;
+    const auto guard = open_screen(FORM_SCREEN);
+    display_variables();
+    runtime().set_last_key(4242);
     std::size_t next = 0;
     // Each word clicked where the prompt shows it.
     console.on_wait = [&] {
       if (next < c.words.size() && console.keys.empty()) console.click(6, column_of(6, c.words[next++]) + 1);
     };
-    SELECT(PAUSE_FIELD);
+    select_field(PAUSE_FIELD);
     const int beeps = console.beeps;
-    ACCEPT();
-    EXPECT_EQ(FIELD(), c.field);
-    EXPECT_EQ(KEYCODE(), c.keycode);
+    accept_field();
+    EXPECT_EQ(accepted_field(), c.field);
+    EXPECT_EQ(last_key_code(), c.keycode);
     EXPECT_EQ(next, c.words.size());
     EXPECT_EQ(console.beeps, beeps);
   }
@@ -340,13 +340,13 @@ class MouseWindows : public gs::testing::ScreenTest {
     std::string text = "@long Many lines\n";
     for (int i = 1; i <= 50; ++i) text += "Line " + std::to_string(i) + "\n";
     gs::testing::write_file(dir.file("CARD.HLP"), text);
-    HELP(dir.file("CARD.HLP"));
+    set_help(dir.file("CARD.HLP"));
   }
   gs::testing::TempDir dir;
 };
 
 TEST_F(MouseWindows, TheWheelScrollsHelpAndAClickOutsideClosesIt) {
-  BLANK();
+  blank_display();
   std::vector<int> first_line;  // the row that shows "Line 1 ", "Line 2 " ... at each wait
   int top_line = 0;
   console.on_wait = [&] {
@@ -359,11 +359,11 @@ TEST_F(MouseWindows, TheWheelScrollsHelpAndAClickOutsideClosesIt) {
   console.wheel(false, 10, 10);
   console.click(10, 40);  // inside: nothing
   console.click(1, 1);    // outside: closes
-  const Frame before = RT().display();
+  const Frame before = runtime().display();
   show_help("long");
   EXPECT_EQ(first_line, (std::vector<int>{1, 2, 3, 2, 2}));
   EXPECT_TRUE(console.keys.empty());
-  EXPECT_EQ(RT().display(), before);
+  EXPECT_EQ(runtime().display(), before);
   // The message window that says why there is no help closes the same way:
   // a click on its text does nothing, one outside it closes it.
   int waits = 0;
@@ -378,7 +378,7 @@ TEST_F(MouseWindows, TheWheelScrollsHelpAndAClickOutsideClosesIt) {
   show_help("missing");
   EXPECT_EQ(waits, 2);
   EXPECT_TRUE(console.keys.empty());
-  EXPECT_EQ(RT().display(), before);
+  EXPECT_EQ(runtime().display(), before);
 }
 
 TEST_F(MouseWindows, AClickOnEnterOrEscInTheStopBoxAnswersIt) {
@@ -391,15 +391,15 @@ TEST_F(MouseWindows, AClickOnEnterOrEscInTheStopBoxAnswersIt) {
       console.on_wait = nullptr;
     };
   };
-  BLANK();
-  const Frame before = RT().display();
+  blank_display();
+  const Frame before = runtime().display();
   console.click(15, 60);  // in the box, on a word that is no answer: nothing
   click_word("Enter");
-  STOP("disk full");
-  EXPECT_EQ(RT().display(), before);
+  show_stop_message("disk full");
+  EXPECT_EQ(runtime().display(), before);
   EXPECT_TRUE(console.keys.empty());
   click_word("Esc");
-  EXPECT_EQ(gs::testing::program_end_code([] { STOP("disk full"); }), 0);
+  EXPECT_EQ(gs::testing::program_end_code([] { show_stop_message("disk full"); }), 0);
 }
 
 TEST_F(MouseWindows, AClickOnAnAnswerOfTheDeviceErrorPromptAnswersIt) {
@@ -444,7 +444,7 @@ TEST_F(MouseWindows, TheProgramHaltWindowWaitsOnThroughMouseReports) {
   int waits = 0;
   console.on_wait = [&] { ++waits; };
   EXPECT_EQ(gs::testing::program_end_code(
-                [] { base::ORDERLY_STOP({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"}); }),
+                [] { base::orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"}); }),
             255);
   EXPECT_EQ(waits, 3);  // a click, a notch of the wheel, and the key that goes on
   EXPECT_TRUE(console.keys.empty());

@@ -1,6 +1,6 @@
 // The point field on a small screen: its key table, the blank rows, the
-// way back; and the screen services of the lists (FIELD_POSITION, SCROLL,
-// PEEK_KEY).
+// way back; and the screen services of the lists (field_position, scroll_rectangle,
+// peek_key).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,15 +20,15 @@ namespace {
 
 using namespace gs::terminal;
 
-std::uint8_t BAR = 0;
+std::uint8_t bar_row = 0;
 
 // A 10 x 20 window (colour 1F) with a list of 5 rows at rows 3-7 painted 70,
 // a pass-through field (the way back) before the point field.
 constexpr std::array<Item, 4> ITEMS{
     paint_item(3, 2, 5, 16, ItemColour::of(0x70)),
     pass_through_item(1, 1),  // field 1: the way back
-    repeat_item({.down = 5, .across = 1, .row_step = 1, .column_step = 0, .index = &BAR}),
-    point_item(3, 3, {.row_index = &BAR, .bar_rows = 1, .bar_columns = 10, .way_back = 1}).repeated(2),  // field 2
+    repeat_item({.down = 5, .across = 1, .row_step = 1, .column_step = 0, .index = &bar_row}),
+    point_item(3, 3, {.row_index = &bar_row, .bar_rows = 1, .bar_columns = 10, .way_back = 1}).repeated(2),  // field 2
 };
 constexpr ScreenDef SCREEN{10, 20, 0x1F, {}, ITEMS};
 
@@ -46,21 +46,21 @@ class PointField : public gs::testing::ScreenTest {
   };
   Visit visit(const std::vector<int>& shown, int start, std::vector<int> keys,
               const std::function<void()>& before_closing = {}) {
-    BLANK();
-    auto guard = OPEN(SCREEN);
-    top = RT().top()->top;
-    left = RT().top()->left;
-    for (int k : shown) SHOW(top + 2 + k - 1, left + 2 + k, "x");
-    RT().set_last_key(4242);
-    BAR = static_cast<std::uint8_t>(start);
+    blank_display();
+    auto guard = open_screen(SCREEN);
+    top = runtime().top()->top;
+    left = runtime().top()->left;
+    for (int k : shown) show_text(top + 2 + k - 1, left + 2 + k, "x");
+    runtime().set_last_key(4242);
+    bar_row = static_cast<std::uint8_t>(start);
     lit.clear();
     console.keys.assign(keys.begin(), keys.end());
-    SELECT(2);
-    CLEAR_ALERTS();
-    ALERT(KEY_CTRL_ESC);
-    ACCEPT();
+    select_field(2);
+    clear_alerts();
+    alert_key(KEY_CTRL_ESC);
+    accept_field();
     if (before_closing) before_closing();
-    return {FIELD(), KEYCODE(), BAR, lit};
+    return {accepted_field(), last_key_code(), bar_row, lit};
   }
   // The list row lit in the bar's colour (07) at this wait, 0 none.
   int lit_row() const {
@@ -131,7 +131,7 @@ TEST_F(PointField, KeysOfTheBar) {
 
 TEST_F(PointField, TheBarIsTheLastDisplayPositionAndChangesOnlyColours) {
   std::vector<DisplayPosition> places;
-  console.on_wait = [&] { places.push_back(RT().last_position()); };
+  console.on_wait = [&] { places.push_back(runtime().last_position()); };
   visit({1, 2, 3}, 2, {KEY_DOWN, KEY_ENTER}, [&] {
     // After the visit every cell has its colour back, and its character.
     for (int k = 1; k <= 5; ++k) EXPECT_TRUE(span_attr(top + 2 + k - 1, left + 2, 10, 0x70)) << k;
@@ -140,13 +140,13 @@ TEST_F(PointField, TheBarIsTheLastDisplayPositionAndChangesOnlyColours) {
   EXPECT_EQ(places, (std::vector<DisplayPosition>{{top + 3, left + 2, 10}, {top + 4, left + 2, 10}}));
   // Every row blank: no bar, and the field's own place with the bar's width.
   visit({}, 3, {});
-  EXPECT_EQ(RT().last_position(), (DisplayPosition{top + 2, left + 2, 10}));
+  EXPECT_EQ(runtime().last_position(), (DisplayPosition{top + 2, left + 2, 10}));
 }
 
 TEST_F(PointField, FieldPositionGivesTheSelectedOccurrence) {
-  BLANK();
-  auto guard = OPEN(SCREEN);
-  const int t = RT().top()->top, l = RT().top()->left;
+  blank_display();
+  auto guard = open_screen(SCREEN);
+  const int t = runtime().top()->top, l = runtime().top()->left;
   struct Case {
     int field, index;
     FieldPosition want;
@@ -157,8 +157,8 @@ TEST_F(PointField, FieldPositionGivesTheSelectedOccurrence) {
                                          {2, 6, {t + 2, l + 2, 1}},
                                          {1, 4, {t, l, 1}},
                                          {3, 1, {0, 0, 0}}}) {
-    BAR = static_cast<std::uint8_t>(c.index);
-    const FieldPosition p = FIELD_POSITION(c.field);
+    bar_row = static_cast<std::uint8_t>(c.index);
+    const FieldPosition p = field_position(c.field);
     EXPECT_EQ(p.row, c.want.row) << c.field << "/" << c.index;
     EXPECT_EQ(p.column, c.want.column) << c.field << "/" << c.index;
     EXPECT_EQ(p.height, c.want.height) << c.field << "/" << c.index;
@@ -181,23 +181,23 @@ TEST(ScreenServices, ScrollMovesTheRectangleOnly) {
   for (const Case& c : cases) {
     for (int r = 1; r <= 6; ++r)
       for (int col = 1; col <= 5; ++col)
-        RT().display().at(r, col) = Cell{static_cast<std::uint8_t>('A' + r - 1), static_cast<std::uint8_t>(0x10 + r)};
-    SCROLL(2, 2, 4, 3, c.n);
+        runtime().display().at(r, col) = Cell{static_cast<std::uint8_t>('A' + r - 1), static_cast<std::uint8_t>(0x10 + r)};
+    scroll_rectangle(2, 2, 4, 3, c.n);
     for (int r = 2; r <= 5; ++r) {
       std::string got;
-      for (int col = 2; col <= 4; ++col) got += static_cast<char>(RT().display().at(r, col).ch);
+      for (int col = 2; col <= 4; ++col) got += static_cast<char>(runtime().display().at(r, col).ch);
       EXPECT_EQ(got, c.rows[static_cast<std::size_t>(r - 2)]) << "n " << c.n << " row " << r;
       // Outside the rectangle nothing moved.
-      EXPECT_EQ(RT().display().at(r, 1).ch, 'A' + r - 1);
-      EXPECT_EQ(RT().display().at(r, 5).ch, 'A' + r - 1);
+      EXPECT_EQ(runtime().display().at(r, 1).ch, 'A' + r - 1);
+      EXPECT_EQ(runtime().display().at(r, 5).ch, 'A' + r - 1);
     }
-    EXPECT_EQ(RT().display().at(1, 2).ch, 'A');
-    EXPECT_EQ(RT().display().at(6, 2).ch, 'F');
+    EXPECT_EQ(runtime().display().at(1, 2).ch, 'A');
+    EXPECT_EQ(runtime().display().at(6, 2).ch, 'F');
   }
   // The blank line keeps the colour its cells had.
-  for (int col = 1; col <= 5; ++col) RT().display().at(5, col) = Cell{'E', 0x70};
-  SCROLL(2, 2, 4, 3, 1);
-  EXPECT_EQ(RT().display().at(5, 3), (Cell{' ', 0x70}));
+  for (int col = 1; col <= 5; ++col) runtime().display().at(5, col) = Cell{'E', 0x70};
+  scroll_rectangle(2, 2, 4, 3, 1);
+  EXPECT_EQ(runtime().display().at(5, 3), (Cell{' ', 0x70}));
   reset_runtime(nullptr);
 }
 

@@ -66,11 +66,11 @@ TEST(Pictures, NumbersDatesAndCentring) {
   EXPECT_EQ(format_date({2005, 5, 1}), " 5/01/05");
   EXPECT_EQ(format_date({2011, 12, 12}), "12/12/11");
   EXPECT_EQ(format_date({2000, 1, 9}), " 1/09/00");
-  EXPECT_EQ(CENTER("OPENING FILE: CARD", 80), std::string(31, ' ') + "OPENING FILE: CARD" + std::string(31, ' '));
-  EXPECT_EQ(CENTER("REBUILDING KEY FILES FOR CARD", 80).find('R'), 26u);
-  EXPECT_EQ(CENTER("  ab  ", 5), "  ab ");
-  EXPECT_EQ(CENTER("abc", 2), "ab");
-  EXPECT_EQ(CENTER("", 3), "   ");
+  EXPECT_EQ(centred_text("OPENING FILE: CARD", 80), std::string(31, ' ') + "OPENING FILE: CARD" + std::string(31, ' '));
+  EXPECT_EQ(centred_text("REBUILDING KEY FILES FOR CARD", 80).find('R'), 26u);
+  EXPECT_EQ(centred_text("  ab  ", 5), "  ab ");
+  EXPECT_EQ(centred_text("abc", 2), "ab");
+  EXPECT_EQ(centred_text("", 3), "   ");
 }
 
 class ScreenModel : public ScreenTest {};
@@ -97,13 +97,13 @@ const ScreenDef SMALL{6, 10, 0x3F, "", SMALL_ITEMS};
 
 TEST_F(ScreenModel, OpensPlacedDrawsItsItemsAndPutsTheDisplayBack) {
   g_text = "hello";
-  BLANK();
-  SHOW(1, 1, "xxxxxxxxxxxxxxxxxxxx");  // last display position: row 1, column 1, width 20
-  for (int r = 1; r <= 25; ++r) RT().display().at(r, 25).ch = 'U';  // under the window's second column
-  const Frame before = RT().display();
+  blank_display();
+  show_text(1, 1, "xxxxxxxxxxxxxxxxxxxx");  // last display position: row 1, column 1, width 20
+  for (int r = 1; r <= 25; ++r) runtime().display().at(r, 25).ch = 'U';  // under the window's second column
+  const Frame before = runtime().display();
   {
-    auto guard = OPEN(SMALL);
-    const OpenScreen& s = *RT().top();
+    auto guard = open_screen(SMALL);
+    const OpenScreen& s = *runtime().top();
     EXPECT_EQ(s.top, 2);
     EXPECT_EQ(s.left, 21);
     // The window is cleared in its colour; the paint area and its text.
@@ -118,59 +118,59 @@ TEST_F(ScreenModel, OpensPlacedDrawsItsItemsAndPutsTheDisplayBack) {
     EXPECT_EQ(attr_at(6, 22), 0x3F);
     // A display field shows blanks until it is assigned.
     EXPECT_EQ(text_at(6, 26, 5), "     ");
-    SHOW_VARIABLE(bind_text(g_text));
+    show_variable(bind_text(g_text));
     EXPECT_EQ(text_at(6, 26, 5), "hello");
     EXPECT_EQ(s.highlight[1], 0x07);  // reverse of 70
-    EXPECT_EQ(KEYCODE(), 0);
+    EXPECT_EQ(last_key_code(), 0);
   }
-  EXPECT_EQ(RT().display(), before);
-  EXPECT_TRUE((RT().depth() == 0));
+  EXPECT_EQ(runtime().display(), before);
+  EXPECT_TRUE((runtime().depth() == 0));
 }
 
 TEST_F(ScreenModel, AGuardClosesOnlyItsOwnScreen) {
-  BLANK();
-  std::optional<ScreenGuard> outer(OPEN(SMALL));
-  const OpenScreen* outer_screen = RT().top();
-  SHOW(15, 1, "x");
-  std::optional<ScreenGuard> inner(OPEN(SMALL));
-  const OpenScreen* inner_screen = RT().top();
+  blank_display();
+  std::optional<ScreenGuard> outer(open_screen(SMALL));
+  const OpenScreen* outer_screen = runtime().top();
+  show_text(15, 1, "x");
+  std::optional<ScreenGuard> inner(open_screen(SMALL));
+  const OpenScreen* inner_screen = runtime().top();
   outer.reset();  // out of order: the inner screen is not the outer guard's
-  EXPECT_EQ(RT().depth(), 2);
-  EXPECT_EQ(RT().top(), inner_screen);
+  EXPECT_EQ(runtime().depth(), 2);
+  EXPECT_EQ(runtime().top(), inner_screen);
   inner.reset();
-  EXPECT_EQ(RT().depth(), 1);
-  EXPECT_EQ(RT().top(), outer_screen);
+  EXPECT_EQ(runtime().depth(), 1);
+  EXPECT_EQ(runtime().top(), outer_screen);
 }
 
 TEST_F(ScreenModel, DisplayFieldOfAScreenUnderAnotherIsNotShown) {
-  BLANK();
-  auto outer = OPEN(SMALL);
-  const int row = RT().top()->top + 4, column = RT().top()->left + 5;
-  SHOW(15, 1, "x");  // the inner window opens below this, away from the outer one
-  auto inner = OPEN(SMALL);
-  ASSERT_EQ(RT().top()->top, 16);
+  blank_display();
+  auto outer = open_screen(SMALL);
+  const int row = runtime().top()->top + 4, column = runtime().top()->left + 5;
+  show_text(15, 1, "x");  // the inner window opens below this, away from the outer one
+  auto inner = open_screen(SMALL);
+  ASSERT_EQ(runtime().top()->top, 16);
   g_text = "xyz";
-  SHOW_VARIABLE(bind_text(g_text));
+  show_variable(bind_text(g_text));
   EXPECT_EQ(text_at(row, column, 5), "     ");
 }
 
 TEST_F(ScreenModel, ForcedColoursReplaceEveryColourAndHighlightsReverseIt) {
-  FORCE_COLOURS(7 + 16, 1);  // blinking light grey on blue: 0x97
-  EXPECT_EQ(RT().forced_attr(), 0x97);
-  FORCE_COLOURS(0, 7);
-  EXPECT_EQ(RT().forced_attr(), 0x70);
-  BLANK(1, 1, 1, 10);
+  force_colours(7 + 16, 1);  // blinking light grey on blue: 0x97
+  EXPECT_EQ(runtime().forced_attr(), 0x97);
+  force_colours(0, 7);
+  EXPECT_EQ(runtime().forced_attr(), 0x70);
+  blank_display(1, 1, 1, 10);
   EXPECT_TRUE(span_attr(1, 1, 10, 0x70));
-  auto guard = OPEN(SMALL);
-  const OpenScreen& s = *RT().top();
+  auto guard = open_screen(SMALL);
+  const OpenScreen& s = *runtime().top();
   EXPECT_TRUE(span_attr(s.top, s.left, 10, 0x70));
   EXPECT_EQ(s.normal[2], 0x70);
   EXPECT_EQ(s.highlight[2], 0x07);
-  END_FORCED_COLOURS();
-  SHOW(25, 1, "ab");
-  EXPECT_EQ(attr_at(25, 1), 0x07);  // SHOW keeps the cell's colour when nothing is forced
-  EXPECT_EQ(RT().last_position().row, 25);
-  EXPECT_EQ(RT().last_position().width, 2);
+  end_forced_colours();
+  show_text(25, 1, "ab");
+  EXPECT_EQ(attr_at(25, 1), 0x07);  // show_text keeps the cell's colour when nothing is forced
+  EXPECT_EQ(runtime().last_position().row, 25);
+  EXPECT_EQ(runtime().last_position().width, 2);
 }
 
 // A field kind for the entry-loop tests: reads one key; Esc leaves it
@@ -199,39 +199,39 @@ const ScreenDef LOOP{3, 10, 0x07, "", LOOP_ITEMS};
 TEST_F(ScreenModel, EntryLoopRunsForwardAndBackOverPassThroughFields) {
   KeyField keys;
   set_field_handler(ItemKind::Pause, &keys);
-  auto guard = OPEN(LOOP);
-  // Pass-through field 1 completes at once, with the key of OPEN: 0.
-  ACCEPT();
-  EXPECT_EQ(FIELD(), 1);
-  EXPECT_EQ(KEYCODE(), 0);
+  auto guard = open_screen(LOOP);
+  // Pass-through field 1 completes at once, with the key of open_screen: 0.
+  accept_field();
+  EXPECT_EQ(accepted_field(), 1);
+  EXPECT_EQ(last_key_code(), 0);
   console.type({'a', 'b'});
-  ACCEPT();
-  EXPECT_EQ(FIELD(), 2);
-  EXPECT_EQ(KEYCODE(), 'a');
-  ACCEPT();
-  EXPECT_EQ(FIELD(), 3);
-  ACCEPT();
-  EXPECT_EQ(FIELD(), 4);
-  EXPECT_EQ(SELECTED(), 0);  // after the last field there is none
+  accept_field();
+  EXPECT_EQ(accepted_field(), 2);
+  EXPECT_EQ(last_key_code(), 'a');
+  accept_field();
+  EXPECT_EQ(accepted_field(), 3);
+  accept_field();
+  EXPECT_EQ(accepted_field(), 4);
+  EXPECT_EQ(selected_field(), 0);  // after the last field there is none
   // Esc on field 4: back over pass-through field 3 to field 2, visited.
   console.type({KEY_ESC, 'c'});
-  ACCEPT();
+  accept_field();
   EXPECT_EQ(keys.visits, (std::vector<int>{2, 4, 4, 2}));
-  EXPECT_EQ(FIELD(), 2);
+  EXPECT_EQ(accepted_field(), 2);
   // Esc on field 2: nothing visited before it, so field 1, which passes
   // through and returns with the key that left field 2.
-  SELECT(2);
+  select_field(2);
   console.type({KEY_ESC});
-  ACCEPT();
-  EXPECT_EQ(FIELD(), 1);
-  EXPECT_EQ(KEYCODE(), KEY_ESC);
+  accept_field();
+  EXPECT_EQ(accepted_field(), 1);
+  EXPECT_EQ(last_key_code(), KEY_ESC);
   EXPECT_EQ(console.beeps, 0);
-  // SELECT without a field: complete-the-screen mode; the last key is 0.
-  SELECT_COMPLETE();
-  EXPECT_EQ(KEYCODE(), 0);
-  EXPECT_TRUE(RT().top()->complete_mode);
-  SELECT(4);
-  EXPECT_EQ(SELECTED(), 4);
+  // select_field without a field: complete-the-screen mode; the last key is 0.
+  select_complete_mode();
+  EXPECT_EQ(last_key_code(), 0);
+  EXPECT_TRUE(runtime().top()->complete_mode);
+  select_field(4);
+  EXPECT_EQ(selected_field(), 4);
 }
 
 TEST_F(ScreenModel, LeavingTheFirstFieldBackwardBeeps) {
@@ -239,42 +239,42 @@ TEST_F(ScreenModel, LeavingTheFirstFieldBackwardBeeps) {
   set_field_handler(ItemKind::Pause, &keys);
   const std::vector<Item> items = {LOOP_ITEMS[1], LOOP_ITEMS[1]};
   const ScreenDef def{3, 10, 0x07, "", items};
-  auto guard = OPEN(def);
+  auto guard = open_screen(def);
   console.type({KEY_ESC, 'x'});
-  ACCEPT();
+  accept_field();
   EXPECT_EQ(console.beeps, 1);
-  EXPECT_EQ(FIELD(), 1);
-  EXPECT_EQ(KEYCODE(), 'x');
+  EXPECT_EQ(accepted_field(), 1);
+  EXPECT_EQ(last_key_code(), 'x');
 }
 
 TEST_F(ScreenModel, AlertTableHoldsSixteenRanges) {
-  auto guard = OPEN(SMALL);
-  CLEAR_ALERTS();
-  for (int i = 0; i < 15; ++i) ALERT(1000 + i);
-  ALERT(2000, 2010);
-  ALERT(3000);  // the seventeenth: no effect
+  auto guard = open_screen(SMALL);
+  clear_alerts();
+  for (int i = 0; i < 15; ++i) alert_key(1000 + i);
+  alert_key(2000, 2010);
+  alert_key(3000);  // the seventeenth: no effect
   EXPECT_TRUE(is_alerted(1000));
   EXPECT_TRUE(is_alerted(2005));
   EXPECT_FALSE(is_alerted(3000));
-  CLEAR_ALERTS();
+  clear_alerts();
   EXPECT_FALSE(is_alerted(1000));
-  ALERT(KEY_CTRL_ESC);
+  alert_key(KEY_CTRL_ESC);
   console.type({KEY_CTRL_ESC});
   const FieldKey k = read_field_key();
   EXPECT_TRUE(k.alerted);
-  EXPECT_EQ(KEYCODE(), KEY_CTRL_ESC);
+  EXPECT_EQ(last_key_code(), KEY_CTRL_ESC);
 }
 
 TEST_F(ScreenModel, StopBoxShowsQuotedMessageAndEnterPutsTheScreenBack) {
-  BLANK();
-  SHOW(12, 20, "under the box");
-  const Frame before = RT().display();
+  blank_display();
+  show_text(12, 20, "under the box");
+  const Frame before = runtime().display();
   Frame in_box;
-  console.on_wait = [&] { in_box = RT().display(); };
+  console.on_wait = [&] { in_box = runtime().display(); };
   console.type({'x', KEY_ENTER});
-  STOP("CARD: ACCESS DENIED");
-  EXPECT_EQ(RT().display(), before);
-  RT().display() = in_box;
+  show_stop_message("CARD: ACCESS DENIED");
+  EXPECT_EQ(runtime().display(), before);
+  runtime().display() = in_box;
   EXPECT_EQ(text_at(10, 16, 1), "\xC9");
   EXPECT_EQ(text_at(16, 65, 1), "\xBC");
   EXPECT_NE(text_at(11, 17, 48).find("Program Stop " + std::string(RUNTIME_VERSION)), std::string::npos);
@@ -285,13 +285,13 @@ TEST_F(ScreenModel, StopBoxShowsQuotedMessageAndEnterPutsTheScreenBack) {
   // gives the field its key read back.
   console.type({KEY_CTRL_BREAK, KEY_ENTER, 'k'});
   std::vector<Frame> waits;
-  console.on_wait = [&] { waits.push_back(RT().display()); };
-  auto guard = OPEN(SMALL);
-  const Frame under_box = RT().display();
+  console.on_wait = [&] { waits.push_back(runtime().display()); };
+  auto guard = open_screen(SMALL);
+  const Frame under_box = runtime().display();
   const FieldKey k = read_field_key();
   EXPECT_EQ(k.code, 'k');
   ASSERT_EQ(waits.size(), 3u);  // the field's wait, the box's, the field's again
-  RT().display() = waits[1];
+  runtime().display() = waits[1];
   EXPECT_EQ(text_at(13, 35, 12), " Ctrl-Break ");  // not quoted: the box's own words, centred
   EXPECT_EQ(text_at(15, 19, 44), "Press Esc to quit program, Enter to continue");
   EXPECT_EQ(waits[2], under_box);
@@ -299,17 +299,17 @@ TEST_F(ScreenModel, StopBoxShowsQuotedMessageAndEnterPutsTheScreenBack) {
 
 TEST_F(ScreenModel, StopBoxMessageIsCutToFortySixCharacters) {
   Frame in_box;
-  console.on_wait = [&] { in_box = RT().display(); };
+  console.on_wait = [&] { in_box = runtime().display(); };
   console.type({KEY_ENTER});
-  STOP(std::string(60, 'M'));
-  RT().display() = in_box;
+  show_stop_message(std::string(60, 'M'));
+  runtime().display() = in_box;
   EXPECT_EQ(text_at(13, 18, 46), "'" + std::string(45, 'M'));
 }
 
 TEST_F(ScreenModel, EscInTheStopBoxEndsTheProgramWithZero) {
   for (int key : {KEY_ESC, KEY_CTRL_ESC, KEY_CTRL_Q}) {
     console.type({key});
-    EXPECT_EQ(gs::testing::program_end_code([] { STOP("x"); }), 0) << key;
+    EXPECT_EQ(gs::testing::program_end_code([] { show_stop_message("x"); }), 0) << key;
     console.keys.clear();
   }
 }
@@ -317,7 +317,7 @@ TEST_F(ScreenModel, EscInTheStopBoxEndsTheProgramWithZero) {
 TEST_F(ScreenModel, AcceptWithoutAScreenStopsTheProgram) {
   gs::testing::TempDir dir;
   base::set_error_log_path(dir.file("CARD.ERR"));
-  EXPECT_EQ(gs::testing::program_end_code([] { ACCEPT(); }), 255);
+  EXPECT_EQ(gs::testing::program_end_code([] { accept_field(); }), 255);
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN ACCEPT: NO OPEN SCREEN"), std::string::npos);
 }
 
@@ -350,9 +350,9 @@ const ScreenDef REPEATED{8, 30, 0x07, "", REPEAT_ITEMS};
 class ScreenItems : public gs::testing::ScreenTest {};
 
 TEST_F(ScreenItems, RepeatedItemsRunDownFirstThenAcross) {
-  BLANK();
-  auto guard = OPEN(REPEATED);
-  const OpenScreen& s = *RT().top();
+  blank_display();
+  auto guard = open_screen(REPEATED);
+  const OpenScreen& s = *runtime().top();
   const int top = s.top, left = s.left;
   // Occurrence k at row step * ((k-1) mod down), column step * ((k-1) div down).
   const std::vector<std::pair<int, int>> at = {{0, 0}, {2, 0}, {4, 0}, {0, 10}, {2, 10}, {4, 10}};
@@ -366,45 +366,45 @@ TEST_F(ScreenItems, RepeatedItemsRunDownFirstThenAcross) {
 }
 
 TEST_F(ScreenItems, DisplayShowsVariablesAndUpdateStoresContents) {
-  BLANK();
-  auto guard = OPEN(REPEATED);
-  const OpenScreen& s = *RT().top();
-  // Entry fields draw blanks until DISPLAY.
+  blank_display();
+  auto guard = open_screen(REPEATED);
+  const OpenScreen& s = *runtime().top();
+  // Entry fields draw blanks until display_variables.
   EXPECT_EQ(text_at(s.top + 7, s.left, 6), "      ");
   EXPECT_TRUE(span_attr(s.top + 7, s.left, 6, 0x4F));
-  DISPLAY();
+  display_variables();
   EXPECT_EQ(text_at(s.top + 7, s.left, 6), "Ruth  ");
   EXPECT_EQ(text_at(s.top + 7, s.left + 9, 4), "1987");
-  RT().top()->content[4] = "Aaron";
-  RT().top()->content[5] = "  12";
-  UPDATE();
+  runtime().top()->content[4] = "Aaron";
+  runtime().top()->content[5] = "  12";
+  update_variables();
   EXPECT_EQ(g_name, "Aaron");
   EXPECT_EQ(g_year, 12);
 }
 
 TEST_F(ScreenItems, AskAndPeekKey) {
-  auto guard = OPEN(REPEATED);
+  auto guard = open_screen(REPEATED);
   console.type({'a', KEY_F1, 'b'});
-  EXPECT_EQ(PEEK_KEY(), 'a');
-  EXPECT_EQ(KEYCODE(), 0);  // peeking changes no last key
-  ASK();
-  EXPECT_EQ(KEYCODE(), 'a');
-  ASK();  // no help topic: F1 is an ordinary key
-  EXPECT_EQ(KEYCODE(), KEY_F1);
-  EXPECT_EQ(PEEK_KEY(), 'b');
-  ASK();
-  EXPECT_EQ(PEEK_KEY(), 0);
+  EXPECT_EQ(peek_key(), 'a');
+  EXPECT_EQ(last_key_code(), 0);  // peeking changes no last key
+  wait_for_key();
+  EXPECT_EQ(last_key_code(), 'a');
+  wait_for_key();  // no help topic: F1 is an ordinary key
+  EXPECT_EQ(last_key_code(), KEY_F1);
+  EXPECT_EQ(peek_key(), 'b');
+  wait_for_key();
+  EXPECT_EQ(peek_key(), 0);
   // A Ctrl-Break waiting is taken and answered by its box, then nothing waits.
   console.type({KEY_CTRL_BREAK, KEY_ENTER});
-  EXPECT_EQ(PEEK_KEY(), 0);
+  EXPECT_EQ(peek_key(), 0);
   EXPECT_TRUE(console.keys.empty());
 }
 
 TEST_F(ScreenItems, CursorIsShownOnlyWhereAsked) {
-  SETCURSOR(5, 7, true);
+  set_cursor(5, 7, true);
   present();
   EXPECT_EQ(console.cursor, (CursorState{true, 5, 7, true}));
-  HIDE_CURSOR();
+  hide_cursor();
   present();
   EXPECT_FALSE(console.cursor.visible);
 }

@@ -104,7 +104,7 @@ class BrowseModel {
   }
 
   // The outcome of the form that key() asked for: `written` when it came
-  // back with ACTION_CODE 0, `pointer` the card file's POINTER then.
+  // back with action_code 0, `pointer` the card file's POINTER then.
   void after_form(Form form, bool written, std::int64_t pointer) {
     switch (form) {
       case Form::Add:

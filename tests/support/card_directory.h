@@ -1,5 +1,5 @@
 // A screen test that runs in a directory of its own, where the card file
-// CARD.DAT of the program (data::CARD) is made and opened; the directory
+// CARD.DAT of the program (data::card_file) is made and opened; the directory
 // and the file are gone when the test ends.
 #pragma once
 
@@ -21,7 +21,7 @@ class CardDirectoryTest : public ScreenTest {
     ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
   }
   void TearDown() override {
-    data::CARD.close();
+    data::card_file.close();
     ASSERT_EQ(::chdir(old_dir_), 0);
     ScreenTest::TearDown();
   }

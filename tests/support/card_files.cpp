@@ -17,14 +17,14 @@ namespace gs::testing {
 void make_card_file(const std::string& path, int cards) {
   data::CardRecord buffer;
   data::CardFile file(buffer, path);
-  file.CREATE();
-  ASSERT_EQ(file.ERRORCODE(), 0) << path;
+  file.create();
+  ASSERT_EQ(file.error_code(), 0) << path;
   for (int i = 0; i < cards; ++i) {
     buffer.set_text(data::CAR_SPORT, i % 2 ? "Hockey" : "Golf");
     buffer.set_text(data::CAR_NAME, "Player " + std::to_string(i));
     buffer.set_units(data::CAR_YEAR, 1950 + i);
     buffer.set_units(data::CAR_VALUE, 100 * i);
-    file.ADD();
+    file.add();
   }
 }
 
@@ -120,8 +120,8 @@ void patch_file(const std::string& path, std::int64_t offset, const std::string&
 int open_code(const std::string& path) {
   data::CardRecord buffer;
   data::CardFile file(buffer, path);
-  file.OPEN();
-  return file.ERRORCODE();
+  file.open();
+  return file.error_code();
 }
 
 void expect_open_codes(const std::vector<OpenCase>& cases) {
@@ -215,8 +215,8 @@ std::string log_of_fatal_read(const std::string& path, const std::string& name,
   const int code = program_end_code([&] {
     data::CardRecord buffer;
     data::CardFile file(buffer, path);
-    file.OPEN();
-    ASSERT_EQ(file.ERRORCODE(), 0) << name;
+    file.open();
+    ASSERT_EQ(file.error_code(), 0) << name;
     read(file);
   });
   EXPECT_EQ(code, base::FATAL_EXIT_CODE) << name;

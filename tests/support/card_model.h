@@ -37,13 +37,13 @@ class CardModel {
     code = 0;
   }
 
-  void SET(const Key& key) {
+  void start_walk(const Key& key) {
     key_ = &key;
     place_ = Place::Outside;
     eof_ = bof_ = records.empty();
     code = 0;
   }
-  void SET(const Key& key, std::int64_t recno) {
+  void start_walk(const Key& key, std::int64_t recno) {
     key_ = &key;
     place_ = Place::Seek;
     seek_ = {data::key_value(key, buffer), recno};
@@ -53,10 +53,10 @@ class CardModel {
     code = 0;
   }
 
-  void NEXT() { read(next_index()); }
-  void PREVIOUS() { read(previous_index(), /*backward=*/true); }
+  void next() { read(next_index()); }
+  void previous() { read(previous_index(), /*backward=*/true); }
 
-  void SKIP(std::int64_t count) {
+  void skip(std::int64_t count) {
     if (place_ == Place::None || count == 0) return;
     const auto e = entries();
     const long n = static_cast<long>(e.size());
@@ -74,7 +74,7 @@ class CardModel {
     code = 0;
   }
 
-  void GET(std::int64_t recno) {
+  void get(std::int64_t recno) {
     const auto it = records.find(recno);
     if (recno <= 0 || it == records.end()) {
       current_ = 0;
@@ -86,7 +86,7 @@ class CardModel {
     code = 0;
   }
 
-  void ADD() {
+  void add() {
     std::int64_t recno;
     if (!freed.empty()) {
       recno = freed.back();
@@ -99,7 +99,7 @@ class CardModel {
     code = 0;
   }
 
-  void PUT() {
+  void put() {
     if (current_ == 0) {
       code = data::RECORD_NOT_AVAILABLE;
       return;
@@ -108,7 +108,7 @@ class CardModel {
     code = 0;
   }
 
-  void DELETE() {
+  void remove() {
     if (current_ == 0) {
       code = data::RECORD_NOT_AVAILABLE;
       return;
@@ -119,9 +119,9 @@ class CardModel {
     code = 0;
   }
 
-  int EOF_() const { return records.empty() || eof_ ? 1 : 0; }
-  int BOF() const { return records.empty() || bof_ ? 1 : 0; }
-  std::int64_t POINTER() const { return current_; }
+  int at_end() const { return records.empty() || eof_ ? 1 : 0; }
+  int at_start() const { return records.empty() || bof_ ? 1 : 0; }
+  std::int64_t current_record() const { return current_; }
 
   // The key's entries in order.
   std::vector<Entry> entries() const { return entries_of(*key_); }
@@ -152,7 +152,7 @@ class CardModel {
     at_ = e;
   }
 
-  // The index that a NEXT (PREVIOUS) from the position reads: may lie outside
+  // The index that a next (previous) from the position reads: may lie outside
   // the entries, which means there is nothing to read.
   long next_index() const {
     if (place_ == Place::None) return 1L << 40;

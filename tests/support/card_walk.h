@@ -14,11 +14,11 @@ namespace gs::testing {
 template <typename Each = void (*)()>
 std::vector<std::int64_t> walk_key(data::CardFile& file, const data::Key& key, Each each = nullptr) {
   std::vector<std::int64_t> order;
-  file.SET(key);
-  while (!file.EOF_()) {
-    file.NEXT();
-    if (file.ERRORCODE() != 0) break;
-    order.push_back(file.POINTER());
+  file.start_walk(key);
+  while (!file.at_end()) {
+    file.next();
+    if (file.error_code() != 0) break;
+    order.push_back(file.current_record());
     if constexpr (!std::is_same_v<Each, void (*)()>) each();
   }
   return order;

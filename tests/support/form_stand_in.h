@@ -1,9 +1,9 @@
 // A scripted stand-in for the update form, for the browses' tests: it
-// notes how each call found the record buffer, ACTION_CODE, the card file's
+// notes how each call found the record buffer, action_code, the card file's
 // current card and the last display position, then does the next step of
-// its script: abandons the form (ACTION_CODE left as it was), or edits the
-// buffer and writes it as ACTION_CODE asks (ADD, PUT, DELETE), setting
-// ACTION_CODE to 0.  With no step left it abandons.
+// its script: abandons the form (action_code left as it was), or edits the
+// buffer and writes it as action_code asks (ADD, PUT, DELETE), setting
+// action_code to 0.  With no step left it abandons.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,7 @@ struct FormStep {
 
 class FormStandIn {
  public:
-  FormStandIn() : before_(browse::set_form_procedure(&FormStandIn::UPD_CARD)) {
+  FormStandIn() : before_(browse::set_form_procedure(&FormStandIn::update_card)) {
     calls().clear();
     script().clear();
   }
@@ -50,15 +50,15 @@ class FormStandIn {
   }
 
  private:
-  static void UPD_CARD() {
-    calls().push_back({form::ACTION_CODE, data::CAR, data::POINTER(data::CARD), screen::RT().last_position()});
+  static void update_card() {
+    calls().push_back({form::action_code, data::card_buffer, data::current_record(data::card_file), screen::runtime().last_position()});
     if (script().empty()) return;
     const FormStep step = script().front();
     script().pop_front();
     if (!step.write) return;
-    if (step.edit) step.edit(data::CAR);
+    if (step.edit) step.edit(data::card_buffer);
     if (!form::write_card()) return;
-    form::ACTION_CODE = 0;
+    form::action_code = 0;
   }
 
   browse::FormProcedure before_;

@@ -59,7 +59,7 @@ class Rng {
   std::uint64_t state_;
 };
 
-// Thrown out of the program when a check fails; caught around CARD1.
+// Thrown out of the program when a check fails; caught around run_catalogue.
 struct DriverFailure {};
 
 // Where the key that the program waits for goes.
@@ -207,7 +207,7 @@ struct ProgramDriver::Impl {
   bool fault_armed = false, stop_shown = false;
   int doubt_action = 0;             // the write a fault was armed for
   bool doubt_pending = false;       // a fault came and the form returned
-  bool doubt_completed = false;     // ... with ACTION_CODE 0
+  bool doubt_completed = false;     // ... with action_code 0
   CardRecord doubt_card;            // ... and this record buffer
   std::int64_t doubt_pointer = 0;   // the card it was handed
   // After a fault the page of the browse is no longer known to the model
@@ -256,7 +256,7 @@ struct ProgramDriver::Impl {
   std::array<std::string, DISPLAY_ROWS + 1> lines;
   void take_lines() {
     for (int r = 1; r <= DISPLAY_ROWS; ++r) {
-      const Cell* cells = RT().display().row(r);
+      const Cell* cells = runtime().display().row(r);
       std::string& line = lines[static_cast<std::size_t>(r)];
       line.resize(DISPLAY_COLUMNS);
       for (int c = 0; c < DISPLAY_COLUMNS; ++c) line[static_cast<std::size_t>(c)] = static_cast<char>(cells[c].ch);
@@ -311,7 +311,7 @@ struct ProgramDriver::Impl {
       if (line.find(HELP_CLOSE) != std::string::npos || line.find(HELP_MESSAGE) != std::string::npos)
         return Where::Help;
     }
-    const OpenScreen* top = RT().top();
+    const OpenScreen* top = runtime().top();
     if (!top) return Where::Unknown;
     if (top->def == &menus::main_screen()) return Where::Main;
     if (top->def == &menus::reports_screen()) return Where::Reports;
@@ -422,7 +422,7 @@ struct ProgramDriver::Impl {
     if (form_expected != BrowseModel::Form::None)
       fail("the list pass of key " + key_name(recent.empty() ? 0 : recent.back()) + " did not open the update form");
     if (!browse || browse_variant != static_cast<int>(v)) open_browse(v);
-    const OpenScreen& win = *RT().top();
+    const OpenScreen& win = *runtime().top();
     const browse::BrowseVariant& var = browse::VARIANTS[v];
     const auto columns = list_columns(var.key_field());
     const std::vector<Entry>& page = browse->page();
@@ -433,7 +433,7 @@ struct ProgramDriver::Impl {
       const int first = win.left + browse::LIST_COLUMN - 1;
       bool barred = true;
       std::string cells_text;
-      const Cell* cells = RT().display().row(row);
+      const Cell* cells = runtime().display().row(row);
       for (int c = first; c < first + browse::LIST_WIDTH; ++c) {
         const Cell& cell = cells[c - 1];
         cells_text += static_cast<char>(cell.ch);
@@ -465,7 +465,7 @@ struct ProgramDriver::Impl {
 
   // The update form's seven fields as shown now.
   void note_form() {
-    const OpenScreen& win = *RT().top();
+    const OpenScreen& win = *runtime().top();
     for (std::size_t i = 0; i < FORM_FIELDS.size(); ++i)
       form_row[i] = row_text(win.top + FORM_FIELDS[i].row - 1, win.left + FORM_FIELD_COLUMN - 1,
                              shown_as(*FORM_FIELDS[i].field).width);
@@ -510,11 +510,11 @@ struct ProgramDriver::Impl {
   }
 
   void around_form() {
-    const int action = form::ACTION_CODE;
+    const int action = form::action_code;
     if (action < 1 || action > 3) fail("the update form was called with ACTION_CODE " + std::to_string(action));
     ++stats().forms[action];
-    const std::int64_t pointer = data::POINTER(data::CARD);
-    const CardRecord given = data::CAR;
+    const std::int64_t pointer = data::current_record(data::card_file);
+    const CardRecord given = data::card_buffer;
     if (action == 1) {
       if (given != CardRecord()) fail("an add starts with a record buffer that is not blank");
       if (pointer != 0) fail("an add starts with a current card, " + std::to_string(pointer));
@@ -554,26 +554,26 @@ struct ProgramDriver::Impl {
     }
     // A write fault ends the program with the orderly stop from inside the
     // form: run_once() settles that write.
-    form::UPD_CARD();
+    form::update_card();
     const bool injected = fault_armed && fault_injected();
     fail_call(0);
     fault_armed = false;
-    const bool completed = form::ACTION_CODE == 0;
-    if (!completed && form::ACTION_CODE != action)
-      fail("the form left ACTION_CODE " + std::to_string(form::ACTION_CODE));
+    const bool completed = form::action_code == 0;
+    if (!completed && form::action_code != action)
+      fail("the form left ACTION_CODE " + std::to_string(form::action_code));
     if (injected) {
       // The program went on past the fault; its connection may still hold
       // the file.  It ends here as a killed one would, and run_once()
       // settles the write on the file closed.
       doubt_pending = true;
       doubt_completed = completed;
-      doubt_card = data::CAR;
+      doubt_card = data::card_buffer;
       throw Killed{};
     }
     if (completed) record_write(action, pointer, given);
     if (browse_blind) return;
     // The browse rebuilds its page after the form.
-    const std::int64_t after = data::POINTER(data::CARD);
+    const std::int64_t after = data::current_record(data::card_file);
     if (!browse) {
       start_add = true;
       start_add_written = completed;
@@ -597,8 +597,8 @@ struct ProgramDriver::Impl {
     Impl& self = *active;
     const char died = 'D';
     if (::write(self.kill_pipe, &died, 1) != 1 ||
-        ::write(self.kill_pipe, data::CAR.bytes.data(), data::CAR.bytes.size()) !=
-            static_cast<ssize_t>(data::CAR.bytes.size()))
+        ::write(self.kill_pipe, data::card_buffer.bytes.data(), data::card_buffer.bytes.size()) !=
+            static_cast<ssize_t>(data::card_buffer.bytes.size()))
       ::_exit(2);
   }
   int kill_pipe = -1;
@@ -613,7 +613,7 @@ struct ProgramDriver::Impl {
     // A connection to the card file goes into no child process: the child
     // opens the file afresh and reads the card again, as the browse had it
     // read for the form.
-    data::CARD.close();
+    data::card_file.close();
     const pid_t child = ::fork();
     if (child < 0) fail("no child for the killed form");
     if (child == 0) {
@@ -622,11 +622,11 @@ struct ProgramDriver::Impl {
       char kind = 'A';
       const int code = base::run_program([&] {
         try {
-          data::CARD.OPEN();
-          if (pointer != 0) data::GET(data::CARD, pointer);
+          data::card_file.open();
+          if (pointer != 0) data::read_record(data::card_file, pointer);
           die_at_call(at, &Impl::last_words);
-          form::UPD_CARD();
-          if (form::ACTION_CODE == 0) kind = 'F';
+          form::update_card();
+          if (form::action_code == 0) kind = 'F';
         } catch (const KeysExhausted&) {
           kind = 'A';  // the run's keys ended in the form: nothing written
         } catch (const DriverFailure&) {
@@ -643,8 +643,8 @@ struct ProgramDriver::Impl {
       die_at_call(0, nullptr);
       bool sent = ::write(fds[1], &kind, 1) == 1;
       if (kind == 'F')
-        sent = sent && ::write(fds[1], data::CAR.bytes.data(), data::CAR.bytes.size()) ==
-                           static_cast<ssize_t>(data::CAR.bytes.size());
+        sent = sent && ::write(fds[1], data::card_buffer.bytes.data(), data::card_buffer.bytes.size()) ==
+                           static_cast<ssize_t>(data::card_buffer.bytes.size());
       if (kind == 'X') sent = sent && ::write(fds[1], owner.failure_.data(), owner.failure_.size()) >= 0;
       ::_exit(sent ? 0 : 2);
     }
@@ -664,13 +664,13 @@ struct ProgramDriver::Impl {
       CardRecord card;
       std::copy(message.begin() + 1, message.end(), card.bytes.begin());
       switch (action) {
-        case 1: after.buffer = card; after.ADD(); break;
-        case 2: after.GET(pointer); after.buffer = card; after.PUT(); break;
-        case 3: after.GET(pointer); after.DELETE(); break;
+        case 1: after.buffer = card; after.add(); break;
+        case 2: after.get(pointer); after.buffer = card; after.put(); break;
+        case 3: after.get(pointer); after.remove(); break;
       }
     }
     // A killed program leaves the file to whoever opens it next.
-    data::CARD.close();
+    data::card_file.close();
     const std::string with_write = file_against(after);
     if (kind == 'D') {
       ++stats().kills_in_write;
@@ -700,9 +700,9 @@ struct ProgramDriver::Impl {
     CardModel after = model;
     if (completed) {
       switch (action) {
-        case 1: after.buffer = card; after.ADD(); break;
-        case 2: after.GET(pointer); after.buffer = card; after.PUT(); break;
-        case 3: after.GET(pointer); after.DELETE(); break;
+        case 1: after.buffer = card; after.add(); break;
+        case 2: after.get(pointer); after.buffer = card; after.put(); break;
+        case 3: after.get(pointer); after.remove(); break;
       }
     }
     const std::string with_write = file_against(after);
@@ -725,7 +725,7 @@ struct ProgramDriver::Impl {
   void record_write(int action, std::int64_t pointer, const CardRecord& given) {
     ++stats().written[action];
     if (!form_shown) fail("a write with no wait in the form");
-    const CardRecord& written = action == 3 ? given : data::CAR;
+    const CardRecord& written = action == 3 ? given : data::card_buffer;
     for (std::size_t i = 0; i < FORM_FIELDS.size(); ++i) {
       bool same = shown(written, i) == form_row[i];
       if (!same && FORM_FIELDS[i].field->type == data::FieldType::Decimal) {
@@ -743,21 +743,21 @@ struct ProgramDriver::Impl {
     }
     switch (action) {
       case 1:
-        model.buffer = data::CAR;
-        model.ADD();
-        if (model.POINTER() != data::POINTER(data::CARD))
-          fail("the card added has record number " + std::to_string(data::POINTER(data::CARD)) + ", expected " +
-               std::to_string(model.POINTER()));
+        model.buffer = data::card_buffer;
+        model.add();
+        if (model.current_record() != data::current_record(data::card_file))
+          fail("the card added has record number " + std::to_string(data::current_record(data::card_file)) + ", expected " +
+               std::to_string(model.current_record()));
         break;
       case 2:
-        if (data::POINTER(data::CARD) != pointer) fail("a change moved the current card");
-        model.GET(pointer);
-        model.buffer = data::CAR;
-        model.PUT();
+        if (data::current_record(data::card_file) != pointer) fail("a change moved the current card");
+        model.get(pointer);
+        model.buffer = data::card_buffer;
+        model.put();
         break;
       case 3:
-        model.GET(pointer);
-        model.DELETE();
+        model.get(pointer);
+        model.remove();
         break;
     }
   }
@@ -922,7 +922,7 @@ struct ProgramDriver::Impl {
   }
 
   void keys_for_form() {
-    const int field = RT().top()->current;
+    const int field = runtime().top()->current;
     const int r = rng.below(1000);
     if (field == form_delete_prompt()) {
       if (r < 550) return push(KEY_ENTER);
@@ -1012,15 +1012,15 @@ struct ProgramDriver::Impl {
   std::string compare_file(const CardModel& m) {
     CardRecord buffer;
     data::CardFile file(buffer, "CARD.DAT");
-    file.OPEN();
-    if (file.ERRORCODE() != 0) return "the card file does not open: " + file.ERROR();
+    file.open();
+    if (file.error_code() != 0) return "the card file does not open: " + file.error_message();
     std::int64_t recno = 0;
     auto expected = m.records.begin();
     std::string difference;
     for (;;) {
-      file.GET_AFTER(recno);
-      if (file.ERRORCODE() != 0) break;
-      recno = file.POINTER();
+      file.get_after(recno);
+      if (file.error_code() != 0) break;
+      recno = file.current_record();
       if (expected == m.records.end() || expected->first != recno) {
         difference = "the file holds card " + std::to_string(recno) + ", which the model does not";
         break;
@@ -1047,7 +1047,7 @@ struct ProgramDriver::Impl {
   void make_file(int cards) {
     CardRecord buffer;
     data::CardFile file(buffer, "CARD.DAT");
-    file.CREATE();
+    file.create();
     auto maybe = [&](int blank_in) { return rng.below(blank_in) != 0; };
     for (int i = 0; i < cards; ++i) {
       if (i > 0 && rng.below(8) == 0) {
@@ -1062,10 +1062,10 @@ struct ProgramDriver::Impl {
         if (maybe(7)) buffer.set_text(data::CAR_BRAND, rng.pick(BRANDS));
         if (maybe(10)) buffer.set_units(data::CAR_VALUE, rng.below(12) == 0 ? 99999 : 1 + rng.below(30000));
       }
-      file.ADD();
-      if (file.ERRORCODE() != 0) throw std::runtime_error("cannot make the card file: " + file.ERROR());
+      file.add();
+      if (file.error_code() != 0) throw std::runtime_error("cannot make the card file: " + file.error_message());
       model.buffer = buffer;
-      model.ADD();
+      model.add();
     }
     file.close();
   }
@@ -1086,7 +1086,7 @@ struct ProgramDriver::Impl {
     bool exhausted = false, failed = false, killed = false;
     const int code = base::run_program([&] {
       try {
-        return app::CARD1();
+        return app::run_catalogue();
       } catch (const KeysExhausted&) {
         exhausted = true;
       } catch (const Killed&) {
@@ -1096,7 +1096,7 @@ struct ProgramDriver::Impl {
       }
       return -1;
     });
-    data::CARD.close();
+    data::card_file.close();
     stats().keys = consumed();
     // A fault armed for a form that the program left another way (keys run
     // out, Esc in the Ctrl-Break box) is disarmed with it.
@@ -1124,7 +1124,7 @@ struct ProgramDriver::Impl {
       if (log.find("ERROR IN ") == std::string::npos) fail("the orderly stop after a write fault says: " + log);
       std::remove(dir.file("CARD.ERR").c_str());
       stop_shown = true;
-      write_in_doubt(doubt_action, true, doubt_pointer, data::CAR);
+      write_in_doubt(doubt_action, true, doubt_pointer, data::card_buffer);
       check_file();
       return false;
     }
@@ -1132,7 +1132,7 @@ struct ProgramDriver::Impl {
     if (injected) {
       // The program ended inside the form after the fault came.
       stop_shown = true;
-      write_in_doubt(doubt_action, true, doubt_pointer, data::CAR);
+      write_in_doubt(doubt_action, true, doubt_pointer, data::card_buffer);
     }
     check_file();
     return exhausted;
@@ -1156,13 +1156,13 @@ ProgramDriver::ProgramDriver(std::uint64_t seed, int cards, bool faults)
 }
 
 ProgramDriver::~ProgramDriver() {
-  data::CARD.close();
+  data::card_file.close();
   if (impl_->faults) faulty_vfs_as_default(false);
   browse::set_form_procedure(impl_->form_before);
   Impl::active = nullptr;
   // The shared data as the program starts, for whatever runs next.
-  form::ACTION_CODE = 0;
-  form::FORM_MESSAGE = std::string(form::FORM_MESSAGE_WIDTH, ' ');
+  form::action_code = 0;
+  form::form_message = std::string(form::FORM_MESSAGE_WIDTH, ' ');
   printer::set_destination({});
   reset_runtime(nullptr);
   if (::chdir(impl_->old_dir) != 0) std::perror("chdir");

@@ -1,7 +1,7 @@
 // The whole program under a seeded stream of keys, on the headless console.
 //
 // ProgramDriver makes a card file in a directory of its own and runs the
-// program body CARD1 there.  The keys are not made in advance: at every wait
+// program body run_catalogue there.  The keys are not made in advance: at every wait
 // for a key (the console's on_wait hook) the driver first checks what the
 // display and the file must show at that moment, then, when no key is
 // waiting, looks at the screen that waits (a menu, a browse, the update form,
@@ -15,7 +15,7 @@
 //   - A model of the collection (card_model.h) starts equal to the file.  The
 //     update form is the only writer in the program; the driver puts a
 //     transparent wrapper in the form's place (set_form_procedure), which
-//     calls the real UPD_CARD and, when it returns with ACTION_CODE 0 (its
+//     calls the real update_card and, when it returns with action_code 0 (its
 //     contract for a completed write), applies that one write to the model:
 //     the ADD of the record buffer at the record number POINTER gives (which
 //     must be the number the model hands out), the PUT of the buffer over the
@@ -68,8 +68,8 @@ struct DriverStats {
   long browse_waits[7] = {};
   long browse_checks = 0;   // list displays compared with the model
   long main_waits = 0, reports_waits = 0, form_waits = 0, help_waits = 0, break_boxes = 0;
-  long forms[4] = {};       // by ACTION_CODE on entry, 1 add, 2 change, 3 delete
-  long written[4] = {};     // the same, completed with ACTION_CODE 0
+  long forms[4] = {};       // by action_code on entry, 1 add, 2 change, 3 delete
+  long written[4] = {};     // the same, completed with action_code 0
   long reports = 0, reports_stopped = 0;  // chosen; with Ctrl-Esc waiting
   long reports_compared = 0;               // sport reports compared byte for byte
   long ends_by_break = 0;   // Esc in the Ctrl-Break box

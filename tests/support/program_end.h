@@ -8,8 +8,8 @@
 
 namespace gs::testing {
 
-// Runs `body` in this process and gives the exit code of the END_PROGRAM or
-// ORDERLY_STOP that ended it, or -1 when it returned.  The clean-ups have run
+// Runs `body` in this process and gives the exit code of the end_program or
+// orderly_stop that ended it, or -1 when it returned.  The clean-ups have run
 // and no stop is left in progress afterwards.
 template <typename F>
 int program_end_code(F&& body) {

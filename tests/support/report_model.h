@@ -1,4 +1,4 @@
-// A model of the printed bytes of the sport report (RPT_SPORT), written
+// A model of the printed bytes of the sport report (report_by_sport), written
 // from the report layout: the title block, pages of 52 band or filler
 // lines between a 5-line heading and a 2-line footing with the page
 // number, one detail line per card of the sport key, a subtotal block after

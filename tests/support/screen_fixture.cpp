@@ -19,15 +19,15 @@ void ScreenTest::TearDown() {
 
 std::string ScreenTest::text_at(int row, int column, int width) {
   std::string s;
-  for (int c = column; c < column + width; ++c) s += static_cast<char>(screen::RT().display().at(row, c).ch);
+  for (int c = column; c < column + width; ++c) s += static_cast<char>(screen::runtime().display().at(row, c).ch);
   return s;
 }
 
-std::uint8_t ScreenTest::attr_at(int row, int column) { return screen::RT().display().at(row, column).attr; }
+std::uint8_t ScreenTest::attr_at(int row, int column) { return screen::runtime().display().at(row, column).attr; }
 
 bool ScreenTest::span_attr(int row, int column, int width, std::uint8_t attr) {
   for (int c = column; c < column + width; ++c)
-    if (screen::RT().display().at(row, c).attr != attr) return false;
+    if (screen::runtime().display().at(row, c).attr != attr) return false;
   return true;
 }
 

@@ -49,8 +49,8 @@ class ExportFile : public ::testing::Test {
     {
       data::CardRecord buffer;
       data::CardFile file(buffer, card_path_);
-      file.OPEN();
-      EXPECT_EQ(file.ERRORCODE(), data::NO_ERROR);
+      file.open();
+      EXPECT_EQ(file.error_code(), data::NO_ERROR);
       code = export_to(file, buffer, out_, by, stdout, err, {8, sort_dir_});
       EXPECT_FALSE(files.calls().empty());
     }

@@ -70,8 +70,8 @@ ImportRun import_with_fault(const std::string& path, const std::string& csv_path
   run.stop = gs::testing::program_end_code([&] {
     CardRecord buffer;
     CardFile file(buffer, path, std::make_unique<SqliteDriver>(gs::testing::faulty_vfs_name()));
-    file.OPEN();
-    ASSERT_EQ(file.ERRORCODE(), 0);
+    file.open();
+    ASSERT_EQ(file.error_code(), 0);
     if (for_good)
       gs::testing::fail_calls_from(n);
     else
@@ -96,9 +96,9 @@ ImportRun import_with_fault(const std::string& path, const std::string& csv_path
 int cards_in(const std::string& path) {
   CardRecord buffer;
   CardFile file(buffer, path);
-  file.OPEN();
+  file.open();
   int n = 0;
-  for (file.GET_AFTER(0); file.ERRORCODE() == 0; file.GET_AFTER(file.POINTER())) ++n;
+  for (file.get_after(0); file.error_code() == 0; file.get_after(file.current_record())) ++n;
   return n;
 }
 

@@ -32,13 +32,13 @@ class Collection {
   CardFile file{buffer, dir.file("CARD.DAT")};
 
   explicit Collection(const std::vector<TestCard>& cards) {
-    file.CREATE();
-    file.BEGIN_BATCH();
+    file.create();
+    file.begin_batch();
     for (const TestCard& c : cards) {
       buffer = c.record();
-      file.ADD();
+      file.add();
     }
-    file.COMMIT_BATCH();
+    file.commit_batch();
   }
 };
 
@@ -258,7 +258,7 @@ TEST(Totals, ACardOutOfRangeIsNotLeftOutUnsaid) {
       {
         CardRecord buffer;
         CardFile file(buffer, path);
-        file.OPEN();
+        file.open();
         for (const Key* by : {static_cast<const Key*>(nullptr), &CAR_BY_TEAM}) {
           code = export_it ? export_to(file, buffer, "", by, out_stream, err_stream)
                            : totals_to(file, buffer, by, false, out_stream, err_stream);

@@ -45,11 +45,11 @@ class Collection {
   CardRecord buffer;
   CardFile file{buffer, dir.file("CARD.DAT")};
 
-  Collection() { file.CREATE(); }
+  Collection() { file.create(); }
 
   void add(const CardRecord& r) {
     buffer = r;
-    file.ADD();
+    file.add();
   }
 
   Outcome import(const std::string& csv, const std::string& name = "cards.csv", const IgnoredColumns& ignored = {}) {
@@ -101,9 +101,9 @@ class Collection {
   std::vector<CardRecord> cards() {
     std::vector<CardRecord> all;
     for (std::int64_t n = 0;;) {
-      file.GET_AFTER(n);
-      if (file.ERRORCODE() != 0) break;
-      n = file.POINTER();
+      file.get_after(n);
+      if (file.error_code() != 0) break;
+      n = file.current_record();
       all.push_back(buffer);
     }
     return all;
@@ -136,8 +136,8 @@ const char* AWKWARD_CSV =
 TEST(Transfer, RoundTripGivesTheSameBytesAndTheSameCards) {
   Collection original;
   for (const TestCard& c : AWKWARD) original.add(c.record());
-  original.file.GET(2);  // a gap in the record numbers
-  original.file.DELETE();
+  original.file.get(2);  // a gap in the record numbers
+  original.file.remove();
   const std::string csv = original.export_csv();
   EXPECT_EQ(csv, AWKWARD_CSV);
 
@@ -155,10 +155,10 @@ TEST(Transfer, RoundTripGivesTheSameBytesAndTheSameCards) {
 TEST(Transfer, ExportWithoutAKeyIsInCardNumberOrderAndAFreedNumberIsReused) {
   Collection c;
   for (const char* name : {"First", "Second", "Third"}) c.add(TestCard{.sport = "Golf", .name = name}.record());
-  c.file.GET(2);
-  c.file.DELETE();
+  c.file.get(2);
+  c.file.remove();
   c.add(TestCard{.sport = "Golf", .name = "Fourth"}.record());
-  EXPECT_EQ(c.file.POINTER(), 2);
+  EXPECT_EQ(c.file.current_record(), 2);
   EXPECT_EQ(c.export_csv(), std::string(CSV_HEADER) + "\r\nGolf,First,,,,,\r\nGolf,Fourth,,,,,\r\nGolf,Third,,,,,\r\n");
 }
 
@@ -193,7 +193,7 @@ void add_many(Collection& c, int count) {
     seed = seed * 1103515245u + 12345u;
     return static_cast<std::size_t>((seed >> 16) % n);
   };
-  c.file.BEGIN_BATCH();
+  c.file.begin_batch();
   for (int i = 0; i < count; ++i) {
     // Drawn in record order: a braced list is evaluated left to right.
     const TestCard card{.sport = texts[pick(texts.size())], .name = texts[pick(texts.size())],
@@ -202,10 +202,10 @@ void add_many(Collection& c, int count) {
                         .value = numbers[pick(numbers.size())]};
     c.add(card.record());
   }
-  c.file.COMMIT_BATCH();
+  c.file.commit_batch();
   for (int n = 7; n <= count; n += 7) {
-    c.file.GET(n);
-    c.file.DELETE();
+    c.file.get(n);
+    c.file.remove();
   }
 }
 
@@ -332,7 +332,7 @@ TEST(Transfer, AFatalReadHalfWayRemovesThePartialOutputAndLeavesNoTemporaryFile)
     return gs::testing::program_end_code([&] {
       CardRecord buffer;
       CardFile file(buffer, dir.file("CARD.DAT"), std::make_unique<SqliteDriver>(gs::testing::faulty_vfs_name()));
-      file.OPEN();
+      file.open();
       gs::testing::fail_call(n);
       code = export_to(file, buffer, out, &CAR_BY_NAME, stdout, stderr, {16, temp});
     });
@@ -522,8 +522,8 @@ TEST(Transfer, EveryBadInputIsNamedAndLeavesTheCollectionUnchanged) {
   }
   // Closed and opened again, the file holds the same two cards.
   c.file.close();
-  c.file.OPEN();
-  ASSERT_EQ(c.file.ERRORCODE(), 0);
+  c.file.open();
+  ASSERT_EQ(c.file.error_code(), 0);
   EXPECT_EQ(c.export_csv(), before);
 }
 
@@ -590,7 +590,7 @@ TEST(Transfer, AnExportThatMissesACardFailsAndSaysWhich) {
       {
         CardRecord buffer;
         CardFile file(buffer, path);
-        file.OPEN();
+        file.open();
         code = export_to(file, buffer, out, by, stdout, err_stream);
       }
       std::fclose(err_stream);
@@ -651,8 +651,8 @@ TEST(Transfer, ExportAndTotalsMeetEveryCardTheFileCounts) {
     c.damage(path);
     CardRecord buffer;
     CardFile file(buffer, path);
-    file.OPEN();
-    ASSERT_EQ(file.ERRORCODE(), 0) << c.what;
+    file.open();
+    ASSERT_EQ(file.error_code(), 0) << c.what;
     std::int64_t held = 0;
     std::vector<std::int64_t> unread;
     file.cards_not_read(0, held, unread);
