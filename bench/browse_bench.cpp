@@ -243,8 +243,9 @@ std::vector<Frame> frames_of(std::int64_t cards, std::vector<int> keys, CursorRe
   std::deque<int> script(keys.begin(), keys.end());
   screen.console.on_wait = [&] {
     frames.push_back(runtime().display());
-    cursor = runtime().cursor().visible ? CursorRequest::shown_at(runtime().cursor().row, runtime().cursor().column, CursorShape::overwrite)
-                                   : CursorRequest::hidden();
+    cursor = runtime().cursor().visible
+                 ? CursorRequest::shown_at(runtime().cursor().row, runtime().cursor().column, CursorShape::overwrite)
+                 : CursorRequest::hidden();
     if (screen.console.keys.empty() && !script.empty()) {
       screen.console.keys.push_back(script.front());
       script.pop_front();

@@ -234,8 +234,9 @@ bool same_file(const std::string& a, const std::string& b) {
 // ---- The sides, each in a process of its own ---------------------------
 
 using Procedure = void (*)();
-constexpr Procedure PROCEDURES[] = {gs::reports::report_by_sport, gs::reports::report_by_name,     gs::reports::report_by_team,
-                                    gs::reports::report_by_position, gs::reports::report_by_year, gs::reports::report_by_brand,
+constexpr Procedure PROCEDURES[] = {gs::reports::report_by_sport, gs::reports::report_by_name,
+                                    gs::reports::report_by_team,  gs::reports::report_by_position,
+                                    gs::reports::report_by_year,  gs::reports::report_by_brand,
                                     gs::reports::report_by_value};
 static_assert(std::size(PROCEDURES) == gs::reports::REPORT_VARIANTS.size(), "one procedure per report layout");
 constexpr const char* VARIANT_NAMES[] = {"sport", "name", "team", "position", "year", "brand", "value"};

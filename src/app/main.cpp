@@ -27,7 +27,8 @@ namespace {
 
 // The display as it stands, drawn without waiting (a way out must not hang).
 void present_final(void* console) {
-  static_cast<gs::terminal::TerminalConsole*>(console)->finish(gs::screen::runtime().display(), gs::screen::runtime().cursor());
+  static_cast<gs::terminal::TerminalConsole*>(console)->finish(gs::screen::runtime().display(),
+                                                               gs::screen::runtime().cursor());
 }
 
 // Runs before the terminal is given back (registered after the console's

@@ -49,8 +49,9 @@ void open_files() {
         const std::string log_name = slash == std::string::npos ? log : log.substr(slash + 1);
         const std::string count = std::to_string(resolved.size()) + (resolved.size() == 1 ? " KEY" : " KEYS");
         show_text(terminal::DISPLAY_ROWS, 1,
-             centred_text(count + " MADE ANEW FROM THE CARDS: " + (logged ? "SEE " : "NOT IN ") + log_name + " (PRESS A KEY)",
-                    terminal::DISPLAY_COLUMNS));
+                  centred_text(count + " MADE ANEW FROM THE CARDS: " + (logged ? "SEE " : "NOT IN ") + log_name +
+                                   " (PRESS A KEY)",
+                               terminal::DISPLAY_COLUMNS));
         present();
         read_window_key();
       }

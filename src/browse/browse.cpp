@@ -265,7 +265,7 @@ bool Browse::list_pass(int key) {
 // one away, Enter (F3, Ctrl-G) looks for the text, Esc closes the prompt
 // and Ctrl-Esc closes it and leaves the browse; other keys beep.  A card
 // found becomes the top row with the bar and closes the prompt; none found
-// beeps and shows NOT row_added until the next key, which the prompt then takes
+// beeps and says so until the next key, which the prompt then takes
 // as usual; Esc during a search stops it and closes the prompt.  Closed, the
 // prompt gives the locator row back cell for cell, and the cursor to the
 // locator.  True when the browse is to be left.

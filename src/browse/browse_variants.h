@@ -80,7 +80,7 @@ struct BrowseVariant {
   }
 };
 
-// SHO_SPORT ... SHO_VALUE, in the order of the main menu.
+// browse_by_sport ... browse_by_value, in the order of the main menu.
 inline constexpr std::array<BrowseVariant, 7> VARIANTS{{
     {&data::CAR_BY_SPORT, "Show Card By Sport", "SPORT", LocatorKind::Text},
     {&data::CAR_BY_NAME, "Show Card By Name", "NAME", LocatorKind::Text},

@@ -94,7 +94,7 @@ void CardFile::hand_over(const base::Outcome& outcome) { code_ = outcome.code();
 
 std::string CardFile::error_message() const { return error_text(code_); }
 
-std::string CardFile::reason() const { return reason_.empty() || reason_code_ != code_ ? ERROR() : reason_; }
+std::string CardFile::reason() const { return reason_.empty() || reason_code_ != code_ ? error_message() : reason_; }
 
 void CardFile::tell(std::string words) {
   reason_ = std::move(words);
@@ -203,7 +203,7 @@ void CardFile::start_walk(const Key& key) {
   hand_over({});
 }
 
-void CardFile::start_walk(const Key& key, const Key& value_key) { SET(key, value_key, 0); }
+void CardFile::start_walk(const Key& key, const Key& value_key) { start_walk(key, value_key, 0); }
 
 void CardFile::start_walk(const Key& key, const Key& value_key, std::int64_t recno) {
   ensure_open(Operation::SET);
@@ -550,7 +550,7 @@ void CardFile::commit_batch() {
   std::int64_t count = 0;
   check(Operation::COMMIT_BATCH, driver_->count_records(count));
   refresh_empty(Operation::COMMIT_BATCH);
-  tell(ERROR() + ": the file holds " + std::to_string(count) + (count == 1 ? " card" : " cards") +
+  tell(error_message() + ": the file holds " + std::to_string(count) + (count == 1 ? " card" : " cards") +
        " now; check it before repeating the change");
 }
 
@@ -562,7 +562,7 @@ void CardFile::rollback_batch() {
   current_ = 0;
   if (!undone.ok()) {
     hand_over(undone);
-    tell(ERROR() + ": the change awaits recovery in its journal");
+    tell(error_message() + ": the change awaits recovery in its journal");
     return;
   }
   // A batch that a failed write undid already changed nothing since.

@@ -62,37 +62,37 @@ class CardFile {
   CardFile(const CardFile&) = delete;
   CardFile& operator=(const CardFile&) = delete;
 
-  void OPEN();
-  void CREATE();
-  void BUILD();
-  void SET(const Key& key);
-  void SET(const Key& key, const Key& value_key);
-  void SET(const Key& key, const Key& value_key, std::int64_t recno);
-  void NEXT();
-  void PREVIOUS();
-  void SKIP(std::int64_t count);
-  void GET(std::int64_t recno);
+  void open();
+  void create();
+  void build_keys();
+  void start_walk(const Key& key);
+  void start_walk(const Key& key, const Key& value_key);
+  void start_walk(const Key& key, const Key& value_key, std::int64_t recno);
+  void next();
+  void previous();
+  void skip(std::int64_t count);
+  void get(std::int64_t recno);
   // ADD reports 41 when no record number is left; it fails with the orderly
   // stop otherwise, as PUT and DELETE do: 31 when the change was written but
   // the disk failed after it, 34 when another program wrote the file since
   // it was opened (nothing is written then).
-  void ADD();
-  void PUT();
-  void DELETE();
-  // EOF and BOF work out what the last read or SKIP left to be worked out
+  void add();
+  void put();
+  void remove();
+  // at_end and at_start work out what the last read or SKIP left to be worked out
   // of the walk, so they are not for a const card file.
-  int EOF_();  // EOF: the C library spells that name as a macro
-  int BOF();
-  std::int64_t POINTER() const;
-  void CLEAR(ClearTo to = ClearTo::Blank);
-  void CACHE(const Key& key, double fraction);
+  int at_end();
+  int at_start();
+  std::int64_t current_record() const;
+  void clear_record(ClearTo to = ClearTo::Blank);
+  void cache(const Key& key, double fraction);
   // Reads the record with the lowest record number above `recno` (the first
   // record for 0) into the record buffer and makes it current, as GET does;
   // with no such record it reports 33 and leaves the buffer and the current
   // record as they were.  Calling it with the number it read last walks the
   // file in record-number order at the cost of one step each.  The walk of
   // SET/NEXT keeps its position.  A read failure is fatal ("ERROR FROM GET").
-  void GET_AFTER(std::int64_t recno);
+  void get_after(std::int64_t recno);
   // A batch of writes makes the ADD, PUT and DELETE calls between BEGIN_BATCH and
   // COMMIT_BATCH are one transaction.  None of them is durable until
   // COMMIT_BATCH returns, and then all of them are (COMMIT_BATCH reports 31
@@ -111,13 +111,13 @@ class CardFile {
   // else the code of the failure that left the undone change in the journal
   // beside the file, for the next opening to put back, and reason() says so
   // ("WRITE FAULT: the change awaits recovery in its journal").
-  void BEGIN_BATCH();
-  void COMMIT_BATCH();
-  void ROLLBACK_BATCH();
+  void begin_batch();
+  void commit_batch();
+  void rollback_batch();
   bool in_batch() const;
-  int ERRORCODE() const { return code_; }
-  std::string ERROR() const;
-  // Tells what the user is told about the last operation's failure: ERROR(), or
+  int error_code() const { return code_; }
+  std::string error_message() const;
+  // Tells what the user is told about the last operation's failure: error_message(), or
   // words of the storage layer in its place when the text alone does not say
   // what is wrong (OPEN or CREATE on a FIFO, a device or a directory, or
   // beside a journal that does not fit the file; CREATE failing in a way

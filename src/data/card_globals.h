@@ -14,7 +14,7 @@ namespace gs::data {
 
 // This is the one record buffer, CAR_SPORT ... CAR_VALUE: spaces and zeros at start.
 extern CardRecord card_buffer;
-// This is the card file card_file, "card_file.DAT" in the current directory.
+// The program's card file, its data file in the current directory.
 extern CardFile card_file;
 
 inline void open_card_file(CardFile& f) { f.open(); }
@@ -22,7 +22,9 @@ inline void create_card_file(CardFile& f) { f.create(); }
 inline void build_card_keys(CardFile& f) { f.build_keys(); }
 inline void start_walk(const Key& key) { card_file.start_walk(key); }
 inline void start_walk(const Key& key, const Key& value_key) { card_file.start_walk(key, value_key); }
-inline void start_walk(const Key& key, const Key& value_key, std::int64_t recno) { card_file.start_walk(key, value_key, recno); }
+inline void start_walk(const Key& key, const Key& value_key, std::int64_t recno) {
+  card_file.start_walk(key, value_key, recno);
+}
 inline void read_next(CardFile& f) { f.next(); }
 inline void read_previous(CardFile& f) { f.previous(); }
 inline void skip_entries(CardFile& f, std::int64_t count) { f.skip(count); }

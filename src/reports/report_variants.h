@@ -1,4 +1,4 @@
-// The layouts of the seven reports RPT_SPORT ... RPT_VALUE.
+// The layouts of the seven reports report_by_sport ... report_by_value.
 #pragma once
 
 #include <array>

@@ -3,14 +3,14 @@
 //
 // The display is DISPLAY_ROWS x DISPLAY_COLUMNS cells.  Screens open in
 // windows placed by the placement rule, save what lies under them, and put
-// it back when their procedure returns (the guard that OPEN gives).  ACCEPT
+// it back when their procedure returns (the guard that open_screen gives).  accept_field
 // visits the fields of the innermost screen and hands each to the handler of
 // its kind (field_kind.h).
 //
 // The operations live one job to a file: geometry.cpp (placement and
-// occurrences), display_ops.cpp (cells, colours, BLANK, SHOW, the cursor),
-// screen_open.cpp (OPEN, DISPLAY, UPDATE), entry_loop.cpp (ACCEPT, SELECT,
-// FIELD ...), alerts.cpp, keyboard.cpp (keys, help, BEEP), clock.cpp (TODAY).
+// occurrences), display_ops.cpp (cells, colours, blank_display, show_text, the cursor),
+// screen_open.cpp (open_screen, display_variables, update_variables), entry_loop.cpp (accept_field, select_field,
+// accepted_field ...), alerts.cpp, keyboard.cpp (keys, help, beep), clock.cpp (today).
 #pragma once
 
 #include <cstdint>
@@ -40,7 +40,7 @@ struct OpenScreen {
   std::vector<std::string> content;             // per item: the field's own content
   std::vector<std::uint8_t> normal, highlight;  // per item: resolved colours
   std::vector<bool> visited;                    // per field number - 1
-  int current = 1;  // the field the next ACCEPT starts at; 0: none
+  int current = 1;  // the field the next accept_field starts at; 0: none
   int last_completed = 0;
   bool complete_mode = false;
   // Names a field clicked further on: the fields before it are completed as by
@@ -58,7 +58,7 @@ struct OpenScreen {
   int occurrences(const Item& it) const;
 };
 
-// Closes the screen that OPEN opened when the procedure that opened it
+// Closes the screen that open_screen opened when the procedure that opened it
 // returns: the display under it comes back and the enclosing screen is
 // current again.  It closes only its own screen.
 class [[nodiscard]] ScreenGuard {
@@ -79,67 +79,67 @@ void reset_runtime(terminal::Console* console);
 // ---- Operations that the procedures call ------------------------------------
 
 // Pushes the screen, places its window, saves the display under it, clears
-// it in the window colour and draws the items; field 1 is current; KEYCODE 0.
-ScreenGuard OPEN(const ScreenDef& screen);
+// it in the window colour and draws the items; field 1 is current; last_key_code 0.
+ScreenGuard open_screen(const ScreenDef& screen);
 // Runs the entry loop on the innermost screen until a field is completed.
-void ACCEPT();
-// Gives the field that the last ACCEPT completed (0 when no screen is open).
-int FIELD();
+void accept_field();
+// Gives the field that the last accept_field completed (0 when no screen is open).
+int accepted_field();
 // Gives the code of the last key read.
-int KEYCODE();
+int last_key_code();
 // Gives the menu item chosen when a menu field was last completed by Enter; else 0.
-int CHOICE();
-// The next ACCEPT starts at this field (absolute, or THIS/PREVIOUS/NEXT_FIELD).
-void SELECT(int field);
-// Complete-the-screen mode: the next ACCEPT completes the fields from the
-// current one without reading keys; KEYCODE becomes 0.
-void SELECT_COMPLETE();
-// Gives the field that the next ACCEPT will visit (0: none).
-int SELECTED();
+int chosen_item();
+// The next accept_field starts at this field (absolute, or THIS/PREVIOUS/NEXT_FIELD).
+void select_field(int field);
+// Complete-the-screen mode: the next accept_field completes the fields from the
+// current one without reading keys; last_key_code becomes 0.
+void select_complete_mode();
+// Gives the field that the next accept_field will visit (0: none).
+int selected_field();
 // Puts a key (or a range of keys) into the first free alert slot; no effect when all 16 are used.
-void ALERT(int key);
-void ALERT(int low, int high);
+void alert_key(int key);
+void alert_key(int low, int high);
 // Empties the alert table.
-void CLEAR_ALERTS();
+void clear_alerts();
 // Copies every field's content into its variable (point and pause fields skipped).
-void UPDATE();
+void update_variables();
 // Copies every field's variable into its content and shows it (point and pause fields skipped).
-void DISPLAY();
+void display_variables();
 // Hides the cursor.
-void HIDE_CURSOR();
+void hide_cursor();
 // Shows the cursor at a display row and column, in the insert shape or not.
-void SETCURSOR(int row, int column, bool insert = false);
+void set_cursor(int row, int column, bool insert = false);
 // From now on every colour written is this pair (foreground 0-15, +16 blink; background 0-7).
-void FORCE_COLOURS(int foreground, int background);
+void force_colours(int foreground, int background);
 // Ends the forced colour.
-void END_FORCED_COLOURS();
+void end_forced_colours();
 // Blanks the whole display, or a rectangle, in the colour each cell has (or the forced one).
-void BLANK();
-void BLANK(int row, int column, int rows, int columns);
+void blank_display();
+void blank_display(int row, int column, int rows, int columns);
 // Writes text at a display row and column; it becomes the last display position.
-void SHOW(int row, int column, std::string_view text);
+void show_text(int row, int column, std::string_view text);
 // Names the help file (an empty name leaves it as it is) and the program's
 // default help topic (its first 8 characters); without a topic the default
 // topic stays as it is.
-void HELP(std::string_view file);
-void HELP(std::string_view file, std::string_view topic);
+void set_help(std::string_view file);
+void set_help(std::string_view file, std::string_view topic);
 // Today's date from the system clock.
-Date TODAY();
-// Waits for a key (help and Ctrl-Break dealt with); KEYCODE gives it.
-void ASK();
+Date today();
+// Waits for a key (help and Ctrl-Break dealt with); last_key_code gives it.
+void wait_for_key();
 // Gives the code of the next key waiting, left waiting; 0 when none is.
-int PEEK_KEY();
+int peek_key();
 // Sounds the short beep.
-void BEEP();
+void beep();
 
-// Relative field numbers for SELECT.
+// Relative field numbers for select_field.
 inline constexpr int THIS_FIELD = -1;
 inline constexpr int PREVIOUS_FIELD = -2;
 inline constexpr int NEXT_FIELD = -3;
 
 // Shows the new value of a display field's variable on the innermost screen
 // (a display field shows its variable as soon as it is assigned).
-void SHOW_VARIABLE(const Binding& var);
+void show_variable(const Binding& var);
 
 // ---- Services for the field kinds and the run time's windows ----------------
 
@@ -149,7 +149,7 @@ OpenScreen& innermost(const char* what);
 
 // Reads a key for a field: shows the display, waits, turns Ctrl-Break into
 // its stop box and F1 into help, notes the alert table.  A mouse report
-// comes back as KEY_MOUSE, never alerted, and is not the last key: KEYCODE
+// comes back as KEY_MOUSE, never alerted, and is not the last key: last_key_code
 // stays as it was unless the field takes the report as a key (take_as_key).
 FieldKey read_field_key();
 // The report of the last KEY_MOUSE read (mouse.h), in display cells.

@@ -42,7 +42,8 @@ TestCard numbered(int n) {
 }
 
 using Procedure = void (*)();
-constexpr Procedure PROCEDURES[7] = {browse_by_sport, browse_by_name, browse_by_team, browse_by_position, browse_by_year, browse_by_brand, browse_by_value};
+constexpr Procedure PROCEDURES[7] = {browse_by_sport, browse_by_name,  browse_by_team, browse_by_position,
+                                     browse_by_year,  browse_by_brand, browse_by_value};
 
 class Browse : public gs::testing::CardDirectoryTest {
  protected:
@@ -340,7 +341,10 @@ TEST_F(Browse, TheLocatorSeeksAsItIsTyped) {
     frames.clear();
     bars.clear();
     run(k.p, k.keys);
-    const std::size_t v = static_cast<std::size_t>(k.p == browse_by_sport ? 0 : k.p == browse_by_year ? 4 : k.p == browse_by_value ? 6 : 3);
+    const std::size_t v = static_cast<std::size_t>(k.p == browse_by_sport ? 0
+                                                   : k.p == browse_by_year  ? 4
+                                                   : k.p == browse_by_value ? 6
+                                                                            : 3);
     const int name_column = std::get<0>(LAYOUTS[v].columns[v == 0 ? 1 : 2]);
     for (std::size_t i = 0; i < k.keys.size(); ++i) {
       const int wait = static_cast<int>(i) + 1;
@@ -762,9 +766,10 @@ TEST_F(Find, ForwardFromTheCardAfterTheBar) {
   };
   const std::vector<FindCase> cases = {
       {"a name, in small letters", browse_by_sport, enter(then({CTRL_F}, typed("name 2"))), 20, 1, "", "", 0},
-      {"F3 finds the next card with the last text", browse_by_sport, then(enter(then({CTRL_F}, typed("name 2"))), {KEY_F3}),
-       21, 1, "", "", 0},
-      {"Ctrl-G as F3", browse_by_sport, then(enter(then({CTRL_F}, typed("name 2"))), {CTRL_G, CTRL_G}), 22, 1, "", "", 0},
+      {"F3 finds the next card with the last text", browse_by_sport,
+       then(enter(then({CTRL_F}, typed("name 2"))), {KEY_F3}), 21, 1, "", "", 0},
+      {"Ctrl-G as F3", browse_by_sport, then(enter(then({CTRL_F}, typed("name 2"))), {CTRL_G, CTRL_G}), 22, 1, "", "",
+       0},
       {"a year as the list shows it", browse_by_sport, enter(then({CTRL_F}, typed("1907"))), 7, 1, "", "", 0},
       {"a value as the list shows it", browse_by_sport, enter(then({CTRL_F}, typed("9.05"))), 9, 1, "", "", 0},
       {"a value's blanks are not part of it", browse_by_sport, enter(then({CTRL_F}, typed(" 9.05"))), 1, 0, " 9.05",
@@ -779,12 +784,12 @@ TEST_F(Find, ForwardFromTheCardAfterTheBar) {
        then(enter(then({CTRL_F}, typed("NOPE"))), {'x'}), 1, 0, "NOPEx", "", 1},
       {"not round past the last card", browse_by_sport, then(enter(then({CTRL_F}, typed("Name 35"))), {KEY_F3}), 24, 0,
        "Name 35", "NOT FOUND", 1},
-      {"near the end: the last page, the bar on the card", browse_by_sport, enter(then({CTRL_F}, typed("Name 38"))), 24, 15,
-       "", "", 0},
+      {"near the end: the last page, the bar on the card", browse_by_sport, enter(then({CTRL_F}, typed("Name 38"))), 24,
+       15, "", "", 0},
       {"F3 with no text yet opens the prompt empty", browse_by_sport, {KEY_F3}, 1, 0, "", "", 0},
       {"Enter with no text beeps", browse_by_sport, {CTRL_F, KEY_ENTER}, 1, 0, "", "", 1},
-      {"Backspace, and a key the prompt does not take", browse_by_sport, then({CTRL_F}, {'a', 'b', KEY_BACKSPACE, KEY_F2}), 1,
-       0, "a", "", 1},
+      {"Backspace, and a key the prompt does not take", browse_by_sport,
+       then({CTRL_F}, {'a', 'b', KEY_BACKSPACE, KEY_F2}), 1, 0, "a", "", 1},
       {"the text is cut at 20 characters", browse_by_sport, then({CTRL_F}, typed("abcdefghijklmnopqrstuv")), 1, 0,
        "abcdefghijklmnopqrst", "", 0},
   };

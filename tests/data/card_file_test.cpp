@@ -422,7 +422,9 @@ TEST(CardFile, StepsBackAndReadsAgainAgreeWithTheModelAcrossWrites) {
       };
       switch (w[0]) {
         case 'T': f.file.start_walk(CAR_BY_SPORT), model.start_walk(CAR_BY_SPORT); break;
-        case 'V': with_sport(arg), f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT), model.start_walk(CAR_BY_SPORT, 0); break;
+        case 'V':
+          with_sport(arg), f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT), model.start_walk(CAR_BY_SPORT, 0);
+          break;
         case 'N': f.file.next(), model.next(); break;
         case 'P': f.file.previous(), model.previous(); break;
         case 'S': f.file.skip(std::stoll(arg)), model.skip(std::stoll(arg)); break;

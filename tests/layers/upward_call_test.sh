@@ -17,7 +17,7 @@ fail() {
 
 if cmake --build "$BUILD" --target gs_probe_data_calls_menus_links > "$WORK/up" 2>&1; then
   fail "the card file's floor linked a call up to the main menu"
-elif ! grep -q "undefined.*gs::menus::MAIN()" "$WORK/up"; then
+elif ! grep -q "undefined.*gs::menus::main_menu()" "$WORK/up"; then
   fail "the link of the card file's floor failed, but not for the call up to the main menu: $(cat "$WORK/up")"
 fi
 

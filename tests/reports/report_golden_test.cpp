@@ -151,8 +151,8 @@ TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
       {"aab.txt", AAB, report_by_sport, 1, "Three"},
       // Cards none of which the key holds print as the empty file does.
       {"empty-sport.txt",
-       {{.name = "Blank, Sport", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 500}}, report_by_sport, 1,
-       nullptr},
+       {{.name = "Blank, Sport", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 500}},
+       report_by_sport, 1, nullptr},
       {"equal-values.txt",
        {{.sport = "A", .name = "One", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 250},
         {.sport = "B", .name = "Two", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 250},

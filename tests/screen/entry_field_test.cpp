@@ -33,8 +33,10 @@ const std::vector<Item>& items() {
       entry_item(2, 2, {Picture::string(10), bind_text(text_variable), true}, EDITED),
       entry_item(3, 2, {Picture::number("zzz9"), bind_units(year_variable, 0), true}, EDITED),
       entry_item(4, 2, {Picture::number("zz9.99"), bind_units(value_variable, 2), true}, EDITED),
-      entry_item(5, 2, {Picture::string(8), Binding{Binding::Kind::Text, &STRING_BINDING, &wide_variable, nullptr, 20, 0}, true},
-                 EDITED),
+      entry_item(
+          5, 2,
+          {Picture::string(8), Binding{Binding::Kind::Text, &STRING_BINDING, &wide_variable, nullptr, 20, 0}, true},
+          EDITED),
       pass_through_item(6, 1),
       pause_item(7, 2, {"Go?"}),
   };

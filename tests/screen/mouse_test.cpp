@@ -91,7 +91,8 @@ TEST_F(Mouse, AClickOnAMenuItemHighlightsAndChoosesItAsEnter) {
     // The item's place is the last display position, as after Enter on it:
     // a window opened next is placed from it.
     const Item& chosen = menu_items()[static_cast<std::size_t>(c.choice)];
-    EXPECT_EQ(runtime().last_position(), (DisplayPosition{chosen.row, chosen.column, static_cast<int>(chosen.text.size())}));
+    EXPECT_EQ(runtime().last_position(),
+              (DisplayPosition{chosen.row, chosen.column, static_cast<int>(chosen.text.size())}));
     EXPECT_EQ(console.beeps, beeps);
     EXPECT_TRUE(console.keys.empty());
   }

@@ -181,7 +181,8 @@ TEST(ScreenServices, ScrollMovesTheRectangleOnly) {
   for (const Case& c : cases) {
     for (int r = 1; r <= 6; ++r)
       for (int col = 1; col <= 5; ++col)
-        runtime().display().at(r, col) = Cell{static_cast<std::uint8_t>('A' + r - 1), static_cast<std::uint8_t>(0x10 + r)};
+        runtime().display().at(r, col) =
+            Cell{static_cast<std::uint8_t>('A' + r - 1), static_cast<std::uint8_t>(0x10 + r)};
     scroll_rectangle(2, 2, 4, 3, c.n);
     for (int r = 2; r <= 5; ++r) {
       std::string got;

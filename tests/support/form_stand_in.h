@@ -51,7 +51,8 @@ class FormStandIn {
 
  private:
   static void update_card() {
-    calls().push_back({form::action_code, data::card_buffer, data::current_record(data::card_file), screen::runtime().last_position()});
+    calls().push_back({form::action_code, data::card_buffer, data::current_record(data::card_file),
+                       screen::runtime().last_position()});
     if (script().empty()) return;
     const FormStep step = script().front();
     script().pop_front();

@@ -746,8 +746,8 @@ struct ProgramDriver::Impl {
         model.buffer = data::card_buffer;
         model.add();
         if (model.current_record() != data::current_record(data::card_file))
-          fail("the card added has record number " + std::to_string(data::current_record(data::card_file)) + ", expected " +
-               std::to_string(model.current_record()));
+          fail("the card added has record number " + std::to_string(data::current_record(data::card_file)) +
+               ", expected " + std::to_string(model.current_record()));
         break;
       case 2:
         if (data::current_record(data::card_file) != pointer) fail("a change moved the current card");
