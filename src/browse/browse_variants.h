@@ -80,7 +80,12 @@ struct BrowseVariant {
   }
 };
 
-// browse_by_sport ... browse_by_value, in the order of the main menu.
+// The seven browses, in the order of the main menu, by their names in the
+// design and the functions that run them (browse_procedures.h):
+//   SHO_SPORT     browse_by_sport       SHO_YEAR      browse_by_year
+//   SHO_NAME      browse_by_name        SHO_BRAND     browse_by_brand
+//   SHO_TEAM      browse_by_team        SHO_VALUE     browse_by_value
+//   SHO_POSITION  browse_by_position
 inline constexpr std::array<BrowseVariant, 7> VARIANTS{{
     {&data::CAR_BY_SPORT, "Show Card By Sport", "SPORT", LocatorKind::Text},
     {&data::CAR_BY_NAME, "Show Card By Name", "NAME", LocatorKind::Text},

@@ -31,6 +31,32 @@
 // when the file holds no records.  SKIP gives both for its new position.
 // A failed NEXT sets EOF, a failed PREVIOUS sets BOF, each leaving the other.
 //
+// The operations by their names in the design, the member of CardFile that
+// does each, and the function of data/card_globals.h that does it on the
+// program's card file (CARD there is card_file, the record buffer CAR
+// card_buffer):
+//   OPEN(CARD)              open()                 open_card_file(card_file)
+//   CREATE(CARD)            create()               create_card_file(card_file)
+//   BUILD(CARD)             build_keys()           build_card_keys(card_file)
+//   SET(key[, key[, n]])    start_walk(...)        start_walk(...)
+//   NEXT(CARD)              next()                 read_next(card_file)
+//   PREVIOUS(CARD)          previous()             read_previous(card_file)
+//   SKIP(CARD, n)           skip(n)                skip_entries(card_file, n)
+//   GET(CARD, n)            get(n)                 read_record(card_file, n)
+//   ADD(CARD)               add()                  add_record(card_file)
+//   PUT(CARD)               put()                  put_record(card_file)
+//   DELETE(CARD)            remove()               delete_record(card_file)
+//   EOF(CARD)               at_end()               at_end(card_file)
+//   BOF(CARD)               at_start()             at_start(card_file)
+//   POINTER(CARD)           current_record()       current_record(card_file)
+//   CLEAR(CARD[, to])       clear_record(to)       clear_value(card_file[, to])
+//   CLEAR(variable[, to])                          clear_value(variable[, to])
+//   CACHE(key, fraction)    cache(key, fraction)   cache_key(key, fraction)
+//   ERRORCODE()             error_code()           error_code()
+//   ERROR()                 error_message()        error_message()
+// and GET_AFTER get_after(n), BEGIN_BATCH begin_batch(),
+// COMMIT_BATCH commit_batch(), ROLLBACK_BATCH rollback_batch().
+//
 // Fatal failures (the engine failing to read or write, a key declared with
 // other attributes, a failed implicit opening) end the program through the
 // orderly stop with the operation's words ("ERROR IN NEXT").

@@ -1,4 +1,9 @@
-// The layouts of the seven reports report_by_sport ... report_by_value.
+// The layouts of the seven reports.  The reports by their names in the
+// design and the functions that print them (report_procedures.h):
+//   RPT_SPORT     report_by_sport       RPT_YEAR      report_by_year
+//   RPT_NAME      report_by_name        RPT_BRAND     report_by_brand
+//   RPT_TEAM      report_by_team        RPT_VALUE     report_by_value
+//   RPT_POSITION  report_by_position
 #pragma once
 
 #include <array>

@@ -3,14 +3,33 @@
 //
 // The display is DISPLAY_ROWS x DISPLAY_COLUMNS cells.  Screens open in
 // windows placed by the placement rule, save what lies under them, and put
-// it back when their procedure returns (the guard that open_screen gives).  accept_field
-// visits the fields of the innermost screen and hands each to the handler of
-// its kind (field_kind.h).
+// it back when their procedure returns (the guard that open_screen gives).
+// accept_field visits the fields of the innermost screen and hands each to
+// the handler of its kind (field_kind.h).
 //
 // The operations live one job to a file: geometry.cpp (placement and
-// occurrences), display_ops.cpp (cells, colours, blank_display, show_text, the cursor),
-// screen_open.cpp (open_screen, display_variables, update_variables), entry_loop.cpp (accept_field, select_field,
-// accepted_field ...), alerts.cpp, keyboard.cpp (keys, help, beep), clock.cpp (today).
+// occurrences), display_ops.cpp (cells, colours, blank_display, show_text,
+// the cursor), screen_open.cpp (open_screen, display_variables,
+// update_variables), entry_loop.cpp (accept_field, select_field,
+// accepted_field ...), alerts.cpp, keyboard.cpp (keys, help, beep),
+// clock.cpp (today).
+//
+// The run time's verbs by their names in the design:
+//   OPEN             open_screen           ALERT               alert_key
+//   ACCEPT           accept_field          CLEAR_ALERTS        clear_alerts
+//   FIELD            accepted_field        UPDATE              update_variables
+//   KEYCODE          last_key_code         DISPLAY             display_variables
+//   CHOICE           chosen_item           HIDE_CURSOR         hide_cursor
+//   SELECT           select_field          SETCURSOR           set_cursor
+//   SELECT_COMPLETE  select_complete_mode  FORCE_COLOURS       force_colours
+//   SELECTED         selected_field        END_FORCED_COLOURS  end_forced_colours
+//   BLANK            blank_display         HELP                set_help
+//   SHOW             show_text             TODAY               today
+//   SHOW_VARIABLE    show_variable         ASK                 wait_for_key
+//   BEEP             beep                  PEEK_KEY            peek_key
+// and beside them: RT, runtime (runtime_state.h); CENTER, centred_text
+// (picture.h); FIELD_POSITION, field_position and SCROLL, scroll_rectangle
+// (screen_services.h); STOP, show_stop_message (stop_box.h).
 #pragma once
 
 #include <cstdint>
