@@ -22,12 +22,12 @@ void put_text(Frame& f, int row, int column, std::string_view text, std::uint8_t
   for (char ch : text) f.at(row, column++) = Cell{static_cast<std::uint8_t>(ch), attr};
 }
 
-constexpr int LIST_TOP = 5;       // display row of the list's first row
-constexpr int LIST_ROWS = 17;     // rows of the list
-constexpr int LIST_COLUMN = 6;    // display column where a row's text starts
-constexpr int LIST_CARDS = 64;    // cards the scrolling list goes round
-constexpr std::uint8_t ROW_ATTR = 0x30;
-constexpr std::uint8_t BAR_ATTR = 0x70;
+constexpr int kListTop = 5;       // display row of the list's first row
+constexpr int kListRows = 17;     // rows of the list
+constexpr int kListColumn = 6;    // display column where a row's text starts
+constexpr int kListCards = 64;    // cards the scrolling list goes round
+constexpr std::uint8_t kRowAttr = 0x30;
+constexpr std::uint8_t kBarAttr = 0x70;
 
 // The list rows, as a browse by name shows them: cards of the benchmark
 // collection (every field differs from row to row, names in order), each
@@ -35,18 +35,18 @@ constexpr std::uint8_t BAR_ATTR = 0x70;
 const std::vector<std::string>& card_rows() {
   static const std::vector<std::string> rows = [] {
     std::vector<data::CardRecord> cards;
-    for (std::int64_t recno = 1; recno <= LIST_CARDS; ++recno) cards.push_back(bench::card_for(recno, 1000000));
+    for (std::int64_t recno = 1; recno <= kListCards; ++recno) cards.push_back(bench::card_for(recno, 1000000));
     std::sort(cards.begin(), cards.end(), [](const data::CardRecord& a, const data::CardRecord& b) {
-      return data::key_value(data::CAR_BY_NAME, a) < data::key_value(data::CAR_BY_NAME, b);
+      return data::key_value(data::kCarByName, a) < data::key_value(data::kCarByName, b);
     });
     std::vector<std::string> out;
     for (const data::CardRecord& c : cards) {
       char buf[96];
-      const std::int64_t value = c.units(data::CAR_VALUE);
-      std::snprintf(buf, sizeof buf, "%s %s %s %s %4lld %s %4lld.%02lld", c.text(data::CAR_SPORT).c_str(),
-                    c.text(data::CAR_NAME).c_str(), c.text(data::CAR_TEAM).c_str(),
-                    c.text(data::CAR_POSITION).c_str(), static_cast<long long>(c.units(data::CAR_YEAR)),
-                    c.text(data::CAR_BRAND).c_str(), static_cast<long long>(value / 100),
+      const std::int64_t value = c.units(data::kCarValue);
+      std::snprintf(buf, sizeof buf, "%s %s %s %s %4lld %s %4lld.%02lld", c.text(data::kCarSport).c_str(),
+                    c.text(data::kCarName).c_str(), c.text(data::kCarTeam).c_str(),
+                    c.text(data::kCarPosition).c_str(), static_cast<long long>(c.units(data::kCarYear)),
+                    c.text(data::kCarBrand).c_str(), static_cast<long long>(value / 100),
                     static_cast<long long>(value % 100));
       out.push_back(buf);
     }
@@ -59,7 +59,7 @@ const std::vector<std::string>& card_rows() {
 // with a list of 17 card rows in it starting at card `first` of card_rows()
 // (going round), the highlight bar on list row `bar` (0-16) and a status line.
 Frame typical_screen(int first = 0, int bar = 3) {
-  constexpr int top = LIST_TOP - 2, bottom = LIST_TOP + LIST_ROWS, left = 3, right = 78;
+  constexpr int top = kListTop - 2, bottom = kListTop + kListRows, left = 3, right = 78;
   Frame f(Cell{' ', 0x1F});
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c) f.at(r, c) = Cell{' ', 0x3F};
@@ -77,11 +77,11 @@ Frame typical_screen(int first = 0, int bar = 3) {
   f.at(bottom, left) = Cell{0xC8, 0x3F};
   f.at(bottom, right) = Cell{0xBC, 0x3F};
   put_text(f, top, 33, " CARDS BY NAME ", 0x3E);
-  put_text(f, top + 1, LIST_COLUMN, "SPORT      NAME                 TEAM        POS YEAR BRAND        VALUE", 0x3E);
+  put_text(f, top + 1, kListColumn, "SPORT      NAME                 TEAM        POS YEAR BRAND        VALUE", 0x3E);
   const auto& rows = card_rows();
-  for (int i = 0; i < LIST_ROWS; ++i) {
-    put_text(f, LIST_TOP + i, LIST_COLUMN, rows[static_cast<std::size_t>((first + i) % LIST_CARDS)],
-             i == bar ? BAR_ATTR : ROW_ATTR);
+  for (int i = 0; i < kListRows; ++i) {
+    put_text(f, kListTop + i, kListColumn, rows[static_cast<std::size_t>((first + i) % kListCards)],
+             i == bar ? kBarAttr : kRowAttr);
   }
   put_text(f, 25, 1, " F1 Help   Esc Leave   Enter Choose", 0x4E);
   return f;
@@ -119,7 +119,7 @@ Frame with_changed_cell(Frame f) {
 // One list row shows another card: what the display does when a card is
 // changed by the form and the browse redraws its row.
 Frame with_changed_line(Frame f) {
-  put_text(f, LIST_TOP + 7, LIST_COLUMN, card_rows()[LIST_CARDS - 1], ROW_ATTR);
+  put_text(f, kListTop + 7, kListColumn, card_rows()[kListCards - 1], kRowAttr);
   return f;
 }
 
@@ -166,10 +166,10 @@ BENCHMARK(BM_OneChangedLineByFullRedraw);
 // The list moves up by one line: the bar is on the last row and the user
 // goes down to the next card, so every row shows the card below it before
 // and the new card is drawn on the last row.  The frames go round the
-// LIST_CARDS cards, so every update is a move of one line.
+// kListCards cards, so every update is a move of one line.
 void run_scrolling(benchmark::State& state, bool full_redraw) {
   std::vector<Frame> frames;
-  for (int first = 0; first < LIST_CARDS; ++first) frames.push_back(typical_screen(first, LIST_ROWS - 1));
+  for (int first = 0; first < kListCards; ++first) frames.push_back(typical_screen(first, kListRows - 1));
   AnsiWriter w;
   std::string out;
   w.update_into(out, frames[0], CursorRequest::hidden());

@@ -5,7 +5,7 @@
 // writer's time for each key's display, on a terminal of 25 rows and on one
 // of 24 (a view of display rows 1-24; "_24_rows" in the name).
 //
-// The wheel's notches over the list (KEY_MOUSE) are measured as keys are.
+// The wheel's notches over the list (kKeyMouse) are measured as keys are.
 //
 // Names are "browse_<what>/<size>".  A key's figure is the time from the
 // key being handed to the browse to its next wait for a key: the list
@@ -78,7 +78,7 @@ struct KeyRun {
   std::vector<int> key;  // the timed keys, cycled through
   int every = 0;
   std::vector<int> reset;
-  bool wheel_down = true;  // a timed KEY_MOUSE: a notch of the wheel, down or up
+  bool wheel_down = true;  // a timed kKeyMouse: a notch of the wheel, down or up
   bool real_form = false;  // the update form itself, not the abandoning one
 };
 
@@ -93,7 +93,7 @@ void run_key(State& state, std::int64_t cards, const KeyRun& run) {
     HeadlessConsole& con = screen.console;
     if (!con.keys.empty()) return;
     if (done) {
-      con.keys.push_back(KEY_CTRL_ESC);
+      con.keys.push_back(kKeyCtrlEsc);
       return;
     }
     if (!untimed.empty()) {
@@ -112,11 +112,11 @@ void run_key(State& state, std::int64_t cards, const KeyRun& run) {
     started = true;
     if (!state.KeepRunning()) {
       done = true;
-      con.keys.push_back(KEY_CTRL_ESC);
+      con.keys.push_back(kKeyCtrlEsc);
       return;
     }
     const int timed_key = run.key[next++ % run.key.size()];
-    if (timed_key == KEY_MOUSE) {
+    if (timed_key == kKeyMouse) {
       con.wheel(run.wheel_down, 12, 40);  // a notch of the wheel over the list
     } else {
       con.keys.push_back(timed_key);
@@ -127,7 +127,7 @@ void run_key(State& state, std::int64_t cards, const KeyRun& run) {
   state.counters["target_us"] = cards >= 1000000 ? 1000 : 1500;
 }
 
-constexpr std::int64_t SIZES[] = {10000, 1000000};
+constexpr std::int64_t kSizes[] = {10000, 1000000};
 const char* size_name(std::int64_t cards) { return cards >= 1000000 ? "1M" : "10k"; }
 
 std::vector<int> repeat(int key, int n) { return std::vector<int>(static_cast<std::size_t>(n), key); }
@@ -152,8 +152,8 @@ struct Bytes {
 };
 
 // The terminal's rows: the whole display, or the view of rows 1-24.
-constexpr int TERMINAL_SIZES[] = {DISPLAY_ROWS, VIEW_ROWS_MIN};
-std::string rows_name(int rows) { return rows >= DISPLAY_ROWS ? "" : "_" + std::to_string(rows) + "_rows"; }
+constexpr int kTerminalSizes[] = {kDisplayRows, kViewRowsMin};
+std::string rows_name(int rows) { return rows >= kDisplayRows ? "" : "_" + std::to_string(rows) + "_rows"; }
 
 // The floor's way: no scroll (plan empty) or the one scroll, and its bytes.
 struct FloorWay {
@@ -168,7 +168,7 @@ FloorWay cheapest_way(const Frame& shown, const Frame& next, int last_row) {
                                                std::vector<std::size_t>(static_cast<std::size_t>(last_row + 1), 0));
   for (int r = 1; r <= last_row; ++r)
     for (int src = 0; src <= last_row; ++src)
-      for (int c = 1; c <= DISPLAY_COLUMNS; ++c) {
+      for (int c = 1; c <= kDisplayColumns; ++c) {
         const Cell want = next.at(r, c);
         if (src > 0 && want == shown.at(src, c)) continue;
         glyphs[static_cast<std::size_t>(r)][static_cast<std::size_t>(src)] += cp437_utf8(want.ch).size();
@@ -183,7 +183,7 @@ FloorWay cheapest_way(const Frame& shown, const Frame& next, int last_row) {
         const ScrollPlan plan{top, bottom, lines};
         std::string command;
         append_scroll(command, plan, {});
-        command += SCROLL_REGION_END;
+        command += kScrollRegionEnd;
         std::size_t bytes = command.size();
         // Up by `lines` > 0: row r shows what row r + lines showed.
         for (int r = 1; r <= last_row && bytes < best.bytes; ++r) {
@@ -196,7 +196,7 @@ FloorWay cheapest_way(const Frame& shown, const Frame& next, int last_row) {
   return best;
 }
 
-Bytes bytes_between(const Frame& shown, const Frame& next, const CursorRequest& cursor, int rows = DISPLAY_ROWS) {
+Bytes bytes_between(const Frame& shown, const Frame& next, const CursorRequest& cursor, int rows = kDisplayRows) {
   AnsiWriter w;
   w.set_view(1, view_rows_for(rows));
   (void)w.update(shown, cursor);
@@ -205,7 +205,7 @@ Bytes bytes_between(const Frame& shown, const Frame& next, const CursorRequest& 
   const FloorWay way = cheapest_way(shown, next, w.view_last());
   b.floor = way.bytes;
   Frame base = shown;
-  std::vector<bool> unknown(DISPLAY_ROWS + 1, false);
+  std::vector<bool> unknown(kDisplayRows + 1, false);
   std::size_t colours = 0;
   if (way.plan) {
     scroll_frame(base, *way.plan);
@@ -215,7 +215,7 @@ Bytes bytes_between(const Frame& shown, const Frame& next, const CursorRequest& 
   }
   int attr = -1;
   for (int r = 1; r <= w.view_last(); ++r)
-    for (int c = 1; c <= DISPLAY_COLUMNS; ++c) {
+    for (int c = 1; c <= kDisplayColumns; ++c) {
       const Cell want = next.at(r, c);
       if (!unknown[static_cast<std::size_t>(r)] && want == base.at(r, c)) continue;
       if (attr >= 0) colours += sgr_change(attr, want.attr, ColourDepth::sixteen).size();
@@ -239,7 +239,7 @@ std::vector<Frame> frames_of(std::int64_t cards, std::vector<int> keys, CursorRe
   Screen screen;
   std::vector<Frame> frames;
   frames.push_back(runtime().display());  // before the browse opens
-  keys.push_back(KEY_CTRL_ESC);
+  keys.push_back(kKeyCtrlEsc);
   std::deque<int> script(keys.begin(), keys.end());
   screen.console.on_wait = [&] {
     frames.push_back(runtime().display());
@@ -256,7 +256,7 @@ std::vector<Frame> frames_of(std::int64_t cards, std::vector<int> keys, CursorRe
 }
 
 void register_all() {
-  for (const std::int64_t cards : SIZES) {
+  for (const std::int64_t cards : kSizes) {
     const std::string size = size_name(cards);
     auto key = [&](const std::string& what, KeyRun run) {
       benchmark::RegisterBenchmark(("browse_" + what + "/" + size).c_str(),
@@ -264,47 +264,47 @@ void register_all() {
           ->Unit(benchmark::kMicrosecond);
     };
     using gs::browse::browse_by_name;
-    key("down_on_row_17", {browse_by_name, repeat(KEY_DOWN, 16), {KEY_DOWN}, 4000, {KEY_CTRL_PGUP, KEY_END}});
-    key("up_on_row_1", {browse_by_name, {KEY_CTRL_PGDN, KEY_HOME}, {KEY_UP}, 4000, {KEY_CTRL_PGDN, KEY_HOME}});
+    key("down_on_row_17", {browse_by_name, repeat(kKeyDown, 16), {kKeyDown}, 4000, {kKeyCtrlPgup, kKeyEnd}});
+    key("up_on_row_1", {browse_by_name, {kKeyCtrlPgdn, kKeyHome}, {kKeyUp}, 4000, {kKeyCtrlPgdn, kKeyHome}});
     // The wheel over the list: the same scroll as Down and Up at the ends.
     key("wheel_down_on_row_17",
-        {.procedure = browse_by_name, .setup = repeat(KEY_DOWN, 16), .key = {KEY_MOUSE}, .every = 4000,
-         .reset = {KEY_CTRL_PGUP, KEY_END}, .wheel_down = true});
+        {.procedure = browse_by_name, .setup = repeat(kKeyDown, 16), .key = {kKeyMouse}, .every = 4000,
+         .reset = {kKeyCtrlPgup, kKeyEnd}, .wheel_down = true});
     key("wheel_up_on_row_1",
-        {.procedure = browse_by_name, .setup = {KEY_CTRL_PGDN, KEY_HOME}, .key = {KEY_MOUSE}, .every = 4000,
-         .reset = {KEY_CTRL_PGDN, KEY_HOME}, .wheel_down = false});
-    key("pgdn", {browse_by_name, {}, {KEY_PGDN}, 200, {KEY_CTRL_PGUP}});
-    key("pgup", {browse_by_name, {KEY_CTRL_PGDN}, {KEY_PGUP}, 200, {KEY_CTRL_PGDN}});
-    key("ctrl_pgdn", {browse_by_name, {}, {KEY_CTRL_PGDN}, 0, {}});
-    key("ctrl_pgup", {browse_by_name, {KEY_CTRL_PGDN}, {KEY_CTRL_PGUP}, 0, {}});
+        {.procedure = browse_by_name, .setup = {kKeyCtrlPgdn, kKeyHome}, .key = {kKeyMouse}, .every = 4000,
+         .reset = {kKeyCtrlPgdn, kKeyHome}, .wheel_down = false});
+    key("pgdn", {browse_by_name, {}, {kKeyPgdn}, 200, {kKeyCtrlPgup}});
+    key("pgup", {browse_by_name, {kKeyCtrlPgdn}, {kKeyPgup}, 200, {kKeyCtrlPgdn}});
+    key("ctrl_pgdn", {browse_by_name, {}, {kKeyCtrlPgdn}, 0, {}});
+    key("ctrl_pgup", {browse_by_name, {kKeyCtrlPgdn}, {kKeyCtrlPgup}, 0, {}});
     // Names typed as a user types them, the locator emptied at its limit.
     const std::string name = "SMITH JOHNMARTINEZ A";
-    key("locator_character", {browse_by_name, {}, std::vector<int>(name.begin(), name.end()), 20, {KEY_CTRL_PGUP}});
-    key("backspace", {browse_by_name, std::vector<int>(name.begin(), name.end()), {KEY_BACKSPACE}, 20,
+    key("locator_character", {browse_by_name, {}, std::vector<int>(name.begin(), name.end()), 20, {kKeyCtrlPgup}});
+    key("backspace", {browse_by_name, std::vector<int>(name.begin(), name.end()), {kKeyBackspace}, 20,
                       std::vector<int>(name.begin(), name.end())});
     key("enter_to_form", {.procedure = browse_by_name,
-                          .setup = {KEY_DOWN, KEY_DOWN},
-                          .key = {KEY_ENTER},
+                          .setup = {kKeyDown, kKeyDown},
+                          .key = {kKeyEnter},
                           .every = 1,
-                          .reset = {KEY_ESC},
+                          .reset = {kKeyEsc},
                           .real_form = true});
-    key("locator_number", {gs::browse::browse_by_value, {}, {'2', '.', '5', '0'}, 4, {KEY_CTRL_PGUP}});
+    key("locator_number", {gs::browse::browse_by_value, {}, {'2', '.', '5', '0'}, 4, {kKeyCtrlPgup}});
 
     benchmark::RegisterBenchmark(("browse_open/" + size).c_str(), [cards](State& s) {
       gs::bench::use_collection(gs::bench::collection(cards), "browse");
       Screen screen;
       for (auto _ : s) {
-        screen.console.keys.assign({KEY_CTRL_ESC});
+        screen.console.keys.assign({kKeyCtrlEsc});
         gs::browse::browse_by_name();
       }
       s.counters["target_us"] = cards >= 1000000 ? 2000 : 3000;
     })->Unit(benchmark::kMicrosecond);
 
-    for (const int rows : TERMINAL_SIZES) {
+    for (const int rows : kTerminalSizes) {
       benchmark::RegisterBenchmark(("browse_bytes" + rows_name(rows) + "/" + size).c_str(), [cards, rows](State& s) {
         CursorRequest cursor;
         // Frames: 0 before opening, 1 the first page, then one per key.
-        const auto frames = frames_of(cards, join(repeat(KEY_DOWN, 17), {KEY_PGDN}), cursor);
+        const auto frames = frames_of(cards, join(repeat(kKeyDown, 17), {kKeyPgdn}), cursor);
         const Bytes open = bytes_between(frames[0], frames[1], CursorRequest::hidden(), rows);
         const Bytes scroll = bytes_between(frames[17], frames[18], cursor, rows);
         const Bytes page = bytes_between(frames[18], frames[19], cursor, rows);
@@ -334,14 +334,14 @@ void register_all() {
         s.counters["page_floor"] = static_cast<double>(page.floor);
         s.counters["page_floor_colours"] = static_cast<double>(page.floor_with_colours);
         report_bytes(s, scroll);
-        if (rows < DISPLAY_ROWS) {
+        if (rows < kDisplayRows) {
           // A move of the view and back over the same display: one scroll
           // each way and the row that comes into view.
           AnsiWriter w;
           w.set_view(1, view_rows_for(rows));
           (void)w.update(frames[18], cursor);
           std::string move;
-          w.move_view(move, DISPLAY_ROWS - view_rows_for(rows) + 1);
+          w.move_view(move, kDisplayRows - view_rows_for(rows) + 1);
           w.update_into(move, frames[18], cursor);
           const std::size_t down = move.size();
           w.move_view(move, 1);
@@ -355,7 +355,7 @@ void register_all() {
       // (opening, 17 Downs, PgDn), one display per iteration, on and on.
       benchmark::RegisterBenchmark(("browse_draw" + rows_name(rows) + "/" + size).c_str(), [cards, rows](State& s) {
         CursorRequest cursor;
-        const auto frames = frames_of(cards, join(repeat(KEY_DOWN, 17), {KEY_PGDN}), cursor);
+        const auto frames = frames_of(cards, join(repeat(kKeyDown, 17), {kKeyPgdn}), cursor);
         AnsiWriter w;
         w.set_view(1, view_rows_for(rows));
         std::string out;

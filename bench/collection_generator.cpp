@@ -32,8 +32,8 @@ namespace {
 // Bumped whenever the content of the file changes (2: the counts filled
 // in; 3: every card's checksum): a kept file made by another version is
 // made again.
-constexpr int MAKER_VERSION = 3;
-constexpr std::uint64_t SEED = 0x4753'4346'2025'0001ULL;
+constexpr int kMakerVersion = 3;
+constexpr std::uint64_t kSeed = 0x4753'4346'2025'0001ULL;
 
 // splitmix64: a small, fast generator whose output depends only on its
 // state, so each card draws from a stream seeded by its own record number.
@@ -61,8 +61,8 @@ struct Sport {
   std::array<std::string_view, 10> positions;
 };
 
-// Team names never include RUN_TEAM: only the run holds it.
-const std::array<Sport, 5> SPORTS{{
+// Team names never include kRunTeam: only the run holds it.
+const std::array<Sport, 5> kSports{{
     {"BASEBALL", 35,
      {"Red Sox", "Dodgers", "Cardinals", "Cubs", "Giants", "Braves", "Tigers", "White Sox", "Orioles", "Mets",
       "Pirates", "Reds"},
@@ -85,13 +85,13 @@ const std::array<Sport, 5> SPORTS{{
      {"GK", "DF", "MF", "FW", "DF", "MF", "FW", "CB", "LB", "RB"}},
 }};
 
-const std::array<std::string_view, 40> FIRST_NAMES{
+const std::array<std::string_view, 40> kFirstNames{
     "Mickey", "Willie", "Hank", "Roberto", "Ted", "Babe", "Lou", "Jackie", "Sandy", "Nolan",
     "Derek", "Ken", "Cal", "Johnny", "Joe", "Walter", "Jim", "Dan", "Jerry", "Barry",
     "Michael", "Larry", "Magic", "Kareem", "Wilt", "Bill", "Oscar", "Julius", "Wayne", "Gordie",
     "Bobby", "Mario", "Maurice", "Guy", "Pele", "Mia", "Landon", "Abby", "Alex", "Sam"};
 
-const std::array<std::string_view, 60> LAST_NAMES{
+const std::array<std::string_view, 60> kLastNames{
     "Mantle", "Mays", "Aaron", "Clemente", "Williams", "Ruth", "Gehrig", "Robinson", "Koufax", "Ryan",
     "Jeter", "Griffey", "Ripken", "Bench", "DiMaggio", "Payton", "Brown", "Marino", "Rice", "Sanders",
     "Jordan", "Bird", "Johnson", "Abdul-Jabbar", "Chamberlain", "Russell", "Robertson", "Erving", "Gretzky",
@@ -100,7 +100,7 @@ const std::array<std::string_view, 60> LAST_NAMES{
     "Montana", "Namath", "Butkus", "West", "Baylor", "Havlicek", "Beliveau", "Plante", "Hull", "Esposito",
     "Dryden"};
 
-const std::array<std::string_view, 16> BRANDS{
+const std::array<std::string_view, 16> kBrands{
     "Topps", "Fleer", "Donruss", "Upper Deck", "Bowman", "Score", "Panini", "Leaf",
     "O-Pee-Chee", "Pinnacle", "Skybox", "Pacific", "Goudey", "Hoops", "Stadium", "Select"};
 
@@ -112,11 +112,11 @@ std::string styled(Draw& d, std::string_view s) { return d.chance(2000) ? upper(
 
 const Sport& pick_sport(Draw& d) {
   unsigned roll = static_cast<unsigned>(d.below(100));
-  for (const Sport& s : SPORTS) {
+  for (const Sport& s : kSports) {
     if (roll < s.weight) return s;
     roll -= s.weight;
   }
-  return SPORTS[0];
+  return kSports[0];
 }
 
 void die(const std::string& what) {
@@ -150,7 +150,7 @@ std::int64_t count_cards(const std::string& path) {
 std::string stamp_path(const std::string& path) { return path + ".made"; }
 
 std::string stamp_text(std::int64_t cards) {
-  return "grandstand bench collection v" + std::to_string(MAKER_VERSION) + " cards " + std::to_string(cards);
+  return "grandstand bench collection v" + std::to_string(kMakerVersion) + " cards " + std::to_string(cards);
 }
 
 // A kept file is reused when its stamp matches, its card count is right and
@@ -163,7 +163,7 @@ bool reusable(const std::string& path, std::int64_t cards) {
   CardRecord buffer;
   data::CardFile f(buffer, path);
   f.open();
-  const bool ok = f.error_code() == data::NO_ERROR;
+  const bool ok = f.error_code() == data::kNoError;
   f.close();
   return ok;
 }
@@ -178,7 +178,7 @@ void generate(const std::string& path, std::int64_t cards) {
     CardRecord buffer;
     data::CardFile f(buffer, partial);
     f.create();
-    if (f.error_code() != data::NO_ERROR) die("CREATE of " + partial + " failed: " + f.error_message());
+    if (f.error_code() != data::kNoError) die("CREATE of " + partial + " failed: " + f.error_message());
     f.close();
   }
   sqlite3* db = nullptr;
@@ -190,7 +190,7 @@ void generate(const std::string& path, std::int64_t cards) {
   exec(db, "PRAGMA cache_size=-262144");
   exec(db, "BEGIN");
   // The indexes are made after the rows, from the same text CREATE uses.
-  for (const data::Key* key : data::CARD_KEYS) {
+  for (const data::Key* key : data::kCardKeys) {
     std::string name = "card_";
     for (const char* c = key->name; *c; ++c) name += static_cast<char>(std::tolower(*c));
     exec(db, "DROP INDEX " + name);
@@ -202,20 +202,20 @@ void generate(const std::string& path, std::int64_t cards) {
   for (std::int64_t recno = 1; recno <= cards; ++recno) {
     const CardRecord card = card_for(recno, cards);
     sqlite3_bind_int64(ins, 1, recno);
-    sqlite3_bind_blob(ins, 2, card.bytes.data(), data::RECORD_LENGTH, SQLITE_TRANSIENT);
-    for (const data::Key* key : data::CARD_KEYS) bind_key_value(ins, 2 + key->number, *key, card);
+    sqlite3_bind_blob(ins, 2, card.bytes.data(), data::kRecordLength, SQLITE_TRANSIENT);
+    for (const data::Key* key : data::kCardKeys) bind_key_value(ins, 2 + key->number, *key, card);
     sqlite3_bind_int64(ins, 10, data::card_checksum(recno, card));
     if (sqlite3_step(ins) != SQLITE_DONE) die(std::string("insert: ") + sqlite3_errmsg(db));
     sqlite3_reset(ins);
   }
   sqlite3_finalize(ins);
-  for (const data::Key* key : data::CARD_KEYS) exec(db, data::SqliteDriver::index_sql(*key));
+  for (const data::Key* key : data::kCardKeys) exec(db, data::SqliteDriver::index_sql(*key));
   // The counts that the card file keeps with every write, as CREATE's empty
   // file has them at 0: the records (0) and the entries of each key (its
   // number), so that a walk from one end to the other tallies right.
   exec(db, "DELETE FROM counts");
   exec(db, "INSERT INTO counts(what, n) SELECT 0, count(*) FROM card");
-  for (const data::Key* key : data::CARD_KEYS) {
+  for (const data::Key* key : data::kCardKeys) {
     const std::string k = "k" + std::to_string(key->number);
     exec(db, "INSERT INTO counts(what, n) SELECT " + std::to_string(key->number) + ", count(" + k + ") FROM card");
   }
@@ -256,45 +256,45 @@ std::string bench_dir() {
 }
 
 CardRecord card_for(std::int64_t recno, std::int64_t cards) {
-  Draw d{SEED ^ (static_cast<std::uint64_t>(recno) * 0x2545F4914F6CDD1DULL) ^ static_cast<std::uint64_t>(cards)};
+  Draw d{kSeed ^ (static_cast<std::uint64_t>(recno) * 0x2545F4914F6CDD1DULL) ^ static_cast<std::uint64_t>(cards)};
   CardRecord c;
   const bool run = in_run(recno);
-  const Sport& sport = run ? SPORTS[0] : pick_sport(d);
+  const Sport& sport = run ? kSports[0] : pick_sport(d);
 
   // The sport in capitals, a quarter of the cards as typed in mixed case
   // ("Baseball"); one card in two thousand has none.
   std::string sport_text(sport.name);
   if (d.chance(2500))
     for (std::size_t i = 1; i < sport_text.size(); ++i) sport_text[i] = static_cast<char>(std::tolower(sport_text[i]));
-  if (run || !d.chance(5)) c.set_text(data::CAR_SPORT, sport_text);
+  if (run || !d.chance(5)) c.set_text(data::kCarSport, sport_text);
 
-  std::string name = std::string(pick(d, FIRST_NAMES));
+  std::string name = std::string(pick(d, kFirstNames));
   if (d.chance(4000)) name += std::string(" ") + static_cast<char>('A' + d.below(26)) + ".";
   name += " ";
-  name += pick(d, LAST_NAMES);
+  name += pick(d, kLastNames);
   if (d.chance(300)) name += " Jr";
-  if (!d.chance(10)) c.set_text(data::CAR_NAME, styled(d, name));  // 0.1% blank names
+  if (!d.chance(10)) c.set_text(data::kCarName, styled(d, name));  // 0.1% blank names
 
   if (run)
-    c.set_text(data::CAR_TEAM, d.chance(2000) ? upper(RUN_TEAM) : std::string(RUN_TEAM));
+    c.set_text(data::kCarTeam, d.chance(2000) ? upper(kRunTeam) : std::string(kRunTeam));
   else if (!d.chance(20))  // 0.2% blank teams
-    c.set_text(data::CAR_TEAM, styled(d, pick(d, sport.teams)));
+    c.set_text(data::kCarTeam, styled(d, pick(d, sport.teams)));
 
-  if (!d.chance(100)) c.set_text(data::CAR_POSITION, pick(d, sport.positions));  // 1% blank
+  if (!d.chance(100)) c.set_text(data::kCarPosition, pick(d, sport.positions));  // 1% blank
 
   // Years 1887 to 2024, most of them recent; 0.2% unknown (zero).
   std::int64_t year = 2024 - static_cast<std::int64_t>(d.below(40) + d.below(40) * d.below(3) + d.below(20));
   if (year < 1887) year = 1887;
-  if (!d.chance(20)) c.set_units(data::CAR_YEAR, year);
+  if (!d.chance(20)) c.set_units(data::kCarYear, year);
 
-  if (!d.chance(30)) c.set_text(data::CAR_BRAND, styled(d, pick(d, BRANDS)));  // 0.3% blank
+  if (!d.chance(30)) c.set_text(data::kCarBrand, styled(d, pick(d, kBrands)));  // 0.3% blank
 
   // Values 1.00 to 999.99, most cards cheap; 0.5% without a value (zero).
   std::int64_t value = 100 + static_cast<std::int64_t>(d.below(900));
   if (d.chance(3000)) value *= 1 + static_cast<std::int64_t>(d.below(20));
   if (d.chance(300)) value = 10000 + static_cast<std::int64_t>(d.below(90000));
   if (value > 99999) value = 99999;
-  if (!d.chance(50)) c.set_units(data::CAR_VALUE, value);
+  if (!d.chance(50)) c.set_units(data::kCarValue, value);
   return c;
 }
 

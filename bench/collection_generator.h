@@ -8,7 +8,7 @@
 // Content: five sports with their teams and positions, mixed-case names of
 // many players, years, brands and values from a seeded generator; a few
 // cards have a blank or zero field (left out of that key).  One team,
-// RUN_TEAM, is held by exactly one card in ten (record numbers 5, 15, 25 ...)
+// kRunTeam, is held by exactly one card in ten (record numbers 5, 15, 25 ...)
 // and by no other card: in the BY_TEAM key it is a run of cards/10 equal
 // values (100,000 in the file of a million cards).
 //
@@ -28,12 +28,12 @@ struct sqlite3_stmt;
 namespace gs::bench {
 
 // The team of the run of equal BY_TEAM values.
-inline constexpr const char* RUN_TEAM = "Yankees";
+inline constexpr const char* kRunTeam = "Yankees";
 
 struct Collection {
   std::int64_t cards = 0;
   std::string path;          // the card file, never written by the benchmarks
-  std::int64_t run_cards = 0;       // cards in the run of RUN_TEAM
+  std::int64_t run_cards = 0;       // cards in the run of kRunTeam
   std::int64_t run_first = 0;       // record numbers of the run's first,
   std::int64_t run_middle = 0;      // middle and last cards (the run is in
   std::int64_t run_last = 0;        // record-number order within the key)
@@ -70,7 +70,7 @@ data::CardRecord card_for(std::int64_t recno, std::int64_t cards);
 // numeric one, NULL when the key leaves the record out.
 void bind_key_value(sqlite3_stmt* stmt, int index, const data::Key& key, const data::CardRecord& record);
 
-// True when card `recno` belongs to the run of RUN_TEAM.
+// True when card `recno` belongs to the run of kRunTeam.
 inline bool in_run(std::int64_t recno) { return recno % 10 == 5; }
 
 // Resident set size of this process in kilobytes (/proc/self/statm).

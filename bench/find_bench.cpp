@@ -43,15 +43,15 @@ using Clock = std::chrono::steady_clock;
 
 // A text that no card of the collections holds (checked: every search ends
 // with NOT FOUND, and the bare side counts no match).
-constexpr std::string_view ABSENT = "NO SUCH CARD";
+constexpr std::string_view kAbsent = "NO SUCH CARD";
 
 double mb(long kb) { return static_cast<double>(kb) / 1024.0; }
 
 // The prompt's word as the display shows it (browse_by_name's window at column 2).
 std::string prompt_word() {
   std::string word;
-  for (int c = 0; c < static_cast<int>(gs::browse::NOT_FOUND_TEXT.size()); ++c)
-    word += static_cast<char>(runtime().display().at(4, gs::browse::FIND_WORD_COLUMN + 1 + c).ch);
+  for (int c = 0; c < static_cast<int>(gs::browse::kNotFoundText.size()); ++c)
+    word += static_cast<char>(runtime().display().at(4, gs::browse::kFindWordColumn + 1 + c).ch);
   return word;
 }
 
@@ -75,27 +75,27 @@ void find_layer(State& state, std::int64_t cards) {
         phase = Phase::Prompt;
         return;
       case Phase::Prompt:
-        for (char ch : ABSENT) console.keys.push_back(static_cast<unsigned char>(ch));
+        for (char ch : kAbsent) console.keys.push_back(static_cast<unsigned char>(ch));
         phase = Phase::Ready;
         malloc_trim(0);
         before = gs::bench::resident_kb();
         return;
       case Phase::Searching:
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
-        if (prompt_word() != gs::browse::NOT_FOUND_TEXT) all_not_found = false;
+        if (prompt_word() != gs::browse::kNotFoundText) all_not_found = false;
         [[fallthrough]];
       case Phase::Ready:
         if (!state.KeepRunning()) {
-          console.keys.insert(console.keys.end(), {KEY_ESC, KEY_CTRL_ESC});
+          console.keys.insert(console.keys.end(), {kKeyEsc, kKeyCtrlEsc});
           phase = Phase::Done;
           return;
         }
-        console.keys.push_back(KEY_ENTER);
+        console.keys.push_back(kKeyEnter);
         phase = Phase::Searching;
         started = Clock::now();
         return;
       case Phase::Done:
-        console.keys.push_back(KEY_CTRL_ESC);
+        console.keys.push_back(kKeyCtrlEsc);
         return;
     }
   };
@@ -122,7 +122,7 @@ void find_bare(State& state, std::int64_t cards) {
   sqlite3_stmt* walk = nullptr;
   sqlite3_prepare_v3(db, "SELECT rec FROM card WHERE k2 IS NOT NULL ORDER BY k2, rn", -1, SQLITE_PREPARE_PERSISTENT,
                      &walk, nullptr);
-  const gs::browse::CardFinder finder(ABSENT);
+  const gs::browse::CardFinder finder(kAbsent);
   gs::data::CardRecord record;
   std::int64_t matched = 0, rows = 0;
   for (auto _ : state) {

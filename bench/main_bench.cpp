@@ -77,10 +77,10 @@ bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-constexpr double RATIO_LIMIT = 1.5;
+constexpr double kRatioLimit = 1.5;
 
 void print_summary(const std::vector<Figure>& figures) {
-  std::printf("\nLayer against bare engine (same run; ratio = layer / bare, limit %.1f)\n", RATIO_LIMIT);
+  std::printf("\nLayer against bare engine (same run; ratio = layer / bare, limit %.1f)\n", kRatioLimit);
   std::printf("%-22s %-18s %12s %12s %7s %12s %6s %8s\n", "operation", "bare variant", "layer", "bare", "ratio",
               "target", "met", "ratio ok");
   for (const Figure& layer : figures) {
@@ -99,7 +99,7 @@ void print_summary(const std::vector<Figure>& figures) {
                   both ? (std::to_string(ratio).substr(0, 5)).c_str() : "-",
                   has_target ? ("<= " + human(target_ns)).c_str() : "-",
                   has_target ? (!layer.failed && layer.ns <= target_ns ? "yes" : "NO") : "-",
-                  both ? (ratio <= RATIO_LIMIT ? "yes" : "NO") : "-");
+                  both ? (ratio <= kRatioLimit ? "yes" : "NO") : "-");
     }
     if (layer.failed) std::printf("  %s: %s\n", layer.name.c_str(), layer.error.c_str());
   }

@@ -111,7 +111,7 @@ class BareReport {
   BareReport(const ReportVariant& v, FILE* f) : v_(v), f_(f) {}
 
   void run(sqlite3_stmt* rows) {
-    const std::string_view t = "GRANDSTAND FILER", b = gs::reports::REPORT_BYLINE, n = gs::reports::REPORT_NOTICE;
+    const std::string_view t = "GRANDSTAND FILER", b = gs::reports::kReportByline, n = gs::reports::kReportNotice;
     std::fprintf(f_, "%*s%.*s\n\r%*s%.*s\n\r%*s%.*s\r\n\n\n\r", 32, "", 16, t.data(), 34, "",
                  static_cast<int>(b.size()), b.data(), 33, "", static_cast<int>(n.size()), n.data());
     heading();
@@ -234,13 +234,13 @@ bool same_file(const std::string& a, const std::string& b) {
 // ---- The sides, each in a process of its own ---------------------------
 
 using Procedure = void (*)();
-constexpr Procedure PROCEDURES[] = {gs::reports::report_by_sport, gs::reports::report_by_name,
+constexpr Procedure kProcedures[] = {gs::reports::report_by_sport, gs::reports::report_by_name,
                                     gs::reports::report_by_team,  gs::reports::report_by_position,
                                     gs::reports::report_by_year,  gs::reports::report_by_brand,
                                     gs::reports::report_by_value};
-static_assert(std::size(PROCEDURES) == gs::reports::REPORT_VARIANTS.size(), "one procedure per report layout");
-constexpr const char* VARIANT_NAMES[] = {"sport", "name", "team", "position", "year", "brand", "value"};
-static_assert(std::size(VARIANT_NAMES) == gs::reports::REPORT_VARIANTS.size(), "one name per report layout");
+static_assert(std::size(kProcedures) == gs::reports::kReportVariants.size(), "one procedure per report layout");
+constexpr const char* kVariantNames[] = {"sport", "name", "team", "position", "year", "brand", "value"};
+static_assert(std::size(kVariantNames) == gs::reports::kReportVariants.size(), "one name per report layout");
 
 // A pseudo-terminal of 25 x 80 whose far end (what a terminal emulator
 // would read) a thread reads and drops.
@@ -304,7 +304,7 @@ double report_side(const std::vector<std::string>& args, bool terminal) {
   gs::printer::set_destination(*gs::printer::parse_destination("file:" + dir + "/printed", error));
   fs::remove(dir + "/printed");
   const auto t0 = std::chrono::steady_clock::now();
-  PROCEDURES[index]();
+  kProcedures[index]();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   gs::data::card_file.close();
   gs::screen::reset_runtime(nullptr);
@@ -315,7 +315,7 @@ double report_side(const std::vector<std::string>& args, bool terminal) {
 // args: report index, card count, directory.  The bare program reads
 // <directory>/CARD.DAT and writes the same report into <directory>/bare.
 double bare_side(const std::vector<std::string>& args) {
-  const ReportVariant& v = gs::reports::REPORT_VARIANTS.at(std::stoul(args.at(0)));
+  const ReportVariant& v = gs::reports::kReportVariants.at(std::stoul(args.at(0)));
   const std::string card_file = args.at(2) + "/CARD.DAT", out = args.at(2) + "/bare";
   const auto t0 = std::chrono::steady_clock::now();
   sqlite3* db = nullptr;
@@ -334,7 +334,7 @@ double bare_side(const std::vector<std::string>& args) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-const bool REGISTERED = gs::bench::register_side("report_terminal", [](const std::vector<std::string>& a) {
+const bool kRegistered = gs::bench::register_side("report_terminal", [](const std::vector<std::string>& a) {
   return report_side(a, true);
 }) && gs::bench::register_side("report_headless", [](const std::vector<std::string>& a) {
   return report_side(a, false);
@@ -342,7 +342,7 @@ const bool REGISTERED = gs::bench::register_side("report_terminal", [](const std
 
 void BM_report_side_by_side(State& st, std::size_t index, std::int64_t cards) {
   const gs::bench::Collection& c = gs::bench::collection(cards);  // made here, before the sides use it
-  const std::string dir = gs::bench::bench_dir() + "/report-" + VARIANT_NAMES[index];
+  const std::string dir = gs::bench::bench_dir() + "/report-" + kVariantNames[index];
   fs::create_directories(dir);
   fs::remove(dir + "/CARD.DAT");
   fs::create_hard_link(c.path, dir + "/CARD.DAT");  // read only: the card file takes no symbolic link
@@ -391,15 +391,15 @@ void BM_report_pdf_10k(State& st) {
 }
 
 // Three rounds of each report, each round its sides one after the other.
-constexpr int ROUNDS = 3;
+constexpr int kRounds = 3;
 
-const bool REPORTS_REGISTERED = [] {
-  for (std::size_t i = 0; i < std::size(VARIANT_NAMES); ++i)
-    benchmark::RegisterBenchmark(("report_" + std::string(VARIANT_NAMES[i]) + "/1M/side_by_side").c_str(),
+const bool kReportsRegistered = [] {
+  for (std::size_t i = 0; i < std::size(kVariantNames); ++i)
+    benchmark::RegisterBenchmark(("report_" + std::string(kVariantNames[i]) + "/1M/side_by_side").c_str(),
                                  [i](State& st) { BM_report_side_by_side(st, i, 1'000'000); })
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(ROUNDS);
+        ->Iterations(kRounds);
   return true;
 }();
 

@@ -33,12 +33,12 @@ void BM_soak(benchmark::State& state) {
   const auto seed = static_cast<std::uint64_t>(env_number("GS_SOAK_SEED", 1));
   const int cards = static_cast<int>(env_number("GS_SOAK_CARDS", 45));
   const bool faults = env_number("GS_SOAK_FAULTS", 0) != 0;
-  constexpr long CHUNK = 100'000;
+  constexpr long kChunk = 100'000;
   gs::testing::DriverStats stats;
   for (auto _ : state) {
     gs::testing::ProgramDriver driver(seed, cards, faults);
     for (long done = 0; done < keys;) {
-      const long n = keys - done < CHUNK ? keys - done : CHUNK;
+      const long n = keys - done < kChunk ? keys - done : kChunk;
       if (!driver.run(n)) {
         std::fprintf(stderr, "soak: %s\n", driver.failure().c_str());
         state.SkipWithError("a check failed; the message is on stderr");

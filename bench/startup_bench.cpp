@@ -36,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* SQLITE3 = "/usr/bin/sqlite3";
+constexpr const char* kSqlite3 = "/usr/bin/sqlite3";
 
 // Seconds from the start of the program in `dir` to the main menu's byline
 // on its terminal.
@@ -55,7 +55,7 @@ double program_to_main_menu(const std::string& dir) {
     ::_exit(127);
   }
   // The byline's words: the writer may move over the blank between them.
-  const std::string_view byline = gs::menus::MAIN_BYLINE;
+  const std::string_view byline = gs::menus::kMainByline;
   const std::string first(byline.substr(0, byline.find(' '))), last(byline.substr(byline.rfind(' ') + 1));
   std::string out;
   double seconds = -1;
@@ -92,7 +92,7 @@ double sqlite3_version() {
   if (pid == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDOUT_FILENO);
-    ::execl(SQLITE3, SQLITE3, "-version", static_cast<char*>(nullptr));
+    ::execl(kSqlite3, kSqlite3, "-version", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -103,7 +103,7 @@ double sqlite3_version() {
 }
 
 void BM_startup_side_by_side(benchmark::State& st) {
-  if (::access(SQLITE3, X_OK) != 0) {
+  if (::access(kSqlite3, X_OK) != 0) {
     st.SkipWithError("sqlite3 is not installed here");
     return;
   }

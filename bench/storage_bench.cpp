@@ -40,7 +40,7 @@ using gs::bench::Collection;
 using gs::bench::collection;
 using namespace gs::data;
 
-constexpr int PAGE_ROWS = 18;  // one browse page
+constexpr int kPageRows = 18;  // one browse page
 
 // The card file over one collection file, with its own record buffer.
 struct Layer {
@@ -49,7 +49,7 @@ struct Layer {
   bool ok = false;
   explicit Layer(const std::string& path) : file(buffer, path) {
     file.open();
-    ok = file.error_code() == NO_ERROR;
+    ok = file.error_code() == kNoError;
   }
 };
 
@@ -94,7 +94,7 @@ class Bare {
 bool step_row(sqlite3_stmt* s, std::int64_t& recno, CardRecord& record) {
   if (sqlite3_step(s) != SQLITE_ROW) return false;
   recno = sqlite3_column_int64(s, 0);
-  std::memcpy(record.bytes.data(), sqlite3_column_blob(s, 1), RECORD_LENGTH);
+  std::memcpy(record.bytes.data(), sqlite3_column_blob(s, 1), kRecordLength);
   return true;
 }
 
@@ -122,8 +122,8 @@ std::vector<std::string> search_names(std::int64_t cards, std::size_t n = 1024) 
   std::vector<std::string> out;
   for (std::int64_t r : random_recnos(cards, n * 2)) {
     const CardRecord c = gs::bench::card_for(r, cards);
-    if (key_excludes(CAR_BY_NAME, c)) continue;
-    out.push_back(c.text(CAR_NAME));
+    if (key_excludes(kCarByName, c)) continue;
+    out.push_back(c.text(kCarName));
     if (out.size() == n) break;
   }
   return out;
@@ -159,7 +159,7 @@ void open_layer(State& st, std::int64_t cards) {
   CardFile f(buffer, c.path);
   for (auto _ : st) {
     f.open();
-    if (f.error_code() != NO_ERROR) {
+    if (f.error_code() != kNoError) {
       st.SkipWithError(("OPEN failed: " + f.error_message()).c_str());
       break;
     }
@@ -239,7 +239,7 @@ void get_layer(State& st, std::int64_t cards, Recnos (*numbers)(std::int64_t)) {
   std::size_t i = 0;
   for (auto _ : st) {
     L.file.get(recnos[i++ % recnos.size()]);
-    if (L.file.error_code() != NO_ERROR) {
+    if (L.file.error_code() != kNoError) {
       st.SkipWithError("GET failed");
       break;
     }
@@ -282,8 +282,8 @@ void set_layer(State& st, std::int64_t cards) {
   const auto names = search_names(cards);
   std::size_t i = 0;
   for (auto _ : st) {
-    L.buffer.set_text(CAR_NAME, names[i++ % names.size()]);
-    L.file.start_walk(CAR_BY_NAME, CAR_BY_NAME);
+    L.buffer.set_text(kCarName, names[i++ % names.size()]);
+    L.file.start_walk(kCarByName, kCarByName);
     benchmark::DoNotOptimize(L.file.at_end());
   }
 }
@@ -300,8 +300,8 @@ void set_bare(State& st, std::int64_t cards) {
   std::size_t i = 0;
   CardRecord probe;
   for (auto _ : st) {
-    probe.set_text(CAR_NAME, names[i++ % names.size()]);
-    bind_text_key(s, 1, key_value(CAR_BY_NAME, probe));
+    probe.set_text(kCarName, names[i++ % names.size()]);
+    bind_text_key(s, 1, key_value(kCarByName, probe));
     sqlite3_bind_int64(s, 2, 0);
     if (sqlite3_step(s) != SQLITE_ROW) {
       st.SkipWithError("seek failed");
@@ -324,11 +324,11 @@ void page_layer(State& st, std::int64_t cards) {
   std::size_t i = 0;
   std::int64_t rows = 0;
   for (auto _ : st) {
-    L.buffer.set_text(CAR_NAME, names[i++ % names.size()]);
-    L.file.start_walk(CAR_BY_NAME, CAR_BY_NAME);
-    for (int n = 0; n < PAGE_ROWS && !L.file.at_end(); ++n) {
+    L.buffer.set_text(kCarName, names[i++ % names.size()]);
+    L.file.start_walk(kCarByName, kCarByName);
+    for (int n = 0; n < kPageRows && !L.file.at_end(); ++n) {
       L.file.next();
-      if (L.file.error_code() != NO_ERROR) break;
+      if (L.file.error_code() != kNoError) break;
       ++rows;
     }
   }
@@ -346,10 +346,10 @@ void page_bare(State& st, std::int64_t cards) {
   std::int64_t rows = 0, recno = 0;
   CardRecord probe, record;
   for (auto _ : st) {
-    probe.set_text(CAR_NAME, names[i++ % names.size()]);
-    bind_text_key(s, 1, key_value(CAR_BY_NAME, probe));
+    probe.set_text(kCarName, names[i++ % names.size()]);
+    bind_text_key(s, 1, key_value(kCarByName, probe));
     sqlite3_bind_int64(s, 2, 0);
-    for (int n = 0; n < PAGE_ROWS && step_row(s, recno, record); ++n) ++rows;
+    for (int n = 0; n < kPageRows && step_row(s, recno, record); ++n) ++rows;
     sqlite3_reset(s);
     benchmark::DoNotOptimize(record);
   }
@@ -382,10 +382,10 @@ void seek_in_run_layer(State& st, std::int64_t cards, Direction dir) {
   std::size_t i = 0;
   for (auto _ : st) {
     const std::int64_t n = recnos[i++ % recnos.size()];
-    L.buffer.set_text(CAR_TEAM, gs::bench::RUN_TEAM);
-    L.file.start_walk(CAR_BY_TEAM, CAR_BY_TEAM, n);
+    L.buffer.set_text(kCarTeam, gs::bench::kRunTeam);
+    L.file.start_walk(kCarByTeam, kCarByTeam, n);
     dir == Direction::Forward ? L.file.next() : L.file.previous();
-    if (L.file.error_code() != NO_ERROR || L.file.current_record() != n) {
+    if (L.file.error_code() != kNoError || L.file.current_record() != n) {
       st.SkipWithError("the read after the seek did not give the card sought");
       break;
     }
@@ -407,8 +407,8 @@ void seek_in_run_bare(State& st, std::int64_t cards, Direction dir) {
   sqlite3_stmt* back = B.prepare(
       "SELECT rn, rec FROM card WHERE k3 IS NOT NULL AND (k3, rn) <= (?1, ?2) ORDER BY k3 DESC, rn DESC");
   CardRecord probe, record, ahead;
-  probe.set_text(CAR_TEAM, gs::bench::RUN_TEAM);
-  const KeyValue run_key = key_value(CAR_BY_TEAM, probe);
+  probe.set_text(kCarTeam, gs::bench::kRunTeam);
+  const KeyValue run_key = key_value(kCarByTeam, probe);
   const auto recnos = run_recnos(c);
   std::size_t i = 0;
   std::int64_t recno = 0, next = 0;
@@ -463,11 +463,11 @@ void walk_layer(State& st, std::int64_t cards) {
   for (auto _ : st) {
     const long start = gs::bench::resident_kb();
     if (first) before = start;
-    L.file.start_walk(CAR_BY_NAME);
+    L.file.start_walk(kCarByName);
     walked = 0;
     while (!L.file.at_end()) {
       L.file.next();
-      if (L.file.error_code() != NO_ERROR) break;
+      if (L.file.error_code() != kNoError) break;
       if (++walked == expected / 10 && first) tenth = gs::bench::resident_kb();
     }
     after = gs::bench::resident_kb();
@@ -540,34 +540,34 @@ void add_layer(State& st, std::int64_t cards) {
     const auto t0 = std::chrono::steady_clock::now();
     L.file.add();
     st.SetIterationTime(seconds_since(t0));
-    if (L.file.error_code() != NO_ERROR) {
+    if (L.file.error_code() != kNoError) {
       st.SkipWithError("ADD failed");
       break;
     }
     L.file.remove();
-    if (L.file.error_code() != NO_ERROR) {
+    if (L.file.error_code() != kNoError) {
       st.SkipWithError("DELETE failed");
       break;
     }
   }
 }
 
-constexpr const char* BARE_INSERT =
+constexpr const char* kBareInsert =
     "INSERT INTO card(recno, rec, k1, k2, k3, k4, k5, k6, k7) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 // The same with the card's checksum, which the bare side works out itself
 // (the number is the one the engine will give: one past the highest).
-constexpr const char* BARE_INSERT_CHECKSUM =
+constexpr const char* kBareInsertChecksum =
     "INSERT INTO card(recno, rec, k1, k2, k3, k4, k5, k6, k7, ck) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
 
-// Binds a whole card for BARE_INSERT (and its checksum, for
-// BARE_INSERT_CHECKSUM, when `checksum`).
+// Binds a whole card for kBareInsert (and its checksum, for
+// kBareInsertChecksum, when `checksum`).
 void bind_card(sqlite3_stmt* s, std::int64_t recno, const CardRecord& card, bool checksum = false) {
   if (recno > 0)
     sqlite3_bind_int64(s, 1, recno);
   else
     sqlite3_bind_null(s, 1);
-  sqlite3_bind_blob(s, 2, card.bytes.data(), RECORD_LENGTH, SQLITE_TRANSIENT);
-  for (const Key* key : CARD_KEYS) gs::bench::bind_key_value(s, 2 + key->number, *key, card);
+  sqlite3_bind_blob(s, 2, card.bytes.data(), kRecordLength, SQLITE_TRANSIENT);
+  for (const Key* key : kCardKeys) gs::bench::bind_key_value(s, 2 + key->number, *key, card);
   if (checksum) sqlite3_bind_int64(s, 10, card_checksum(recno, card));
 }
 
@@ -584,7 +584,7 @@ struct BareWrites {
   BareWrites(Bare& b, bool checksum)
       : begin(b.prepare("BEGIN IMMEDIATE")),
         commit(b.prepare("COMMIT")),
-        insert(b.prepare(checksum ? BARE_INSERT_CHECKSUM : BARE_INSERT)),
+        insert(b.prepare(checksum ? kBareInsertChecksum : kBareInsert)),
         update(b.prepare(checksum ? "UPDATE card SET rec = ?2, k7 = ?3, ck = ?4 WHERE recno = ?1"
                                   : "UPDATE card SET rec = ?2, k7 = ?3 WHERE recno = ?1")),
         remove(b.prepare("DELETE FROM card WHERE recno = ?1")),
@@ -646,11 +646,11 @@ void put_layer(State& st, std::int64_t cards) {
   std::size_t i = 0;
   for (auto _ : st) {
     L.file.get(recnos[i++ % recnos.size()]);
-    L.buffer.set_units(CAR_VALUE, toggled_value(L.buffer.units(CAR_VALUE)));
+    L.buffer.set_units(kCarValue, toggled_value(L.buffer.units(kCarValue)));
     const auto t0 = std::chrono::steady_clock::now();
     L.file.put();
     st.SetIterationTime(seconds_since(t0));
-    if (L.file.error_code() != NO_ERROR) {
+    if (L.file.error_code() != kNoError) {
       st.SkipWithError("PUT failed");
       break;
     }
@@ -677,16 +677,16 @@ void put_bare(State& st, std::int64_t cards, bool checksum = false) {
     const auto t0 = std::chrono::steady_clock::now();
     bool put = step_done(w.begin) && w.read_card(recno, card, checksum);
     const CardRecord before = card;
-    card.set_units(CAR_VALUE, toggled_value(card.units(CAR_VALUE)));
+    card.set_units(kCarValue, toggled_value(card.units(kCarValue)));
     sqlite3_bind_int64(w.update, 1, recno);
-    sqlite3_bind_blob(w.update, 2, card.bytes.data(), RECORD_LENGTH, SQLITE_TRANSIENT);
-    gs::bench::bind_key_value(w.update, 3, CAR_BY_VALUE, card);
+    sqlite3_bind_blob(w.update, 2, card.bytes.data(), kRecordLength, SQLITE_TRANSIENT);
+    gs::bench::bind_key_value(w.update, 3, kCarByValue, card);
     if (checksum) sqlite3_bind_int64(w.update, 4, card_checksum(recno, card));
     put = put && step_done(w.update) && step_done(w.commit);
     st.SetIterationTime(seconds_since(t0));
     if (put && !checksum) {
-      sqlite3_bind_blob(w.update, 2, before.bytes.data(), RECORD_LENGTH, SQLITE_TRANSIENT);
-      gs::bench::bind_key_value(w.update, 3, CAR_BY_VALUE, before);
+      sqlite3_bind_blob(w.update, 2, before.bytes.data(), kRecordLength, SQLITE_TRANSIENT);
+      gs::bench::bind_key_value(w.update, 3, kCarByValue, before);
       put = w.run(w.update);
     }
     if (!put) {
@@ -709,12 +709,12 @@ void delete_layer(State& st, std::int64_t cards) {
     const auto t0 = std::chrono::steady_clock::now();
     L.file.remove();
     st.SetIterationTime(seconds_since(t0));
-    if (L.file.error_code() != NO_ERROR) {
+    if (L.file.error_code() != kNoError) {
       st.SkipWithError("DELETE failed");
       break;
     }
     L.file.add();  // the buffer still holds the card; ADD takes its number back
-    if (L.file.error_code() != NO_ERROR || L.file.current_record() != recno) {
+    if (L.file.error_code() != kNoError || L.file.current_record() != recno) {
       st.SkipWithError("ADD did not take the freed number back");
       break;
     }
@@ -766,7 +766,7 @@ std::int64_t keys_differing(const std::string& built, const std::string& origina
   Bare b(built);
   if (!b.ok() || !b.exec("ATTACH '" + original + "' AS o")) return -1;
   std::string sql = "SELECT count(*) FROM card a JOIN o.card b USING (recno) WHERE 0";
-  for (const Key* key : CARD_KEYS) {
+  for (const Key* key : kCardKeys) {
     const char k[] = {'k', static_cast<char>('0' + key->number), '\0'};
     sql += std::string(" OR a.") + k + " IS NOT b." + k;
   }
@@ -814,12 +814,12 @@ double build_once_layer(const Collection& c, BuildRounds& r, bool check_keys) {
 // and made again from index_sql in one transaction.
 double build_once_bare(const Collection& c, BuildRounds& r) {
   std::string script = "BEGIN IMMEDIATE;";
-  for (const Key* key : CARD_KEYS) {
+  for (const Key* key : kCardKeys) {
     std::string name = "card_";
     for (const char* p = key->name; *p; ++p) name += static_cast<char>(std::tolower(*p));
     script += "DROP INDEX " + name + ";";
   }
-  for (const Key* key : CARD_KEYS) script += SqliteDriver::index_sql(*key) + ";";
+  for (const Key* key : kCardKeys) script += SqliteDriver::index_sql(*key) + ";";
   script += "COMMIT";
   Bare B(gs::bench::fresh_copy(c, "build"));
   if (!B.ok()) {

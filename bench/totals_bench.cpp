@@ -90,7 +90,7 @@ void totals_layer(State& st, std::int64_t cards, const Key* by) {
   CardRecord buffer;
   CardFile file(buffer, c.path);
   file.open();
-  if (file.error_code() != NO_ERROR) {
+  if (file.error_code() != kNoError) {
     st.SkipWithError(("OPEN failed: " + file.error_message()).c_str());
     return;
   }
@@ -134,8 +134,8 @@ void totals_bare(State& st, std::int64_t cards, const Key* by) {
 
 bool register_all() {
   const std::pair<const char*, const Key*> fields[] = {
-      {"ALL", nullptr}, {"SPORT", &CAR_BY_SPORT}, {"NAME", &CAR_BY_NAME}, {"YEAR", &CAR_BY_YEAR},
-      {"VALUE", &CAR_BY_VALUE}};
+      {"ALL", nullptr}, {"SPORT", &kCarBySport}, {"NAME", &kCarByName}, {"YEAR", &kCarByYear},
+      {"VALUE", &kCarByValue}};
   for (std::int64_t cards : {10000, 1000000}) {
     for (const auto& [field, key] : fields) {
       const std::string z = "/" + size_label(cards);
@@ -154,6 +154,6 @@ bool register_all() {
   return true;
 }
 
-const bool REGISTERED = register_all();
+const bool kRegistered = register_all();
 
 }  // namespace

@@ -61,7 +61,7 @@ const std::string& csv_of(const Collection& c) {
   if (!path.empty()) return path;
   path = gs::bench::bench_dir() + "/cards-" + size_label(c.cards) + ".csv";
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::string chunk(gs::transfer::CSV_HEADER);
+  std::string chunk(gs::transfer::kCsvHeader);
   chunk += "\r\n";
   for (std::int64_t n = 1; n <= c.cards; ++n) {
     gs::transfer::append_card_row(chunk, gs::bench::card_for(n, c.cards));
@@ -161,7 +161,7 @@ class BareCsvReader {
     if (!read_line(in)) return false;
     r = CardRecord{};
     std::size_t at = 0;
-    for (const Field* f : CARD_FIELDS) {
+    for (const Field* f : kCardFields) {
       field_.clear();
       if (at < line_.size() && line_[at] == '"') {
         for (++at; at < line_.size(); ++at) {
@@ -267,7 +267,7 @@ void import_bare(State& st, std::int64_t cards) {
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto exec = [&](const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; };
     std::string drop, create;
-    for (const Key* key : CARD_KEYS) {
+    for (const Key* key : kCardKeys) {
       std::string name = "card_";
       for (const char* p = key->name; *p; ++p) name += static_cast<char>(std::tolower(*p));
       drop += "DROP INDEX " + name + ";";
@@ -288,8 +288,8 @@ void import_bare(State& st, std::int64_t cards) {
     CardRecord r;
     for (std::int64_t n = 1; ok && reader.next(in, r); ++n) {
       sqlite3_bind_int64(insert, 1, n);
-      sqlite3_bind_blob(insert, 2, r.bytes.data(), RECORD_LENGTH, SQLITE_STATIC);
-      for (const Key* key : CARD_KEYS) gs::bench::bind_key_value(insert, 2 + key->number, *key, r);
+      sqlite3_bind_blob(insert, 2, r.bytes.data(), kRecordLength, SQLITE_STATIC);
+      for (const Key* key : kCardKeys) gs::bench::bind_key_value(insert, 2 + key->number, *key, r);
       sqlite3_bind_int64(insert, 10, card_checksum(n, r));
       ok = sqlite3_step(insert) == SQLITE_DONE;
       sqlite3_reset(insert);
@@ -328,7 +328,7 @@ void export_layer(State& st, std::int64_t cards, const Key* by) {
   CardRecord buffer;
   CardFile file(buffer, c.path);
   file.open();
-  if (file.error_code() != NO_ERROR) {
+  if (file.error_code() != kNoError) {
     st.SkipWithError(("OPEN failed: " + file.error_message()).c_str());
     return;
   }
@@ -361,9 +361,9 @@ class BareCsv {
     for (int b = 0; b < 256; ++b) glyph_[b] = std::string(gs::terminal::cp437_utf8(static_cast<std::uint8_t>(b)));
   }
   void row(const unsigned char* rec, std::string& out) const {
-    for (std::size_t i = 0; i < CARD_FIELDS.size(); ++i) {
+    for (std::size_t i = 0; i < kCardFields.size(); ++i) {
       if (i) out += ',';
-      const Field& f = *CARD_FIELDS[i];
+      const Field& f = *kCardFields[i];
       if (f.type == FieldType::String) text(rec + f.offset, f.width, out);
       else number(rec + f.offset, f, out);
     }
@@ -419,7 +419,7 @@ void export_bare(State& st, std::int64_t cards) {
   sqlite3_prepare_v2(db, "SELECT recno, rec FROM card ORDER BY recno", -1, &s, nullptr);
   for (auto _ : st) {
     std::FILE* f = std::fopen(out.c_str(), "wb");
-    std::string chunk(gs::transfer::CSV_HEADER);
+    std::string chunk(gs::transfer::kCsvHeader);
     chunk += "\r\n";
     std::int64_t rows = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -454,17 +454,17 @@ bool register_all() {
     reg("import" + z + "/layer", import_layer);
     reg("import" + z + "/bare", import_bare);
     reg("export" + z + "/layer", [](State& s, std::int64_t n) { export_layer(s, n, nullptr); });
-    reg("export_by_name" + z + "/layer", [](State& s, std::int64_t n) { export_layer(s, n, &CAR_BY_NAME); });
+    reg("export_by_name" + z + "/layer", [](State& s, std::int64_t n) { export_layer(s, n, &kCarByName); });
     reg("export" + z + "/bare", export_bare);
   }
   // The plain export of 10,000,000 cards (a 2.9 GB collection and a 520 MB
   // CSV, made on first use) only when asked for: GS_BENCH_10M=1.
   if (std::getenv("GS_BENCH_10M")) {
-    constexpr std::int64_t TEN_MILLION = 10000000;
-    benchmark::RegisterBenchmark("export/10M/layer", [](State& s) { export_layer(s, TEN_MILLION, nullptr); })
+    constexpr std::int64_t kTenMillion = 10000000;
+    benchmark::RegisterBenchmark("export/10M/layer", [](State& s) { export_layer(s, kTenMillion, nullptr); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
-    benchmark::RegisterBenchmark("export/10M/bare", [](State& s) { export_bare(s, TEN_MILLION); })
+    benchmark::RegisterBenchmark("export/10M/bare", [](State& s) { export_bare(s, kTenMillion); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }

@@ -17,7 +17,7 @@ std::optional<std::string> chosen_directory(const std::optional<std::string>& op
 
 std::string directory_fault(const std::string& dir, const std::string& named_by) {
   const std::string shown = base::escaped_name(dir);
-  const std::string named = named_by == DIRECTORY_VARIABLE ? named_by + "=" + shown : named_by + " " + shown;
+  const std::string named = named_by == kDirectoryVariable ? named_by + "=" + shown : named_by + " " + shown;
   if (dir.empty()) return named_by + ": no directory named";
   struct stat st{};
   if (::stat(dir.c_str(), &st) != 0)
@@ -27,8 +27,8 @@ std::string directory_fault(const std::string& dir, const std::string& named_by)
 }
 
 std::string card_file_in(const std::string& dir) {
-  if (dir.empty()) return CARD_FILE_NAME;
-  return dir.back() == '/' ? dir + CARD_FILE_NAME : dir + "/" + CARD_FILE_NAME;
+  if (dir.empty()) return kCardFileName;
+  return dir.back() == '/' ? dir + kCardFileName : dir + "/" + kCardFileName;
 }
 
 }  // namespace gs::app

@@ -12,10 +12,10 @@
 namespace gs::app {
 
 // This variable names the collection's directory when -C does not.
-inline constexpr const char* DIRECTORY_VARIABLE = "GRANDSTAND_DIR";
+inline constexpr const char* kDirectoryVariable = "GRANDSTAND_DIR";
 
 // The card file has this name inside the collection's directory.
-inline constexpr const char* CARD_FILE_NAME = "CARD.DAT";
+inline constexpr const char* kCardFileName = "CARD.DAT";
 
 // Gives the directory to use: `option` (-C) when given, else `variable` (the
 // value of GRANDSTAND_DIR, nullptr when unset); nothing for the current

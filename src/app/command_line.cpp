@@ -56,30 +56,30 @@ std::FILE* open_regular_file(const std::string& path, std::string& kind) {
 }
 
 int run_help(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*) {
-  if (!arguments.empty()) return USAGE_ERROR;
+  if (!arguments.empty()) return kUsageError;
   print_usage(command_table(), out);
   return 0;
 }
 
 int run_version(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*) {
-  if (!arguments.empty()) return USAGE_ERROR;
+  if (!arguments.empty()) return kUsageError;
   std::fprintf(out, "grandstand (GRANDSTAND FILER) %s\n", GS_VERSION);
   return 0;
 }
 
 // Says on `err` what is wrong with a subcommand's arguments, one line that
-// the usage follows; returns USAGE_ERROR.
+// the usage follows; returns kUsageError.
 int wrong_arguments(std::FILE* err, const char* subcommand, const std::string& what) {
   std::fprintf(err, "grandstand %s: %s\n", subcommand, what.c_str());
-  return USAGE_ERROR;
+  return kUsageError;
 }
 
 // "one of SPORT, NAME, TEAM, POSITION, YEAR, BRAND, VALUE": the fields an
 // export can be ordered by, those of the card file's keys.
 std::string key_fields() {
   std::string list = "one of ";
-  for (const data::Key* key : data::CARD_KEYS) {
-    if (key != data::CARD_KEYS.front()) list += ", ";
+  for (const data::Key* key : data::kCardKeys) {
+    if (key != data::kCardKeys.front()) list += ", ";
     list += key->component->name;
   }
   return list;
@@ -100,7 +100,7 @@ const data::Key* key_after_by(const std::vector<std::string>& arguments, std::si
   }
   const std::string& given = arguments[++i];
   const std::string field = data::fold_case(given);
-  for (const data::Key* key : data::CARD_KEYS)
+  for (const data::Key* key : data::kCardKeys)
     if (field == key->component->name) return key;
   wrong_arguments(err, subcommand, "--by " + escaped_name(given) + ": no such field; FIELD is " + key_fields());
   return nullptr;
@@ -115,7 +115,7 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
       if (i + 1 == arguments.size())
         return wrong_arguments(err, "import", "--ignore-column needs the NAME of a column");
       const std::string& column = arguments[++i];
-      for (const data::Field* f : data::CARD_FIELDS)
+      for (const data::Field* f : data::kCardFields)
         if (data::fold_case(column) == f->name)
           return wrong_arguments(err, "import", "--ignore-column " + escaped_name(column) + ": " + f->name +
                                                     " is a card field; only a column that is none can be ignored");
@@ -176,7 +176,7 @@ int run_export(const std::vector<std::string>& arguments, std::FILE* out, std::F
     const std::string& a = arguments[i];
     if (a == "--by") {
       by = key_after_by(arguments, i, by, "export", err);
-      if (!by) return USAGE_ERROR;
+      if (!by) return kUsageError;
     } else if (looks_like_option(a)) {
       return wrong_arguments(err, "export", escaped_name(a) + ": no such option; export takes --by FIELD");
     } else if (!path.empty()) {
@@ -210,7 +210,7 @@ int run_totals(const std::vector<std::string>& arguments, std::FILE* out, std::F
     const std::string& a = arguments[i];
     if (a == "--by") {
       by = key_after_by(arguments, i, by, "totals", err);
-      if (!by) return USAGE_ERROR;
+      if (!by) return kUsageError;
     } else if (a == "--csv") {
       csv = true;
     } else if (looks_like_option(a)) {
@@ -244,7 +244,7 @@ int run_rebuild(const std::vector<std::string>& arguments, std::FILE* out, std::
   return run_maintenance(rebuild_command, "rebuild", arguments, out, err);
 }
 
-constexpr std::array<Subcommand, 7> SUBCOMMANDS{{
+constexpr std::array<Subcommand, 7> kSubcommands{{
     {"import", "FILE.csv [--ignore-column NAME]... [--ignore-unknown-columns]",
      "add every row of FILE.csv as a card to CARD.DAT; a column that is no card field stops it, unless "
      "--ignore-column NAME names it or --ignore-unknown-columns is given",
@@ -256,8 +256,8 @@ constexpr std::array<Subcommand, 7> SUBCOMMANDS{{
      "the number of cards in CARD.DAT and their total value, for each group of FIELD and overall; --csv writes "
      "them as CSV",
      run_totals},
-    {"check", "[FILE]", CHECK_SUMMARY, run_check},
-    {"rebuild", "[FILE]", REBUILD_SUMMARY, run_rebuild},
+    {"check", "[FILE]", kCheckSummary, run_check},
+    {"rebuild", "[FILE]", kRebuildSummary, run_rebuild},
     {"--help", "", "show this text", run_help},
     {"--version", "", "show the program's version", run_version},
 }};
@@ -270,7 +270,7 @@ bool apply_printer(const std::string& value) {
   if (!printer_destination(value, error)) {
     // One of the program's own files is named before the usage, which
     // cannot say what is wrong with a path.
-    if (error.ends_with(OWN_FILE_REFUSED)) std::fprintf(stderr, "grandstand: %s\n", error.c_str());
+    if (error.ends_with(kOwnFileRefused)) std::fprintf(stderr, "grandstand: %s\n", error.c_str());
     return false;
   }
   g_printer_option = value;
@@ -285,7 +285,7 @@ bool apply_directory(const std::string& value) {
   return true;
 }
 
-constexpr std::array<Option, 3> OPTIONS{{
+constexpr std::array<Option, 3> kOptions{{
     {"--printer", "DEST", "where reports print: QUEUE, raw:QUEUE, file:PATH or pdf:PATH; file:DIR/ or pdf:DIR/, a file per report (else GRANDSTAND_PRINTER)",
      apply_printer},
     {"-C", "DIR",
@@ -300,9 +300,9 @@ constexpr std::array<Option, 3> OPTIONS{{
 // directory that -C or GRANDSTAND_DIR names, which must be one.
 // The program's own files are named for the card file where it is then.
 bool settle_directory(std::FILE* err) {
-  const auto dir = chosen_directory(g_directory_option, std::getenv(DIRECTORY_VARIABLE));
+  const auto dir = chosen_directory(g_directory_option, std::getenv(kDirectoryVariable));
   if (dir) {
-    const std::string fault = directory_fault(*dir, g_directory_option ? "-C" : DIRECTORY_VARIABLE);
+    const std::string fault = directory_fault(*dir, g_directory_option ? "-C" : kDirectoryVariable);
     if (!fault.empty()) {
       std::fprintf(err, "grandstand: %s\n", fault.c_str());
       return false;
@@ -314,7 +314,7 @@ bool settle_directory(std::FILE* err) {
   return true;
 }
 
-const CommandTable TABLE{OPTIONS, SUBCOMMANDS, settle_directory};
+const CommandTable kTable{kOptions, kSubcommands, settle_directory};
 
 // A fatal error in a subcommand: no screen to show it on, so standard error.
 void report_to_stderr(const base::FatalReport& report) {
@@ -324,7 +324,7 @@ void report_to_stderr(const base::FatalReport& report) {
 
 }  // namespace
 
-const CommandTable& command_table() { return TABLE; }
+const CommandTable& command_table() { return kTable; }
 
 const std::optional<std::string>& printer_option() { return g_printer_option; }
 
@@ -344,7 +344,7 @@ std::optional<int> dispatch(const CommandTable& table, int argc, const char* con
                             std::FILE* err) {
   auto usage_error = [&] {
     print_usage(table, err);
-    return USAGE_ERROR;
+    return kUsageError;
   };
   int i = 1;
   // The options.
@@ -370,7 +370,7 @@ std::optional<int> dispatch(const CommandTable& table, int argc, const char* con
     if (name != s.name) continue;
     const std::vector<std::string> arguments(argv + i + 1, argv + argc);
     const int code = s.run(arguments, out, err);
-    if (code == USAGE_ERROR) return usage_error();
+    if (code == kUsageError) return usage_error();
     return code;
   }
   return usage_error();

@@ -16,7 +16,7 @@
 
 namespace gs::app {
 
-inline constexpr int USAGE_ERROR = 2;
+inline constexpr int kUsageError = 2;
 
 // An option is `NAME` or `NAME ARGUMENT`.
 struct Option {
@@ -33,7 +33,7 @@ struct Subcommand {
   const char* arguments;  // "FILE.csv", shown in the usage
   const char* summary;    // one line for the usage
   // Runs with the arguments after the name; returns the exit code, and
-  // USAGE_ERROR when the arguments are wrong, having written on `err` at most
+  // kUsageError when the arguments are wrong, having written on `err` at most
   // one line that says what is wrong (the usage follows it).
   int (*run)(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
 };
@@ -56,7 +56,7 @@ void print_usage(const CommandTable& table, std::FILE* to);
 
 // Reads the arguments (argv[1] on) against the table: the options, each
 // applied in turn, then the table's settle, then at most one subcommand,
-// which is run.  Returns its exit code (USAGE_ERROR, with the usage on
+// which is run.  Returns its exit code (kUsageError, with the usage on
 // `err`, for a wrong argument), or nothing when no subcommand is named: the
 // program goes on to the screen.
 std::optional<int> dispatch(const CommandTable& table, int argc, const char* const* argv, std::FILE* out,

@@ -36,7 +36,7 @@ bool file_argument(int argc, char** argv, const char* usage, std::FILE* err, std
 void report_failure(std::FILE* err, const char* command, const std::string& path, const base::Outcome& failure) {
   std::fprintf(err, "grandstand %s: %s: %s", command, base::escaped_name(path).c_str(),
                data::error_text(failure.code()).c_str());
-  if (!failure.text().empty() && failure.code() != data::FILE_LOCKED)
+  if (!failure.text().empty() && failure.code() != data::kFileLocked)
     std::fprintf(err, " (%s)", failure.text().c_str());
   std::fputc('\n', err);
 }
@@ -49,7 +49,7 @@ void tell_missing_cards(std::FILE* err, const std::string& path, const data::Sql
   const std::string name = base::escaped_name(path);
   for (const std::string& line : data::SqliteDriver::missing_cards_lines(rebuilt.missing, rebuilt.missing_count)) {
     std::fprintf(err, "grandstand rebuild: %s: %s\n", name.c_str(), line.c_str());
-    base::append_error_log({"REBUILD", data::INVALID_DATA_FILE, data::error_text(data::INVALID_DATA_FILE), line});
+    base::append_error_log({"REBUILD", data::kInvalidDataFile, data::error_text(data::kInvalidDataFile), line});
   }
 }
 
@@ -57,7 +57,7 @@ void tell_missing_cards(std::FILE* err, const std::string& path, const data::Sql
 
 int check_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::string path;
-  if (!file_argument(argc, argv, CHECK_USAGE, err, path)) return 2;
+  if (!file_argument(argc, argv, kCheckUsage, err, path)) return 2;
   std::string shown;
   // A journal beside the file is never finished by a check, which changes
   // nothing: an interrupted change is the program's to put back.
@@ -76,7 +76,7 @@ int check_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   // Opened as BUILD opens it, but only to read: a missing or odd index is
   // one more thing to list, not a reason to stop looking.
   if (opened.ok()) opened = driver.open(path, data::OpenMode::Inspect);
-  if (!opened.ok() && opened.code() != data::FILE_OPENED_READ_ONLY) {
+  if (!opened.ok() && opened.code() != data::kFileOpenedReadOnly) {
     report_failure(err, "check", path, opened);
     return 1;
   }
@@ -97,7 +97,7 @@ int check_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
 
 int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::string path;
-  if (!file_argument(argc, argv, REBUILD_USAGE, err, path)) return 2;
+  if (!file_argument(argc, argv, kRebuildUsage, err, path)) return 2;
   name_own_files(path);
   data::SqliteDriver::Rebuilt rebuilt;
   const base::Outcome st = data::SqliteDriver::rebuild_file(path, rebuilt, transfer::write_rescue_file);
@@ -118,12 +118,12 @@ int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     logged = base::append_error_log({"REBUILD", code, data::error_text(code), line}) && logged;
   };
   if (rebuilt.missing_count > 0) tell_missing_cards(err, path, rebuilt);
-  for (const std::string& line : rebuilt.unread) tell(line, data::INVALID_DATA_FILE);
+  for (const std::string& line : rebuilt.unread) tell(line, data::kInvalidDataFile);
   for (const data::RescuedCard& card : rebuilt.rescued)
     tell("card " + std::to_string(card.recno) + ": set aside in " + rescue + ": " + base::escaped_name(card.reason),
-         data::INVALID_DATA_FILE);
-  for (const std::string& line : rebuilt.resolved) tell(line, data::KEY_FILE_MUST_BE_REBUILT);
-  for (const std::string& line : rebuilt.repaired) tell(line, data::INVALID_DATA_FILE);
+         data::kInvalidDataFile);
+  for (const std::string& line : rebuilt.resolved) tell(line, data::kKeyFileMustBeRebuilt);
+  for (const std::string& line : rebuilt.repaired) tell(line, data::kInvalidDataFile);
   std::fprintf(out, "%s: key files rebuilt from the card table: %lld card%s kept; the old file is kept as %s\n",
                name.c_str(), static_cast<long long>(rebuilt.cards), rebuilt.cards == 1 ? "" : "s",
                base::escaped_name(rebuilt.backup).c_str());
@@ -156,8 +156,8 @@ int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
                  rescue.c_str(), listed.c_str(), one ? "it" : "them", rescue.c_str(), one ? "it" : "them");
   }
   if (!rebuilt.every_card_kept()) {
-    std::fprintf(out, "%s: %s\n", name.c_str(), REBUILT_WITH_CHANGES);
-    return REBUILT_WITH_CHANGES_EXIT;
+    std::fprintf(out, "%s: %s\n", name.c_str(), kRebuiltWithChanges);
+    return kRebuiltWithChangesExit;
   }
   return 0;
 }

@@ -12,10 +12,10 @@
 
 namespace gs::app {
 
-inline constexpr const char* CHECK_USAGE = "grandstand check [FILE]";
-inline constexpr const char* CHECK_SUMMARY = "verify the card file (CARD.DAT unless FILE is named) and list any damage";
-inline constexpr const char* REBUILD_USAGE = "grandstand rebuild [FILE]";
-inline constexpr const char* REBUILD_SUMMARY = "make the key indexes of the card file anew from its cards";
+inline constexpr const char* kCheckUsage = "grandstand check [FILE]";
+inline constexpr const char* kCheckSummary = "verify the card file (CARD.DAT unless FILE is named) and list any damage";
+inline constexpr const char* kRebuildUsage = "grandstand rebuild [FILE]";
+inline constexpr const char* kRebuildSummary = "make the key indexes of the card file anew from its cards";
 
 // `argv[0]` is the command's own name ("check"), `argv[1]` the card file
 // (when absent the program's own, CARD.DAT in the collection's directory:
@@ -38,13 +38,13 @@ int check_command(int argc, char** argv);
 // counted on `out`.  Cards missing from the card table that the file counts
 // are listed too, with what the key indexes still hold of them, and set
 // aside in the rescue file as far as the indexes know them.  Returns 0 when every card of the old file is in the new
-// one, unchanged, under its own number; REBUILT_WITH_CHANGES_EXIT (3) when
+// one, unchanged, under its own number; kRebuiltWithChangesExit (3) when
 // the file was rebuilt but some cards were set aside, renumbered or found
-// missing (the last line on `out` says REBUILT_WITH_CHANGES); 1 when the
+// missing (the last line on `out` says kRebuiltWithChanges); 1 when the
 // file could not be rebuilt (then nothing was changed); 2 for a wrong
 // command line.
-inline constexpr int REBUILT_WITH_CHANGES_EXIT = 3;
-inline constexpr const char* REBUILT_WITH_CHANGES = "rebuilt; some cards set aside or missing";
+inline constexpr int kRebuiltWithChangesExit = 3;
+inline constexpr const char* kRebuiltWithChanges = "rebuilt; some cards set aside or missing";
 int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err);
 int rebuild_command(int argc, char** argv);
 

@@ -17,7 +17,7 @@ void name_own_files(const std::string& card) {
       {"the card file", card},
       {"the card file's journal", card + "-journal"},
       {"the error log", data::error_log_beside(card)},
-      {"the help file", app::HELP_FILE_PATH},
+      {"the help file", app::kHelpFilePath},
   };
   // The journal lies beside the file the card file's links lead to.
   if (const std::string beside_target = base::resolved_path(card) + "-journal";

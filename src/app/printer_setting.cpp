@@ -15,11 +15,11 @@ std::optional<printer::Destination> printer_destination(const std::optional<std:
     from = "--printer";
     text = *option;
     if (text.empty()) {
-      error = "--printer needs a destination: " + std::string(PRINTER_DESTINATIONS);
+      error = "--printer needs a destination: " + std::string(kPrinterDestinations);
       return std::nullopt;
     }
-  } else if (const char* env = std::getenv(PRINTER_VARIABLE)) {
-    from = PRINTER_VARIABLE;
+  } else if (const char* env = std::getenv(kPrinterVariable)) {
+    from = kPrinterVariable;
     text = env;
   }
   std::string why;
@@ -32,7 +32,7 @@ std::optional<printer::Destination> printer_destination(const std::optional<std:
   // makes a file of its own in it.
   if (const std::string fault = printer::directory_fault(*d); !fault.empty()) {
     error = from + ": " + base::escaped_name(d->text()) + " names no directory (" + fault + ")" +
-            std::string(OWN_FILE_REFUSED);
+            std::string(kOwnFileRefused);
     return std::nullopt;
   }
   // A file destination is never one of the program's own files: a report
@@ -45,7 +45,7 @@ std::optional<printer::Destination> printer_destination(const std::optional<std:
   if (d->kind == printer::Destination::Kind::File || d->kind == printer::Destination::Kind::Pdf) {
     const std::string own = own_file_at(d->name);
     if (!own.empty()) {
-      error = from + ": " + base::escaped_name(d->text()) + " is " + own + std::string(OWN_FILE_REFUSED);
+      error = from + ": " + base::escaped_name(d->text()) + " is " + own + std::string(kOwnFileRefused);
       return std::nullopt;
     }
   }

@@ -11,7 +11,7 @@
 namespace gs::app {
 
 // This environment variable names the destination without the option.
-inline constexpr const char* PRINTER_VARIABLE = "GRANDSTAND_PRINTER";
+inline constexpr const char* kPrinterVariable = "GRANDSTAND_PRINTER";
 
 // Gives the destination named by `option` (the value given with --printer, or
 // nullopt when the option was not given) or, without it, by
@@ -30,10 +30,10 @@ std::optional<printer::Destination> printer_destination(const std::optional<std:
 // names: one of the program's own files, or a directory that is not there.
 // Such an error is shown before the usage, which cannot say what is wrong
 // with a path.
-inline constexpr std::string_view OWN_FILE_REFUSED = "; no report prints there";
+inline constexpr std::string_view kOwnFileRefused = "; no report prints there";
 
 // This text lists the destinations, for --help and error messages.
-inline constexpr const char* PRINTER_DESTINATIONS =
+inline constexpr const char* kPrinterDestinations =
     "QUEUE (a CUPS queue, sent as PDF), raw:QUEUE (the exact bytes to a text printer's queue), "
     "file:PATH (the exact bytes appended to a file), pdf:PATH (a PDF file); "
     "none: the default CUPS printer";

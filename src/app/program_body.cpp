@@ -18,15 +18,15 @@ using namespace gs::screen;
 
 void open_files() {
   // The opening line, centred on the bottom row, while the file opens.
-  show_text(terminal::DISPLAY_ROWS, 1, centred_text(std::string("OPENING FILE: ") + "CARD", terminal::DISPLAY_COLUMNS));
+  show_text(terminal::kDisplayRows, 1, centred_text(std::string("OPENING FILE: ") + "CARD", terminal::kDisplayColumns));
   present();
   // The card file and its indexes opened; what went wrong decides what follows.
   open_card_file(card_file);
   if (!error_message().empty()) {
-    if (error_code() == KEY_FILE_MUST_BE_REBUILT) {
+    if (error_code() == kKeyFileMustBeRebuilt) {
       // An index is missing: all of them are made anew, in reverse video.
       force_colours(0, 7);
-      show_text(terminal::DISPLAY_ROWS, 1, centred_text("REBUILDING KEY FILES FOR CARD", terminal::DISPLAY_COLUMNS));
+      show_text(terminal::kDisplayRows, 1, centred_text("REBUILDING KEY FILES FOR CARD", terminal::kDisplayColumns));
       present();
       build_card_keys(card_file);
       // A stored key that differed from its card was made anew from the
@@ -35,34 +35,34 @@ void open_files() {
       // Cards written without any stored key (by a program that left the
       // keys to the rebuild) are told in one line of the log.
       if (const std::int64_t unkeyed = card_file.unkeyed_cards(); unkeyed > 0)
-        base::append_error_log({"BUILD", KEY_FILE_MUST_BE_REBUILT, error_text(KEY_FILE_MUST_BE_REBUILT),
+        base::append_error_log({"BUILD", kKeyFileMustBeRebuilt, error_text(kKeyFileMustBeRebuilt),
                                 std::to_string(unkeyed) + (unkeyed == 1 ? " card had" : " cards had") +
                                     " no stored keys; they were made from the cards"});
       const std::vector<std::string> resolved = card_file.resolved_keys();
       if (!resolved.empty()) {
         bool logged = true;
         for (const std::string& line : resolved)
-          logged = base::append_error_log({"BUILD", KEY_FILE_MUST_BE_REBUILT, error_text(KEY_FILE_MUST_BE_REBUILT),
+          logged = base::append_error_log({"BUILD", kKeyFileMustBeRebuilt, error_text(kKeyFileMustBeRebuilt),
                                            line}) && logged;
         const std::string log = base::error_log_path();
         const auto slash = log.rfind('/');
         const std::string log_name = slash == std::string::npos ? log : log.substr(slash + 1);
         const std::string count = std::to_string(resolved.size()) + (resolved.size() == 1 ? " KEY" : " KEYS");
-        show_text(terminal::DISPLAY_ROWS, 1,
+        show_text(terminal::kDisplayRows, 1,
                   centred_text(count + " MADE ANEW FROM THE CARDS: " + (logged ? "SEE " : "NOT IN ") + log_name +
                                    " (PRESS A KEY)",
-                               terminal::DISPLAY_COLUMNS));
+                               terminal::kDisplayColumns));
         present();
         read_window_key();
       }
       force_colours(7, 0);
-      blank_display(terminal::DISPLAY_ROWS, 1, 1, terminal::DISPLAY_COLUMNS);
-    } else if (error_code() == FILE_NOT_FOUND) {
+      blank_display(terminal::kDisplayRows, 1, 1, terminal::kDisplayColumns);
+    } else if (error_code() == kFileNotFound) {
       // No card file yet: an empty one.  One that cannot be made stops here
       // with the reason, as every other failure to open does: the main menu
       // is never reached without a card file.
       create_card_file(card_file);
-      if (error_code() != NO_ERROR) {
+      if (error_code() != kNoError) {
         const std::string message = "CARD: " + card_file.reason();
         for (;;) show_stop_message(message);
       }
@@ -80,7 +80,7 @@ int run_catalogue() {
   force_colours(7, 0);
   blank_display();
   present();
-  set_help(app::HELP_FILE_PATH);
+  set_help(app::kHelpFilePath);
   base::set_error_log_path(error_log_beside(card_file.path()));
   open_files();
   end_forced_colours();

@@ -7,7 +7,7 @@ namespace gs::app {
 
 // The help file: card_file.HLP in the directory chosen at build time
 // (base/build_settings.h).
-inline constexpr const char* HELP_FILE_PATH = GS_HELP_DIR "/CARD.HLP";
+inline constexpr const char* kHelpFilePath = GS_HELP_DIR "/CARD.HLP";
 
 // Opens the card file: creates it when it is missing, rebuilds its indexes
 // when one is missing.

@@ -16,15 +16,15 @@ void note_request(int sig) { g_requested = sig; }
 
 StopSignals::StopSignals() {
   g_requested = 0;
-  for (std::size_t i = 0; i < COUNT; ++i) {
+  for (std::size_t i = 0; i < kCount; ++i) {
     struct sigaction before{};
-    if (::sigaction(SIGNALS[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    if (::sigaction(kSignals[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
     struct sigaction noted{};
     noted.sa_handler = note_request;
     sigemptyset(&noted.sa_mask);
     // Reads and writes that a signal interrupts go on where they were.
     noted.sa_flags = SA_RESTART;
-    installed_[i] = ::sigaction(SIGNALS[i], &noted, &previous_[i]) == 0;
+    installed_[i] = ::sigaction(kSignals[i], &noted, &previous_[i]) == 0;
   }
 }
 
@@ -33,8 +33,8 @@ StopSignals::~StopSignals() { restore(); }
 bool StopSignals::requested() { return g_requested != 0; }
 
 void StopSignals::restore() {
-  for (std::size_t i = 0; i < COUNT; ++i) {
-    if (installed_[i]) ::sigaction(SIGNALS[i], &previous_[i], nullptr);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    if (installed_[i]) ::sigaction(kSignals[i], &previous_[i], nullptr);
     installed_[i] = false;
   }
 }

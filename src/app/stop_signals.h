@@ -35,10 +35,10 @@ class StopSignals {
  private:
   void restore();
 
-  static constexpr std::size_t COUNT = 3;
-  static constexpr int SIGNALS[COUNT] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction previous_[COUNT]{};
-  bool installed_[COUNT]{};  // previous_ holds the action to put back
+  static constexpr std::size_t kCount = 3;
+  static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[kCount]{};
+  bool installed_[kCount]{};  // previous_ holds the action to put back
 };
 
 }  // namespace gs::app

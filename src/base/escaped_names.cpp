@@ -7,11 +7,11 @@ namespace gs::base {
 namespace {
 
 void append_escaped_byte(std::string& shown, char byte) {
-  constexpr char HEX[] = "0123456789abcdef";
+  constexpr char kHex[] = "0123456789abcdef";
   const auto b = static_cast<unsigned char>(byte);
   shown += "\\x";
-  shown += HEX[b >> 4];
-  shown += HEX[b & 0x0F];
+  shown += kHex[b >> 4];
+  shown += kHex[b & 0x0F];
 }
 
 bool control_character(char32_t cp) { return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0); }

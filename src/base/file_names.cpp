@@ -11,7 +11,7 @@ namespace gs::base {
 namespace {
 
 // Links followed at most, as the system's own limit on a name's links.
-constexpr int MAX_LINKS = 40;
+constexpr int kMaxLinks = 40;
 
 std::string directory_of(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -28,7 +28,7 @@ std::string last_part(const std::string& path) {
 
 std::string resolved_path(const std::string& given) {
   std::string path = given;
-  for (int links = 0; links < MAX_LINKS; ++links) {
+  for (int links = 0; links < kMaxLinks; ++links) {
     char target[PATH_MAX];
     const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
     if (n <= 0) break;

@@ -23,24 +23,24 @@ namespace {
 
 // How many random names are tried before a directory is taken to have no
 // room for one more (as mkstemp gives up).
-constexpr int MAX_TRIES = 100;
+constexpr int kMaxTries = 100;
 
-constexpr std::string_view RANDOM_LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kRandomLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// RANDOM_PART_LENGTH letters and digits from the system's random source,
+// kRandomPartLength letters and digits from the system's random source,
 // each as likely as any other; false, with errno, when there is none.
 bool random_part(std::string& part) {
   part.clear();
-  while (part.size() < RANDOM_PART_LENGTH) {
-    unsigned char bytes[RANDOM_PART_LENGTH * 2];
+  while (part.size() < kRandomPartLength) {
+    unsigned char bytes[kRandomPartLength * 2];
     const ssize_t n = ::getrandom(bytes, sizeof bytes, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     // Bytes past the largest multiple of the alphabet's size are passed
     // over, so that no letter comes more often than another.
-    constexpr unsigned USABLE = 256 - 256 % RANDOM_LETTERS.size();
-    for (ssize_t i = 0; i < n && part.size() < RANDOM_PART_LENGTH; ++i)
-      if (bytes[i] < USABLE) part += RANDOM_LETTERS[bytes[i] % RANDOM_LETTERS.size()];
+    constexpr unsigned kUsable = 256 - 256 % kRandomLetters.size();
+    for (ssize_t i = 0; i < n && part.size() < kRandomPartLength; ++i)
+      if (bytes[i] < kUsable) part += kRandomLetters[bytes[i] % kRandomLetters.size()];
   }
   return true;
 }
@@ -73,9 +73,9 @@ std::vector<std::string> names_in(int dir, const Keep& keep) {
 }  // namespace
 
 bool is_random_part(std::string_view text) {
-  if (text.size() != RANDOM_PART_LENGTH) return false;
+  if (text.size() != kRandomPartLength) return false;
   for (const char c : text)
-    if (RANDOM_LETTERS.find(c) == std::string_view::npos) return false;
+    if (kRandomLetters.find(c) == std::string_view::npos) return false;
   return true;
 }
 
@@ -115,7 +115,7 @@ bool NewFile::create(const std::string& directory, std::string_view prefix, std:
   remove();
   error_ = 0;
   own_file_.clear();
-  for (int tries = 0; tries < MAX_TRIES; ++tries) {
+  for (int tries = 0; tries < kMaxTries; ++tries) {
     std::string part;
     if (!random_part(part)) {
       error_ = errno;
@@ -247,7 +247,7 @@ void remove_left_behind(const std::string& directory, const std::function<bool(s
 bool PrivateDirectory::create(const std::string& directory, std::string_view prefix) {
   remove();
   error_ = 0;
-  for (int tries = 0; tries < MAX_TRIES; ++tries) {
+  for (int tries = 0; tries < kMaxTries; ++tries) {
     std::string part;
     if (!random_part(part)) {
       error_ = errno;

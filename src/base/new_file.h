@@ -34,7 +34,7 @@
 namespace gs::base {
 
 // The random part of a new file's name is this long, in letters and digits.
-inline constexpr std::size_t RANDOM_PART_LENGTH = 12;
+inline constexpr std::size_t kRandomPartLength = 12;
 
 // Tells whether `text` could be the random part of a new file's name.
 bool is_random_part(std::string_view text);

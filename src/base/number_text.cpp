@@ -4,7 +4,7 @@ namespace gs::base {
 
 NumberReading read_number(std::string_view text, int decimals, std::int64_t limit) {
   NumberReading r;
-  const auto most = static_cast<std::uint64_t>(limit < 0 ? 0 : limit > NUMBER_TEXT_LIMIT ? NUMBER_TEXT_LIMIT : limit);
+  const auto most = static_cast<std::uint64_t>(limit < 0 ? 0 : limit > kNumberTextLimit ? kNumberTextLimit : limit);
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;

@@ -11,7 +11,7 @@ namespace gs::base {
 // A reading gives no larger magnitude than this: eighteen nines, so that any
 // number of a card's fields, and the values in units that hold them, fit
 // with room to spare.
-inline constexpr std::int64_t NUMBER_TEXT_LIMIT = 999'999'999'999'999'999;
+inline constexpr std::int64_t kNumberTextLimit = 999'999'999'999'999'999;
 
 // A NumberReading holds a number as read_number() found it.
 struct NumberReading {
@@ -28,9 +28,9 @@ struct NumberReading {
 // digits with at most one point among them.  The reading stops at the first
 // character that cannot continue the number, so a sign anywhere else ends
 // it.  Digits beyond `decimals` after the point are dropped, and a
-// magnitude beyond `limit` (at most NUMBER_TEXT_LIMIT) is held at `limit`.
+// magnitude beyond `limit` (at most kNumberTextLimit) is held at `limit`.
 // A text without a digit there (empty, a lone sign or point, letters)
 // reads as 0.
-NumberReading read_number(std::string_view text, int decimals, std::int64_t limit = NUMBER_TEXT_LIMIT);
+NumberReading read_number(std::string_view text, int decimals, std::int64_t limit = kNumberTextLimit);
 
 }  // namespace gs::base

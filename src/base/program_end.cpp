@@ -35,8 +35,8 @@ struct CleanUp {
 };
 
 // A fixed table: registering at a way out must not need the heap.
-constexpr std::size_t MAX_CLEAN_UPS = 16;
-std::array<CleanUp, MAX_CLEAN_UPS> g_clean_ups{};
+constexpr std::size_t kMaxCleanUps = 16;
+std::array<CleanUp, kMaxCleanUps> g_clean_ups{};
 std::size_t g_clean_up_count = 0;
 int g_next_handle = 1;
 
@@ -110,7 +110,7 @@ bool append_error_log(const FatalReport& report, std::string* why) {
 }
 
 int add_clean_up(CleanUpFn run, void* context) {
-  if (!run || g_clean_up_count == MAX_CLEAN_UPS) return 0;
+  if (!run || g_clean_up_count == kMaxCleanUps) return 0;
   const int handle = g_next_handle++;
   g_clean_ups[g_clean_up_count++] = {run, context, handle};
   return handle;
@@ -162,7 +162,7 @@ void orderly_stop(const FatalReport& report) {
     std::fprintf(stderr, " [not in the error log %s: %s]\n", escaped_name(log_path()).c_str(), why.c_str());
     (void)std::fflush(stderr);  // standard error has nowhere else to tell its failure
   }
-  throw ProgramEnd{FATAL_EXIT_CODE};
+  throw ProgramEnd{kFatalExitCode};
 }
 
 void begin_run() { g_stopping = false; }

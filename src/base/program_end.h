@@ -20,7 +20,7 @@
 
 namespace gs::base {
 
-inline constexpr int FATAL_EXIT_CODE = 255;
+inline constexpr int kFatalExitCode = 255;
 
 struct FatalReport {
   std::string words;   // "ERROR IN ADD"

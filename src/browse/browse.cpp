@@ -30,17 +30,17 @@ FormProcedure form_procedure = form::update_card;
 // The keys of find: Ctrl-F opens the prompt; F3 and Ctrl-G look for the
 // last text again (the prompt opened with it).  The list field beeps at all
 // three unless they are alerted.
-inline constexpr int KEY_FIND = terminal::key_ctrl('F');
-inline constexpr int KEY_FIND_NEXT = terminal::KEY_F3;
-inline constexpr int KEY_FIND_NEXT_CTRL = terminal::key_ctrl('G');
-constexpr bool is_find_key(int key) { return key == KEY_FIND || key == KEY_FIND_NEXT || key == KEY_FIND_NEXT_CTRL; }
+inline constexpr int kKeyFind = terminal::key_ctrl('F');
+inline constexpr int kKeyFindNext = terminal::kKeyF3;
+inline constexpr int kKeyFindNextCtrl = terminal::key_ctrl('G');
+constexpr bool is_find_key(int key) { return key == kKeyFind || key == kKeyFindNext || key == kKeyFindNextCtrl; }
 
 // While a search runs, the keyboard is looked at this often, and the word
 // of the prompt that shows it working changes this often.
-inline constexpr auto FIND_KEYBOARD_POLL = std::chrono::milliseconds(50);
-inline constexpr auto FIND_PROGRESS_STEP = std::chrono::milliseconds(100);
+inline constexpr auto kFindKeyboardPoll = std::chrono::milliseconds(50);
+inline constexpr auto kFindProgressStep = std::chrono::milliseconds(100);
 // Cards read between two looks at the clock.
-inline constexpr unsigned FIND_CARDS_PER_CLOCK = 64;
+inline constexpr unsigned kFindCardsPerClock = 64;
 
 // How a search ended.
 enum class FindOutcome { Found, NotFound, Stopped };
@@ -85,12 +85,12 @@ class Browse final : public screen::ProcedureReactions {
   // Each pass starts with action_code as it was found on entry.
   void before_accept() override { action_code = static_cast<std::int16_t>(saved_action); }
   // Ctrl-Enter in the list is the change key, not the screen's completion.
-  bool keeps_ctrl_enter(int field) const override { return field == LIST_FIELD; }
+  bool keeps_ctrl_enter(int field) const override { return field == kListField; }
   // The keys of find reach the browse from the list field.
   void alert_keys() override {
-    alert_key(KEY_FIND);
-    alert_key(KEY_FIND_NEXT);
-    alert_key(KEY_FIND_NEXT_CTRL);
+    alert_key(kKeyFind);
+    alert_key(kKeyFindNext);
+    alert_key(kKeyFindNextCtrl);
   }
   bool field_completed(int field, int key) override;
 
@@ -138,7 +138,7 @@ class Browse final : public screen::ProcedureReactions {
   const ScreenDef& screen_;
   const Key& key_;
   const Field& key_field_;
-  const std::array<RowColumn, ROW_FIELDS> columns_;
+  const std::array<RowColumn, kRowFields> columns_;
   int locator_row_ = 0, locator_column_ = 0;  // display place of locator's first character
   int window_left_ = 0;                       // display column of the window's column 1
   int bar_height_ = 1;
@@ -159,22 +159,22 @@ class Browse final : public screen::ProcedureReactions {
 };
 
 // Start: action_code kept to give back, the screen opened with the cursor
-// hidden, the list's place read from LIST_FIELD, part of the key's index
+// hidden, the list's place read from kListField, part of the key's index
 // asked to stay in memory, the first page.  Then the loop, one completed
-// field a pass, until Ctrl-Esc, or Esc through GATE_FIELD and START_FIELD,
+// field a pass, until Ctrl-Esc, or Esc through kGateField and kStartField,
 // or an empty list that stayed empty.  page_table is left empty.
 void Browse::run() {
   saved_action = action_code;
   ScreenGuard screen = open_screen(screen_);
   hide_cursor();
   bar_row = 1;
-  const FieldPosition list = field_position(LIST_FIELD);
+  const FieldPosition list = field_position(kListField);
   list_top = static_cast<std::uint8_t>(list.row);
   list_left = static_cast<std::uint8_t>(list.column);
   bar_height_ = list.height;
   list_open = 1;
-  // locator ends where START_FIELD stands.
-  const FieldPosition start = field_position(START_FIELD);
+  // locator ends where kStartField stands.
+  const FieldPosition start = field_position(kStartField);
   locator_row_ = start.row;
   locator_column_ = start.column - variant_.locator_limit();
   window_left_ = start.column - variant_.gate_column() + 1;
@@ -188,28 +188,28 @@ void Browse::run() {
   hide_cursor();
 }
 
-// START_FIELD leaves the browse on Esc, or once an empty list stayed empty;
-// GATE_FIELD and LIST_FIELD have passes of their own; Ctrl-Esc in find's
+// kStartField leaves the browse on Esc, or once an empty list stayed empty;
+// kGateField and kListField have passes of their own; Ctrl-Esc in find's
 // prompt leaves from the list pass.
 bool Browse::field_completed(int field, int key) {
-  if (field == START_FIELD && (key == terminal::KEY_ESC || list_open == 0)) return true;
-  if (field == GATE_FIELD) gate_pass(key);
-  if (field == LIST_FIELD) return list_pass(key);
+  if (field == kStartField && (key == terminal::kKeyEsc || list_open == 0)) return true;
+  if (field == kGateField) gate_pass(key);
+  if (field == kListField) return list_pass(key);
   return false;
 }
 
-// GATE_FIELD: Esc goes back to START_FIELD with the locator emptied and the
+// kGateField: Esc goes back to kStartField with the locator emptied and the
 // cursor hidden; anything else goes on into the list with the cursor on the
 // locator's first character (its text stays on the screen).
 void Browse::gate_pass(int key) {
-  if (key == terminal::KEY_ESC) {
-    select_field(START_FIELD);
+  if (key == terminal::kKeyEsc) {
+    select_field(kStartField);
     locator.clear();
     show_locator();
     hide_cursor();
     return;
   }
-  select_field(LIST_FIELD);
+  select_field(kListField);
   locator_length = 0;
   set_cursor(locator_row_, locator_column_);
 }
@@ -229,28 +229,28 @@ bool Browse::list_pass(int key) {
   set_cursor(locator_row_, locator_column_ + locator_length);
   locator_into_key();
   const int waiting = peek_key();
-  if ((waiting >= 32 && waiting <= 254) || waiting == terminal::KEY_BACKSPACE) return false;
+  if ((waiting >= 32 && waiting <= 254) || waiting == terminal::kKeyBackspace) return false;
   if (locator_length > 0) locate();
   switch (key) {
-    case terminal::KEY_INS: add_card(); break;
-    case terminal::KEY_ENTER:
-    case terminal::KEY_CTRL_ENTER: change_card(); break;
-    case terminal::KEY_DEL: delete_card(); break;
-    case terminal::KEY_DOWN: scroll_in_next_card(); break;
-    case terminal::KEY_PGDN:
+    case terminal::kKeyIns: add_card(); break;
+    case terminal::kKeyEnter:
+    case terminal::kKeyCtrlEnter: change_card(); break;
+    case terminal::kKeyDel: delete_card(); break;
+    case terminal::kKeyDown: scroll_in_next_card(); break;
+    case terminal::kKeyPgdn:
       position_after_page();
       fill_forward();
       break;
-    case terminal::KEY_CTRL_PGDN:
+    case terminal::kKeyCtrlPgdn:
       last_page();
       bar_row = static_cast<std::uint8_t>(page_table.size());
       break;
-    case terminal::KEY_UP: scroll_in_previous_card(); break;
-    case terminal::KEY_PGUP:
+    case terminal::kKeyUp: scroll_in_previous_card(); break;
+    case terminal::kKeyPgup:
       position_before_page();
       fill_backward();
       break;
-    case terminal::KEY_CTRL_PGUP:
+    case terminal::kKeyCtrlPgup:
       first_page();
       bar_row = 1;
       break;
@@ -271,11 +271,11 @@ bool Browse::list_pass(int key) {
 // locator.  True when the browse is to be left.
 bool Browse::find_pass(int key) {
   const int row = locator_row_;
-  const int left = window_to_display(PROMPT_FIRST_COLUMN);
-  const std::vector<terminal::Cell> locator_row = save_rect(row, left, 1, PROMPT_WIDTH);
+  const int left = window_to_display(kPromptFirstColumn);
+  const std::vector<terminal::Cell> locator_row = save_rect(row, left, 1, kPromptWidth);
   std::string text;
   bool look = false;
-  if (key != KEY_FIND && !last_find_text.empty()) {
+  if (key != kKeyFind && !last_find_text.empty()) {
     text = last_find_text;
     look = true;
   }
@@ -288,36 +288,36 @@ bool Browse::find_pass(int key) {
       const FindOutcome outcome = search(text);
       if (outcome != FindOutcome::NotFound) break;
       beep();
-      show_prompt(text, NOT_FOUND_TEXT);
-      set_cursor(row, window_to_display(FIND_FIELD_COLUMN) + static_cast<int>(text.size()));
+      show_prompt(text, kNotFoundText);
+      set_cursor(row, window_to_display(kFindFieldColumn) + static_cast<int>(text.size()));
       wait_for_key();
       show_prompt(text, "");
     } else {
-      set_cursor(row, window_to_display(FIND_FIELD_COLUMN) + static_cast<int>(text.size()));
+      set_cursor(row, window_to_display(kFindFieldColumn) + static_cast<int>(text.size()));
       wait_for_key();
     }
     const int k = last_key_code();
-    if (k == terminal::KEY_ESC) break;
-    if (k == terminal::KEY_CTRL_ESC) {
+    if (k == terminal::kKeyEsc) break;
+    if (k == terminal::kKeyCtrlEsc) {
       leave = true;
       break;
     }
-    if (k == terminal::KEY_ENTER || k == KEY_FIND_NEXT || k == KEY_FIND_NEXT_CTRL) {
+    if (k == terminal::kKeyEnter || k == kKeyFindNext || k == kKeyFindNextCtrl) {
       if (text.empty())
         beep();
       else
         look = true;
     } else if (k >= 32 && k <= 254) {
-      if (static_cast<int>(text.size()) < FIND_LIMIT) text.push_back(static_cast<char>(static_cast<unsigned char>(k)));
+      if (static_cast<int>(text.size()) < kFindLimit) text.push_back(static_cast<char>(static_cast<unsigned char>(k)));
       show_prompt(text, "");
-    } else if (k == terminal::KEY_BACKSPACE) {
+    } else if (k == terminal::kKeyBackspace) {
       if (!text.empty()) text.pop_back();
       show_prompt(text, "");
     } else {
       beep();
     }
   }
-  restore_rect(row, left, 1, PROMPT_WIDTH, locator_row);
+  restore_rect(row, left, 1, kPromptWidth, locator_row);
   set_cursor(locator_row_, locator_column_ + locator_length);
   return leave;
 }
@@ -326,56 +326,56 @@ bool Browse::find_pass(int key) {
 // "FIND:" and the text in the locator's colour, and `word` after them.
 void Browse::show_prompt(std::string_view text, std::string_view word) {
   const int row = locator_row_;
-  const std::uint8_t window = out_attr(WINDOW.attr), legend = out_attr(LEGEND.attr);
-  put_text(row, window_to_display(PROMPT_FIRST_COLUMN), std::string(PROMPT_WIDTH, ' '), window);
-  put_text(row, window_to_display(FIND_LABEL_COLUMN), FIND_TEXT_LABEL, legend);
+  const std::uint8_t window = out_attr(kWindow.attr), legend = out_attr(kLegend.attr);
+  put_text(row, window_to_display(kPromptFirstColumn), std::string(kPromptWidth, ' '), window);
+  put_text(row, window_to_display(kFindLabelColumn), kFindTextLabel, legend);
   std::string field(text);
-  field.resize(FIND_LIMIT, ' ');
-  put_text(row, window_to_display(FIND_FIELD_COLUMN), field, legend);
+  field.resize(kFindLimit, ' ');
+  put_text(row, window_to_display(kFindFieldColumn), field, legend);
   std::string shown(word);
-  shown.resize(FIND_WORD_WIDTH, ' ');
-  put_text(row, window_to_display(FIND_WORD_COLUMN), shown, legend);
+  shown.resize(kFindWordWidth, ' ');
+  put_text(row, window_to_display(kFindWordColumn), shown, legend);
 }
 
 // One search for `text`: the first card after the bar's in the key's order
 // that holds it; it does not go round past the last card.  The first
-// FIND_CARDS_IN_ORDER cards are read in the key's order, so that a card
+// kFindCardsInOrder cards are read in the key's order, so that a card
 // near the bar is found at once; past them the file is read once in the
 // order of its record numbers, which reads far fewer pages than the key's
 // order, keeping the card with the text that comes first in the key's order
 // after the last card read in it.  The prompt says SEARCHING while it runs,
-// its dots moving every FIND_PROGRESS_STEP; the keyboard is looked at when
-// it starts and every FIND_KEYBOARD_POLL after, and an Esc waiting first
+// its dots moving every kFindProgressStep; the keyboard is looked at when
+// it starts and every kFindKeyboardPoll after, and an Esc waiting first
 // stops it (other keys wait their turn).  A card found becomes the top row
 // with the bar, as a locate does; otherwise the page stays as it was and the
 // record buffer is left blank.
 FindOutcome Browse::search(const std::string& text) {
   using Clock = std::chrono::steady_clock;
   const CardFinder finder(text);
-  int dots = static_cast<int>(SEARCHING_TEXT.size() - SEARCHING_TEXT.find('.'));
-  const std::string searching(SEARCHING_TEXT.substr(0, SEARCHING_TEXT.size() - static_cast<std::size_t>(dots)));
-  show_prompt(text, SEARCHING_TEXT);
+  int dots = static_cast<int>(kSearchingText.size() - kSearchingText.find('.'));
+  const std::string searching(kSearchingText.substr(0, kSearchingText.size() - static_cast<std::size_t>(dots)));
+  show_prompt(text, kSearchingText);
   hide_cursor();
   present();
-  Clock::time_point poll = Clock::now(), progress = poll + FIND_PROGRESS_STEP;
+  Clock::time_point poll = Clock::now(), progress = poll + kFindProgressStep;
   unsigned cards = 0;
   // True when Esc stops the search; looks at the clock every
-  // FIND_CARDS_PER_CLOCK cards.
+  // kFindCardsPerClock cards.
   auto stopped = [&] {
-    if (cards++ % FIND_CARDS_PER_CLOCK != 0) return false;
+    if (cards++ % kFindCardsPerClock != 0) return false;
     const Clock::time_point now = Clock::now();
     if (now >= poll) {
-      if (peek_key() == terminal::KEY_ESC) {
+      if (peek_key() == terminal::kKeyEsc) {
         wait_for_key();
         return true;
       }
-      poll = now + FIND_KEYBOARD_POLL;
+      poll = now + kFindKeyboardPoll;
     }
     if (now >= progress) {
       dots = dots % 3 + 1;
       show_prompt(text, searching + std::string(static_cast<std::size_t>(dots), '.'));
       present();
-      progress = now + FIND_PROGRESS_STEP;
+      progress = now + kFindProgressStep;
     }
     return false;
   };
@@ -387,13 +387,13 @@ FindOutcome Browse::search(const std::string& text) {
   restore_key();
   start_walk(key_, key_, bar_card);
   bool found = false;
-  for (int read = 0; read <= FIND_CARDS_IN_ORDER; ++read) {
+  for (int read = 0; read <= kFindCardsInOrder; ++read) {
     if (stopped()) {
       clear_value(card_file);
       return FindOutcome::Stopped;
     }
     read_next(card_file);
-    if (error_code() != NO_ERROR) {
+    if (error_code() != kNoError) {
       clear_value(card_file);
       return FindOutcome::NotFound;
     }
@@ -422,7 +422,7 @@ FindOutcome Browse::search(const std::string& text) {
         return FindOutcome::Stopped;
       }
       card_file.get_after(card);
-      if (error_code() != NO_ERROR) break;
+      if (error_code() != kNoError) break;
       ++read_all;
       card = current_record(card_file);
       if (key_excludes(key_, card_buffer)) continue;
@@ -458,14 +458,14 @@ FindOutcome Browse::search(const std::string& text) {
 // browse.
 void Browse::empty_file_add() {
   clear_value(card_file);
-  action_code = form::ADD_ACTION;
+  action_code = form::kAddAction;
   read_record(card_file, 0);
   update_card();
   target_card = pointer_of_card();
   first_page();
   if (page_table.empty()) {
     list_open = 0;
-    select_field(START_FIELD);
+    select_field(kStartField);
   }
 }
 
@@ -478,7 +478,7 @@ void Browse::type_into_locator(int key) {
       locator.push_back(static_cast<char>(static_cast<unsigned char>(key)));
       ++locator_length;
     }
-  } else if (key == terminal::KEY_BACKSPACE) {
+  } else if (key == terminal::kKeyBackspace) {
     if (locator_length > 0) {
       --locator_length;
       locator.resize(static_cast<std::size_t>(locator_length));
@@ -525,7 +525,7 @@ void Browse::locate() {
 // starts the page.
 void Browse::add_card() {
   clear_value(card_file);
-  action_code = form::ADD_ACTION;
+  action_code = form::kAddAction;
   read_record(card_file, 0);
   update_card();
   if (action_code == 0) {
@@ -540,7 +540,7 @@ void Browse::add_card() {
 void Browse::change_card() {
   get_bar_card();
   if (error_message().empty()) {
-    action_code = form::CHANGE_ACTION;
+    action_code = form::kChangeAction;
     update_card();
     if (action_code != 0) return;
   }
@@ -554,7 +554,7 @@ void Browse::change_card() {
 void Browse::delete_card() {
   get_bar_card();
   if (!error_message().empty()) return;
-  action_code = form::DELETE_ACTION;
+  action_code = form::kDeleteAction;
   update_card();
   if (action_code != 0) return;
   const std::uint8_t bar = bar_row;
@@ -568,7 +568,7 @@ void Browse::scroll_in_next_card() {
   position_after_page();
   next_row();
   if (!row_added) return;
-  scroll_rectangle(list_top, list_left, LIST_HEIGHT, LIST_WIDTH, bar_height_);
+  scroll_rectangle(list_top, list_left, kListHeight, kListWidth, bar_height_);
   take_row(page_table.size());
   show_row();
 }
@@ -578,7 +578,7 @@ void Browse::scroll_in_previous_card() {
   position_before_page();
   previous_row();
   if (!row_added) return;
-  scroll_rectangle(list_top, list_left, LIST_HEIGHT, LIST_WIDTH, -bar_height_);
+  scroll_rectangle(list_top, list_left, kListHeight, kListWidth, -bar_height_);
   take_row(1);
   show_row();
 }
@@ -586,7 +586,7 @@ void Browse::scroll_in_previous_card() {
 // ---- The routines ------------------------------------------------------------
 
 // The list rectangle cleared to blanks, each cell keeping its colour.
-void Browse::clear_list() { blank_display(list_top, list_left, LIST_HEIGHT, LIST_WIDTH); }
+void Browse::clear_list() { blank_display(list_top, list_left, kListHeight, kListWidth); }
 
 // locator is a display field: assigning it shows it.
 void Browse::show_locator() { show_variable(bind_text(locator)); }
@@ -596,7 +596,7 @@ void Browse::first_page() {
   clear_list();
   page_table.clear();
   start_walk(key_);
-  for (bar_row = 1; bar_row <= PAGE_ROWS; ++bar_row) {
+  for (bar_row = 1; bar_row <= kPageRows; ++bar_row) {
     next_row();
     if (!row_added) break;
   }
@@ -611,7 +611,7 @@ void Browse::last_page() {
   clear_list();
   page_table.clear();
   start_walk(key_);
-  for (bar_row = PAGE_ROWS; bar_row >= 1; --bar_row) {
+  for (bar_row = kPageRows; bar_row >= 1; --bar_row) {
     previous_row();
     if (!row_added) break;
   }
@@ -647,7 +647,7 @@ void Browse::refill_from_top() {
 // built from nothing that comes short becomes the last page.
 void Browse::fill_forward() {
   const int had = page_table.size();
-  for (int i = 0; i < PAGE_ROWS; ++i) {
+  for (int i = 0; i < kPageRows; ++i) {
     next_row();
     if (row_added) continue;
     if (had == 0) {
@@ -661,7 +661,7 @@ void Browse::fill_forward() {
 
 // fill_backward: up to a page of cards before the current position.
 void Browse::fill_backward() {
-  for (int i = 0; i < PAGE_ROWS; ++i) {
+  for (int i = 0; i < kPageRows; ++i) {
     previous_row();
     if (!row_added) break;
   }
@@ -695,11 +695,11 @@ void Browse::next_row() {
   row_added = 0;
   if (at_end(card_file)) return;
   read_next(card_file);
-  if (error_code() != NO_ERROR) return;
+  if (error_code() != kNoError) return;
   row_added = 1;
   load_row();
   page_table.append(row_buffer);
-  if (page_table.size() > PAGE_ROWS) page_table.remove(page_table.size() - PAGE_ROWS);
+  if (page_table.size() > kPageRows) page_table.remove(page_table.size() - kPageRows);
 }
 
 // previous_row: the card before inserted as row 1, row 18 dropped; as in
@@ -708,11 +708,11 @@ void Browse::previous_row() {
   row_added = 0;
   if (at_start(card_file)) return;
   read_previous(card_file);
-  if (error_code() != NO_ERROR) return;
+  if (error_code() != kNoError) return;
   row_added = 1;
   load_row();
   page_table.insert_first(row_buffer);
-  if (page_table.size() > PAGE_ROWS) page_table.remove(PAGE_ROWS + 1);
+  if (page_table.size() > kPageRows) page_table.remove(kPageRows + 1);
 }
 
 // load_row: the row buffer takes the record buffer's card and its number.
@@ -751,18 +751,18 @@ void Browse::get_bar_card() {
   read_record(card_file, row_buffer.card_number);
 }
 
-// The seven browses' screens, in the order of VARIANTS.
+// The seven browses' screens, in the order of kVariants.
 template <std::size_t... V>
 constexpr std::array<const ScreenDef*, sizeof...(V)> screens(std::index_sequence<V...>) {
-  return {&BROWSE_SCREEN<V>...};
+  return {&kBrowseScreen<V>...};
 }
-constexpr auto SCREENS = screens(std::make_index_sequence<VARIANTS.size()>());
+constexpr auto kScreens = screens(std::make_index_sequence<kVariants.size()>());
 
 }  // namespace
 
 void run_browse(std::size_t variant) {
-  if (variant >= VARIANTS.size()) return;
-  Browse(VARIANTS[variant], *SCREENS[variant], STATES[variant]).run();
+  if (variant >= kVariants.size()) return;
+  Browse(kVariants[variant], *kScreens[variant], STATES[variant]).run();
 }
 
 FormProcedure set_form_procedure(FormProcedure form) {

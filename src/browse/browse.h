@@ -3,7 +3,7 @@
 // card not less than the typed text, find (Ctrl-F, F3, Ctrl-G: the next
 // card after the bar with a text in any field, find.h), and the update form
 // for adding, changing and deleting cards.  The seven browses browse_by_sport ... browse_by_value
-// each run it over their row of VARIANTS (browse_variants.h).
+// each run it over their row of kVariants (browse_variants.h).
 #pragma once
 
 #include <cstddef>

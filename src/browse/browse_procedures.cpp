@@ -1,5 +1,5 @@
 // browse_by_sport ... browse_by_value: the seven browses, each the one browse procedure
-// run over its variant of VARIANTS (browse_variants.h).
+// run over its variant of kVariants (browse_variants.h).
 #include "browse/browse_procedures.h"
 
 #include "browse/browse.h"
@@ -7,12 +7,12 @@
 
 namespace gs::browse {
 
-void browse_by_sport() { run_browse(SPORT); }
-void browse_by_name() { run_browse(NAME); }
-void browse_by_team() { run_browse(TEAM); }
-void browse_by_position() { run_browse(POSITION); }
-void browse_by_year() { run_browse(YEAR); }
-void browse_by_brand() { run_browse(BRAND); }
-void browse_by_value() { run_browse(VALUE); }
+void browse_by_sport() { run_browse(kSport); }
+void browse_by_name() { run_browse(kName); }
+void browse_by_team() { run_browse(kTeam); }
+void browse_by_position() { run_browse(kPosition); }
+void browse_by_year() { run_browse(kYear); }
+void browse_by_brand() { run_browse(kBrand); }
+void browse_by_value() { run_browse(kValue); }
 
 }  // namespace gs::browse

@@ -1,15 +1,15 @@
-// The screens of the seven browses, each built from its row of VARIANTS as
+// The screens of the seven browses, each built from its row of kVariants as
 // constant data:
 //
 //   rows 1-25    the double-line box, 1F
 //   rows 6-22    the painted list area, columns 3-76, 70
 //   row 2        the title, centred, in the colour beneath it
-//   row 4        "LOCATE:" and locator, 1B; START_FIELD and GATE_FIELD,
+//   row 4        "LOCATE:" and locator, 1B; kStartField and kGateField,
 //                two pass-through fields right after the locator; find's
 //                prompt covers the row while it is open (find.h)
-//   rows 6-22    LIST_FIELD: the point field over the 17 list rows, a bar
+//   rows 6-22    kListField: the point field over the 17 list rows, a bar
 //                72 columns wide from column 4, row index bar_row, normal
-//                colour from beneath, highlight its reverse (07), GATE_FIELD
+//                colour from beneath, highlight its reverse (07), kGateField
 //                its way back; and the seven row fields of each row, which
 //                share its repeat and index, so that a row field shows on
 //                list row bar_row
@@ -28,40 +28,40 @@
 
 namespace gs::browse {
 
-inline constexpr int LOCATOR_ROW = 4;   // window row of "LOCATE:" and locator
-inline constexpr int LIST_ROW = 6;      // window row of the first list row
-inline constexpr int LIST_COLUMN = 4;   // window column of the bar
-inline constexpr int LIST_HEIGHT = 17;  // the rectangle cleared and scrolled
-inline constexpr int LIST_WIDTH = 72;
+inline constexpr int kLocatorRow = 4;   // window row of "LOCATE:" and locator
+inline constexpr int kListRow = 6;      // window row of the first list row
+inline constexpr int kListColumn = 4;   // window column of the bar
+inline constexpr int kListHeight = 17;  // the rectangle cleared and scrolled
+inline constexpr int kListWidth = 72;
 
-inline constexpr screen::ItemColour WINDOW = screen::ItemColour::of(0x1F);
-inline constexpr screen::ItemColour LIST_AREA = screen::ItemColour::of(0x70);
-inline constexpr screen::ItemColour LEGEND = screen::ItemColour::of(0x1B);
+inline constexpr screen::ItemColour kWindow = screen::ItemColour::of(0x1F);
+inline constexpr screen::ItemColour kListArea = screen::ItemColour::of(0x70);
+inline constexpr screen::ItemColour kLegend = screen::ItemColour::of(0x1B);
 
 // Gives the items after the box.  The list field and the row fields are
 // occurrences of the list's repeat (its index among all the items), and the
-// list field goes back to GATE_FIELD when left backward: browse_items finds
+// list field goes back to kGateField when left backward: browse_items finds
 // both numbers by name.
 constexpr std::array<screen::Item, 19> browse_fields(const BrowseVariant& v, BrowseState& s, int repeat,
                                                      int gate_field) {
   using namespace screen;
   const auto columns = v.columns();
   auto row_field = [&](std::size_t k) {
-    return display_item(LIST_ROW, columns[k].column, columns[k].picture,
+    return display_item(kListRow, columns[k].column, columns[k].picture,
                         form::bind_card_field(s.row_buffer.fields, *columns[k].field))
         .repeated(repeat);
   };
   return {
-      paint_item(LIST_ROW, 3, LIST_HEIGHT, 74, LIST_AREA),
+      paint_item(kListRow, 3, kListHeight, 74, kListArea),
       text_item(2, v.title_column(), v.title),
-      text_item(LOCATOR_ROW, v.locate_column(), LOCATE_TEXT, LEGEND),
-      display_item(LOCATOR_ROW, v.locator_column(), Picture::string(v.locator_limit()), bind_text(s.locator), LEGEND),
-      pass_through_item(LOCATOR_ROW, v.gate_column()).named("START_FIELD"),
-      pass_through_item(LOCATOR_ROW, v.gate_column()).named("GATE_FIELD"),
-      repeat_item({.down = PAGE_ROWS, .across = 1, .row_step = 1, .column_step = 0, .index = &s.bar_row})
+      text_item(kLocatorRow, v.locate_column(), kLocateText, kLegend),
+      display_item(kLocatorRow, v.locator_column(), Picture::string(v.locator_limit()), bind_text(s.locator), kLegend),
+      pass_through_item(kLocatorRow, v.gate_column()).named("START_FIELD"),
+      pass_through_item(kLocatorRow, v.gate_column()).named("GATE_FIELD"),
+      repeat_item({.down = kPageRows, .across = 1, .row_step = 1, .column_step = 0, .index = &s.bar_row})
           .named("LIST_REPEAT"),
-      point_item(LIST_ROW, LIST_COLUMN,
-                 {.row_index = &s.bar_row, .bar_rows = 1, .bar_columns = LIST_WIDTH, .way_back = gate_field})
+      point_item(kListRow, kListColumn,
+                 {.row_index = &s.bar_row, .bar_rows = 1, .bar_columns = kListWidth, .way_back = gate_field})
           .repeated(repeat)
           .named("LIST_FIELD"),
       row_field(0),
@@ -71,56 +71,56 @@ constexpr std::array<screen::Item, 19> browse_fields(const BrowseVariant& v, Bro
       row_field(4),
       row_field(5),
       row_field(6),
-      text_item(23, 13, "Ins to Add", LEGEND),
-      text_item(23, 52, "Enter to Change", LEGEND),
-      text_item(24, 13, "Del to Delete", LEGEND),
-      text_item(24, 51, "Ctrl-Esc to Exit", LEGEND),
+      text_item(23, 13, "Ins to Add", kLegend),
+      text_item(23, 52, "Enter to Change", kLegend),
+      text_item(24, 13, "Del to Delete", kLegend),
+      text_item(24, 51, "Ctrl-Esc to Exit", kLegend),
   };
 }
 
 // Gives a browse's items: the box, then its fields.  A first draft of the same
-// layout gives the repeat's index and GATE_FIELD's number by name; the
+// layout gives the repeat's index and kGateField's number by name; the
 // items are then made with them.
 consteval auto browse_items(const BrowseVariant& v, BrowseState& s) {
-  const auto box = screen::double_box<25, WINDOW_COLUMNS>(WINDOW);
+  const auto box = screen::double_box<25, kWindowColumns>(kWindow);
   const auto draft = screen::join(box, browse_fields(v, s, -1, 0));
   return screen::join(box, browse_fields(v, s, screen::item_index(draft, "LIST_REPEAT"),
                                          screen::field_number(draft, "GATE_FIELD")));
 }
 
 template <std::size_t V>
-inline constexpr auto BROWSE_ITEMS = browse_items(VARIANTS[V], std::get<V>(STATES));
+inline constexpr auto kBrowseItems = browse_items(kVariants[V], std::get<V>(STATES));
 
 template <std::size_t V>
-inline constexpr screen::ScreenDef BROWSE_SCREEN{25, WINDOW_COLUMNS, 0x1F, VARIANTS[V].help_topic, BROWSE_ITEMS<V>};
+inline constexpr screen::ScreenDef kBrowseScreen{25, kWindowColumns, 0x1F, kVariants[V].help_topic, kBrowseItems<V>};
 
 // The browse procedure reacts to these fields, found by their names: the two
 // pass-through fields after the locator and the list field.  Every browse
 // is laid out alike, so browse_by_sport's numbers are every browse's (checked
 // below).
-inline constexpr int START_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "START_FIELD");
-inline constexpr int GATE_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "GATE_FIELD");
-inline constexpr int LIST_FIELD = screen::field_number(BROWSE_ITEMS<SPORT>, "LIST_FIELD");
+inline constexpr int kStartField = screen::field_number(kBrowseItems<kSport>, "START_FIELD");
+inline constexpr int kGateField = screen::field_number(kBrowseItems<kSport>, "GATE_FIELD");
+inline constexpr int kListField = screen::field_number(kBrowseItems<kSport>, "LIST_FIELD");
 
 // Tells whether browse V's fields are those numbers, of the kinds the procedure
 // takes them for.
 template <std::size_t V>
 consteval bool fields_as_the_procedure_takes_them() {
-  const auto& items = BROWSE_ITEMS<V>;
+  const auto& items = kBrowseItems<V>;
   const screen::Item& list = screen::named_item(items, "LIST_FIELD");
-  return screen::field_number(items, "START_FIELD") == START_FIELD &&
-         screen::field_number(items, "GATE_FIELD") == GATE_FIELD &&
-         screen::field_number(items, "LIST_FIELD") == LIST_FIELD &&
+  return screen::field_number(items, "START_FIELD") == kStartField &&
+         screen::field_number(items, "GATE_FIELD") == kGateField &&
+         screen::field_number(items, "LIST_FIELD") == kListField &&
          screen::named_item(items, "START_FIELD").passes_through() &&
          screen::named_item(items, "GATE_FIELD").passes_through() &&
          list.kind == screen::ItemKind::Point && list.point.row_index == &STATES[V].bar_row &&
-         list.point.way_back == GATE_FIELD &&
+         list.point.way_back == kGateField &&
          items[static_cast<std::size_t>(list.repeat)].kind == screen::ItemKind::Repeat;
 }
 template <std::size_t... V>
 consteval bool every_browse_as_the_procedure_takes_it(std::index_sequence<V...>) {
   return (fields_as_the_procedure_takes_them<V>() && ...);
 }
-static_assert(every_browse_as_the_procedure_takes_it(std::make_index_sequence<VARIANTS.size()>()));
+static_assert(every_browse_as_the_procedure_takes_it(std::make_index_sequence<kVariants.size()>()));
 
 }  // namespace gs::browse

@@ -26,8 +26,8 @@ struct BrowseState {
   std::int32_t list_open = 0;       // 0 once an empty list stayed empty after the add
 };
 
-// Holds the state of browse_by_sport ... browse_by_value, in the order of VARIANTS.
-inline std::array<BrowseState, VARIANTS.size()> STATES{};
+// Holds the state of browse_by_sport ... browse_by_value, in the order of kVariants.
+inline std::array<BrowseState, kVariants.size()> STATES{};
 
 // Holds the text that find looked for last, in any of the seven lists: F3 and
 // Ctrl-G look for it again.  Kept for as long as the program runs.

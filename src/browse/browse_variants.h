@@ -34,9 +34,9 @@ struct RowColumn {
   screen::Picture picture{};
 };
 
-inline constexpr int ROW_FIELDS = 7;
-inline constexpr int WINDOW_COLUMNS = 78;
-inline constexpr std::string_view LOCATE_TEXT = "LOCATE:";
+inline constexpr int kRowFields = 7;
+inline constexpr int kWindowColumns = 78;
+inline constexpr std::string_view kLocateText = "LOCATE:";
 
 // Gives the picture a card field is shown through in a list row: text as stored,
 // the year right-aligned in 4 columns, the value as zz9.99.
@@ -56,17 +56,17 @@ struct BrowseVariant {
   // Gives the locator's width, which is also locator_limit: the key field's width
   // for a text key, the width of its number picture for a number key.
   constexpr int locator_limit() const { return row_picture(key_field()).width; }
-  constexpr int title_column() const { return screen::center_lead(WINDOW_COLUMNS, static_cast<int>(title.size())) + 1; }
+  constexpr int title_column() const { return screen::center_lead(kWindowColumns, static_cast<int>(title.size())) + 1; }
   constexpr int locate_column() const {
-    return screen::center_lead(WINDOW_COLUMNS, static_cast<int>(LOCATE_TEXT.size()) + locator_limit()) + 1;
+    return screen::center_lead(kWindowColumns, static_cast<int>(kLocateText.size()) + locator_limit()) + 1;
   }
-  constexpr int locator_column() const { return locate_column() + static_cast<int>(LOCATE_TEXT.size()); }
+  constexpr int locator_column() const { return locate_column() + static_cast<int>(kLocateText.size()); }
   constexpr int gate_column() const { return locator_column() + locator_limit(); }
 
   // Gives the row fields in the order of PAGE_ROW: the key field, then the other
   // six in record order.
-  constexpr std::array<RowColumn, ROW_FIELDS> columns() const {
-    std::array<RowColumn, ROW_FIELDS> out{};
+  constexpr std::array<RowColumn, kRowFields> columns() const {
+    std::array<RowColumn, kRowFields> out{};
     std::size_t n = 0;
     int column = 5;
     auto add = [&](const data::Field& f) {
@@ -74,7 +74,7 @@ struct BrowseVariant {
       column += row_picture(f).width + 1;
     };
     add(key_field());
-    for (const data::Field* f : data::CARD_FIELDS)
+    for (const data::Field* f : data::kCardFields)
       if (f->offset != key->component->offset) add(*f);  // every field but the key field
     return out;
   }
@@ -86,30 +86,30 @@ struct BrowseVariant {
 //   SHO_NAME      browse_by_name        SHO_BRAND     browse_by_brand
 //   SHO_TEAM      browse_by_team        SHO_VALUE     browse_by_value
 //   SHO_POSITION  browse_by_position
-inline constexpr std::array<BrowseVariant, 7> VARIANTS{{
-    {&data::CAR_BY_SPORT, "Show Card By Sport", "SPORT", LocatorKind::Text},
-    {&data::CAR_BY_NAME, "Show Card By Name", "NAME", LocatorKind::Text},
-    {&data::CAR_BY_TEAM, "Show Card By Team", "TEAM", LocatorKind::Text},
-    {&data::CAR_BY_POSITION, "Show Card By Position", "POS", LocatorKind::Text},
-    {&data::CAR_BY_YEAR, "Show Card By Year", "YEAR", LocatorKind::Number},
-    {&data::CAR_BY_BRAND, "Show Card By Brand", "BRAND", LocatorKind::Text},
-    {&data::CAR_BY_VALUE, "Show Card By Value", "VALUE", LocatorKind::Number},
+inline constexpr std::array<BrowseVariant, 7> kVariants{{
+    {&data::kCarBySport, "Show Card By Sport", "SPORT", LocatorKind::Text},
+    {&data::kCarByName, "Show Card By Name", "NAME", LocatorKind::Text},
+    {&data::kCarByTeam, "Show Card By Team", "TEAM", LocatorKind::Text},
+    {&data::kCarByPosition, "Show Card By Position", "POS", LocatorKind::Text},
+    {&data::kCarByYear, "Show Card By Year", "YEAR", LocatorKind::Number},
+    {&data::kCarByBrand, "Show Card By Brand", "BRAND", LocatorKind::Text},
+    {&data::kCarByValue, "Show Card By Value", "VALUE", LocatorKind::Number},
 }};
 
-// Gives the place in VARIANTS of the browse in the order of `key`; a key without a
+// Gives the place in kVariants of the browse in the order of `key`; a key without a
 // browse stops the compilation wherever the place is needed as a constant.
 // Keys are told apart by their number: the addresses of two different keys
 // do not compare as a constant under every compiler setting (the sanitizers').
 constexpr std::size_t variant_of(const data::Key& key) {
-  for (std::size_t v = 0; v < VARIANTS.size(); ++v) {
-    if (VARIANTS[v].key->number == key.number) return v;
+  for (std::size_t v = 0; v < kVariants.size(); ++v) {
+    if (kVariants[v].key->number == key.number) return v;
   }
   throw "no browse is in the order of this key";
 }
 
-inline constexpr std::size_t SPORT = variant_of(data::CAR_BY_SPORT), NAME = variant_of(data::CAR_BY_NAME),
-                             TEAM = variant_of(data::CAR_BY_TEAM), POSITION = variant_of(data::CAR_BY_POSITION),
-                             YEAR = variant_of(data::CAR_BY_YEAR), BRAND = variant_of(data::CAR_BY_BRAND),
-                             VALUE = variant_of(data::CAR_BY_VALUE);
+inline constexpr std::size_t kSport = variant_of(data::kCarBySport), kName = variant_of(data::kCarByName),
+                             kTeam = variant_of(data::kCarByTeam), kPosition = variant_of(data::kCarByPosition),
+                             kYear = variant_of(data::kCarByYear), kBrand = variant_of(data::kCarByBrand),
+                             kValue = variant_of(data::kCarByValue);
 
 }  // namespace gs::browse

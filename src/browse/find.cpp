@@ -24,9 +24,9 @@ CardFinder::CardFinder(std::string_view text) : folded_(text) {
 
 bool CardFinder::matches(const data::CardRecord& card) const {
   const std::string_view needle(folded_);
-  for (const data::Field* f : data::CARD_FIELDS) {
+  for (const data::Field* f : data::kCardFields) {
     if (f->type == data::FieldType::String) {
-      std::array<char, FIND_LIMIT> folded{};
+      std::array<char, kFindLimit> folded{};
       std::size_t n = static_cast<std::size_t>(f->width);
       const auto* bytes = card.bytes.data() + f->offset;
       while (n > 0 && bytes[n - 1] == ' ') --n;

@@ -22,26 +22,26 @@ namespace gs::browse {
 // The prompt's row takes these window columns: the cells inside the box that it
 // covers, "FIND:", the typed text (as wide as the widest field) and the
 // word after it, centred together as "LOCATE:" is.
-inline constexpr std::string_view FIND_TEXT_LABEL = "FIND:";
-inline constexpr std::string_view SEARCHING_TEXT = "SEARCHING...";
-inline constexpr std::string_view NOT_FOUND_TEXT = "NOT FOUND";
-inline constexpr int FIND_LIMIT = 20;  // characters of text, the width of CAR:NAME
-inline constexpr int FIND_WORD_WIDTH = static_cast<int>(SEARCHING_TEXT.size());
-inline constexpr int PROMPT_FIRST_COLUMN = 2;
-inline constexpr int PROMPT_LAST_COLUMN = WINDOW_COLUMNS - 1;
-inline constexpr int PROMPT_WIDTH = PROMPT_LAST_COLUMN - PROMPT_FIRST_COLUMN + 1;
-inline constexpr int FIND_LABEL_COLUMN =
-    screen::center_lead(WINDOW_COLUMNS, static_cast<int>(FIND_TEXT_LABEL.size()) + 1 + FIND_LIMIT + 1 + FIND_WORD_WIDTH) + 1;
-inline constexpr int FIND_FIELD_COLUMN = FIND_LABEL_COLUMN + static_cast<int>(FIND_TEXT_LABEL.size()) + 1;
-inline constexpr int FIND_WORD_COLUMN = FIND_FIELD_COLUMN + FIND_LIMIT + 1;
-static_assert(FIND_LIMIT == data::CAR_NAME.width, "the text is as wide as the widest field");
-static_assert(NOT_FOUND_TEXT.size() <= SEARCHING_TEXT.size());
-static_assert(FIND_LABEL_COLUMN >= PROMPT_FIRST_COLUMN && FIND_WORD_COLUMN + FIND_WORD_WIDTH - 1 <= PROMPT_LAST_COLUMN,
+inline constexpr std::string_view kFindTextLabel = "FIND:";
+inline constexpr std::string_view kSearchingText = "SEARCHING...";
+inline constexpr std::string_view kNotFoundText = "NOT FOUND";
+inline constexpr int kFindLimit = 20;  // characters of text, the width of CAR:NAME
+inline constexpr int kFindWordWidth = static_cast<int>(kSearchingText.size());
+inline constexpr int kPromptFirstColumn = 2;
+inline constexpr int kPromptLastColumn = kWindowColumns - 1;
+inline constexpr int kPromptWidth = kPromptLastColumn - kPromptFirstColumn + 1;
+inline constexpr int kFindLabelColumn =
+    screen::center_lead(kWindowColumns, static_cast<int>(kFindTextLabel.size()) + 1 + kFindLimit + 1 + kFindWordWidth) + 1;
+inline constexpr int kFindFieldColumn = kFindLabelColumn + static_cast<int>(kFindTextLabel.size()) + 1;
+inline constexpr int kFindWordColumn = kFindFieldColumn + kFindLimit + 1;
+static_assert(kFindLimit == data::kCarName.width, "the text is as wide as the widest field");
+static_assert(kNotFoundText.size() <= kSearchingText.size());
+static_assert(kFindLabelColumn >= kPromptFirstColumn && kFindWordColumn + kFindWordWidth - 1 <= kPromptLastColumn,
               "the prompt lies inside the box");
 
 // Cards a search reads in the key's order before it reads the rest of the
 // file in the order of the record numbers (fewer pages for a long search).
-inline constexpr int FIND_CARDS_IN_ORDER = 2048;
+inline constexpr int kFindCardsInOrder = 2048;
 
 // A CardFinder tells whether cards hold a text, as find looks for it.
 class CardFinder {

@@ -3,8 +3,8 @@
 // A PAGE_ROW holds a card's seven fields, each of the type and width it has
 // in the record, and card_number, its record number.  The fields are kept
 // in the record's own layout; the key field comes first only in the order
-// in which a row is shown.  The table holds at most PAGE_ROWS + 1 rows:
-// PAGE_ROWS between operations, one more for a moment while a card is added
+// in which a row is shown.  The table holds at most kPageRows + 1 rows:
+// kPageRows between operations, one more for a moment while a card is added
 // at one end and the card at the other end is dropped.  Nothing is
 // allocated: the rows live in a fixed array.
 #pragma once
@@ -16,7 +16,7 @@
 
 namespace gs::browse {
 
-inline constexpr int PAGE_ROWS = 17;
+inline constexpr int kPageRows = 17;
 
 struct PageRow {
   data::CardRecord fields;
@@ -25,7 +25,7 @@ struct PageRow {
 
 class PageTable {
  public:
-  static constexpr int CAPACITY = PAGE_ROWS + 1;
+  static constexpr int kCapacity = kPageRows + 1;
 
   int size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -40,11 +40,11 @@ class PageTable {
 
   // Adds a row at the end; a table already full drops it.
   void append(const PageRow& r) {
-    if (size_ < CAPACITY) rows_[static_cast<std::size_t>(size_++)] = r;
+    if (size_ < kCapacity) rows_[static_cast<std::size_t>(size_++)] = r;
   }
   // Inserts a row as row 1; a full table drops its last row to make room.
   void insert_first(const PageRow& r) {
-    const int keep = size_ < CAPACITY ? size_ : CAPACITY - 1;
+    const int keep = size_ < kCapacity ? size_ : kCapacity - 1;
     for (int k = keep; k >= 1; --k) rows_[static_cast<std::size_t>(k)] = rows_[static_cast<std::size_t>(k - 1)];
     rows_[0] = r;
     size_ = keep + 1;
@@ -57,7 +57,7 @@ class PageTable {
   }
 
  private:
-  std::array<PageRow, CAPACITY> rows_{};
+  std::array<PageRow, kCapacity> rows_{};
   int size_ = 0;
 };
 

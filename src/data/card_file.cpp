@@ -52,7 +52,7 @@ struct OperationName {
 }  // namespace
 
 std::string CardFile::words(Operation op) {
-  static constexpr std::array<std::pair<Operation, OperationName>, static_cast<std::size_t>(Operation::COUNT)> NAMES{{
+  static constexpr std::array<std::pair<Operation, OperationName>, static_cast<std::size_t>(Operation::kCount)> kNames{{
       {Operation::OPEN, {"OPEN"}},
       {Operation::CREATE, {"CREATE"}},
       {Operation::BUILD, {"BUILD"}},
@@ -73,12 +73,12 @@ std::string CardFile::words(Operation op) {
   }};
   static_assert(
       [] {
-        for (std::size_t i = 0; i < NAMES.size(); ++i)
-          if (NAMES[i].first != static_cast<Operation>(i)) return false;
+        for (std::size_t i = 0; i < kNames.size(); ++i)
+          if (kNames[i].first != static_cast<Operation>(i)) return false;
         return true;
       }(),
       "NAMES lists every operation in the order of Operation");
-  const OperationName& named = NAMES[static_cast<std::size_t>(op)].second;
+  const OperationName& named = kNames[static_cast<std::size_t>(op)].second;
   return std::string("ERROR ") + named.preposition + " " + named.name;
 }
 
@@ -118,29 +118,29 @@ void CardFile::refresh_empty(Operation op) {
 void CardFile::ensure_open(Operation op) {
   if (driver_->is_open()) return;
   const base::Outcome opened = driver_->open(path_, OpenMode::Normal);
-  if (!opened.ok() && opened.code() != FILE_OPENED_READ_ONLY) fatal(op, opened);
+  if (!opened.ok() && opened.code() != kFileOpenedReadOnly) fatal(op, opened);
   refresh_empty(op);
 }
 
 void CardFile::open() {
   if (driver_->is_open()) {
-    hand_over(refused(FILE_ALREADY_OPEN));
+    hand_over(refused(kFileAlreadyOpen));
     return;
   }
   const base::Outcome opened = driver_->open(path_, OpenMode::Normal);
   // A write that fails inside OPEN (a file from before given its counts)
   // ends the program as every other write fault does.
   const int code = opened.code();
-  if (code == INVALID_KEY_DECLARATION || code == WRITE_FAULT || code == DISK_FULL || code == WRITTEN_NOT_DURABLE ||
-      code == FILE_CHANGED_ELSEWHERE || code == ENGINE_FAILURE)
+  if (code == kInvalidKeyDeclaration || code == kWriteFault || code == kDiskFull || code == kWrittenNotDurable ||
+      code == kFileChangedElsewhere || code == kEngineFailure)
     fatal(Operation::OPEN, opened);
   current_ = 0;
-  if (code == 0 || code == FILE_OPENED_READ_ONLY) {
+  if (code == 0 || code == kFileOpenedReadOnly) {
     // The first look at the records: damage met there is OPEN's to report,
     // like damage in the file's schema; a failing disk is fatal.
     bool any = false;
     const base::Outcome st = driver_->has_records(any);
-    if (st.code() == INVALID_DATA_FILE) {
+    if (st.code() == kInvalidDataFile) {
       driver_->close();
       walk_.far_lazy = false;
       walk_.eof = walk_.bof = false;
@@ -158,11 +158,11 @@ void CardFile::open() {
 
 void CardFile::create() {
   if (driver_->is_open()) {
-    hand_over(refused(FILE_ALREADY_OPEN));
+    hand_over(refused(kFileAlreadyOpen));
     return;
   }
   const base::Outcome st = driver_->create(path_);
-  if (st.code() == INVALID_KEY_DECLARATION) fatal(Operation::CREATE, st);
+  if (st.code() == kInvalidKeyDeclaration) fatal(Operation::CREATE, st);
   if (driver_->is_open()) refresh_empty(Operation::CREATE);
   current_ = 0;
   hand_over(st);
@@ -185,7 +185,7 @@ void CardFile::build_keys() {
     if (!opened.ok()) fatal(Operation::BUILD, opened);
   }
   if (driver_->read_only())
-    fatal(Operation::BUILD, base::Outcome::failure(EXCLUSIVE_ACCESS_REQUIRED, "the file is open for reading only"));
+    fatal(Operation::BUILD, base::Outcome::failure(kExclusiveAccessRequired, "the file is open for reading only"));
   forget_before_write();
   check(Operation::BUILD, driver_->build());
   refresh_empty(Operation::BUILD);
@@ -303,7 +303,7 @@ void CardFile::start_past(Operation op, Direction dir, const Entry& known) {
   Row row;
   Entry entry;
   if (!following_row(op, row, entry) || entry.recno != at.recno || entry.value != at.value)
-    fatal(op, base::Outcome::failure(INVALID_DATA_FILE, "record " + std::to_string(at.recno) + ": the index of " +
+    fatal(op, base::Outcome::failure(kInvalidDataFile, "record " + std::to_string(at.recno) + ": the index of " +
                                                             std::string(walk_.key->name) +
                                                             " no longer holds the entry just read"));
 }
@@ -385,7 +385,7 @@ void CardFile::read_row(Operation op, Direction dir) {
   // one that finds a row sets both.
   auto nothing_left = [&] {
     if (walk_.far_lazy && walk_.far_dir != dir) walk_.far_lazy = false;  // the lazy one is overwritten
-    hand_over(refused(RECORD_NOT_AVAILABLE));
+    hand_over(refused(kRecordNotAvailable));
     (forward ? walk_.eof : walk_.bof) = true;
   };
   if (!driver_->is_open() || walk_.place == Place::None) {
@@ -500,7 +500,7 @@ void CardFile::get(std::int64_t recno) {
   if (recno > 0) check(Operation::GET, driver_->read(recno, row, found));
   if (!found) {
     current_ = 0;
-    hand_over(refused(RECORD_NOT_FOUND));
+    hand_over(refused(kRecordNotFound));
     return;
   }
   buffer_ = row.record;
@@ -518,7 +518,7 @@ void CardFile::get_after(std::int64_t recno) {
   bool found = false;
   check(Operation::GET, driver_->read_after(recno < 0 ? 0 : recno, row, found));
   if (!found) {
-    hand_over(refused(RECORD_NOT_AVAILABLE));
+    hand_over(refused(kRecordNotAvailable));
     return;
   }
   buffer_ = row.record;
@@ -531,7 +531,7 @@ void CardFile::begin_batch() {
   ensure_open(Operation::BEGIN_BATCH);
   forget_cursor();
   if (driver_->read_only()) {
-    hand_over(refused(ACCESS_DENIED));
+    hand_over(refused(kAccessDenied));
     return;
   }
   check(Operation::BEGIN_BATCH, driver_->begin_batch());
@@ -542,7 +542,7 @@ void CardFile::commit_batch() {
   if (driver_->is_open()) settle(Operation::COMMIT_BATCH);
   forget_before_write();
   const base::Outcome st = driver_->commit_batch();
-  if (st.code() != WRITTEN_NOT_DURABLE) check(Operation::COMMIT_BATCH, st);
+  if (st.code() != kWrittenNotDurable) check(Operation::COMMIT_BATCH, st);
   hand_over(st);
   if (st.ok()) return;
   // The batch is in the file, but the disk failed after it was written: how
@@ -598,9 +598,9 @@ void CardFile::check_every_card_read(std::int64_t read) {
   std::string words = held < counted ? missing_cards_words(held, counted)
                                      : "the file counts " + std::to_string(counted) + " cards, " +
                                            std::to_string(read) + " could be read";
-  constexpr std::size_t NUMBERS_TOLD = 20;  // at most this many numbers are named
-  words += unread_cards_words(unread, NUMBERS_TOLD);
-  fatal(Operation::GET, base::Outcome::failure(INVALID_DATA_FILE, words + "; run grandstand check"));
+  constexpr std::size_t kNumbersTold = 20;  // at most this many numbers are named
+  words += unread_cards_words(unread, kNumbersTold);
+  fatal(Operation::GET, base::Outcome::failure(kInvalidDataFile, words + "; run grandstand check"));
 }
 
 bool CardFile::in_batch() const { return driver_->in_batch(); }
@@ -615,12 +615,12 @@ bool CardFile::begin_write(Operation op, Writes writes) {
   if (writes == Writes::NewRecord) {
     ensure_open(op);
   } else if (!driver_->is_open() || current_ == 0) {
-    hand_over(refused(RECORD_NOT_AVAILABLE));
+    hand_over(refused(kRecordNotAvailable));
     return false;
   }
   forget_before_write();
   if (driver_->read_only()) {
-    hand_over(refused(ACCESS_DENIED));
+    hand_over(refused(kAccessDenied));
     return false;
   }
   return true;
@@ -630,7 +630,7 @@ void CardFile::add() {
   if (!begin_write(Operation::ADD, Writes::NewRecord)) return;
   std::int64_t recno = 0;
   const base::Outcome st = driver_->insert(buffer_, recno);
-  if (st.code() == RECORD_NUMBERS_EXHAUSTED) {
+  if (st.code() == kRecordNumbersExhausted) {
     hand_over(st);  // the file is as it was: reported, not a stop
     return;
   }
@@ -644,7 +644,7 @@ void CardFile::put() {
   if (!begin_write(Operation::PUT, Writes::CurrentRecord)) return;
   bool found = false;
   check(Operation::PUT, driver_->update(current_, buffer_, found));
-  hand_over(found ? base::Outcome{} : refused(RECORD_NOT_AVAILABLE));
+  hand_over(found ? base::Outcome{} : refused(kRecordNotAvailable));
   if (!found) current_ = 0;
 }
 
@@ -654,7 +654,7 @@ void CardFile::remove() {
   check(Operation::DELETE, driver_->remove(current_, found));
   current_ = 0;
   refresh_empty(Operation::DELETE);
-  hand_over(found ? base::Outcome{} : refused(RECORD_NOT_AVAILABLE));
+  hand_over(found ? base::Outcome{} : refused(kRecordNotAvailable));
 }
 
 // Works out the far-side indicator of the last read, if still to be done:

@@ -194,7 +194,7 @@ class CardFile {
   enum class Operation {
     OPEN, CREATE, BUILD, SET, NEXT, PREVIOUS, SKIP, GET, ADD, PUT, DELETE, EOF_, BOF, CACHE,
     BEGIN_BATCH, COMMIT_BATCH, ROLLBACK_BATCH,
-    COUNT  // how many there are
+    kCount  // how many there are
   };
   // Writes says what a write stores: a new record, or the current record changed.
   enum class Writes { NewRecord, CurrentRecord };

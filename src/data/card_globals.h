@@ -1,6 +1,6 @@
 // The record buffer and the card file of the program, and the file
 // operations in the form the procedures call them: open_card_file(card_file),
-// start_walk(CAR_BY_SPORT), read_next(card_file), at_end(card_file) ...
+// start_walk(kCarBySport), read_next(card_file), at_end(card_file) ...
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace gs::data {
 
-// This is the one record buffer, CAR_SPORT ... CAR_VALUE: spaces and zeros at start.
+// This is the one record buffer, kCarSport ... kCarValue: spaces and zeros at start.
 extern CardRecord card_buffer;
 // The program's card file, its data file in the current directory.
 extern CardFile card_file;

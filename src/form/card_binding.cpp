@@ -9,7 +9,7 @@ const data::Field& field_of(const screen::Binding& b) { return *static_cast<cons
 
 }  // namespace
 
-const screen::BindingOps CARD_FIELD_BINDING{
+const screen::BindingOps kCardFieldBinding{
     [](const screen::Binding& b) { return record_of(b).text(field_of(b)); },
     [](const screen::Binding& b, std::string_view v) { record_of(b).set_text(field_of(b), v); },
     [](const screen::Binding& b) { return record_of(b).units(field_of(b)); },

@@ -8,11 +8,11 @@
 
 namespace gs::form {
 
-extern const screen::BindingOps CARD_FIELD_BINDING;
+extern const screen::BindingOps kCardFieldBinding;
 
 constexpr screen::Binding bind_card_field(data::CardRecord& record, const data::Field& field) {
   return {field.type == data::FieldType::Decimal ? screen::Binding::Kind::Number : screen::Binding::Kind::Text,
-          &CARD_FIELD_BINDING,
+          &kCardFieldBinding,
           &record,
           &field,
           field.type == data::FieldType::Decimal ? 0 : field.width,

@@ -21,67 +21,67 @@ using namespace gs::screen;
 using data::card_buffer;
 
 std::int16_t action_code = 0;
-std::string form_message(FORM_MESSAGE_WIDTH, ' ');
+std::string form_message(kFormMessageWidth, ' ');
 
 namespace {
 
 // The message line's own variable: form_message as last shown.
 std::string message_line;
 
-constexpr ItemColour FRAME = ItemColour::of(0x4F);
-constexpr ItemColour LABEL = ItemColour::of(0x47);
-constexpr ItemColour FIELD_COLOUR = ItemColour::of(0x4F).highlighted(0x70);
+constexpr ItemColour kFrame = ItemColour::of(0x4F);
+constexpr ItemColour kLabel = ItemColour::of(0x47);
+constexpr ItemColour kFieldColour = ItemColour::of(0x4F).highlighted(0x70);
 
 constexpr EntrySpec required_entry(Picture picture, Binding var) { return {picture, var, true}; }
 
-constexpr auto UPDATE_ITEMS = join(double_box<14, 36, 12>(FRAME), std::array{
+constexpr auto kUpdateItems = join(double_box<14, 36, 12>(kFrame), std::array{
     text_item(2, 14, "Update Card"),
-    text_item(5, 4, "SPORT   :", LABEL),
-    text_item(6, 4, "NAME    :", LABEL),
-    text_item(7, 4, "TEAM    :", LABEL),
-    text_item(8, 4, "POSITION:", LABEL),
-    text_item(9, 4, "YEAR    :", LABEL),
-    text_item(10, 4, "BRAND   :", LABEL),
-    text_item(11, 4, "VALUE   :", LABEL),
+    text_item(5, 4, "SPORT   :", kLabel),
+    text_item(6, 4, "NAME    :", kLabel),
+    text_item(7, 4, "TEAM    :", kLabel),
+    text_item(8, 4, "POSITION:", kLabel),
+    text_item(9, 4, "YEAR    :", kLabel),
+    text_item(10, 4, "BRAND   :", kLabel),
+    text_item(11, 4, "VALUE   :", kLabel),
     text_item(13, 11, "PRESS F1 FOR HELP"),
-    display_item(4, 4, Picture::string(form::FORM_MESSAGE_WIDTH), bind_text(message_line), FRAME),
+    display_item(4, 4, Picture::string(form::kFormMessageWidth), bind_text(message_line), kFrame),
     pass_through_item(4, 34).named("ENTRY_STOP"),
-    entry_item(5, 13, required_entry(Picture::string(10), bind_card_field(card_buffer, data::CAR_SPORT)), FIELD_COLOUR)
+    entry_item(5, 13, required_entry(Picture::string(10), bind_card_field(card_buffer, data::kCarSport)), kFieldColour)
         .named("SPORT_FIELD"),
-    entry_item(6, 13, required_entry(Picture::string(20), bind_card_field(card_buffer, data::CAR_NAME)), FIELD_COLOUR),
-    entry_item(7, 13, required_entry(Picture::string(11), bind_card_field(card_buffer, data::CAR_TEAM)), FIELD_COLOUR),
-    entry_item(8, 13, required_entry(Picture::string(3), bind_card_field(card_buffer, data::CAR_POSITION)),
-               FIELD_COLOUR),
-    entry_item(9, 13, required_entry(Picture::number("zzz9"), bind_card_field(card_buffer, data::CAR_YEAR)),
-               FIELD_COLOUR),
-    entry_item(10, 13, required_entry(Picture::string(10), bind_card_field(card_buffer, data::CAR_BRAND)),
-               FIELD_COLOUR),
-    entry_item(11, 13, required_entry(Picture::number("zz9.99"), bind_card_field(card_buffer, data::CAR_VALUE)),
-               FIELD_COLOUR),
+    entry_item(6, 13, required_entry(Picture::string(20), bind_card_field(card_buffer, data::kCarName)), kFieldColour),
+    entry_item(7, 13, required_entry(Picture::string(11), bind_card_field(card_buffer, data::kCarTeam)), kFieldColour),
+    entry_item(8, 13, required_entry(Picture::string(3), bind_card_field(card_buffer, data::kCarPosition)),
+               kFieldColour),
+    entry_item(9, 13, required_entry(Picture::number("zzz9"), bind_card_field(card_buffer, data::kCarYear)),
+               kFieldColour),
+    entry_item(10, 13, required_entry(Picture::string(10), bind_card_field(card_buffer, data::kCarBrand)),
+               kFieldColour),
+    entry_item(11, 13, required_entry(Picture::number("zz9.99"), bind_card_field(card_buffer, data::kCarValue)),
+               kFieldColour),
     pass_through_item(11, 19).named("SAVE_STOP"),
     pause_item(11, 19, PauseSpec{""}).named("DELETE_PROMPT"),
 });
 
-constexpr ScreenDef UPDATE_SCREEN{14, 36, 0x4F, "UPDATE", UPDATE_ITEMS};
+constexpr ScreenDef kUpdateScreen{14, 36, 0x4F, "UPDATE", kUpdateItems};
 
 // The fields the form's code reacts to, found by their names: the stop
 // before the data fields (Esc there leaves the form), the first data field,
 // the stop after them that writes the card, and the prompt of a delete.
-constexpr int ENTRY_STOP = field_number(UPDATE_ITEMS, "ENTRY_STOP");
-constexpr int SPORT_FIELD = field_number(UPDATE_ITEMS, "SPORT_FIELD");
-constexpr int SAVE_STOP = field_number(UPDATE_ITEMS, "SAVE_STOP");
-constexpr int DELETE_PROMPT = field_number(UPDATE_ITEMS, "DELETE_PROMPT");
-static_assert(named_item(UPDATE_ITEMS, "ENTRY_STOP").passes_through());
-static_assert(named_item(UPDATE_ITEMS, "SAVE_STOP").passes_through());
-static_assert(named_item(UPDATE_ITEMS, "SPORT_FIELD").entry.var == bind_card_field(card_buffer, data::CAR_SPORT));
-static_assert(named_item(UPDATE_ITEMS, "DELETE_PROMPT").kind == ItemKind::Pause);
+constexpr int kEntryStop = field_number(kUpdateItems, "ENTRY_STOP");
+constexpr int kSportField = field_number(kUpdateItems, "SPORT_FIELD");
+constexpr int kSaveStop = field_number(kUpdateItems, "SAVE_STOP");
+constexpr int kDeletePrompt = field_number(kUpdateItems, "DELETE_PROMPT");
+static_assert(named_item(kUpdateItems, "ENTRY_STOP").passes_through());
+static_assert(named_item(kUpdateItems, "SAVE_STOP").passes_through());
+static_assert(named_item(kUpdateItems, "SPORT_FIELD").entry.var == bind_card_field(card_buffer, data::kCarSport));
+static_assert(named_item(kUpdateItems, "DELETE_PROMPT").kind == ItemKind::Pause);
 
 // The message that tells what completing the form will do.
 std::string action_message(int action) {
   switch (action) {
-    case ADD_ACTION: return "Record will be Added";
-    case CHANGE_ACTION: return "Record will be Changed";
-    case DELETE_ACTION: return "Press Enter to Delete";
+    case kAddAction: return "Record will be Added";
+    case kChangeAction: return "Record will be Changed";
+    case kDeleteAction: return "Press Enter to Delete";
     default: return "";
   }
 }
@@ -90,14 +90,14 @@ std::string action_message(int action) {
 
 bool write_card() {
   switch (action_code) {
-    case ADD_ACTION: data::add_record(data::card_file); return true;
-    case CHANGE_ACTION: data::put_record(data::card_file); return true;
-    case DELETE_ACTION: data::delete_record(data::card_file); return true;
+    case kAddAction: data::add_record(data::card_file); return true;
+    case kChangeAction: data::put_record(data::card_file); return true;
+    case kDeleteAction: data::delete_record(data::card_file); return true;
     default: return false;
   }
 }
 
-const ScreenDef& update_screen() { return UPDATE_SCREEN; }
+const ScreenDef& update_screen() { return kUpdateScreen; }
 
 namespace {
 
@@ -107,8 +107,8 @@ class FormReactions final : public screen::ProcedureReactions {
   // The message, centred; not rewritten for every field that the
   // complete-the-screen mode passes without a key.
   void before_accept() override {
-    form_message = centred_text(form_message, form::FORM_MESSAGE_WIDTH);
-    if (!(accepted_field() > ENTRY_STOP && last_key_code() == 0 && selected_field() > accepted_field())) {
+    form_message = centred_text(form_message, form::kFormMessageWidth);
+    if (!(accepted_field() > kEntryStop && last_key_code() == 0 && selected_field() > accepted_field())) {
       message_line = form_message;
       show_variable(bind_text(message_line));
     }
@@ -122,23 +122,23 @@ class FormReactions final : public screen::ProcedureReactions {
 
   bool field_completed(int field, int key) override {
     switch (field) {
-      case ENTRY_STOP:
-        if (key == terminal::KEY_ESC) return true;
-        if (action_code == DELETE_ACTION) select_field(DELETE_PROMPT);  // a delete skips the data fields
+      case kEntryStop:
+        if (key == terminal::kKeyEsc) return true;
+        if (action_code == kDeleteAction) select_field(kDeletePrompt);  // a delete skips the data fields
         return false;
-      case SAVE_STOP:
+      case kSaveStop:
         if (!write_card()) return true;
-        if (data::error_code() == data::DUPLICATE_KEY) {
+        if (data::error_code() == data::kDuplicateKey) {
           form_message = data::error_message();
-          select_field(SPORT_FIELD);
+          select_field(kSportField);
           return false;
         }
         if (!data::error_message().empty()) show_stop_message(data::error_message());  // Esc there ends the program
         action_code = 0;
         return true;
-      case DELETE_PROMPT:
-        if (key == terminal::KEY_ENTER)
-          select_field(SAVE_STOP);
+      case kDeletePrompt:
+        if (key == terminal::kKeyEnter)
+          select_field(kSaveStop);
         else
           beep();
         return false;
@@ -154,7 +154,7 @@ class FormReactions final : public screen::ProcedureReactions {
 // write (or after the user went on past the stop box of a reported error),
 // unchanged otherwise.  form_message keeps the last message for the next call.
 void update_card() {
-  const ScreenGuard screen = open_screen(UPDATE_SCREEN);
+  const ScreenGuard screen = open_screen(kUpdateScreen);
   hide_cursor();
   display_variables();
   FormReactions reactions;

@@ -11,10 +11,10 @@ namespace gs::form {
 // The browse's request to update_card: 1 add, 2 change, 3 delete; 0 after a
 // completed write, unchanged when the form is abandoned.
 extern std::int16_t action_code;
-inline constexpr std::int16_t ADD_ACTION = 1, CHANGE_ACTION = 2, DELETE_ACTION = 3;
-// The update form's message line, FORM_MESSAGE_WIDTH characters, kept
+inline constexpr std::int16_t kAddAction = 1, kChangeAction = 2, kDeleteAction = 3;
+// The update form's message line, kFormMessageWidth characters, kept
 // between calls.
-inline constexpr int FORM_MESSAGE_WIDTH = 30;
+inline constexpr int kFormMessageWidth = 30;
 extern std::string form_message;
 
 // Adds, changes or deletes the card in the record buffer, as action_code

@@ -10,8 +10,8 @@ namespace gs::menus {
 
 // The author byline of the main menu, as the build sets it
 // (base/build_settings.h): 17 characters.
-inline constexpr std::string_view MAIN_BYLINE = GS_MAIN_BYLINE;
-static_assert(MAIN_BYLINE.size() == 17, "the main menu's byline fills 17 columns");
+inline constexpr std::string_view kMainByline = GS_MAIN_BYLINE;
+static_assert(kMainByline.size() == 17, "the main menu's byline fills 17 columns");
 
 void main_menu();
 // Gives the main menu's screen, as main_menu opens it.

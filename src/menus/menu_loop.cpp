@@ -22,9 +22,9 @@ class MenuReactions final : public screen::ProcedureReactions {
   }
 
   bool field_completed(int field, int key) override {
-    if (field == menu_.fields.start) return key == terminal::KEY_ESC;
+    if (field == menu_.fields.start) return key == terminal::kKeyEsc;
     if (field == menu_.fields.gate) {
-      select_field(key == terminal::KEY_ESC ? PREVIOUS_FIELD : NEXT_FIELD);
+      select_field(key == terminal::kKeyEsc ? kPreviousField : kNextField);
       return false;
     }
     if (field != menu_.fields.menu) return false;

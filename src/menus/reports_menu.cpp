@@ -17,31 +17,31 @@ namespace {
 
 std::string menu_value;
 
-constexpr ItemColour FRAME = ItemColour::of(0x3F);
-constexpr ItemColour ITEM = ItemColour::of(0x31).highlighted(0x70);
+constexpr ItemColour kFrame = ItemColour::of(0x3F);
+constexpr ItemColour kItem = ItemColour::of(0x31).highlighted(0x70);
 
-constexpr auto REPORTS_ITEMS = join(double_box<20, 30>(FRAME), std::array{
-    text_item(2, 9, "Menu of Reports", FRAME),
+constexpr auto kReportsItems = join(double_box<20, 30>(kFrame), std::array{
+    text_item(2, 9, "Menu of Reports", kFrame),
     pass_through_item(2, 24).named("START_FIELD"),
     pass_through_item(2, 24).named("GATE_FIELD"),
     menu_field_item(2, 24, {.value = bind_text(menu_value), .required = true}).named("MENU_FIELD"),
-    menu_choice(4, 7, "Print Card By Sport", ITEM),
-    menu_choice(6, 7, "Print Card By Name", ITEM),
-    menu_choice(8, 7, "Print Card By Team", ITEM),
-    menu_choice(10, 5, "Print Card By Position", ITEM),
-    menu_choice(12, 7, "Print Card By Year", ITEM),
-    menu_choice(14, 7, "Print Card By Brand", ITEM),
-    menu_choice(16, 7, "Print Card By Value", ITEM),
-    menu_choice(18, 14, "Quit", ITEM),
+    menu_choice(4, 7, "Print Card By Sport", kItem),
+    menu_choice(6, 7, "Print Card By Name", kItem),
+    menu_choice(8, 7, "Print Card By Team", kItem),
+    menu_choice(10, 5, "Print Card By Position", kItem),
+    menu_choice(12, 7, "Print Card By Year", kItem),
+    menu_choice(14, 7, "Print Card By Brand", kItem),
+    menu_choice(16, 7, "Print Card By Value", kItem),
+    menu_choice(18, 14, "Quit", kItem),
 });
 
 // The fields the menu loop reacts to, found by their names.
-constexpr MenuFields REPORTS_FIELDS = menu_fields(REPORTS_ITEMS);
+constexpr MenuFields kReportsFields = menu_fields(kReportsItems);
 
-constexpr ScreenDef REPORTS_SCREEN{20, 30, 0x3F, "", REPORTS_ITEMS};
+constexpr ScreenDef kReportsScreen{20, 30, 0x3F, "", kReportsItems};
 
 // What each item calls, by chosen_item; nullptr leaves the menu (Quit).
-constexpr std::array<MenuCall, 8> REPORT_CALLS{{
+constexpr std::array<MenuCall, 8> kReportCalls{{
     {"Print Card By Sport", reports::report_by_sport},
     {"Print Card By Name", reports::report_by_name},
     {"Print Card By Team", reports::report_by_team},
@@ -51,13 +51,13 @@ constexpr std::array<MenuCall, 8> REPORT_CALLS{{
     {"Print Card By Value", reports::report_by_value},
     {"Quit", nullptr},
 }};
-static_assert(calls_match_choices(REPORTS_ITEMS, REPORT_CALLS));
+static_assert(calls_match_choices(kReportsItems, kReportCalls));
 
 }  // namespace
 
-const ScreenDef& reports_screen() { return REPORTS_SCREEN; }
+const ScreenDef& reports_screen() { return kReportsScreen; }
 
 // menu_value starts empty on every call: each call opens on the first report.
-void reports_menu() { run_menu({&REPORTS_SCREEN, REPORTS_FIELDS, &menu_value, nullptr, REPORT_CALLS}); }
+void reports_menu() { run_menu({&kReportsScreen, kReportsFields, &menu_value, nullptr, kReportCalls}); }
 
 }  // namespace gs::menus

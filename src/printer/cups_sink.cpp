@@ -22,7 +22,7 @@ namespace gs::printer {
 namespace {
 
 // The library's name as the system's loader finds it (its soname).
-constexpr const char* CUPS_LIBRARY = "libcups.so.2";
+constexpr const char* kCupsLibrary = "libcups.so.2";
 
 // The CUPS calls the sink makes, found by name in the loaded library.
 struct CupsCalls {
@@ -44,7 +44,7 @@ struct CupsCalls {
 
 // The library to load and, once it has been looked for, what was found.
 struct CupsLibrary {
-  std::string name = CUPS_LIBRARY;
+  std::string name = kCupsLibrary;
   bool looked = false;
   bool loaded = false;
   CupsCalls calls;
@@ -105,9 +105,9 @@ std::string no_library(const std::string& name) {
          " cannot be loaded; install CUPS to print to a printer";
 }
 
-constexpr std::size_t BUFFER_BYTES = std::size_t{64} * 1024;
+constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
 // How long the check that the print service answers waits for it.
-constexpr int PROBE_MSEC = 5000;
+constexpr int kProbeMsec = 5000;
 
 // The server libcups talks to, as a user names it: a local socket's path,
 // or host:port.
@@ -131,7 +131,7 @@ std::string unreachable(const std::string& queue) {
 bool service_answers() {
   const CupsCalls& c = cups();
   http_t* http =
-      c.httpConnect2(c.cupsServer(), c.ippPort(), nullptr, AF_UNSPEC, c.cupsEncryption(), 1, PROBE_MSEC, nullptr);
+      c.httpConnect2(c.cupsServer(), c.ippPort(), nullptr, AF_UNSPEC, c.cupsEncryption(), 1, kProbeMsec, nullptr);
   if (!http) return false;
   c.httpClose(http);
   return true;
@@ -153,7 +153,7 @@ class CupsSink final : public ByteSink {
 
   bool write(std::string_view bytes, std::string& error) override {
     if (!document_open_ && !start(error)) return false;
-    if (buffer_.size() + bytes.size() > BUFFER_BYTES && !flush(error)) return false;
+    if (buffer_.size() + bytes.size() > kBufferBytes && !flush(error)) return false;
     buffer_.append(bytes);
     return true;
   }
@@ -253,7 +253,7 @@ class CupsSink final : public ByteSink {
 
 void use_cups_library(std::string name) {
   CupsLibrary& library = cups_library();
-  library.name = name.empty() ? std::string(CUPS_LIBRARY) : std::move(name);
+  library.name = name.empty() ? std::string(kCupsLibrary) : std::move(name);
   library.looked = false;
   library.loaded = false;
   library.calls = CupsCalls{};

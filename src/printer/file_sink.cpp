@@ -10,10 +10,10 @@
 // refused at once, and the file is as it was before it.  A destination that
 // is not a regular file (a device, a FIFO) takes each write at once; it is
 // written to directly, without blocking, and is never truncated or removed.
-// A regular file takes the writes into a buffer of BUFFER_BYTES, written out
+// A regular file takes the writes into a buffer of kBufferBytes, written out
 // in one system call when it is full and when the job ends, but only as far
 // as the file's room for them is made sure of beforehand: the blocks they
-// will fill are reserved ahead (RESERVE_BYTES at a time, without changing
+// will fill are reserved ahead (kReserveBytes at a time, without changing
 // the file's length), and they end within the process's file-size limit.
 // So a band the buffer took cannot fail later for want of room.  When room
 // cannot be made sure of (the disk or the quota is full, the file system
@@ -55,17 +55,17 @@ WriteWait g_write_wait = nullptr;
 
 // How long a write waits for a destination that takes no bytes before it
 // lets the program look at the keyboard, in milliseconds.
-constexpr int WAIT_SLICE_MS = 100;
+constexpr int kWaitSliceMs = 100;
 
 // How many files of one report a directory takes in one minute: the names
 // "-2" up to this, after the first.
-constexpr int MAX_FILES_A_MINUTE = 9999;
+constexpr int kMaxFilesAMinute = 9999;
 
 // The bytes a regular file's buffer holds before they are written out; a
 // write as long as this or longer goes to the file by itself.
-constexpr std::size_t BUFFER_BYTES = std::size_t{64} * 1024;
+constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
 // The room reserved ahead in a regular file at a time, in bytes.
-constexpr off_t RESERVE_BYTES = off_t{1024} * 1024;
+constexpr off_t kReserveBytes = off_t{1024} * 1024;
 
 // Where a job in a directory goes: the directory, the report's name and
 // the extension of its files.
@@ -80,15 +80,15 @@ struct ReportFile {
 // the time ("-2027-01-03-1433"), then ".txt" or ".pdf".
 bool is_first_report_name(std::string_view name) {
   std::string_view stem;
-  if (name.ends_with(TEXT_FILE_EXTENSION)) stem = name.substr(0, name.size() - TEXT_FILE_EXTENSION.size());
-  else if (name.ends_with(PDF_FILE_EXTENSION)) stem = name.substr(0, name.size() - PDF_FILE_EXTENSION.size());
+  if (name.ends_with(kTextFileExtension)) stem = name.substr(0, name.size() - kTextFileExtension.size());
+  else if (name.ends_with(kPdfFileExtension)) stem = name.substr(0, name.size() - kPdfFileExtension.size());
   else return false;
-  constexpr std::string_view STAMP = "-dddd-dd-dd-dddd";
-  if (stem.size() <= STAMP.size()) return false;
-  const std::string_view stamp = stem.substr(stem.size() - STAMP.size());
-  for (std::size_t i = 0; i < STAMP.size(); ++i)
-    if (STAMP[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(stamp[i])) : stamp[i] != STAMP[i]) return false;
-  for (const char c : stem.substr(0, stem.size() - STAMP.size()))
+  constexpr std::string_view kStamp = "-dddd-dd-dd-dddd";
+  if (stem.size() <= kStamp.size()) return false;
+  const std::string_view stamp = stem.substr(stem.size() - kStamp.size());
+  for (std::size_t i = 0; i < kStamp.size(); ++i)
+    if (kStamp[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(stamp[i])) : stamp[i] != kStamp[i]) return false;
+  for (const char c : stem.substr(0, stem.size() - kStamp.size()))
     if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '-'))
       return false;
   return true;
@@ -96,13 +96,13 @@ bool is_first_report_name(std::string_view name) {
 
 // The name of a job's file in a directory until it is finished: hidden,
 // the report's name, a random part, ".partial".
-constexpr std::string_view PARTIAL_SUFFIX = ".partial";
+constexpr std::string_view kPartialSuffix = ".partial";
 std::string partial_prefix(std::string_view report_name) { return "." + std::string(report_name) + "."; }
 
 // Whether `name` is such a file's, as the program makes them.
 bool left_behind_in_directory(std::string_view name) {
-  if (!name.starts_with('.') || !name.ends_with(PARTIAL_SUFFIX)) return false;
-  name = name.substr(1, name.size() - 1 - PARTIAL_SUFFIX.size());
+  if (!name.starts_with('.') || !name.ends_with(kPartialSuffix)) return false;
+  name = name.substr(1, name.size() - 1 - kPartialSuffix.size());
   const auto dot = name.rfind('.');
   return dot != std::string_view::npos && base::is_random_part(name.substr(dot + 1)) &&
          is_first_report_name(name.substr(0, dot));
@@ -117,9 +117,9 @@ class FileSink final : public ByteSink {
   bool write(std::string_view bytes, std::string& error) override {
     if (fd_ < 0 && !open_file(error)) return false;
     if (buffering_) {
-      if (buffer_.size() + bytes.size() > BUFFER_BYTES && !write_buffer(error)) return false;
+      if (buffer_.size() + bytes.size() > kBufferBytes && !write_buffer(error)) return false;
       if (room_for(buffer_.size() + bytes.size())) {
-        if (bytes.size() >= BUFFER_BYTES) return write_all(bytes, error);  // the buffer is empty here
+        if (bytes.size() >= kBufferBytes) return write_all(bytes, error);  // the buffer is empty here
         buffer_.append(bytes);
         return true;
       }
@@ -215,7 +215,7 @@ class FileSink final : public ByteSink {
       return true;
     }
     base::Outcome placed;
-    for (int nth = 1; nth <= MAX_FILES_A_MINUTE; ++nth) {
+    for (int nth = 1; nth <= kMaxFilesAMinute; ++nth) {
       path_ = in_directory_.directory +
               report_file_name(in_directory_.report, started_at_, nth, in_directory_.extension);
       placed = made_.place_new(path_);
@@ -245,7 +245,7 @@ class FileSink final : public ByteSink {
       const auto slash = path_.rfind('/');
       const std::string directory = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
       const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-      if (!made_.create(directory, name + ".", PARTIAL_SUFFIX)) {
+      if (!made_.create(directory, name + ".", kPartialSuffix)) {
         error = made_.own_file().empty() ? describe(made_.error()) : describe_own(made_.own_file());
         return false;
       }
@@ -290,7 +290,7 @@ class FileSink final : public ByteSink {
     const std::string name = report_file_name(in_directory_.report, started_at_, 1, in_directory_.extension);
     path_ = in_directory_.directory + name;
     base::remove_left_behind(in_directory_.directory, left_behind_in_directory);
-    if (!made_.create(in_directory_.directory, partial_prefix(name), PARTIAL_SUFFIX)) {
+    if (!made_.create(in_directory_.directory, partial_prefix(name), kPartialSuffix)) {
       error = made_.own_file().empty() ? describe(made_.error()) : describe_own(made_.own_file());
       return false;
     }
@@ -315,7 +315,7 @@ class FileSink final : public ByteSink {
   bool room_for(std::size_t length) {
     const off_t need = end_ + static_cast<off_t>(length);
     if (need <= reserved_to_) return true;
-    off_t to = std::max(need, reserved_to_ + RESERVE_BYTES);
+    off_t to = std::max(need, reserved_to_ + kReserveBytes);
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
     if (limit.rlim_cur != RLIM_INFINITY) {
@@ -368,7 +368,7 @@ class FileSink final : public ByteSink {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         pollfd p{fd_, POLLOUT, 0};
-        if (::poll(&p, 1, WAIT_SLICE_MS) == 0 && g_write_wait) g_write_wait();
+        if (::poll(&p, 1, kWaitSliceMs) == 0 && g_write_wait) g_write_wait();
         continue;
       }
       if (n <= 0) {

@@ -8,7 +8,7 @@
 // itself (letters, digits, plain punctuation) or as an octal escape, so no
 // text can end the string it stands in or act as a PDF operator.  A sheet
 // is an A4 page in a 10-point monospaced font on 11-point lines; it holds
-// MAX_LINES lines, and a longer run of lines without a form feed goes on on
+// kMaxLines lines, and a longer run of lines without a form feed goes on on
 // the next page.
 //
 // Only the sheet being printed is held in memory; a finished page goes to
@@ -38,13 +38,13 @@ const std::string& font_file() {
   return bytes;
 }
 
-constexpr int MAX_LINES = 70;
-constexpr std::size_t MAX_COLUMNS = 132;
-constexpr int PAGE_WIDTH = 595, PAGE_HEIGHT = 842;
-constexpr int LEFT = 56, TOP_BASELINE = 800, LEADING = 11, FONT_SIZE = 10;
+constexpr int kMaxLines = 70;
+constexpr std::size_t kMaxColumns = 132;
+constexpr int kPageWidth = 595, kPageHeight = 842;
+constexpr int kLeft = 56, kTopBaseline = 800, kLeading = 11, kFontSize = 10;
 // The first objects; each page then takes two: its content and itself.
-constexpr int CATALOG = 1, PAGES = 2, FONT = 3, DESCRIPTOR = 4, FONT_FILE = 5, TO_UNICODE = 6, ENCODING = 7;
-constexpr int FIRST_PAGE_OBJECT = 8;
+constexpr int kCatalog = 1, kPages = 2, kFont = 3, kDescriptor = 4, kFontFile = 5, kToUnicode = 6, kEncoding = 7;
+constexpr int kFirstPageObject = 8;
 
 std::string glyph_name(char32_t c) {
   char name[16];
@@ -56,7 +56,7 @@ class PdfPrinter final : public Printer {
  public:
   PdfPrinter(std::unique_ptr<ByteSink> sink, const CharacterSet& charset)
       : sink_(std::move(sink)), charset_(charset) {
-    lines_.resize(MAX_LINES);
+    lines_.resize(kMaxLines);
   }
 
   bool write(std::string_view bytes, std::string_view controls, std::string& error) override {
@@ -68,7 +68,7 @@ class PdfPrinter final : public Printer {
         if (b == '\r') {
           column_ = 0;
         } else if (b == '\n') {
-          if (++row_ >= MAX_LINES) end_page();
+          if (++row_ >= kMaxLines) end_page();
         } else if (b == '\f') {
           end_page();
         }
@@ -112,7 +112,7 @@ class PdfPrinter final : public Printer {
  private:
   void put(char b) {
     std::string& line = lines_[static_cast<std::size_t>(row_)];
-    if (static_cast<std::size_t>(column_) >= MAX_COLUMNS) return;
+    if (static_cast<std::size_t>(column_) >= kMaxColumns) return;
     if (line.size() <= static_cast<std::size_t>(column_)) line.resize(static_cast<std::size_t>(column_) + 1, ' ');
     line[static_cast<std::size_t>(column_)] = b;
     ++column_;
@@ -140,21 +140,21 @@ class PdfPrinter final : public Printer {
     sent_ = 0;
     offsets_.clear();
     pending_ = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    object(CATALOG);
+    object(kCatalog);
     pending_ += "<</Type /Catalog /Pages 2 0 R>>\nendobj\n";
     // The font: a TrueType monospaced font, embedded when its file is there.
     const std::string& font_data = font_file();
-    object(FONT);
+    object(kFont);
     pending_ += "<</Type /Font /Subtype /TrueType /BaseFont /DejaVuSansMono /FirstChar 0 /LastChar 255 /Widths [";
     for (int i = 0; i < 256; ++i) pending_ += i % 16 == 0 ? "\n602" : " 602";
     pending_ += "] /FontDescriptor 4 0 R /Encoding 7 0 R /ToUnicode 6 0 R>>\nendobj\n";
-    object(DESCRIPTOR);
+    object(kDescriptor);
     pending_ +=
         "<</Type /FontDescriptor /FontName /DejaVuSansMono /Flags 33 /FontBBox [-558 -375 718 1028]"
         " /ItalicAngle 0 /Ascent 760 /Descent -240 /CapHeight 729 /StemV 80";
     if (!font_data.empty()) pending_ += " /FontFile2 5 0 R";
     pending_ += ">>\nendobj\n";
-    stream_object(FONT_FILE, " /Length1 " + std::to_string(font_data.size()), font_data);
+    stream_object(kFontFile, " /Length1 " + std::to_string(font_data.size()), font_data);
     std::string cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
         "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
@@ -170,8 +170,8 @@ class PdfPrinter final : public Printer {
       cmap += "endbfchar\n";
     }
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend";
-    stream_object(TO_UNICODE, "", cmap);
-    object(ENCODING);
+    stream_object(kToUnicode, "", cmap);
+    object(kEncoding);
     pending_ += "<</Type /Encoding /Differences [0";
     for (int i = 0; i < 256; ++i) {
       const char32_t c = charset_[static_cast<std::size_t>(i)];
@@ -182,10 +182,10 @@ class PdfPrinter final : public Printer {
 
   // The finished sheet becomes a page of the document (in `pending_`).
   void end_page() {
-    std::string content = "BT\n/F1 " + std::to_string(FONT_SIZE) + " Tf\n" + std::to_string(LEADING) + " TL\n" +
-                          std::to_string(LEFT) + " " + std::to_string(TOP_BASELINE) + " Td\n";
+    std::string content = "BT\n/F1 " + std::to_string(kFontSize) + " Tf\n" + std::to_string(kLeading) + " TL\n" +
+                          std::to_string(kLeft) + " " + std::to_string(kTopBaseline) + " Td\n";
     int at = 0;  // the line the text position stands on
-    for (int r = 0; r < MAX_LINES; ++r) {
+    for (int r = 0; r < kMaxLines; ++r) {
       std::string& line = lines_[static_cast<std::size_t>(r)];
       const auto last = line.find_last_not_of(' ');
       if (last == std::string::npos) {
@@ -208,11 +208,11 @@ class PdfPrinter final : public Printer {
       line.clear();
     }
     content += "ET";
-    const int content_object = FIRST_PAGE_OBJECT + 2 * pages_;
+    const int content_object = kFirstPageObject + 2 * pages_;
     stream_object(content_object, "", content);
     object(content_object + 1);
-    pending_ += "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(PAGE_WIDTH) + " " +
-                std::to_string(PAGE_HEIGHT) + "] /Resources <</Font <</F1 3 0 R>>>> /Contents " +
+    pending_ += "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kPageWidth) + " " +
+                std::to_string(kPageHeight) + "] /Resources <</Font <</F1 3 0 R>>>> /Contents " +
                 std::to_string(content_object) + " 0 R>>\nendobj\n";
     ++pages_;
     row_ = 0;
@@ -221,9 +221,9 @@ class PdfPrinter final : public Printer {
   }
 
   void end_document() {
-    object(PAGES);
+    object(kPages);
     pending_ += "<</Type /Pages /Count " + std::to_string(pages_) + " /Kids [";
-    for (int p = 0; p < pages_; ++p) pending_ += std::to_string(FIRST_PAGE_OBJECT + 2 * p + 1) + " 0 R\n";
+    for (int p = 0; p < pages_; ++p) pending_ += std::to_string(kFirstPageObject + 2 * p + 1) + " 0 R\n";
     pending_ += "]>>\nendobj\n";
     const std::size_t xref = sent_ + pending_.size();
     pending_ += "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";

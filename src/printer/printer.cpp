@@ -116,8 +116,8 @@ std::unique_ptr<Printer> open_printer(const Destination& d, std::string_view tit
   const std::string t(title);
   if (d.directory()) {
     if (d.kind == Destination::Kind::Pdf)
-      return pdf_printer(report_file_sink(d.name, std::string(report), PDF_FILE_EXTENSION), charset);
-    return raw_printer(report_file_sink(d.name, std::string(report), TEXT_FILE_EXTENSION));
+      return pdf_printer(report_file_sink(d.name, std::string(report), kPdfFileExtension), charset);
+    return raw_printer(report_file_sink(d.name, std::string(report), kTextFileExtension));
   }
   switch (d.kind) {
     case Destination::Kind::DefaultPrinter: return pdf_printer(cups_sink("", t, "application/pdf"), charset);

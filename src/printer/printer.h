@@ -86,8 +86,8 @@ std::string report_file_name(std::string_view report, const LocalTime& time, int
 
 // A directory destination's files take this extension: ".pdf" for pdf:,
 // ".txt" for file: (the exact bytes, code page 437).
-inline constexpr std::string_view PDF_FILE_EXTENSION = ".pdf";
-inline constexpr std::string_view TEXT_FILE_EXTENSION = ".txt";
+inline constexpr std::string_view kPdfFileExtension = ".pdf";
+inline constexpr std::string_view kTextFileExtension = ".txt";
 
 // Gives the destination named by a setting's text; nullopt, with `error` naming
 // the fault, for a text that names none.  An empty text is the default

@@ -14,22 +14,22 @@ namespace gs::reports {
 
 namespace {
 
-constexpr int TOP = 9, LEFT = 16, ROWS = 8, COLUMNS = 50;
-constexpr std::uint8_t COLOUR = 0x4F;  // white on red, as the stop box
-constexpr std::size_t TEXT_ROWS = 3;   // the error's rows, between the title and the question
-constexpr std::size_t TEXT_WIDTH = COLUMNS - 4;
+constexpr int kTop = 9, kLeft = 16, kRows = 8, kColumns = 50;
+constexpr std::uint8_t kColour = 0x4F;  // white on red, as the stop box
+constexpr std::size_t kTextRows = 3;   // the error's rows, between the title and the question
+constexpr std::size_t kTextWidth = kColumns - 4;
 
-// The error's text on up to TEXT_ROWS rows of TEXT_WIDTH, broken at blanks:
+// The error's text on up to kTextRows rows of kTextWidth, broken at blanks:
 // each row takes as many whole words as fit, the blanks where it breaks
 // are dropped, and only a word longer than a whole row is cut within it.
 // Text beyond the last row is not shown.
 std::vector<std::string_view> error_rows(std::string_view error) {
   std::vector<std::string_view> rows;
   std::size_t at = 0;
-  while (rows.size() < TEXT_ROWS) {
+  while (rows.size() < kTextRows) {
     while (at < error.size() && error[at] == ' ') ++at;
     if (at == error.size()) break;
-    std::size_t end = at + TEXT_WIDTH;
+    std::size_t end = at + kTextWidth;
     if (end >= error.size()) {
       end = error.size();
     } else if (error[end] != ' ') {
@@ -50,19 +50,19 @@ struct AnswerWord {
   std::string_view word;
   DeviceAnswer answer;
 };
-constexpr AnswerWord ANSWER_WORDS[] = {
+constexpr AnswerWord kAnswerWords[] = {
     {"Abort", DeviceAnswer::Abort}, {"Retry", DeviceAnswer::Retry},   {"Ignore", DeviceAnswer::Ignore},
     {"Fail", DeviceAnswer::Fail},   {"Esc", DeviceAnswer::EndReport},
 };
-constexpr int QUESTION_ROW = TOP + 5;  // the answers, and under them the Esc line
-constexpr int QUESTION_ROWS = 2;
+constexpr int kQuestionRow = kTop + 5;  // the answers, and under them the Esc line
+constexpr int kQuestionRows = 2;
 
 // A click on one of the answers' words on the question's rows: true with
 // `answer` set; any other report gives false and leaves it.
 bool clicked_answer(DeviceAnswer& answer) {
-  const std::string word = screen::clicked_word(QUESTION_ROW, LEFT, QUESTION_ROWS, COLUMNS);
+  const std::string word = screen::clicked_word(kQuestionRow, kLeft, kQuestionRows, kColumns);
   if (word.empty()) return false;
-  for (const AnswerWord& a : ANSWER_WORDS)
+  for (const AnswerWord& a : kAnswerWords)
     if (word == a.word) {
       answer = a.answer;
       return true;
@@ -75,21 +75,21 @@ bool clicked_answer(DeviceAnswer& answer) {
 DeviceAnswer device_error_prompt(std::string_view error) {
   using namespace gs::screen;
   Runtime& rt = runtime();
-  const auto saved = save_rect(TOP, LEFT, ROWS, COLUMNS);
+  const auto saved = save_rect(kTop, kLeft, kRows, kColumns);
   const terminal::CursorState cursor = rt.cursor();
   rt.cursor().visible = false;
-  draw_frame(DOUBLE_LINES, TOP, LEFT, ROWS, COLUMNS, COLOUR);
-  put_text(TOP + 1, LEFT + 1, centred_text("Printer Error", COLUMNS - 2), COLOUR);
+  draw_frame(kDoubleLines, kTop, kLeft, kRows, kColumns, kColour);
+  put_text(kTop + 1, kLeft + 1, centred_text("Printer Error", kColumns - 2), kColour);
   // The error on up to three rows, broken at blanks.
   const std::vector<std::string_view> rows = error_rows(error);
   for (std::size_t row = 0; row < rows.size(); ++row)
-    put_text(TOP + 2 + static_cast<int>(row), LEFT + 2, rows[row], COLOUR);
-  put_text(QUESTION_ROW, LEFT + 2, centred_text("Abort, Retry, Ignore, Fail?", COLUMNS - 4), COLOUR);
-  put_text(QUESTION_ROW + 1, LEFT + 2, centred_text("Esc: stop printing this report", COLUMNS - 4), COLOUR);
+    put_text(kTop + 2 + static_cast<int>(row), kLeft + 2, rows[row], kColour);
+  put_text(kQuestionRow, kLeft + 2, centred_text("Abort, Retry, Ignore, Fail?", kColumns - 4), kColour);
+  put_text(kQuestionRow + 1, kLeft + 2, centred_text("Esc: stop printing this report", kColumns - 4), kColour);
   DeviceAnswer answer = DeviceAnswer::EndReport;
   for (bool answered = false; !answered;) {
     const int key = read_window_key();  // Ctrl-Break shows its box there
-    if (key == terminal::KEY_MOUSE) {
+    if (key == terminal::kKeyMouse) {
       answered = clicked_answer(answer);
       continue;
     }
@@ -99,11 +99,11 @@ DeviceAnswer device_error_prompt(std::string_view error) {
       case 'R': case 'r': answer = DeviceAnswer::Retry; break;
       case 'I': case 'i': answer = DeviceAnswer::Ignore; break;
       case 'F': case 'f': answer = DeviceAnswer::Fail; break;
-      case terminal::KEY_ESC: case terminal::KEY_CTRL_ESC: answer = DeviceAnswer::EndReport; break;
+      case terminal::kKeyEsc: case terminal::kKeyCtrlEsc: answer = DeviceAnswer::EndReport; break;
       default: beep(); answered = false; break;
     }
   }
-  restore_rect(TOP, LEFT, ROWS, COLUMNS, saved);
+  restore_rect(kTop, kLeft, kRows, kColumns, saved);
   rt.cursor() = cursor;
   present();
   return answer;

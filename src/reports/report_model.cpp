@@ -71,7 +71,7 @@ struct GivenUpWhileWaiting {};
 void keys_while_a_write_waits() {
   while (screen::peek_key() != 0) {
     screen::wait_for_key();
-    if (screen::last_key_code() == terminal::KEY_CTRL_ESC) throw GivenUpWhileWaiting{};
+    if (screen::last_key_code() == terminal::kKeyCtrlEsc) throw GivenUpWhileWaiting{};
   }
   screen::present();  // the display as it is again once a stop box has gone
 }

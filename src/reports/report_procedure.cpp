@@ -22,8 +22,8 @@ std::int16_t page_number = 0;
 
 namespace {
 
-constexpr screen::Picture YEAR_PICTURE = screen::Picture::number("zzz9");
-constexpr screen::Picture TOTAL_PICTURE = screen::Picture::number("zz9.99");
+constexpr screen::Picture kYearPicture = screen::Picture::number("zzz9");
+constexpr screen::Picture kTotalPicture = screen::Picture::number("zz9.99");
 
 // Blanks before a text centred on the 80 columns of a line.
 int centred(std::size_t length) { return screen::center_lead(80, static_cast<int>(length)); }
@@ -35,8 +35,8 @@ struct Layout {
   explicit Layout(const ReportVariant& v) {
     const std::string_view title = "GRANDSTAND FILER";
     title_block.blanks(centred(title.size())).text(title).lf().cr();
-    title_block.blanks(centred(reports::REPORT_BYLINE.size())).text(reports::REPORT_BYLINE).lf().cr();
-    title_block.blanks(centred(reports::REPORT_NOTICE.size())).text(reports::REPORT_NOTICE).cr().lf().lf().lf().cr();
+    title_block.blanks(centred(reports::kReportByline.size())).text(reports::kReportByline).lf().cr();
+    title_block.blanks(centred(reports::kReportNotice.size())).text(reports::kReportNotice).cr().lf().lf().lf().cr();
 
     if (v.numbered) page_head.lf().cr();
     page_head.blanks(v.title_column - 1).text(v.title).lf().lf().cr();
@@ -108,8 +108,8 @@ class ReportRun {
       step = print_detail();
       if (step == ReportStep::GoesOn) step = check_abort();
       if (step != ReportStep::GoesOn) break;
-      group_total += card_buffer.units(CAR_VALUE);
-      report_total += card_buffer.units(CAR_VALUE);
+      group_total += card_buffer.units(kCarValue);
+      report_total += card_buffer.units(kCarValue);
       next_card();
       if (!done) step = check_break();
     }
@@ -132,7 +132,7 @@ class ReportRun {
       return;
     }
     read_next(card_file);
-    if (error_code() != NO_ERROR) done = true;
+    if (error_code() != kNoError) done = true;
   }
 
   // The grouping field of the record buffer as the report's key compares
@@ -174,21 +174,21 @@ class ReportRun {
   ReportStep check_abort() {
     while (screen::peek_key() != 0) {
       screen::wait_for_key();
-      if (screen::last_key_code() == terminal::KEY_CTRL_ESC)
+      if (screen::last_key_code() == terminal::kKeyCtrlEsc)
         return card_report.close() == ReportStep::GivenUp ? ReportStep::GivenUp : ReportStep::Stopped;
     }
     return ReportStep::GoesOn;
   }
 
   ReportStep print_detail() {
-    year_ = screen::format_number(YEAR_PICTURE, card_buffer.units(CAR_YEAR), 0);
-    value_ = screen::format_number(TOTAL_PICTURE, card_buffer.units(CAR_VALUE), 2);
-    return card_report.print(layout_.detail_line, {field_text(CAR_SPORT), field_text(CAR_NAME), field_text(CAR_TEAM),
-                                                   field_text(CAR_POSITION), year_, field_text(CAR_BRAND), value_});
+    year_ = screen::format_number(kYearPicture, card_buffer.units(kCarYear), 0);
+    value_ = screen::format_number(kTotalPicture, card_buffer.units(kCarValue), 2);
+    return card_report.print(layout_.detail_line, {field_text(kCarSport), field_text(kCarName), field_text(kCarTeam),
+                                                   field_text(kCarPosition), year_, field_text(kCarBrand), value_});
   }
 
   ReportStep print_total(Band& band, std::int64_t total) {
-    value_ = screen::format_number(TOTAL_PICTURE, total, 2);
+    value_ = screen::format_number(kTotalPicture, total, 2);
     return card_report.print(band, {value_});
   }
 

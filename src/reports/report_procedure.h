@@ -18,10 +18,10 @@ extern std::int16_t page_number;
 
 // The byline and the notice line of the reports' title block, as the build
 // sets them (base/build_settings.h): 13 and 14 characters.
-inline constexpr std::string_view REPORT_BYLINE = GS_REPORT_BYLINE;
-inline constexpr std::string_view REPORT_NOTICE = GS_REPORT_NOTICE;
-static_assert(REPORT_BYLINE.size() == 13, "the reports' byline is 13 characters");
-static_assert(REPORT_NOTICE.size() == 14, "the reports' notice line is 14 characters");
+inline constexpr std::string_view kReportByline = GS_REPORT_BYLINE;
+inline constexpr std::string_view kReportNotice = GS_REPORT_NOTICE;
+static_assert(kReportByline.size() == 13, "the reports' byline is 13 characters");
+static_assert(kReportNotice.size() == 14, "the reports' notice line is 14 characters");
 
 struct ReportVariant {
   const char* title;            // the menu entry's text, the page heading's title

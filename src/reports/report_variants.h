@@ -17,37 +17,37 @@ namespace gs::reports {
 
 // This table holds the seven layouts, in the reports menu's order: sport, name, team,
 // position, year, brand, value.
-inline constexpr std::array<ReportVariant, 7> REPORT_VARIANTS{{
-    {"Print Card By Sport", &data::CAR_BY_SPORT, 52, true, 32,
+inline constexpr std::array<ReportVariant, 7> kReportVariants{{
+    {"Print Card By Sport", &data::kCarBySport, 52, true, 32,
      "SPORT      NAME                  TEAM          POS   YEAR    BRAND        VALUE",
      {1, 12, 34, 48, 54, 62, 75}, 80},
-    {"Print Card By Name", &data::CAR_BY_NAME, 53, false, 32,
+    {"Print Card By Name", &data::kCarByName, 53, false, 32,
      "SPORT      NAME                 TEAM            POS  YEAR    BRAND         VALUE",
      {1, 12, 33, 49, 54, 62, 75}, 80},
-    {"Print Card By Team", &data::CAR_BY_TEAM, 53, false, 32,
+    {"Print Card By Team", &data::kCarByTeam, 53, false, 32,
      "SPORT      NAME                 TEAM        POS      YEAR    BRAND        VALUE",
      {1, 12, 33, 45, 54, 62, 74}, 79},
-    {"Print Card By Position", &data::CAR_BY_POSITION, 53, false, 30,
+    {"Print Card By Position", &data::kCarByPosition, 53, false, 30,
      "SPORT      NAME                 TEAM        POS      YEAR    BRAND        VALUE",
      {1, 12, 33, 45, 54, 62, 75}, 80},
-    {"Print Card By Year", &data::CAR_BY_YEAR, 53, false, 32,
+    {"Print Card By Year", &data::kCarByYear, 53, false, 32,
      "SPORT      NAME                 TEAM        POS    YEAR      BRAND        VALUE",
      {1, 12, 33, 45, 52, 62, 74}, 79},
-    {"Print Card By Brand", &data::CAR_BY_BRAND, 53, false, 32,
+    {"Print Card By Brand", &data::kCarByBrand, 53, false, 32,
      "SPORT      NAME                 TEAM        POS    YEAR     BRAND         VALUE",
      {1, 12, 33, 45, 52, 61, 75}, 80},
-    {"Print Card By Value", &data::CAR_BY_VALUE, 53, false, 32,
+    {"Print Card By Value", &data::kCarByValue, 53, false, 32,
      "SPORT      NAME                 TEAM        POS      YEAR     BRAND       VALUE",
      {1, 12, 33, 45, 54, 63, 75}, 80},
 }};
 
 
-// Gives the layout in REPORT_VARIANTS of the report in the order of `key`; a key
+// Gives the layout in kReportVariants of the report in the order of `key`; a key
 // without a report stops the compilation wherever it is needed as a constant.
 // Keys are told apart by their number: the addresses of two different keys
 // do not compare as a constant under every compiler setting (the sanitizers').
 constexpr const ReportVariant& report_variant(const data::Key& key) {
-  for (const ReportVariant& variant : REPORT_VARIANTS) {
+  for (const ReportVariant& variant : kReportVariants) {
     if (variant.key->number == key.number) return variant;
   }
   throw "no report is in the order of this key";

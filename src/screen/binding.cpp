@@ -4,21 +4,21 @@
 
 namespace gs::screen {
 
-const BindingOps STRING_BINDING{
+const BindingOps kStringBinding{
     [](const Binding& b) { return *static_cast<const std::string*>(b.object); },
     [](const Binding& b, std::string_view v) { *static_cast<std::string*>(b.object) = std::string(v); },
     nullptr,
     nullptr,
 };
 
-const BindingOps UNITS_BINDING{
+const BindingOps kUnitsBinding{
     nullptr,
     nullptr,
     [](const Binding& b) { return *static_cast<const std::int64_t*>(b.object); },
     [](const Binding& b, std::int64_t v) { *static_cast<std::int64_t*>(b.object) = v; },
 };
 
-const BindingOps DATE_BINDING{
+const BindingOps kDateBinding{
     [](const Binding& b) { return format_date(*static_cast<const Date*>(b.object)); },
     nullptr,
     nullptr,

@@ -53,17 +53,17 @@ struct Binding {
   }
 };
 
-extern const BindingOps STRING_BINDING;  // std::string
-extern const BindingOps UNITS_BINDING;   // std::int64_t in units
-extern const BindingOps DATE_BINDING;    // Date, read as "mm/dd/yy", not written
+extern const BindingOps kStringBinding;  // std::string
+extern const BindingOps kUnitsBinding;   // std::int64_t in units
+extern const BindingOps kDateBinding;    // Date, read as "mm/dd/yy", not written
 
 constexpr Binding bind_text(std::string& variable) {
-  return {Binding::Kind::Text, &STRING_BINDING, &variable, nullptr, 0, 0};
+  return {Binding::Kind::Text, &kStringBinding, &variable, nullptr, 0, 0};
 }
 constexpr Binding bind_units(std::int64_t& variable, int decimals) {
-  return {Binding::Kind::Number, &UNITS_BINDING, &variable, nullptr, 0, decimals};
+  return {Binding::Kind::Number, &kUnitsBinding, &variable, nullptr, 0, decimals};
 }
-constexpr Binding bind_date(Date& variable) { return {Binding::Kind::Text, &DATE_BINDING, &variable, nullptr, 8, 0}; }
+constexpr Binding bind_date(Date& variable) { return {Binding::Kind::Text, &kDateBinding, &variable, nullptr, 8, 0}; }
 
 // Gives the text of a bound variable as a field of this picture shows it: a
 // number through a number picture, a text cut or padded to the picture's
@@ -74,7 +74,7 @@ std::string format_var(const Binding& var, const Picture& picture);
 // number binding the number at its start read as a value in units
 // (read_number(): blanks before it, a sign right before its digits, more
 // decimals than the variable keeps dropped, a magnitude beyond
-// NUMBER_TEXT_LIMIT held there; the variable may hold less).
+// kNumberTextLimit held there; the variable may hold less).
 void store_var(const Binding& var, std::string_view text);
 
 }  // namespace gs::screen

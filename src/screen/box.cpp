@@ -11,8 +11,8 @@ namespace gs::screen {
 
 void draw_frame(const BoxCharacters& box, int top, int left, int rows, int columns, std::uint8_t attr,
                 std::string_view title) {
-  char line[terminal::DISPLAY_COLUMNS];
-  if (columns > terminal::DISPLAY_COLUMNS) columns = terminal::DISPLAY_COLUMNS;
+  char line[terminal::kDisplayColumns];
+  if (columns > terminal::kDisplayColumns) columns = terminal::kDisplayColumns;
   const auto n = static_cast<std::size_t>(columns);
   for (int r = 0; r < rows; ++r) {
     const BoxLine kind = r == 0 ? BoxLine::Top : r == rows - 1 ? BoxLine::Bottom : BoxLine::Side;

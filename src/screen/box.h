@@ -16,8 +16,8 @@ namespace gs::screen {
 struct BoxCharacters {
   char top_left, top_right, bottom_left, bottom_right, horizontal, vertical, left_tee, right_tee;
 };
-inline constexpr BoxCharacters DOUBLE_LINES{'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA', '\xCC', '\xB9'};
-inline constexpr BoxCharacters SINGLE_LINES{'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3', '\xC3', '\xB4'};
+inline constexpr BoxCharacters kDoubleLines{'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA', '\xCC', '\xB9'};
+inline constexpr BoxCharacters kSingleLines{'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3', '\xC3', '\xB4'};
 
 enum class BoxLine : std::uint8_t { Top, Divider, Side, Bottom };
 
@@ -36,32 +36,32 @@ constexpr void form_box_line(const BoxCharacters& box, BoxLine line, char* out, 
   for (int c = 0; c < columns; ++c) out[c] = c == 0 ? first : c == columns - 1 ? last : fill;
 }
 
-// BoxLines holds the four lines of a box of COLUMNS, formed once, at compile time.
-template <int COLUMNS>
+// BoxLines holds the four lines of a box of kColumns, formed once, at compile time.
+template <int kColumns>
 struct BoxLines {
-  std::array<char, COLUMNS> top{}, divider{}, side{}, bottom{};
+  std::array<char, kColumns> top{}, divider{}, side{}, bottom{};
   constexpr BoxLines() {
-    form_box_line(DOUBLE_LINES, BoxLine::Top, top.data(), COLUMNS);
-    form_box_line(DOUBLE_LINES, BoxLine::Divider, divider.data(), COLUMNS);
-    form_box_line(DOUBLE_LINES, BoxLine::Side, side.data(), COLUMNS);
-    form_box_line(DOUBLE_LINES, BoxLine::Bottom, bottom.data(), COLUMNS);
+    form_box_line(kDoubleLines, BoxLine::Top, top.data(), kColumns);
+    form_box_line(kDoubleLines, BoxLine::Divider, divider.data(), kColumns);
+    form_box_line(kDoubleLines, BoxLine::Side, side.data(), kColumns);
+    form_box_line(kDoubleLines, BoxLine::Bottom, bottom.data(), kColumns);
   }
 };
-template <int COLUMNS>
-inline constexpr BoxLines<COLUMNS> BOX_LINES{};
+template <int kColumns>
+inline constexpr BoxLines<kColumns> kBoxLines{};
 
-// Gives the text items of a double-line box around a window of ROWS x COLUMNS:
+// Gives the text items of a double-line box around a window of kRows x kColumns:
 // the top and bottom lines, a divider (tees and a line) on each row listed
-// in DIVIDERS, and side lines on the other rows that leave the cells between
+// in kDividers, and side lines on the other rows that leave the cells between
 // them as they are.
-template <int ROWS, int COLUMNS, int... DIVIDERS>
-constexpr std::array<Item, ROWS> double_box(ItemColour colour) {
-  const BoxLines<COLUMNS>& lines = BOX_LINES<COLUMNS>;
-  auto view = [](const std::array<char, COLUMNS>& a) { return std::string_view(a.data(), a.size()); };
-  std::array<Item, ROWS> items{};
-  for (int r = 1; r <= ROWS; ++r) {
-    const bool divider = ((r == DIVIDERS) || ...);
-    const auto& line = r == 1 ? lines.top : r == ROWS ? lines.bottom : divider ? lines.divider : lines.side;
+template <int kRows, int kColumns, int... kDividers>
+constexpr std::array<Item, kRows> double_box(ItemColour colour) {
+  const BoxLines<kColumns>& lines = kBoxLines<kColumns>;
+  auto view = [](const std::array<char, kColumns>& a) { return std::string_view(a.data(), a.size()); };
+  std::array<Item, kRows> items{};
+  for (int r = 1; r <= kRows; ++r) {
+    const bool divider = ((r == kDividers) || ...);
+    const auto& line = r == 1 ? lines.top : r == kRows ? lines.bottom : divider ? lines.divider : lines.side;
     items[static_cast<std::size_t>(r - 1)] = text_item(r, 1, view(line), colour);
   }
   return items;

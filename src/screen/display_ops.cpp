@@ -5,7 +5,7 @@
 namespace gs::screen {
 
 std::uint8_t reverse_of(std::uint8_t a) {
-  return static_cast<std::uint8_t>(((a & 0x07) << 4) | ((a >> 4) & 0x07) | (a & terminal::ATTR_BLINK));
+  return static_cast<std::uint8_t>(((a & 0x07) << 4) | ((a >> 4) & 0x07) | (a & terminal::kAttrBlink));
 }
 
 std::uint8_t out_attr(std::uint8_t attr) { return runtime().forced() ? runtime().forced_attr() : attr; }
@@ -57,7 +57,7 @@ void force_colours(int foreground, int background) {
 
 void end_forced_colours() { runtime().unforce(); }
 
-void blank_display() { blank_display(1, 1, terminal::DISPLAY_ROWS, terminal::DISPLAY_COLUMNS); }
+void blank_display() { blank_display(1, 1, terminal::kDisplayRows, terminal::kDisplayColumns); }
 
 void blank_display(int row, int column, int rows, int columns) {
   terminal::Frame& d = runtime().display();

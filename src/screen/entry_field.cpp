@@ -14,29 +14,29 @@ namespace gs::screen {
 
 namespace {
 
-constexpr char SOLID_BLOCK = '\xDB';
+constexpr char kSolidBlock = '\xDB';
 
 // The character a key types into a string field, or -1 when it types none:
 // the character keys, keypad plus and minus, Shift-Space.
 int typed_character(int code) {
   if (terminal::is_character_key(code)) return code;
-  if (code == terminal::KEY_PAD_PLUS) return '+';
-  if (code == terminal::KEY_PAD_MINUS) return '-';
-  if (code == terminal::KEY_SHIFT_SPACE) return ' ';
+  if (code == terminal::kKeyPadPlus) return '+';
+  if (code == terminal::kKeyPadMinus) return '-';
+  if (code == terminal::kKeyShiftSpace) return ' ';
   return -1;
 }
 
 // The other case of a letter of code page 437 (the ASCII letters and the
 // accented letters that have both cases there); other characters as they are.
 char other_case(char ch) {
-  static constexpr unsigned char PAIRS[][2] = {
+  static constexpr unsigned char kPairs[][2] = {
       {0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
       {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
   };
   const auto c = static_cast<unsigned char>(ch);
   if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
   if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-  for (const auto& pair : PAIRS) {
+  for (const auto& pair : kPairs) {
     if (c == pair[0]) return static_cast<char>(pair[1]);
     if (c == pair[1]) return static_cast<char>(pair[0]);
   }
@@ -70,20 +70,20 @@ class EntryEditor {
       show_cursor();
       FieldKey key = pending ? *pending : visit_.read_key();
       pending.reset();
-      if (key.code == terminal::KEY_MOUSE) {
+      if (key.code == terminal::kKeyMouse) {
         // A click on another entry field of the screen: backward as Up,
         // forward as Enter, field after field, until it is reached or a
         // required field refuses.  Anything else does nothing.
         const int to = clicked_field(last_mouse());
         if (to == 0) continue;
         if (to < visit_.field()) {
-          take_as_key(terminal::KEY_UP);
+          take_as_key(terminal::kKeyUp);
           visit_.content() = on_entry;
           return leave(FieldResult::backward(to));
         }
-        take_as_key(terminal::KEY_ENTER);
+        take_as_key(terminal::kKeyEnter);
         visit_.walk_to(to);
-        key = {terminal::KEY_ENTER, false};
+        key = {terminal::kKeyEnter, false};
       }
       // The whole text, not only the part in sight: a wide field may change
       // out of its picture.
@@ -137,10 +137,10 @@ class EntryEditor {
   Step act(const FieldKey& key, const std::string& on_entry) {
     if (key.alerted) return Step::Forward;
     switch (key.code) {
-      case terminal::KEY_ENTER:
-      case terminal::KEY_DOWN: return Step::Forward;
-      case terminal::KEY_UP: return Step::Backward;
-      case terminal::KEY_ESC:
+      case terminal::kKeyEnter:
+      case terminal::kKeyDown: return Step::Forward;
+      case terminal::kKeyUp: return Step::Backward;
+      case terminal::kKeyEsc:
         if (!changed_) return Step::Backward;
         // Changed: the text on entry comes back and the field goes on.
         begin(on_entry);
@@ -157,13 +157,13 @@ class EntryEditor {
   // which ends complete-the-screen mode and is handed back as the first key
   // of further editing.
   FieldKey refuse_empty() {
-    put_text(row_, column_, std::string(static_cast<std::size_t>(width()), SOLID_BLOCK), visit_.highlight());
+    put_text(row_, column_, std::string(static_cast<std::size_t>(width()), kSolidBlock), visit_.highlight());
     beep();
     visit_.end_complete_mode();
     // A mouse report that does nothing here (the click's own release, a
     // click beside the fields) leaves the signal as it is.
     FieldKey key = visit_.read_key();
-    while (key.code == terminal::KEY_MOUSE && clicked_field(last_mouse()) == 0) key = visit_.read_key();
+    while (key.code == terminal::kKeyMouse && clicked_field(last_mouse()) == 0) key = visit_.read_key();
     return key;
   }
 
@@ -235,33 +235,33 @@ class StringEditor final : public EntryEditor {
     const int ch = typed_character(code);
     if (ch >= 0) return type(static_cast<char>(ch));
     switch (code) {
-      case terminal::KEY_INS: runtime().set_insert_mode(!runtime().insert_mode()); return Step::Edit;
-      case terminal::KEY_LEFT: return move_to(cursor_ - 1, cursor_ > 0);
-      case terminal::KEY_RIGHT: return move_to(cursor_ + 1, cursor_ < width_);
-      case terminal::KEY_HOME: return move_to(0, true);
-      case terminal::KEY_END: return move_to(end_position(), true);
-      case terminal::KEY_TAB:
+      case terminal::kKeyIns: runtime().set_insert_mode(!runtime().insert_mode()); return Step::Edit;
+      case terminal::kKeyLeft: return move_to(cursor_ - 1, cursor_ > 0);
+      case terminal::kKeyRight: return move_to(cursor_ + 1, cursor_ < width_);
+      case terminal::kKeyHome: return move_to(0, true);
+      case terminal::kKeyEnd: return move_to(end_position(), true);
+      case terminal::kKeyTab:
         return move_to(cursor_ / 8 * 8 + 8 > width_ ? width_ : cursor_ / 8 * 8 + 8, cursor_ < width_);
-      case terminal::KEY_SHIFT_TAB: return move_to((cursor_ - 1) / 8 * 8, cursor_ > 0);
-      case terminal::KEY_BACKSPACE: return backspace();
-      case terminal::KEY_DEL:
+      case terminal::kKeyShiftTab: return move_to((cursor_ - 1) / 8 * 8, cursor_ > 0);
+      case terminal::kKeyBackspace: return backspace();
+      case terminal::kKeyDel:
         if (cursor_ >= width_) return Step::Refused;
         remove_at(cursor_);
         return Step::Edit;
-      case terminal::KEY_CTRL_HOME:
+      case terminal::kKeyCtrlHome:
         text_.assign(static_cast<std::size_t>(width_), ' ');
         cursor_ = 0;
         return Step::Edit;
-      case terminal::KEY_CTRL_END:
+      case terminal::kKeyCtrlEnd:
         for (int i = cursor_; i < width_; ++i) at(i) = ' ';
         return Step::Edit;
-      case terminal::KEY_CTRL_LEFT: return previous_word();
-      case terminal::KEY_CTRL_RIGHT: return next_word();
-      case terminal::KEY_PAD_STAR:
+      case terminal::kKeyCtrlLeft: return previous_word();
+      case terminal::kKeyCtrlRight: return next_word();
+      case terminal::kKeyPadStar:
         if (cursor_ >= width_ || at(width_ - 1) != ' ') return Step::Refused;
         insert_at(cursor_, ' ');
         return Step::Edit;
-      case terminal::KEY_CTRL_BACKSLASH:
+      case terminal::kKeyCtrlBackslash:
         if (cursor_ >= width_) return Step::Refused;
         at(cursor_) = other_case(at(cursor_));
         ++cursor_;
@@ -422,26 +422,26 @@ class NumberEditor final : public EntryEditor {
         overwrite_ = true;
         cursor_ = integers_;
         return Step::Edit;
-      case terminal::KEY_LEFT: return move_to(cursor_ - 1, cursor_ > 0);
-      case terminal::KEY_RIGHT: return move_to(cursor_ + 1, cursor_ < count() - 1);
-      case terminal::KEY_END: return move_to(count() - 1, true);
-      case terminal::KEY_HOME: home(); return Step::Edit;
-      case terminal::KEY_INS:
+      case terminal::kKeyLeft: return move_to(cursor_ - 1, cursor_ > 0);
+      case terminal::kKeyRight: return move_to(cursor_ + 1, cursor_ < count() - 1);
+      case terminal::kKeyEnd: return move_to(count() - 1, true);
+      case terminal::kKeyHome: home(); return Step::Edit;
+      case terminal::kKeyIns:
         overwrite_ = !overwrite_;
         home();
         return Step::Edit;
-      case terminal::KEY_BACKSPACE: return backspace();
-      case terminal::KEY_CTRL_HOME:
+      case terminal::kKeyBackspace: return backspace();
+      case terminal::kKeyCtrlHome:
         clear();
         home();
         return Step::Edit;
-      case terminal::KEY_CTRL_END:
+      case terminal::kKeyCtrlEnd:
         for (int k = cursor_; k < count(); ++k) digit(k) = 0;
         return Step::Edit;
       case '+':
-      case terminal::KEY_PAD_PLUS: negative_ = false; return Step::Forward;
+      case terminal::kKeyPadPlus: negative_ = false; return Step::Forward;
       case '-':
-      case terminal::KEY_PAD_MINUS: negative_ = magnitude() != 0; return Step::Forward;
+      case terminal::kKeyPadMinus: negative_ = magnitude() != 0; return Step::Forward;
       default: return std::nullopt;
     }
   }

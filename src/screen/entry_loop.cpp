@@ -58,11 +58,11 @@ int chosen_item() { return runtime().chosen(); }
 void select_field(int field) {
   OpenScreen& s = innermost("SELECT");
   int f = field;
-  if (field == THIS_FIELD)
+  if (field == kThisField)
     f = s.last_completed;
-  else if (field == PREVIOUS_FIELD)
+  else if (field == kPreviousField)
     f = s.last_completed - 1;
-  else if (field == NEXT_FIELD)
+  else if (field == kNextField)
     f = s.last_completed + 1;
   if (f < 1) f = 1;
   if (f > s.field_count()) f = s.field_count();

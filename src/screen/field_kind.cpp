@@ -38,11 +38,11 @@ void FieldVisit::enter(const DisplayPosition& place, const Item& topic_item) con
 FieldKey FieldVisit::read_key() const {
   if (screen_.complete_mode) {
     runtime().set_last_key(0);  // no key is read: Enter is taken
-    return {terminal::KEY_ENTER, false};
+    return {terminal::kKeyEnter, false};
   }
   if (screen_.mouse_target > field_) {
-    runtime().set_last_key(terminal::KEY_ENTER);  // as the Enter that the keys would take
-    return {terminal::KEY_ENTER, false};
+    runtime().set_last_key(terminal::kKeyEnter);  // as the Enter that the keys would take
+    return {terminal::kKeyEnter, false};
   }
   screen_.mouse_target = 0;  // reached
   return read_field_key();
@@ -53,7 +53,7 @@ void FieldVisit::set_choice(int item_number) const { runtime().set_chosen(item_n
 HighlightGuard::HighlightGuard(int row, int column, int width, std::uint8_t attr)
     : row_(row),
       column_(column),
-      width_(width < 0 ? 0 : width > terminal::DISPLAY_COLUMNS ? terminal::DISPLAY_COLUMNS : width) {
+      width_(width < 0 ? 0 : width > terminal::kDisplayColumns ? terminal::kDisplayColumns : width) {
   terminal::Frame& d = runtime().display();
   for (int i = 0; i < width_; ++i) {
     const int c = column_ + i;

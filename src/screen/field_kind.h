@@ -102,7 +102,7 @@ class HighlightGuard {
 
  private:
   int row_, column_, width_;
-  std::array<std::uint8_t, terminal::DISPLAY_COLUMNS> saved_{};
+  std::array<std::uint8_t, terminal::kDisplayColumns> saved_{};
 };
 
 // A FieldHandler is a kind of input field, as the entry loop hands it a visit.

@@ -33,20 +33,20 @@ int OpenScreen::display_column(const Item& it, int k) const {
 // first column, else centred.
 void place_window(int h, int w, const DisplayPosition& last, int& top, int& left) {
   const int R = last.row;
-  const int C = last.column < 1 ? 1 : last.column > terminal::DISPLAY_COLUMNS ? terminal::DISPLAY_COLUMNS : last.column;
+  const int C = last.column < 1 ? 1 : last.column > terminal::kDisplayColumns ? terminal::kDisplayColumns : last.column;
   const int W = last.width;
-  if (terminal::DISPLAY_ROWS - (R + 1) + 1 >= h)
+  if (terminal::kDisplayRows - (R + 1) + 1 >= h)
     top = R + 1;
   else if (h <= R - 1)
     top = R - h;
   else
-    top = (terminal::DISPLAY_ROWS - h) / 2 + 1;
-  if (terminal::DISPLAY_COLUMNS - (C + W) + 1 >= w)
+    top = (terminal::kDisplayRows - h) / 2 + 1;
+  if (terminal::kDisplayColumns - (C + W) + 1 >= w)
     left = C + W;
   else if (w <= C)
     left = C - w + 1;
   else
-    left = (terminal::DISPLAY_COLUMNS - w) / 2 + 1;
+    left = (terminal::kDisplayColumns - w) / 2 + 1;
 }
 
 }  // namespace gs::screen

@@ -15,11 +15,11 @@ namespace gs::screen {
 
 namespace {
 
-constexpr int TOP = 8, LEFT = 11, ROWS = 9, COLUMNS = 60;
-constexpr int TEXT_ROWS = ROWS - 4;  // the frame, a blank and the prompt row
-constexpr std::uint8_t COLOUR = 0x4F;  // white on red
+constexpr int kTop = 8, kLeft = 11, kRows = 9, kColumns = 60;
+constexpr int kTextRows = kRows - 4;  // the frame, a blank and the prompt row
+constexpr std::uint8_t kColour = 0x4F;  // white on red
 
-constexpr std::size_t TEXT_WIDTH = COLUMNS - 4;  // the frame and a blank either side
+constexpr std::size_t kTextWidth = kColumns - 4;  // the frame and a blank either side
 
 // Appends `text` to `lines`, wrapped at blanks to the window's width (a
 // word longer than the width is cut where the line ends).
@@ -35,14 +35,14 @@ void append_wrapped(std::vector<std::string>& lines, std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view word = text.substr(pos, end - pos);
     pos = end;
-    if (!line.empty() && line.size() + 1 + word.size() > TEXT_WIDTH) {
+    if (!line.empty() && line.size() + 1 + word.size() > kTextWidth) {
       lines.push_back(std::move(line));
       line.clear();
     }
     // A word longer than a line starts one of its own and goes on onto the next.
-    while (word.size() > TEXT_WIDTH) {
-      lines.emplace_back(word.substr(0, TEXT_WIDTH));
-      word.remove_prefix(TEXT_WIDTH);
+    while (word.size() > kTextWidth) {
+      lines.emplace_back(word.substr(0, kTextWidth));
+      word.remove_prefix(kTextWidth);
     }
     if (!line.empty()) line.push_back(' ');
     line += word;
@@ -60,7 +60,7 @@ std::vector<std::string> report_lines(const base::FatalReport& r) {
   return lines;
 }
 
-void frame() { draw_frame(DOUBLE_LINES, TOP, LEFT, ROWS, COLUMNS, COLOUR, "Program Halt"); }
+void frame() { draw_frame(kDoubleLines, kTop, kLeft, kRows, kColumns, kColour, "Program Halt"); }
 
 // Shows the report a window-full at a time, each ended by a key.
 void present_halt(const base::FatalReport& report) {
@@ -69,15 +69,15 @@ void present_halt(const base::FatalReport& report) {
   rt.unforce();
   rt.cursor().visible = false;
   const auto lines = report_lines(report);
-  for (std::size_t first = 0; first < lines.size(); first += TEXT_ROWS) {
+  for (std::size_t first = 0; first < lines.size(); first += kTextRows) {
     frame();
-    for (int i = 0; i < TEXT_ROWS && first + static_cast<std::size_t>(i) < lines.size(); ++i)
-      put_text(TOP + 1 + i, LEFT + 2, lines[first + static_cast<std::size_t>(i)], COLOUR);
-    put_text(TOP + ROWS - 2, LEFT + 1, centred_text("Press any key to continue", COLUMNS - 2), COLOUR);
+    for (int i = 0; i < kTextRows && first + static_cast<std::size_t>(i) < lines.size(); ++i)
+      put_text(kTop + 1 + i, kLeft + 2, lines[first + static_cast<std::size_t>(i)], kColour);
+    put_text(kTop + kRows - 2, kLeft + 1, centred_text("Press any key to continue", kColumns - 2), kColour);
     present();
     try {
       // A key goes on; the mouse is not a key here.
-      while (rt.console()->read_key() == terminal::KEY_MOUSE) {
+      while (rt.console()->read_key() == terminal::kKeyMouse) {
       }
     } catch (const std::runtime_error&) {
       return;  // no keyboard left to wait on: go on ending

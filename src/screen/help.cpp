@@ -20,9 +20,9 @@ namespace gs::screen {
 
 namespace {
 
-constexpr std::uint8_t HELP_COLOUR = 0x70;   // black on light grey
-constexpr int MAX_ROWS = 20;                 // the window, frame included
-constexpr int MAX_COLUMNS = 76;
+constexpr std::uint8_t kHelpColour = 0x70;   // black on light grey
+constexpr int kMaxRows = 20;                 // the window, frame included
+constexpr int kMaxColumns = 76;
 
 std::string upper(std::string_view s) {
   std::string u(s);
@@ -34,7 +34,7 @@ std::string upper(std::string_view s) {
 // Draws a framed window of the run time and returns what it covers.
 std::vector<terminal::Cell> open_window(int top, int left, int rows, int columns, std::string_view title) {
   auto saved = save_rect(top, left, rows, columns);
-  draw_frame(SINGLE_LINES, top, left, rows, columns, HELP_COLOUR, title);
+  draw_frame(kSingleLines, top, left, rows, columns, kHelpColour, title);
   return saved;
 }
 
@@ -52,12 +52,12 @@ void show_message(std::string_view message) {
   int top, left;
   place_window(rows, columns, runtime().last_position(), top, left);
   const auto saved = open_window(top, left, rows, columns, "Help");
-  put_text(top + 1, left + 2, message, HELP_COLOUR);
-  put_text(top + 2, left + 2, hint, HELP_COLOUR);
+  put_text(top + 1, left + 2, message, kHelpColour);
+  put_text(top + 2, left + 2, hint, kHelpColour);
   const terminal::CursorState cursor = runtime().cursor();
   runtime().cursor().visible = false;
   // Any key closes it, and so does a click outside it.
-  while (read_window_key() == terminal::KEY_MOUSE && !clicked_outside(top, left, rows, columns)) {
+  while (read_window_key() == terminal::kKeyMouse && !clicked_outside(top, left, rows, columns)) {
   }
   restore_rect(top, left, rows, columns, saved);
   runtime().cursor() = cursor;
@@ -95,7 +95,7 @@ bool read_regular_file(const std::string& path, std::size_t cap, std::string& by
 
 bool read_help_file(const std::string& path, std::map<std::string, HelpTopic>& topics) {
   std::string text;
-  if (!read_regular_file(path, HELP_FILE_MAX_BYTES, text)) return false;
+  if (!read_regular_file(path, kHelpFileMaxBytes, text)) return false;
   HelpTopic* current = nullptr;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
@@ -123,28 +123,28 @@ bool read_help_file(const std::string& path, std::map<std::string, HelpTopic>& t
 void show_help(std::string_view topic) {
   Runtime& rt = runtime();
   if (rt.help_file().empty() || topic.empty()) {
-    show_message(HELP_UNAVAILABLE);
+    show_message(kHelpUnavailable);
     return;
   }
   std::map<std::string, HelpTopic> topics;
   struct stat st{};
   if (::stat(rt.help_file().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    show_message(std::string(HELP_FILE_IS) + std::string(base::file_kind_text(st.st_mode)) +
-                 std::string(HELP_FILE_NOT_REGULAR));
+    show_message(std::string(kHelpFileIs) + std::string(base::file_kind_text(st.st_mode)) +
+                 std::string(kHelpFileNotRegular));
     return;
   }
   if (!read_help_file(rt.help_file(), topics)) {
-    show_message(HELP_FILE_MISSING);
+    show_message(kHelpFileMissing);
     return;
   }
   const auto it = topics.find(upper(topic).substr(0, 8));
   if (it == topics.end()) {
-    show_message(HELP_TOPIC_MISSING);
+    show_message(kHelpTopicMissing);
     return;
   }
   const HelpTopic& t = it->second;
   const int lines = static_cast<int>(t.lines.size());
-  const int rows = std::min(MAX_ROWS, lines + 3);  // frame and the key line
+  const int rows = std::min(kMaxRows, lines + 3);  // frame and the key line
   const int page = rows - 3;
   const bool scrolls = lines > page;
   // The key line names the keys that do something: the scrolling keys while
@@ -155,7 +155,7 @@ void show_help(std::string_view topic) {
   int text_width = static_cast<int>(t.title.size()) + 2;
   for (const auto& l : t.lines) text_width = std::max(text_width, static_cast<int>(l.size()));
   text_width = std::max(text_width, static_cast<int>((scrolls ? more : close).size()));
-  const int columns = std::min(MAX_COLUMNS, std::max(text_width, 30) + 4);
+  const int columns = std::min(kMaxColumns, std::max(text_width, 30) + 4);
   int top, left;
   place_window(rows, columns, rt.last_position(), top, left);
   const auto saved = open_window(top, left, rows, columns, t.title);
@@ -168,27 +168,27 @@ void show_help(std::string_view topic) {
       const int n = first + r;
       std::string l = n < lines ? t.lines[static_cast<std::size_t>(n)] : "";
       l.resize(static_cast<std::size_t>(columns - 4), ' ');
-      put_text(top + 1 + r, left + 2, l, HELP_COLOUR);
+      put_text(top + 1 + r, left + 2, l, kHelpColour);
     }
     std::string k = !scrolls ? close : first < last_first ? more : back;
     k.resize(static_cast<std::size_t>(columns - 4), ' ');
-    put_text(top + rows - 2, left + 2, k, HELP_COLOUR);
+    put_text(top + rows - 2, left + 2, k, kHelpColour);
     int key = read_window_key();
-    if (key == terminal::KEY_MOUSE) {
+    if (key == terminal::kKeyMouse) {
       // The wheel scrolls as Up and Down; a click outside the window closes it.
       const terminal::MouseEvent e = last_mouse();
       if (clicked_outside(top, left, rows, columns)) break;
-      key = !e.wheel() ? 0 : e.button == terminal::MouseButton::wheel_up ? terminal::KEY_UP : terminal::KEY_DOWN;
+      key = !e.wheel() ? 0 : e.button == terminal::MouseButton::wheel_up ? terminal::kKeyUp : terminal::kKeyDown;
     }
-    if (key == terminal::KEY_ESC || key == terminal::KEY_ENTER || key == 'q' || key == 'Q' || key == terminal::KEY_F1 ||
-        key == terminal::KEY_SHIFT_F1 || key == terminal::KEY_CTRL_ESC)
+    if (key == terminal::kKeyEsc || key == terminal::kKeyEnter || key == 'q' || key == 'Q' || key == terminal::kKeyF1 ||
+        key == terminal::kKeyShiftF1 || key == terminal::kKeyCtrlEsc)
       break;
-    if (key == terminal::KEY_DOWN) first = std::min(first + 1, last_first);
-    else if (key == terminal::KEY_UP) first = std::max(first - 1, 0);
-    else if (key == terminal::KEY_PGDN) first = std::min(first + page, last_first);
-    else if (key == terminal::KEY_PGUP) first = std::max(first - page, 0);
-    else if (key == terminal::KEY_HOME) first = 0;
-    else if (key == terminal::KEY_END) first = last_first;
+    if (key == terminal::kKeyDown) first = std::min(first + 1, last_first);
+    else if (key == terminal::kKeyUp) first = std::max(first - 1, 0);
+    else if (key == terminal::kKeyPgdn) first = std::min(first + page, last_first);
+    else if (key == terminal::kKeyPgup) first = std::max(first - page, 0);
+    else if (key == terminal::kKeyHome) first = 0;
+    else if (key == terminal::kKeyEnd) first = last_first;
   }
   restore_rect(top, left, rows, columns, saved);
   rt.cursor() = cursor;

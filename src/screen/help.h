@@ -21,11 +21,11 @@ struct HelpTopic {
 };
 
 // A help file is read up to this size, in bytes; a larger one counts as missing.
-inline constexpr std::size_t HELP_FILE_MAX_BYTES = std::size_t{1024} * 1024;
+inline constexpr std::size_t kHelpFileMaxBytes = std::size_t{1024} * 1024;
 
 // Reads a help file; false when it cannot be opened, is not a regular file
 // (a FIFO, a device, a directory, or a link to one) or is larger than
-// HELP_FILE_MAX_BYTES.  It never waits.
+// kHelpFileMaxBytes.  It never waits.
 bool read_help_file(const std::string& path, std::map<std::string, HelpTopic>& topics);
 
 // Shows the help window of `topic` from the help file that set_help named,
@@ -38,13 +38,13 @@ bool read_help_file(const std::string& path, std::map<std::string, HelpTopic>& t
 // Ctrl-Break shows its stop box from either.
 void show_help(std::string_view topic);
 
-inline constexpr std::string_view HELP_FILE_MISSING = "Help file cannot be found";
+inline constexpr std::string_view kHelpFileMissing = "Help file cannot be found";
 // A help file that is there but is no regular file (a FIFO, a directory, a
 // device, or a link to one) is named for what it is: "Help file is a FIFO,
 // not a regular file".
-inline constexpr std::string_view HELP_FILE_IS = "Help file is ";
-inline constexpr std::string_view HELP_FILE_NOT_REGULAR = ", not a regular file";
-inline constexpr std::string_view HELP_TOPIC_MISSING = "No help for this topic can be found";
-inline constexpr std::string_view HELP_UNAVAILABLE = "No help is available";
+inline constexpr std::string_view kHelpFileIs = "Help file is ";
+inline constexpr std::string_view kHelpFileNotRegular = ", not a regular file";
+inline constexpr std::string_view kHelpTopicMissing = "No help for this topic can be found";
+inline constexpr std::string_view kHelpUnavailable = "No help is available";
 
 }  // namespace gs::screen

@@ -16,9 +16,9 @@ FieldKey read_field_key() {
   for (;;) {
     const int code = read_window_key();  // Ctrl-Break shows its box there
     if (code <= 0) continue;
-    if (code == terminal::KEY_MOUSE) return {code, false};
+    if (code == terminal::kKeyMouse) return {code, false};
     rt.set_last_key(code);
-    if ((code == terminal::KEY_F1 || code == terminal::KEY_SHIFT_F1) && !rt.current_topic().empty()) {
+    if ((code == terminal::kKeyF1 || code == terminal::kKeyShiftF1) && !rt.current_topic().empty()) {
       show_help(rt.current_topic());
       continue;
     }
@@ -43,7 +43,7 @@ std::string word_at(int row, int column) {
   if (!letter(at(column))) return "";
   int first = column, last = column;
   while (first > 1 && letter(at(first - 1))) --first;
-  while (last < terminal::DISPLAY_COLUMNS && letter(at(last + 1))) ++last;
+  while (last < terminal::kDisplayColumns && letter(at(last + 1))) ++last;
   std::string word;
   for (int c = first; c <= last; ++c) word.push_back(at(c));
   return word;
@@ -63,7 +63,7 @@ int peek_key() {
   Runtime& rt = runtime();
   for (;;) {
     const int code = rt.console()->peek_key();
-    if (code != terminal::KEY_CTRL_BREAK) return code;
+    if (code != terminal::kKeyCtrlBreak) return code;
     rt.console()->read_key();  // take the Ctrl-Break away and show its box
     ctrl_break_box();
   }

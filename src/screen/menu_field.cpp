@@ -17,7 +17,7 @@ bool overlaps(const MenuItemPlace& a, const MenuItemPlace& b) {
 }
 
 long distance(const MenuItemPlace& a, const MenuItemPlace& b) {
-  const long dr = static_cast<long>(std::abs(a.row - b.row)) * terminal::DISPLAY_COLUMNS / terminal::DISPLAY_ROWS;
+  const long dr = static_cast<long>(std::abs(a.row - b.row)) * terminal::kDisplayColumns / terminal::kDisplayRows;
   const long dc = a.column - b.column;
   return dr * dr + dc * dc;
 }
@@ -82,8 +82,8 @@ int horizontal_neighbour(const std::vector<MenuItemPlace>& items, int i, int dir
 }
 
 std::string padded(std::string_view s) {
-  std::string p(s.substr(0, MENU_VALUE_WIDTH));
-  p.resize(MENU_VALUE_WIDTH, ' ');
+  std::string p(s.substr(0, kMenuValueWidth));
+  p.resize(kMenuValueWidth, ' ');
   return p;
 }
 
@@ -249,7 +249,7 @@ class MenuVisit {
       // position (where a window opened next is placed) and its topic.
       h_ = k;
       visit_.enter({p.row, p.column, p.width}, visit_.screen().item(items_[static_cast<std::size_t>(k)]));
-      take_as_key(terminal::KEY_ENTER);
+      take_as_key(terminal::kKeyEnter);
       return choose();
     }
     return std::nullopt;
@@ -307,17 +307,17 @@ FieldResult MenuFieldHandler::visit(const FieldVisit& field) {
     if (key.alerted) return menu.alerted();
     std::optional<FieldResult> end;
     switch (key.code) {
-      case terminal::KEY_ENTER: return menu.choose();
-      case terminal::KEY_ESC: return menu.leave(false);
-      case terminal::KEY_UP: end = menu.vertical(true); break;
-      case terminal::KEY_DOWN: end = menu.vertical(false); break;
-      case terminal::KEY_TAB: end = menu.tab(true); break;
-      case terminal::KEY_SHIFT_TAB: end = menu.tab(false); break;
-      case terminal::KEY_HOME: menu.home_end(true); break;
-      case terminal::KEY_END: menu.home_end(false); break;
-      case terminal::KEY_LEFT: menu.sideways(true); break;
-      case terminal::KEY_RIGHT: menu.sideways(false); break;
-      case terminal::KEY_MOUSE: end = menu.mouse(last_mouse()); break;
+      case terminal::kKeyEnter: return menu.choose();
+      case terminal::kKeyEsc: return menu.leave(false);
+      case terminal::kKeyUp: end = menu.vertical(true); break;
+      case terminal::kKeyDown: end = menu.vertical(false); break;
+      case terminal::kKeyTab: end = menu.tab(true); break;
+      case terminal::kKeyShiftTab: end = menu.tab(false); break;
+      case terminal::kKeyHome: menu.home_end(true); break;
+      case terminal::kKeyEnd: menu.home_end(false); break;
+      case terminal::kKeyLeft: menu.sideways(true); break;
+      case terminal::kKeyRight: menu.sideways(false); break;
+      case terminal::kKeyMouse: end = menu.mouse(last_mouse()); break;
       default: end = menu.letter(key.code); break;
     }
     if (end) return *end;

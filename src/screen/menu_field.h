@@ -10,7 +10,7 @@
 
 namespace gs::screen {
 
-inline constexpr int MENU_VALUE_WIDTH = 32;
+inline constexpr int kMenuValueWidth = 32;
 
 // MenuNeighbours holds the neighbours of every item of a menu, worked out from the layout: the
 // item above, below, left and right (indexes into the item list, -1 none).

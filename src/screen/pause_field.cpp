@@ -14,8 +14,8 @@ namespace {
 int answer_clicked(const FieldVisit& visit) {
   const OpenScreen& s = visit.screen();
   const std::string word = clicked_word(s.top, s.left, s.rows, s.columns);
-  if (word == "Enter") return terminal::KEY_ENTER;
-  if (word == "Esc") return terminal::KEY_ESC;
+  if (word == "Enter") return terminal::kKeyEnter;
+  if (word == "Esc") return terminal::kKeyEsc;
   return 0;
 }
 
@@ -25,7 +25,7 @@ FieldResult PauseFieldHandler::visit(const FieldVisit& visit) {
   const Item& it = visit.item();
   if (!it.pause.prompt.empty()) put_text(visit.row(), visit.column(), it.pause.prompt, visit.normal());
   FieldKey key = visit.read_key();
-  while (key.code == terminal::KEY_MOUSE) {
+  while (key.code == terminal::kKeyMouse) {
     key.code = answer_clicked(visit);
     if (key.code != 0) {
       take_as_key(key.code);
@@ -33,7 +33,7 @@ FieldResult PauseFieldHandler::visit(const FieldVisit& visit) {
       key = visit.read_key();
     }
   }
-  if (!key.alerted && (key.code == terminal::KEY_ESC || key.code == terminal::KEY_UP)) return FieldResult::backward();
+  if (!key.alerted && (key.code == terminal::kKeyEsc || key.code == terminal::kKeyUp)) return FieldResult::backward();
   return FieldResult::forward();
 }
 

@@ -58,7 +58,7 @@ class PointVisit {
   FieldKey wait(int k) const {
     const int top = visit_.row(k), left = visit_.column(k);
     visit_.enter({top, left, spec_.bar_columns});
-    std::array<std::optional<HighlightGuard>, terminal::DISPLAY_ROWS> lit;
+    std::array<std::optional<HighlightGuard>, terminal::kDisplayRows> lit;
     for (int r = 0; r < bar_rows(); ++r)
       lit[static_cast<std::size_t>(r)].emplace(top + r, left, spec_.bar_columns, visit_.highlight());
     return visit_.read_key();
@@ -91,7 +91,7 @@ class PointVisit {
 
  private:
   int bar_rows() const {
-    return spec_.bar_rows < 1 ? 1 : spec_.bar_rows > terminal::DISPLAY_ROWS ? terminal::DISPLAY_ROWS : spec_.bar_rows;
+    return spec_.bar_rows < 1 ? 1 : spec_.bar_rows > terminal::kDisplayRows ? terminal::kDisplayRows : spec_.bar_rows;
   }
 
   const FieldVisit& visit_;
@@ -102,14 +102,14 @@ class PointVisit {
 // The keys that end the field forward on the bar's row.
 bool chooses(int code) {
   switch (code) {
-    case terminal::KEY_ENTER:
-    case terminal::KEY_BACKSPACE:
-    case terminal::KEY_PGUP:
-    case terminal::KEY_PGDN:
-    case terminal::KEY_INS:
-    case terminal::KEY_DEL:
-    case terminal::KEY_CTRL_PGUP:
-    case terminal::KEY_CTRL_PGDN: return true;
+    case terminal::kKeyEnter:
+    case terminal::kKeyBackspace:
+    case terminal::kKeyPgup:
+    case terminal::kKeyPgdn:
+    case terminal::kKeyIns:
+    case terminal::kKeyDel:
+    case terminal::kKeyCtrlPgup:
+    case terminal::kKeyCtrlPgdn: return true;
     default: return terminal::is_character_key(code);
   }
 }
@@ -145,32 +145,32 @@ FieldResult PointFieldHandler::visit(const FieldVisit& field) {
     const FieldKey key = list.wait(bar);
     if (key.alerted || chooses(key.code)) return list.choose(bar);
     switch (key.code) {
-      case terminal::KEY_ESC: return list.leave();
-      case terminal::KEY_UP:
+      case terminal::kKeyEsc: return list.leave();
+      case terminal::kKeyUp:
         if (bar == 1) return list.choose(1);
         --bar;
         break;
-      case terminal::KEY_DOWN:
-      case terminal::KEY_TAB:
-      case terminal::KEY_RIGHT:
+      case terminal::kKeyDown:
+      case terminal::kKeyTab:
+      case terminal::kKeyRight:
         if (bar == n) return list.choose(n);
         do {
           ++bar;
         } while (bar < n && list.blank(bar));
         if (bar == n && list.blank(bar)) return list.choose(n);
         break;
-      case terminal::KEY_SHIFT_TAB:
-      case terminal::KEY_LEFT:
+      case terminal::kKeyShiftTab:
+      case terminal::kKeyLeft:
         if (bar == 1) return list.leave();
         --bar;
         break;
-      case terminal::KEY_HOME: bar = list.first_shown(); break;
-      case terminal::KEY_END: bar = list.last_shown(n); break;
-      case terminal::KEY_MOUSE: {
+      case terminal::kKeyHome: bar = list.first_shown(); break;
+      case terminal::kKeyEnd: bar = list.last_shown(n); break;
+      case terminal::kKeyMouse: {
         const terminal::MouseEvent e = last_mouse();
         if (e.wheel()) {
           const bool up = e.button == terminal::MouseButton::wheel_up;
-          take_as_key(up ? terminal::KEY_UP : terminal::KEY_DOWN);
+          take_as_key(up ? terminal::kKeyUp : terminal::kKeyDown);
           list.enter_row(up ? 1 : n);
           return list.choose(up ? 1 : n);
         }
@@ -178,7 +178,7 @@ FieldResult PointFieldHandler::visit(const FieldVisit& field) {
         const int k = list.row_at(e.row, e.column);
         if (k == 0) break;
         if (k == bar || e.double_click) {
-          take_as_key(terminal::KEY_ENTER);
+          take_as_key(terminal::kKeyEnter);
           list.enter_row(k);
           return list.choose(k);
         }

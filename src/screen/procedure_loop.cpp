@@ -11,8 +11,8 @@ namespace {
 // keys if it has any, and the entry loop runs until a field is completed.
 void accept_pass(ProcedureReactions& procedure) {
   screen::clear_alerts();
-  screen::alert_key(terminal::KEY_CTRL_ESC);
-  screen::alert_key(terminal::KEY_CTRL_ENTER);
+  screen::alert_key(terminal::kKeyCtrlEsc);
+  screen::alert_key(terminal::kKeyCtrlEnter);
   procedure.alert_keys();
   screen::accept_field();
 }
@@ -21,7 +21,7 @@ void accept_pass(ProcedureReactions& procedure) {
 // completed from the field just completed on, without keys.
 void complete_the_screen() {
   screen::update_variables();
-  screen::select_field(screen::THIS_FIELD);
+  screen::select_field(screen::kThisField);
   screen::select_complete_mode();
 }
 
@@ -32,10 +32,10 @@ void run_procedure_loop(ProcedureReactions& procedure) {
     procedure.before_accept();
     accept_pass(procedure);
     const int key = screen::last_key_code();
-    if (key == terminal::KEY_CTRL_ESC) return;
+    if (key == terminal::kKeyCtrlEsc) return;
     procedure.after_accept();
     const int field = screen::accepted_field();
-    if (key == terminal::KEY_CTRL_ENTER && !procedure.keeps_ctrl_enter(field)) {
+    if (key == terminal::kKeyCtrlEnter && !procedure.keeps_ctrl_enter(field)) {
       complete_the_screen();
       continue;
     }

@@ -1,7 +1,7 @@
 // The screen and keyboard run time offers the operations that the procedures
 // call, and the services that the run time's own windows use.
 //
-// The display is DISPLAY_ROWS x DISPLAY_COLUMNS cells.  Screens open in
+// The display is kDisplayRows x kDisplayColumns cells.  Screens open in
 // windows placed by the placement rule, save what lies under them, and put
 // it back when their procedure returns (the guard that open_screen gives).
 // accept_field visits the fields of the innermost screen and hands each to
@@ -53,7 +53,7 @@ namespace gs::screen {
 struct OpenScreen {
   const ScreenDef* def = nullptr;
   // The window on the display.
-  int top = 1, left = 1, rows = terminal::DISPLAY_ROWS, columns = terminal::DISPLAY_COLUMNS;
+  int top = 1, left = 1, rows = terminal::kDisplayRows, columns = terminal::kDisplayColumns;
   std::vector<terminal::Cell> saved;            // the display under the window
   std::vector<int> field_items;                 // field number - 1 -> item index
   std::vector<std::string> content;             // per item: the field's own content
@@ -108,7 +108,7 @@ int accepted_field();
 int last_key_code();
 // Gives the menu item chosen when a menu field was last completed by Enter; else 0.
 int chosen_item();
-// The next accept_field starts at this field (absolute, or THIS/PREVIOUS/NEXT_FIELD).
+// The next accept_field starts at this field (absolute, or THIS/PREVIOUS/kNextField).
 void select_field(int field);
 // Complete-the-screen mode: the next accept_field completes the fields from the
 // current one without reading keys; last_key_code becomes 0.
@@ -152,9 +152,9 @@ int peek_key();
 void beep();
 
 // Relative field numbers for select_field.
-inline constexpr int THIS_FIELD = -1;
-inline constexpr int PREVIOUS_FIELD = -2;
-inline constexpr int NEXT_FIELD = -3;
+inline constexpr int kThisField = -1;
+inline constexpr int kPreviousField = -2;
+inline constexpr int kNextField = -3;
 
 // Shows the new value of a display field's variable on the innermost screen
 // (a display field shows its variable as soon as it is assigned).
@@ -168,10 +168,10 @@ OpenScreen& innermost(const char* what);
 
 // Reads a key for a field: shows the display, waits, turns Ctrl-Break into
 // its stop box and F1 into help, notes the alert table.  A mouse report
-// comes back as KEY_MOUSE, never alerted, and is not the last key: last_key_code
+// comes back as kKeyMouse, never alerted, and is not the last key: last_key_code
 // stays as it was unless the field takes the report as a key (take_as_key).
 FieldKey read_field_key();
-// The report of the last KEY_MOUSE read (mouse.h), in display cells.
+// The report of the last kKeyMouse read (mouse.h), in display cells.
 terminal::MouseEvent last_mouse();
 // A mouse report that does what a key does: that key becomes the last key.
 void take_as_key(int code);

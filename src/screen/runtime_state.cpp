@@ -26,7 +26,7 @@ void Runtime::pop() {
 }
 
 bool Runtime::add_alert(int low, int high) {
-  if (alert_count_ >= ALERT_SLOTS) return false;
+  if (alert_count_ >= kAlertSlots) return false;
   alerts_[static_cast<std::size_t>(alert_count_++)] = {low, high};
   return true;
 }

@@ -34,7 +34,7 @@ struct DisplayPosition {
 };
 
 // The alert table has this many slots.
-inline constexpr int ALERT_SLOTS = 16;
+inline constexpr int kAlertSlots = 16;
 
 class Runtime {
  public:
@@ -90,7 +90,7 @@ class Runtime {
   const std::string& current_topic() const { return current_topic_; }
   void set_current_topic(std::string topic) { current_topic_ = std::move(topic); }
 
-  // The alert table holds at most ALERT_SLOTS ranges of key codes.
+  // The alert table holds at most kAlertSlots ranges of key codes.
   bool add_alert(int low, int high);
   void clear_alerts() { alert_count_ = 0; }
   bool alerted(int code) const;
@@ -118,7 +118,7 @@ class Runtime {
     int low = 0, high = 0;
   };
 
-  terminal::Frame display_{terminal::Cell{' ', terminal::ATTR_DEFAULT}};
+  terminal::Frame display_{terminal::Cell{' ', terminal::kAttrDefault}};
   terminal::CursorState cursor_{};
   std::vector<std::unique_ptr<OpenScreen>> stack_;
   int last_key_ = 0;
@@ -126,14 +126,14 @@ class Runtime {
   int completed_field_ = 0;
   DisplayPosition last_position_{1, 1, 0};
   bool forced_ = false;
-  std::uint8_t forced_attr_ = terminal::ATTR_DEFAULT;
+  std::uint8_t forced_attr_ = terminal::kAttrDefault;
   std::string help_file_;
   std::string default_topic_;
   std::string current_topic_;
-  std::array<AlertRange, ALERT_SLOTS> alerts_{};
+  std::array<AlertRange, kAlertSlots> alerts_{};
   int alert_count_ = 0;
   terminal::Console* console_ = nullptr;
-  std::array<FieldHandler*, ITEM_KIND_COUNT> handlers_{};
+  std::array<FieldHandler*, kItemKindCount> handlers_{};
   Clock clock_ = nullptr;
   bool insert_mode_ = false;
 };

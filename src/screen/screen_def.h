@@ -33,7 +33,7 @@ enum class ItemKind : std::uint8_t {
   Pause,     // input field: waits for a key
   Repeat,    // an array of positions for the items that refer to it
 };
-inline constexpr int ITEM_KIND_COUNT = static_cast<int>(ItemKind::Repeat) + 1;
+inline constexpr int kItemKindCount = static_cast<int>(ItemKind::Repeat) + 1;
 
 // An ItemColour is an item's colour: its own, or the colour beneath its first position once
 // the window is cleared and painted; then the modifiers.  Fields and menu

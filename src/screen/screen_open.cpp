@@ -12,7 +12,7 @@ std::uint8_t resolve(const ItemColour& c, std::uint8_t beneath) {
   std::uint8_t a = c.from_beneath ? beneath : c.attr;
   if (c.reverse) a = reverse_of(a);
   if (c.bright) a = static_cast<std::uint8_t>(a | 0x08);
-  if (c.blink) a = static_cast<std::uint8_t>(a | terminal::ATTR_BLINK);
+  if (c.blink) a = static_cast<std::uint8_t>(a | terminal::kAttrBlink);
   return a;
 }
 
@@ -57,8 +57,8 @@ ScreenGuard open_screen(const ScreenDef& def) {
   s->def = &def;
   if (def.rows == 0) {
     s->top = s->left = 1;
-    s->rows = terminal::DISPLAY_ROWS;
-    s->columns = terminal::DISPLAY_COLUMNS;
+    s->rows = terminal::kDisplayRows;
+    s->columns = terminal::kDisplayColumns;
   } else {
     s->rows = def.rows;
     s->columns = def.columns;

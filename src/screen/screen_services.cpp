@@ -16,12 +16,12 @@ FieldPosition field_position(int field) {
 }
 
 void scroll_rectangle(int row, int column, int rows, int columns, int n) {
-  if (n == 0 || n > terminal::DISPLAY_ROWS || n < -terminal::DISPLAY_ROWS) n = 1;
+  if (n == 0 || n > terminal::kDisplayRows || n < -terminal::kDisplayRows) n = 1;
   // The part of the rectangle that lies on the display.
   const int top = row < 1 ? 1 : row;
-  const int bottom = row + rows - 1 > terminal::DISPLAY_ROWS ? terminal::DISPLAY_ROWS : row + rows - 1;
+  const int bottom = row + rows - 1 > terminal::kDisplayRows ? terminal::kDisplayRows : row + rows - 1;
   const int left = column < 1 ? 1 : column;
-  const int right = column + columns - 1 > terminal::DISPLAY_COLUMNS ? terminal::DISPLAY_COLUMNS : column + columns - 1;
+  const int right = column + columns - 1 > terminal::kDisplayColumns ? terminal::kDisplayColumns : column + columns - 1;
   if (top > bottom || left > right) return;
   terminal::Frame& d = runtime().display();
   const int height = bottom - top + 1;

@@ -14,36 +14,36 @@ namespace gs::screen {
 
 namespace {
 
-constexpr int BOX_TOP = 10, BOX_LEFT = 16, BOX_ROWS = 7, BOX_COLUMNS = 50;
-constexpr std::uint8_t BOX_COLOUR = 0x4F;  // white on red
-constexpr std::string_view PROMPT = "Press Esc to quit program, Enter to continue";
+constexpr int kBoxTop = 10, kBoxLeft = 16, kBoxRows = 7, kBoxColumns = 50;
+constexpr std::uint8_t kBoxColour = 0x4F;  // white on red
+constexpr std::string_view kPrompt = "Press Esc to quit program, Enter to continue";
 
 // The key that a click on a word of the prompt row answers with: Esc or
 // Enter, as the word says; 0 for any other report.
 int clicked_answer(int prompt_row) {
-  const std::string word = clicked_word(prompt_row, BOX_LEFT, 1, BOX_COLUMNS);
-  return word == "Esc" ? terminal::KEY_ESC : word == "Enter" ? terminal::KEY_ENTER : 0;
+  const std::string word = clicked_word(prompt_row, kBoxLeft, 1, kBoxColumns);
+  return word == "Esc" ? terminal::kKeyEsc : word == "Enter" ? terminal::kKeyEnter : 0;
 }
 
 // Draws the box with `line` on its message row and waits for the answer.
 void stop_box(const std::string& line) {
   Runtime& rt = runtime();
-  const auto saved = save_rect(BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS);
+  const auto saved = save_rect(kBoxTop, kBoxLeft, kBoxRows, kBoxColumns);
   const terminal::CursorState cursor = rt.cursor();
   rt.cursor().visible = false;
-  draw_frame(DOUBLE_LINES, BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS, BOX_COLOUR);
-  put_text(BOX_TOP + 1, BOX_LEFT + 1, centred_text("Program Stop " + std::string(RUNTIME_VERSION), BOX_COLUMNS - 2),
-           BOX_COLOUR);
-  put_text(BOX_TOP + 3, BOX_LEFT + 2, centred_text(line, 46), BOX_COLOUR);
-  put_text(BOX_TOP + 5, BOX_LEFT + 2, centred_text(PROMPT, 46), BOX_COLOUR);
+  draw_frame(kDoubleLines, kBoxTop, kBoxLeft, kBoxRows, kBoxColumns, kBoxColour);
+  put_text(kBoxTop + 1, kBoxLeft + 1, centred_text("Program Stop " + std::string(kRuntimeVersion), kBoxColumns - 2),
+           kBoxColour);
+  put_text(kBoxTop + 3, kBoxLeft + 2, centred_text(line, 46), kBoxColour);
+  put_text(kBoxTop + 5, kBoxLeft + 2, centred_text(kPrompt, 46), kBoxColour);
   for (;;) {
     present();
     int key = rt.console()->read_key();
-    if (key == terminal::KEY_MOUSE) key = clicked_answer(BOX_TOP + 5);
-    if (key == terminal::KEY_ESC || key == terminal::KEY_CTRL_ESC || key == terminal::KEY_CTRL_Q) base::end_program(0);
-    if (key == terminal::KEY_ENTER || key == terminal::KEY_CTRL_ENTER) break;
+    if (key == terminal::kKeyMouse) key = clicked_answer(kBoxTop + 5);
+    if (key == terminal::kKeyEsc || key == terminal::kKeyCtrlEsc || key == terminal::kKeyCtrlQ) base::end_program(0);
+    if (key == terminal::kKeyEnter || key == terminal::kKeyCtrlEnter) break;
   }
-  restore_rect(BOX_TOP, BOX_LEFT, BOX_ROWS, BOX_COLUMNS, saved);
+  restore_rect(kBoxTop, kBoxLeft, kBoxRows, kBoxColumns, saved);
   rt.cursor() = cursor;
 }
 
@@ -60,7 +60,7 @@ int read_window_key() {
   for (;;) {
     present();
     const int key = runtime().console()->read_key();
-    if (key != terminal::KEY_CTRL_BREAK) return key;
+    if (key != terminal::kKeyCtrlBreak) return key;
     ctrl_break_box();
   }
 }

@@ -9,7 +9,7 @@
 namespace gs::screen {
 
 // This is the run time's version text, shown after "Program Stop".
-inline constexpr std::string_view RUNTIME_VERSION = "1.0";
+inline constexpr std::string_view kRuntimeVersion = "1.0";
 
 // Shows the message between single quotes, cut to 46 characters.
 void show_stop_message(std::string_view message);
@@ -20,7 +20,7 @@ void ctrl_break_box();
 // Reads the key of the run time's own windows (help and its messages): shows
 // the display, waits for a key and returns its code; Ctrl-Break shows its
 // box first (Esc there ends the program, Enter goes back to the window) and
-// the read waits on.  A mouse report comes back as KEY_MOUSE (last_mouse()).
+// the read waits on.  A mouse report comes back as kKeyMouse (last_mouse()).
 int read_window_key();
 
 }  // namespace gs::screen

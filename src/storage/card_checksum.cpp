@@ -9,10 +9,10 @@
 namespace gs::data {
 
 std::int64_t card_checksum(std::int64_t recno, const std::uint8_t* record) {
-  std::uint8_t bytes[8 + RECORD_LENGTH];
+  std::uint8_t bytes[8 + kRecordLength];
   const auto number = static_cast<std::uint64_t>(recno);
   for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(number >> (56 - 8 * i));
-  std::memcpy(bytes + 8, record, RECORD_LENGTH);
+  std::memcpy(bytes + 8, record, kRecordLength);
   return std::bit_cast<std::int64_t>(static_cast<std::uint64_t>(XXH3_64bits(bytes, sizeof bytes)));
 }
 

@@ -14,7 +14,7 @@
 
 namespace gs::data {
 
-// Gives the checksum of the card `recno` whose record is the RECORD_LENGTH bytes
+// Gives the checksum of the card `recno` whose record is the kRecordLength bytes
 // at `record`.
 std::int64_t card_checksum(std::int64_t recno, const std::uint8_t* record);
 

@@ -9,12 +9,12 @@ namespace gs::data {
 
 namespace {
 
-std::span<std::uint8_t> field_bytes(std::array<std::uint8_t, RECORD_LENGTH>& bytes, const Field& f) {
+std::span<std::uint8_t> field_bytes(std::array<std::uint8_t, kRecordLength>& bytes, const Field& f) {
   return std::span<std::uint8_t>(bytes).subspan(static_cast<std::size_t>(f.offset),
                                                 static_cast<std::size_t>(f.width));
 }
 
-std::span<const std::uint8_t> field_bytes(const std::array<std::uint8_t, RECORD_LENGTH>& bytes,
+std::span<const std::uint8_t> field_bytes(const std::array<std::uint8_t, kRecordLength>& bytes,
                                           const Field& f) {
   return std::span<const std::uint8_t>(bytes).subspan(static_cast<std::size_t>(f.offset),
                                                       static_cast<std::size_t>(f.width));
@@ -54,7 +54,7 @@ void CardRecord::clear_field(const Field& f, ClearTo to) {
 }
 
 void CardRecord::clear(ClearTo to) {
-  for (const Field* f : CARD_FIELDS) clear_field(*f, to);
+  for (const Field* f : kCardFields) clear_field(*f, to);
 }
 
 std::int32_t cleared_long(ClearTo to) {

@@ -1,10 +1,10 @@
 // The card record holds the seven CAR fields in their 60-byte layout, exactly as
 // they are kept in memory and on disk.
 //
-//   CAR_SPORT     0 10 STRING        CAR_YEAR   44 3 DECIMAL (5 digits, 0 dec.)
-//   CAR_NAME     10 20 STRING        CAR_BRAND  47 10 STRING
-//   CAR_TEAM     30 11 STRING        CAR_VALUE  57 3 DECIMAL (3 digits, 2 dec.)
-//   CAR_POSITION 41  3 STRING
+//   kCarSport     0 10 STRING        kCarYear   44 3 DECIMAL (5 digits, 0 dec.)
+//   kCarName     10 20 STRING        kCarBrand  47 10 STRING
+//   kCarTeam     30 11 STRING        kCarValue  57 3 DECIMAL (3 digits, 2 dec.)
+//   kCarPosition 41  3 STRING
 //
 // STRING fields are left-aligned and space-padded with no terminator; DECIMAL
 // fields are signed packed decimal (see packed_decimal.h).
@@ -17,7 +17,7 @@
 
 namespace gs::data {
 
-inline constexpr int RECORD_LENGTH = 60;
+inline constexpr int kRecordLength = 60;
 
 enum class FieldType : std::uint8_t { String, Decimal };
 
@@ -31,24 +31,24 @@ struct Field {
   int decimals;           // DECIMAL only
 };
 
-inline constexpr Field CAR_SPORT{"SPORT", 0, 10, FieldType::String, 0, 0};
-inline constexpr Field CAR_NAME{"NAME", 10, 20, FieldType::String, 0, 0};
-inline constexpr Field CAR_TEAM{"TEAM", 30, 11, FieldType::String, 0, 0};
-inline constexpr Field CAR_POSITION{"POSITION", 41, 3, FieldType::String, 0, 0};
-inline constexpr Field CAR_YEAR{"YEAR", 44, 3, FieldType::Decimal, 5, 0};
-inline constexpr Field CAR_BRAND{"BRAND", 47, 10, FieldType::String, 0, 0};
-inline constexpr Field CAR_VALUE{"VALUE", 57, 3, FieldType::Decimal, 3, 2};
+inline constexpr Field kCarSport{"SPORT", 0, 10, FieldType::String, 0, 0};
+inline constexpr Field kCarName{"NAME", 10, 20, FieldType::String, 0, 0};
+inline constexpr Field kCarTeam{"TEAM", 30, 11, FieldType::String, 0, 0};
+inline constexpr Field kCarPosition{"POSITION", 41, 3, FieldType::String, 0, 0};
+inline constexpr Field kCarYear{"YEAR", 44, 3, FieldType::Decimal, 5, 0};
+inline constexpr Field kCarBrand{"BRAND", 47, 10, FieldType::String, 0, 0};
+inline constexpr Field kCarValue{"VALUE", 57, 3, FieldType::Decimal, 3, 2};
 
 // This table lists the fields in record order.
-inline constexpr std::array<const Field*, 7> CARD_FIELDS{
-    &CAR_SPORT, &CAR_NAME, &CAR_TEAM, &CAR_POSITION, &CAR_YEAR, &CAR_BRAND, &CAR_VALUE};
+inline constexpr std::array<const Field*, 7> kCardFields{
+    &kCarSport, &kCarName, &kCarTeam, &kCarPosition, &kCarYear, &kCarBrand, &kCarValue};
 
 // ClearTo names the lowest or highest value that CLEAR can set.
 enum class ClearTo : int { Lowest = -1, Blank = 0, Highest = 1 };
 
 // A CardRecord holds one card record.  A default record is cleared: spaces and zeros.
 struct CardRecord {
-  std::array<std::uint8_t, RECORD_LENGTH> bytes{};
+  std::array<std::uint8_t, kRecordLength> bytes{};
 
   CardRecord() { clear(); }
 

@@ -29,13 +29,13 @@ KeyValue key_value(const Key& key, const std::uint8_t* record) {
     v.number = unpack_decimal(std::span<const std::uint8_t>(b, static_cast<std::size_t>(key.component->width)));
   } else {
     // Straight from the record's bytes into the key text, folded on the way.
-    v.text.assign_folded(b, static_cast<std::size_t>(key.component->width), key.attributes & KEY_CASE_FOLDED);
+    v.text.assign_folded(b, static_cast<std::size_t>(key.component->width), key.attributes & kKeyCaseFolded);
   }
   return v;
 }
 
 bool key_excludes(const Key& key, const CardRecord& record) {
-  if (key.attributes & KEY_INCLUDE_EMPTY) return false;
+  if (key.attributes & kKeyIncludeEmpty) return false;
   if (key.component->type == FieldType::Decimal) return record.units(*key.component) == 0;
   const std::string t = record.text(*key.component);
   return std::all_of(t.begin(), t.end(), [](char c) { return c == ' '; });

@@ -16,9 +16,9 @@
 
 namespace gs::data {
 
-inline constexpr std::uint8_t KEY_DUPLICATES = 0x10;
-inline constexpr std::uint8_t KEY_CASE_FOLDED = 0x20;
-inline constexpr std::uint8_t KEY_INCLUDE_EMPTY = 0x40;
+inline constexpr std::uint8_t kKeyDuplicates = 0x10;
+inline constexpr std::uint8_t kKeyCaseFolded = 0x20;
+inline constexpr std::uint8_t kKeyIncludeEmpty = 0x40;
 
 struct Key {
   int number;             // 1 to 7
@@ -27,19 +27,19 @@ struct Key {
   std::uint8_t attributes;
 };
 
-inline constexpr std::uint8_t CARD_KEY_ATTRIBUTES = KEY_DUPLICATES | KEY_CASE_FOLDED;
+inline constexpr std::uint8_t kCardKeyAttributes = kKeyDuplicates | kKeyCaseFolded;
 
-inline constexpr Key CAR_BY_SPORT{1, "BY_SPORT", &CAR_SPORT, CARD_KEY_ATTRIBUTES};
-inline constexpr Key CAR_BY_NAME{2, "BY_NAME", &CAR_NAME, CARD_KEY_ATTRIBUTES};
-inline constexpr Key CAR_BY_TEAM{3, "BY_TEAM", &CAR_TEAM, CARD_KEY_ATTRIBUTES};
-inline constexpr Key CAR_BY_POSITION{4, "BY_POSITION", &CAR_POSITION, CARD_KEY_ATTRIBUTES};
-inline constexpr Key CAR_BY_YEAR{5, "BY_YEAR", &CAR_YEAR, CARD_KEY_ATTRIBUTES};
-inline constexpr Key CAR_BY_BRAND{6, "BY_BRAND", &CAR_BRAND, CARD_KEY_ATTRIBUTES};
-inline constexpr Key CAR_BY_VALUE{7, "BY_VALUE", &CAR_VALUE, CARD_KEY_ATTRIBUTES};
+inline constexpr Key kCarBySport{1, "BY_SPORT", &kCarSport, kCardKeyAttributes};
+inline constexpr Key kCarByName{2, "BY_NAME", &kCarName, kCardKeyAttributes};
+inline constexpr Key kCarByTeam{3, "BY_TEAM", &kCarTeam, kCardKeyAttributes};
+inline constexpr Key kCarByPosition{4, "BY_POSITION", &kCarPosition, kCardKeyAttributes};
+inline constexpr Key kCarByYear{5, "BY_YEAR", &kCarYear, kCardKeyAttributes};
+inline constexpr Key kCarByBrand{6, "BY_BRAND", &kCarBrand, kCardKeyAttributes};
+inline constexpr Key kCarByValue{7, "BY_VALUE", &kCarValue, kCardKeyAttributes};
 
-inline constexpr std::array<const Key*, 7> CARD_KEYS{
-    &CAR_BY_SPORT, &CAR_BY_NAME, &CAR_BY_TEAM, &CAR_BY_POSITION,
-    &CAR_BY_YEAR, &CAR_BY_BRAND, &CAR_BY_VALUE};
+inline constexpr std::array<const Key*, 7> kCardKeys{
+    &kCarBySport, &kCarByName, &kCarByTeam, &kCarByPosition,
+    &kCarByYear, &kCarByBrand, &kCarByValue};
 
 // Folds one letter a to z to its capital and leaves every other byte as it
 // is: the folding of every case-folded key.
@@ -49,18 +49,18 @@ constexpr char fold_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<c
 // row it reads, and none of them needs the heap.
 class KeyText {
  public:
-  static constexpr std::size_t CAPACITY = 20;  // the widest key, CAR_BY_NAME
+  static constexpr std::size_t kCapacity = 20;  // the widest key, kCarByName
 
   KeyText() = default;
   KeyText(std::string_view s) { assign(s); }  // NOLINT: a key text is written as its bytes
   void assign(std::string_view s) {
-    size_ = static_cast<std::uint8_t>(s.size() < CAPACITY ? s.size() : CAPACITY);
+    size_ = static_cast<std::uint8_t>(s.size() < kCapacity ? s.size() : kCapacity);
     for (std::size_t i = 0; i < size_; ++i) bytes_[i] = s[i];
   }
-  // Takes the first `n` bytes at `b` (at most CAPACITY), folded by fold_letter()
+  // Takes the first `n` bytes at `b` (at most kCapacity), folded by fold_letter()
   // when `fold`: a key text formed straight from a record.
   void assign_folded(const std::uint8_t* b, std::size_t n, bool fold) {
-    size_ = static_cast<std::uint8_t>(n < CAPACITY ? n : CAPACITY);
+    size_ = static_cast<std::uint8_t>(n < kCapacity ? n : kCapacity);
     for (std::size_t i = 0; i < size_; ++i) {
       const char c = static_cast<char>(b[i]);
       bytes_[i] = fold ? fold_letter(c) : c;
@@ -76,7 +76,7 @@ class KeyText {
   friend bool operator==(const KeyText& a, std::string_view b) { return std::string_view(a) == b; }
 
  private:
-  std::array<char, CAPACITY> bytes_{};
+  std::array<char, kCapacity> bytes_{};
   std::uint8_t size_ = 0;
 };
 
@@ -99,7 +99,7 @@ std::string fold_case(std::string text);
 
 // Gives the key value formed from the record's key field (case folded).
 KeyValue key_value(const Key& key, const CardRecord& record);
-// Gives the same from the RECORD_LENGTH bytes of a record in place.
+// Gives the same from the kRecordLength bytes of a record in place.
 KeyValue key_value(const Key& key, const std::uint8_t* record);
 
 // True when the record's key field is empty (spaces, or zero) and the key,

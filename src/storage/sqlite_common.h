@@ -18,30 +18,30 @@ namespace gs::data::sqlite {
 // key values, the generated copy of its record number that the indexes hold,
 // and its checksum (data/card_checksum.h).  A file of the format before the
 // checksums has the same table without ck; the step that raises its format
-// adds the column (ADD_CHECKSUM_SQL), which gives the engine the text of
-// TABLE_SQL.
-inline constexpr const char* TABLE_SQL =
+// adds the column (kAddChecksumSql), which gives the engine the text of
+// kTableSql.
+inline constexpr const char* kTableSql =
     "CREATE TABLE card(recno INTEGER PRIMARY KEY, rec BLOB NOT NULL CHECK(length(rec) = 60), "
     "k1 BLOB, k2 BLOB, k3 BLOB, k4 BLOB, k5 INTEGER, k6 BLOB, k7 INTEGER, "
     "rn INTEGER GENERATED ALWAYS AS (recno) VIRTUAL, ck INTEGER)";
-inline constexpr const char* TABLE_SQL_BEFORE_CHECKSUMS =
+inline constexpr const char* kTableSqlBeforeChecksums =
     "CREATE TABLE card(recno INTEGER PRIMARY KEY, rec BLOB NOT NULL CHECK(length(rec) = 60), "
     "k1 BLOB, k2 BLOB, k3 BLOB, k4 BLOB, k5 INTEGER, k6 BLOB, k7 INTEGER, "
     "rn INTEGER GENERATED ALWAYS AS (recno) VIRTUAL)";
-inline constexpr const char* ADD_CHECKSUM_SQL = "ALTER TABLE card ADD COLUMN ck INTEGER";
-inline constexpr const char* FREED_SQL = "CREATE TABLE freed(seq INTEGER PRIMARY KEY, recno INTEGER NOT NULL UNIQUE)";
-inline constexpr const char* LAYOUT_SQL = "CREATE TABLE layout(signature TEXT NOT NULL)";
+inline constexpr const char* kAddChecksumSql = "ALTER TABLE card ADD COLUMN ck INTEGER";
+inline constexpr const char* kFreedSql = "CREATE TABLE freed(seq INTEGER PRIMARY KEY, recno INTEGER NOT NULL UNIQUE)";
+inline constexpr const char* kLayoutSql = "CREATE TABLE layout(signature TEXT NOT NULL)";
 // The counts table holds how many entries each key holds (what = the key's number), how many
-// records the card table holds (what = COUNT_OF_RECORDS), and the mark of a
-// file found damaged (what = DAMAGE_MARK, n the number of the key whose walk
+// records the card table holds (what = kCountOfRecords), and the mark of a
+// file found damaged (what = kDamageMark, n the number of the key whose walk
 // found it): kept in the same transaction as every write.  A file made before
 // the counts were kept has no such table; OPEN adds it when it may write.
-inline constexpr const char* COUNTS_SQL = "CREATE TABLE counts(what INTEGER PRIMARY KEY, n INTEGER NOT NULL)";
-inline constexpr std::int64_t COUNT_OF_RECORDS = 0;
-inline constexpr std::int64_t DAMAGE_MARK = -1;
+inline constexpr const char* kCountsSql = "CREATE TABLE counts(what INTEGER PRIMARY KEY, n INTEGER NOT NULL)";
+inline constexpr std::int64_t kCountOfRecords = 0;
+inline constexpr std::int64_t kDamageMark = -1;
 
 // This is the highest record number: record numbers are positive 32-bit numbers.
-inline constexpr std::int64_t HIGHEST_RECNO = 2147483647;
+inline constexpr std::int64_t kHighestRecno = 2147483647;
 
 // Gives the name of a key's index: card_by_sport for BY_SPORT.
 std::string index_name(const Key& key);
@@ -54,31 +54,31 @@ std::string key_columns();
 
 // Gives the columns that every read of rows selects, in this order: the record
 // number twice (the row's own, and the copy that the key indexes hold), the
-// record, its checksum at CHECKSUM_COLUMN, and the seven stored key values
-// from FIRST_KEY_COLUMN on.  In a file without checksums (`checksums` false:
+// record, its checksum at kChecksumColumn, and the seven stored key values
+// from kFirstKeyColumn on.  In a file without checksums (`checksums` false:
 // one of the format before them, open for reading only) NULL stands in the
 // checksum's place.
 std::string row_columns(bool checksums);
-inline constexpr int CHECKSUM_COLUMN = 3;
-inline constexpr int FIRST_KEY_COLUMN = 4;
+inline constexpr int kChecksumColumn = 3;
+inline constexpr int kFirstKeyColumn = 4;
 
 // Gives the columns that a walk of `key` selects, in this order: the record
 // number, the record, the stored value of the key walked, at
-// WALK_KEY_COLUMN, and the checksum, at WALK_CHECKSUM_COLUMN (NULL without
+// kWalkKeyColumn, and the checksum, at kWalkChecksumColumn (NULL without
 // checksums).  The walk relies on that one stored value (it is where the
 // index files the card) and on the checksum for the record; the other six
 // stored values are the business of their own walks and of the file's
 // check.  (In a walk the engine gives the record number and rn alike from
 // the index entry's row number, so the walk reads it once.)
 std::string walk_columns(const Key& key, bool checksums);
-inline constexpr int WALK_KEY_COLUMN = 2;
-inline constexpr int WALK_CHECKSUM_COLUMN = 3;
+inline constexpr int kWalkKeyColumn = 2;
+inline constexpr int kWalkChecksumColumn = 3;
 
 // Gives the columns of a read by number in a file with checksums (checked by
 // checked_record_row): the record number, the record and the checksum, at
-// RECORD_CHECKSUM_COLUMN.
+// kRecordChecksumColumn.
 std::string record_columns();
-inline constexpr int RECORD_CHECKSUM_COLUMN = 2;
+inline constexpr int kRecordChecksumColumn = 2;
 
 // Gives the condition of a walk of the key column `k` in direction `dir` from an
 // entry bound as :value and :recno (none for From::End).
@@ -89,7 +89,7 @@ std::string walk_condition(const std::string& k, Direction dir, From from);
 // right length, its checksum (when the file has them: `checksums`), and the
 // seven stored key values equal to those derived from the record.  On
 // success gives the record number and copies the record's bytes to `rec`;
-// damage is INVALID_DATA_FILE, and `rec` may then hold anything.
+// damage is kInvalidDataFile, and `rec` may then hold anything.
 base::Outcome checked_row(const Statement::Use& row, bool checksums, std::int64_t& recno, std::uint8_t* rec);
 
 // Checks the row of a walk of `key` that `row` stands on (walk_columns()):
@@ -108,16 +108,16 @@ base::Outcome checked_walk_row(const Statement::Use& row, const Key& key, bool c
 base::Outcome checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec);
 
 // Tells what is wrong with the checksum in column `col` of `row` for card `recno`
-// whose record is the RECORD_LENGTH bytes at `rec`: the words for a
+// whose record is the kRecordLength bytes at `rec`: the words for a
 // checksum that is not the card's, or for a card that has none; nullptr
 // when it is the card's.
 const char* checksum_fault(const Statement::Use& row, int col, std::int64_t recno, const std::uint8_t* rec);
 
-// The same as damage (INVALID_DATA_FILE) in record `recno`.
+// The same as damage (kInvalidDataFile) in record `recno`.
 base::Outcome checked_checksum(const Statement::Use& row, int col, std::int64_t recno, const std::uint8_t* rec);
 
 // Takes the row that `row` stands on after checking it whole (checked_row).
-// Damage is INVALID_DATA_FILE; `out` is then untouched.
+// Damage is kInvalidDataFile; `out` is then untouched.
 base::Outcome row_of(const Statement::Use& row, bool checksums, Row& out);
 
 // Tells whether the row that `row` stands on holds no stored key value at all in
@@ -159,7 +159,7 @@ inline base::Outcome told_further(const base::Outcome& st, const std::string& wo
   return base::Outcome::failure(st.code(), st.text() + words, st.origin());
 }
 
-// Damage found in record `recno` at `origin`: INVALID_DATA_FILE with what
+// Damage found in record `recno` at `origin`: kInvalidDataFile with what
 // was wrong.
 base::Outcome damaged(std::int64_t recno, const std::string& what,
                       base::SourceLocation origin = base::SourceLocation::current());
@@ -182,8 +182,8 @@ void fsync_directory_of(const std::string& path);
 // SQLITE_ROW and SQLITE_DONE, else the error code of error_codes.h it
 // stands for.  The code's text says the fault, so the outcome carries no
 // words of the engine, except for a failure with no code of its own
-// (ENGINE_FAILURE): then the step and the connection's message.  A read
-// that the disk failed is READ_FAULT, whether the engine tells it as an I/O
+// (kEngineFailure): then the step and the connection's message.  A read
+// that the disk failed is kReadFault, whether the engine tells it as an I/O
 // error or as damage.  Must be called at once
 // after the failing call, while the connection's message and its files'
 // errors are still that call's.

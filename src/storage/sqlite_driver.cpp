@@ -39,17 +39,17 @@ bool out_of_room(const char* path) {
 
 int code_of_errno(int err) {
   switch (err) {
-    case ENOENT: return FILE_NOT_FOUND;
+    case ENOENT: return kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return PATH_NOT_FOUND;
+    case ELOOP: return kPathNotFound;
     case EMFILE:
-    case ENFILE: return TOO_MANY_OPEN_FILES;
-    case EIO: return READ_FAULT;
+    case ENFILE: return kTooManyOpenFiles;
+    case EIO: return kReadFault;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return DISK_FULL;
-    default: return ACCESS_DENIED;
+    case EFBIG: return kDiskFull;
+    default: return kAccessDenied;
   }
 }
 
@@ -99,23 +99,23 @@ bool last_failure_was(sqlite3* db, int what, bool (*test)(int)) {
 
 // The code for the engine's I/O error `rc`, whose system error was `err`
 // (0 when the engine kept none): a full disk or a file at the largest size
-// the process may write (ulimit -f) is DISK_FULL, whatever step met it and
+// the process may write (ulimit -f) is kDiskFull, whatever step met it and
 // whichever file (the card file's or its journal's, each of which keeps the
 // system's error of its last failure); a failing read (one of the engine's
 // read steps, or the disk's EIO where the engine names no step) is
-// READ_FAULT; any other failed change WRITE_FAULT.
+// kReadFault; any other failed change kWriteFault.
 int io_code(sqlite3* db, int rc, int err) {
-  if (rc == SQLITE_IOERR_NOMEM) return ENGINE_FAILURE;
+  if (rc == SQLITE_IOERR_NOMEM) return kEngineFailure;
   if (no_room(err) || last_failure_was(db, SQLITE_FCNTL_FILE_POINTER, no_room) ||
       last_failure_was(db, SQLITE_FCNTL_JOURNAL_POINTER, no_room))
-    return DISK_FULL;
+    return kDiskFull;
   // The engine gives a read that failed on the way to a page (a PRAGMA,
   // the first look at the schema) no step of its own: the disk's EIO tells.
-  if (read_side(rc) || (rc == SQLITE_IOERR && err == EIO)) return READ_FAULT;
+  if (read_side(rc) || (rc == SQLITE_IOERR && err == EIO)) return kReadFault;
   // The engine does not keep the system's error of every failed write: the
   // room is measured afterwards.
-  if (db && out_of_room(sqlite3_db_filename(db, "main"))) return DISK_FULL;
-  return WRITE_FAULT;
+  if (db && out_of_room(sqlite3_db_filename(db, "main"))) return kDiskFull;
+  return kWriteFault;
 }
 
 }  // namespace
@@ -123,9 +123,9 @@ int io_code(sqlite3* db, int rc, int err) {
 base::Outcome engine_status(sqlite3* db, int rc, const char* what, base::SourceLocation origin) {
   if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return {};
   const int err = db ? sqlite3_system_errno(db) : 0;
-  int code = ENGINE_FAILURE;
+  int code = kEngineFailure;
   switch (rc & 0xFF) {
-    case SQLITE_FULL: code = DISK_FULL; break;
+    case SQLITE_FULL: code = kDiskFull; break;
     case SQLITE_IOERR: code = io_code(db, rc, err); break;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
@@ -137,21 +137,21 @@ base::Outcome engine_status(sqlite3* db, int rc, const char* what, base::SourceL
       // error a file keeps is that read's.
       code = last_failure_was(db, SQLITE_FCNTL_FILE_POINTER, disk_failed) ||
                      last_failure_was(db, SQLITE_FCNTL_JOURNAL_POINTER, disk_failed)
-                 ? READ_FAULT
-                 : INVALID_DATA_FILE;
+                 ? kReadFault
+                 : kInvalidDataFile;
       break;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: code = FILE_LOCKED; break;
+    case SQLITE_LOCKED: code = kFileLocked; break;
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH: code = ACCESS_DENIED; break;
-    case SQLITE_CANTOPEN: code = db ? code_of_errno(sqlite3_system_errno(db)) : ACCESS_DENIED; break;
+    case SQLITE_AUTH: code = kAccessDenied; break;
+    case SQLITE_CANTOPEN: code = db ? code_of_errno(sqlite3_system_errno(db)) : kAccessDenied; break;
     default: break;
   }
   // A code with a text of its own says what failed: the engine's words for
   // it would only say it again.  A failure the program has no name for is
   // told by the step that met it and the engine's words, once.
-  if (code != ENGINE_FAILURE) return base::Outcome::failure(code, "", origin);
+  if (code != kEngineFailure) return base::Outcome::failure(code, "", origin);
   return base::Outcome::failure(code, std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
                                 origin);
 }
@@ -226,9 +226,9 @@ base::Outcome SqliteDriver::rollback() {
 }
 
 base::Outcome SqliteDriver::begin_batch() {
-  if (!db_) return base::Outcome::failure(FILE_NOT_OPEN, "not open");
-  if (read_only_) return base::Outcome::failure(ACCESS_DENIED, "read-only");
-  if (batch_) return base::Outcome::failure(ENGINE_FAILURE, "a batch is already open");
+  if (!db_) return base::Outcome::failure(kFileNotOpen, "not open");
+  if (read_only_) return base::Outcome::failure(kAccessDenied, "read-only");
+  if (batch_) return base::Outcome::failure(kEngineFailure, "a batch is already open");
   base::Outcome st = prepare(statements_.max_recno, "SELECT max(recno) FROM card");
   if (!st.ok()) return st;
   cursor_end();
@@ -248,7 +248,7 @@ base::Outcome SqliteDriver::begin_batch() {
   batch_ = true;
   indexes_deferred_ = false;
   batch_inserts_ = 0;
-  bulk_at_ = highest / 4 > BULK_INSERTS ? highest / 4 : BULK_INSERTS;
+  bulk_at_ = highest / 4 > kBulkInserts ? highest / 4 : kBulkInserts;
   return {};
 }
 
@@ -257,19 +257,19 @@ base::Outcome SqliteDriver::begin_batch() {
 base::Outcome SqliteDriver::count_batch_insert() {
   if (indexes_deferred_ || ++batch_inserts_ < bulk_at_) return {};
   std::string script;
-  for (const Key* key : CARD_KEYS) script += "DROP INDEX " + sqlite::index_name(*key) + ";";
+  for (const Key* key : kCardKeys) script += "DROP INDEX " + sqlite::index_name(*key) + ";";
   const base::Outcome st = exec(script.c_str());
   if (st.ok()) indexes_deferred_ = true;
   return st;
 }
 
 base::Outcome SqliteDriver::commit_batch() {
-  if (!batch_) return base::Outcome::failure(FILE_NOT_OPEN, "no batch is open");
+  if (!batch_) return base::Outcome::failure(kFileNotOpen, "no batch is open");
   cursor_end();
   base::Outcome st;
   if (indexes_deferred_) {
     std::string script;
-    for (const Key* key : CARD_KEYS) script += index_sql(*key) + ";";
+    for (const Key* key : kCardKeys) script += index_sql(*key) + ";";
     st = exec(script.c_str());
   }
   // Another program's write in the meantime would be overwritten by the

@@ -98,7 +98,7 @@ class SqliteDriver final : public StorageDriver {
   // many records, or a quarter of the records the file held at its start if
   // that is more: from there on, making the indexes anew in one pass costs
   // less than entering every record in seven indexes.
-  static constexpr std::int64_t BULK_INSERTS = 50000;
+  static constexpr std::int64_t kBulkInserts = 50000;
 
   // Verifies the whole open file, however long it takes: the engine's own
   // integrity check, every key index present and as declared, every record
@@ -183,33 +183,33 @@ class SqliteDriver final : public StorageDriver {
   // Looks at the journal beside the card file `path` (beside the file its
   // links lead to) without finishing it and without waiting: `hot` when it
   // holds an interrupted change the engine would put back.  Success;
-  // ACCESS_DENIED when the journal is not a regular file (its links
-  // followed); INVALID_DATA_FILE when the change it holds does not fit the
+  // kAccessDenied when the journal is not a regular file (its links
+  // followed); kInvalidDataFile when the change it holds does not fit the
   // file (its page size, the size it would put the file back to, its count
   // of records): such a journal is never put back.  The failure's text tells
   // what was found, `shown` receives the words for the user on a refusal.
   static base::Outcome inspect_journal(const std::string& path, bool& hot, std::string& shown);
 
-  static constexpr std::int32_t APPLICATION_ID = 0x47534643;  // "GSFC"
+  static constexpr std::int32_t kApplicationId = 0x47534643;  // "GSFC"
   // CREATE makes every card file with this page size; OPEN refuses any other.
-  static constexpr int PAGE_SIZE = 4096;
+  static constexpr int kPageSize = 4096;
   // This is the format of the card file (its user_version): 2 gives every card a
   // checksum.  A file of the format before it (1) is raised to 2 by the
   // first opening that may write it (upgrade()), so that a program of that
   // format refuses it from then on rather than write cards without
   // checksums into it.
-  static constexpr int FORMAT_VERSION = 2;
-  static constexpr int FORMAT_VERSION_BEFORE_CHECKSUMS = 1;
+  static constexpr int kFormatVersion = 2;
+  static constexpr int kFormatVersionBeforeChecksums = 1;
 
  private:
-  static constexpr std::size_t KEY_COUNT = CARD_KEYS.size();
+  static constexpr std::size_t kKeyCount = kCardKeys.size();
   // Statements by direction and by starting point are indexed by the
   // enumerations' own values, from 0 to the last one.
-  static constexpr std::size_t DIRECTIONS = static_cast<std::size_t>(Direction::Backward) + 1;
-  static constexpr std::size_t FROMS = static_cast<std::size_t>(From::Beyond) + 1;
-  static constexpr std::size_t CHANGED_KEY_SETS = std::size_t{1} << KEY_COUNT;  // by mask of changed keys
+  static constexpr std::size_t kDirections = static_cast<std::size_t>(Direction::Backward) + 1;
+  static constexpr std::size_t kFroms = static_cast<std::size_t>(From::Beyond) + 1;
+  static constexpr std::size_t kChangedKeySets = std::size_t{1} << kKeyCount;  // by mask of changed keys
   // WalkStatements hold a statement for each key, direction and starting point of a walk.
-  using WalkStatements = std::array<std::array<std::array<Statement, FROMS>, DIRECTIONS>, KEY_COUNT>;
+  using WalkStatements = std::array<std::array<std::array<Statement, kFroms>, kDirections>, kKeyCount>;
 
   // Statements holds the statements prepared on the connection, each when first needed, and
   // finalized all together before the connection closes.
@@ -217,9 +217,9 @@ class SqliteDriver final : public StorageDriver {
     Statement read, any, insert, remove, max_recno, lowest_unused, take_freed, drop_freed, add_freed, in_use;
     Statement after;                                     // the record-number walk
     Statement count_change, count_read, stored_entries;  // the counts
-    std::array<Statement, CHANGED_KEY_SETS> update;      // by mask of the keys whose values change
+    std::array<Statement, kChangedKeySets> update;      // by mask of the keys whose values change
     WalkStatements cursor, exists;
-    std::array<std::array<Statement, DIRECTIONS>, KEY_COUNT> probe;  // the seek that checks a seek
+    std::array<std::array<Statement, kDirections>, kKeyCount> probe;  // the seek that checks a seek
   };
 
   // Opening (sqlite_open.cpp).
@@ -241,13 +241,13 @@ class SqliteDriver final : public StorageDriver {
   // Reads the file change counter (bytes 24-27 of the header) as the file on disk
   // holds it, read through the engine's own file (whose lock it holds).
   base::Outcome read_change_counter(std::uint32_t& counter);
-  // Before a write: FILE_CHANGED_ELSEWHERE when the counter on disk is not
+  // Before a write: kFileChangedElsewhere when the counter on disk is not
   // the one this connection left there, so another program wrote the file.
   base::Outcome check_unchanged();
   // After a commit: the counter it left, for check_unchanged().
   void note_change_counter();
   // After the commit failed with `failed`: the transaction rolled back, and
-  // WRITTEN_NOT_DURABLE when the change is in the file all the same (no
+  // kWrittenNotDurable when the change is in the file all the same (no
   // journal is left to take it out, and `written` finds it there through a
   // connection opened anew), else `failed`.
   base::Outcome after_failed_commit(const base::Outcome& failed, const std::function<bool()>& written);
@@ -262,13 +262,13 @@ class SqliteDriver final : public StorageDriver {
   // success, or 46 when one differs (its text names it).
   base::Outcome check_small_counts();
   // At OPEN, in a small file or one `marked` damaged by a walk: damage
-  // (INVALID_DATA_FILE, its text and reason() telling it) when the card table
+  // (kInvalidDataFile, its text and reason() telling it) when the card table
   // holds fewer cards than the file counts.  A card table that is short is
   // never counted afresh, which would let the loss go unseen: it is refused,
   // telling how many cards are missing.
   base::Outcome check_card_count(bool marked);
   // Files of up to this many pages have their counts checked at OPEN.
-  static constexpr std::int64_t OPEN_COUNT_PAGES = 64;
+  static constexpr std::int64_t kOpenCountPages = 64;
   // Makes the tables, the indexes and the layout row in a new, empty file.
   base::Outcome make_tables();
 
@@ -300,7 +300,7 @@ class SqliteDriver final : public StorageDriver {
   // made.  Ok when the journal holds nothing more to put back; else the
   // failure that keeps it there, for the next opening of the file.
   base::Outcome put_back_journal();
-  // Counts an insert of the batch, dropping the key indexes at BULK_INSERTS.
+  // Counts an insert of the batch, dropping the key indexes at kBulkInserts.
   base::Outcome count_batch_insert();
 
   // Counts and checksums (sqlite_rows.cpp).
@@ -309,7 +309,7 @@ class SqliteDriver final : public StorageDriver {
   // table, and gives a file of the format before the checksums its checksum
   // column, every card its checksum and the current format version.  Every
   // card is first checked against its seven stored keys: a card that
-  // disagrees is damage (INVALID_DATA_FILE, naming it, and the file is left
+  // disagrees is damage (kInvalidDataFile, naming it, and the file is left
   // as it was), never given a checksum.  A card with no stored key at all
   // (written by a program that left its keys to be made) is left without a
   // checksum too, for BUILD to make both.
@@ -319,7 +319,7 @@ class SqliteDriver final : public StorageDriver {
   base::Outcome change_counts(unsigned plus, unsigned minus);
   // The bits of change_counts() that a record in the file stands for.
   static unsigned entries_of(const CardRecord& record);
-  // Gives the count kept for `what` (a key's number or COUNT_OF_RECORDS); false
+  // Gives the count kept for `what` (a key's number or kCountOfRecords); false
   // when the file keeps none.
   base::Outcome kept_count(std::int64_t what, std::int64_t& count, bool& known);
   // The card table counted against the kept count of its cards: `held`
@@ -422,18 +422,18 @@ class SqliteDriver final : public StorageDriver {
   std::vector<std::string> resolved_;  // build_resolved(): of the last build()
   std::int64_t unkeyed_ = 0;           // build_unkeyed(): of the last build()
   // The tally of a walk from one end of a key counts how many entries it has met,
-  // and the last TALLY_KEPT of them; on only while the walk goes one way
+  // and the last kTallyKept of them; on only while the walk goes one way
   // from the end, through restarts the same way from an entry it met among
   // those kept (a browse seeks again from its page's last row at every
   // page), with nothing written in between.
-  static constexpr std::size_t TALLY_KEPT = 64;
+  static constexpr std::size_t kTallyKept = 64;
   // Tells whether the tally goes on through a restart of `key` in `dir` from `entry`.
   bool tally_goes_on(const Key& key, Direction dir, const Entry& entry) const;
   bool tally_on_ = false;
   const Key* tally_key_ = nullptr;
   Direction tally_dir_ = Direction::Forward;
   std::int64_t tally_ = 0;
-  std::array<Entry, TALLY_KEPT> tally_met_{};  // the last entries met, tally_ - 1 at tally_next_ - 1
+  std::array<Entry, kTallyKept> tally_met_{};  // the last entries met, tally_ - 1 at tally_next_ - 1
   std::size_t tally_next_ = 0;
 };
 

@@ -32,14 +32,14 @@ namespace {
 // form key values through it, so they cannot disagree.
 void gs_key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int n = sqlite3_value_int(argv[1]);
-  if (sqlite3_value_type(argv[0]) != SQLITE_BLOB || sqlite3_value_bytes(argv[0]) != RECORD_LENGTH || n < 1 ||
-      n > static_cast<int>(CARD_KEYS.size())) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_BLOB || sqlite3_value_bytes(argv[0]) != kRecordLength || n < 1 ||
+      n > static_cast<int>(kCardKeys.size())) {
     sqlite3_result_null(ctx);
     return;
   }
   CardRecord record;
-  std::memcpy(record.bytes.data(), sqlite3_value_blob(argv[0]), RECORD_LENGTH);
-  const Key& key = *CARD_KEYS[static_cast<std::size_t>(n - 1)];
+  std::memcpy(record.bytes.data(), sqlite3_value_blob(argv[0]), kRecordLength);
+  const Key& key = *kCardKeys[static_cast<std::size_t>(n - 1)];
   if (key_excludes(key, record)) {
     sqlite3_result_null(ctx);
     return;
@@ -57,7 +57,7 @@ void gs_key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // checksums through it; ADD and PUT bind the same checksum themselves.
 void gs_checksum_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER || sqlite3_value_type(argv[1]) != SQLITE_BLOB ||
-      sqlite3_value_bytes(argv[1]) != RECORD_LENGTH) {
+      sqlite3_value_bytes(argv[1]) != kRecordLength) {
     sqlite3_result_null(ctx);
     return;
   }
@@ -71,7 +71,7 @@ void gs_checksum_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // more).
 base::Outcome judge_header(const unsigned char* h, std::size_t got, off_t size) {
   if (got < 100 || std::memcmp(h, "SQLite format 3", 16) != 0)
-    return base::Outcome::failure(INVALID_DATA_FILE, "header");
+    return base::Outcome::failure(kInvalidDataFile, "header");
   auto be = [h](int at, int n) {
     std::uint64_t v = 0;
     for (int i = 0; i < n; ++i) v = (v << 8) | h[at + i];
@@ -82,22 +82,22 @@ base::Outcome judge_header(const unsigned char* h, std::size_t got, off_t size) 
   const std::uint64_t pages = be(28, 4);
   const bool size_valid = std::memcmp(h + 24, h + 92, 4) == 0 && pages != 0;
   if (size_valid && static_cast<std::uint64_t>(size) < pages * page_size)
-    return base::Outcome::failure(INVALID_DATA_FILE, "header");
+    return base::Outcome::failure(kInvalidDataFile, "header");
   // Write-version (byte 18) and read-version (byte 19): 1 for a rollback
   // journal, as CREATE makes every card file, whose every write rests on
   // that journal; 2 for a write-ahead log, higher for formats to come.  A
   // file with any other is not a card file this layer made, whatever the
   // engine would make of it.
   if (h[18] != 1 || h[19] != 1)
-    return base::Outcome::failure(INVALID_DATA_FILE, "header: the file format's write and read versions are " +
+    return base::Outcome::failure(kInvalidDataFile, "header: the file format's write and read versions are " +
                                                          std::to_string(h[18]) + " and " + std::to_string(h[19]) +
                                                          ", a card file's 1 and 1");
   // CREATE makes every card file with one page size.
-  if (page_size != SqliteDriver::PAGE_SIZE) return base::Outcome::failure(INVALID_DATA_FILE, "header");
+  if (page_size != SqliteDriver::kPageSize) return base::Outcome::failure(kInvalidDataFile, "header");
   // The schema format number (bytes 44-47): 1 to 4, or 0 in a file that
   // holds no schema yet; once there is one, its text is UTF-8 (bytes 56-59).
   const std::uint64_t format = be(44, 4);
-  if (format > 4 || (format != 0 && be(56, 4) != 1)) return base::Outcome::failure(INVALID_DATA_FILE, "header");
+  if (format > 4 || (format != 0 && be(56, 4) != 1)) return base::Outcome::failure(kInvalidDataFile, "header");
   return {};
 }
 
@@ -144,35 +144,35 @@ std::uint32_t be32(const unsigned char* p) {
 
 // The smallest sector, and so the smallest header, of a journal the engine
 // writes.
-constexpr off_t SMALLEST_SECTOR = 512;
+constexpr off_t kSmallestSector = 512;
 
 // The first bytes of a rollback journal that the engine writes.
-constexpr unsigned char JOURNAL_MAGIC[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 
 // Whether the header `h` of a journal of `journal_size` bytes could put back
 // a change of the card file whose page size is `page_size` and which holds
 // `pages` pages: the engine's own header, the file's page size, a size to
 // put the file back to that is not 0 and not beyond the pages the file and
 // the journal hold, and a count of records that the journal's length holds.
-// Success when it could; else INVALID_DATA_FILE, its text what is wrong.
+// Success when it could; else kInvalidDataFile, its text what is wrong.
 // (A journal cut short within its header holds nothing to put back:
 // judge_journal is not asked about it.)
 base::Outcome judge_journal(const unsigned char* h, std::uint64_t journal_size, std::uint64_t page_size,
                             std::uint64_t pages) {
-  if (std::memcmp(h, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) != 0) return base::Outcome::failure(INVALID_DATA_FILE, "not a journal of this engine");
+  if (std::memcmp(h, kJournalMagic, sizeof kJournalMagic) != 0) return base::Outcome::failure(kInvalidDataFile, "not a journal of this engine");
   const std::uint64_t records = be32(h + 8), size = be32(h + 16), sector = be32(h + 20), journal_page = be32(h + 24);
   if (journal_page != page_size)
-    return base::Outcome::failure(INVALID_DATA_FILE, "page size " + std::to_string(journal_page) + ", the file's " + std::to_string(page_size));
+    return base::Outcome::failure(kInvalidDataFile, "page size " + std::to_string(journal_page) + ", the file's " + std::to_string(page_size));
   if (sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0)
-    return base::Outcome::failure(INVALID_DATA_FILE, "sector size " + std::to_string(sector));
+    return base::Outcome::failure(kInvalidDataFile, "sector size " + std::to_string(sector));
   const std::uint64_t record_size = page_size + 8;
   const std::uint64_t held = records == 0xFFFFFFFFu ? (journal_size - sector) / record_size : records;
   if (sector + held * record_size > journal_size)
-    return base::Outcome::failure(INVALID_DATA_FILE, std::to_string(records) + " records, the journal holds " +
+    return base::Outcome::failure(kInvalidDataFile, std::to_string(records) + " records, the journal holds " +
                                                      std::to_string((journal_size - sector) / record_size));
-  if (size == 0) return base::Outcome::failure(INVALID_DATA_FILE, "it would put the file back to 0 pages");
+  if (size == 0) return base::Outcome::failure(kInvalidDataFile, "it would put the file back to 0 pages");
   if (size > pages + held)
-    return base::Outcome::failure(INVALID_DATA_FILE, "it would put the file back to " + std::to_string(size) + " pages, from " +
+    return base::Outcome::failure(kInvalidDataFile, "it would put the file back to " + std::to_string(size) + " pages, from " +
                                                      std::to_string(pages) + " and " + std::to_string(held) +
                                                      " in the journal");
   return {};
@@ -186,7 +186,7 @@ base::Outcome read_header(const std::string& path, unsigned char (&h)[100], std:
   mode_t mode = 0;
   base::FileDescriptor fd = open_regular(path, err, mode);
   if (!fd) {
-    if (err == EINVAL) return base::Outcome::failure(ACCESS_DENIED, kind_words(mode));
+    if (err == EINVAL) return base::Outcome::failure(kAccessDenied, kind_words(mode));
     return base::Outcome::failure(code_of_errno(err), std::strerror(err));
   }
   const ssize_t n = ::pread(fd.get(), h, sizeof h, 0);
@@ -251,8 +251,8 @@ base::Outcome missing_file(const std::string& path, int err) {
     const auto slash = path.rfind('/');
     struct stat dir{};
     if (slash != std::string::npos && slash > 0 && ::stat(path.substr(0, slash).c_str(), &dir) != 0)
-      return base::Outcome::failure(PATH_NOT_FOUND, std::strerror(err));
-    return base::Outcome::failure(FILE_NOT_FOUND, std::strerror(err));
+      return base::Outcome::failure(kPathNotFound, std::strerror(err));
+    return base::Outcome::failure(kFileNotFound, std::strerror(err));
   }
   return base::Outcome::failure(code_of_errno(err), std::strerror(err));
 }
@@ -266,7 +266,7 @@ base::Outcome missing_file(const std::string& path, int err) {
 base::Outcome access_to(const std::string& path, const struct stat& st, bool& writable) {
   writable = false;
   if ((st.st_mode & 0444) == 0 || ::access(path.c_str(), R_OK) != 0)
-    return base::Outcome::failure(ACCESS_DENIED, "not readable");
+    return base::Outcome::failure(kAccessDenied, "not readable");
   const std::string dir = directory_of(path);
   struct stat dst{};
   writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0 && ::stat(dir.c_str(), &dst) == 0 &&
@@ -314,7 +314,7 @@ base::Outcome SqliteDriver::inspect_journal(const std::string& path, bool& hot, 
   const std::string name = base_name(journal);
   if (::stat(journal.c_str(), &st) != 0) {
     shown = "ACCESS DENIED: JOURNAL IS A LINK TO NOTHING";
-    return base::Outcome::failure(ACCESS_DENIED,
+    return base::Outcome::failure(kAccessDenied,
                                   name + " is a link to a file that does not exist; both files are left as they are");
   }
   int err = 0;
@@ -323,7 +323,7 @@ base::Outcome SqliteDriver::inspect_journal(const std::string& path, bool& hot, 
   if (!fd && err == EINVAL) {
     shown = std::string("ACCESS DENIED: JOURNAL IS ") + kind_of(mode);
     return base::Outcome::failure(
-        ACCESS_DENIED, name + " is " + kind_words(mode) + ", not a journal; both files are left as they are");
+        kAccessDenied, name + " is " + kind_words(mode) + ", not a journal; both files are left as they are");
   }
   if (!fd) return base::Outcome::failure(code_of_errno(err), name + ": " + std::strerror(err));
   struct stat jst{};
@@ -340,13 +340,13 @@ base::Outcome SqliteDriver::inspect_journal(const std::string& path, bool& hot, 
   // engine reads a header only from a journal of at least its smallest
   // sector, 512 bytes) holds nothing the engine would put back: it passes it
   // by too.
-  const bool engine_magic = static_cast<std::size_t>(got) >= sizeof JOURNAL_MAGIC &&
-                            std::memcmp(h, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) == 0;
-  if (engine_magic && jst.st_size < SMALLEST_SECTOR) return {};
+  const bool engine_magic = static_cast<std::size_t>(got) >= sizeof kJournalMagic &&
+                            std::memcmp(h, kJournalMagic, sizeof kJournalMagic) == 0;
+  if (engine_magic && jst.st_size < kSmallestSector) return {};
   hot = true;
   // The change it would put back must fit the file beside it.
   base::Outcome fits;
-  if (static_cast<std::size_t>(got) < sizeof h) fits = base::Outcome::failure(INVALID_DATA_FILE, "not a journal of this engine");
+  if (static_cast<std::size_t>(got) < sizeof h) fits = base::Outcome::failure(kInvalidDataFile, "not a journal of this engine");
   unsigned char dh[100];
   std::size_t dgot = 0;
   const base::Outcome read = read_header(path, dh, dgot);
@@ -357,7 +357,7 @@ base::Outcome SqliteDriver::inspect_journal(const std::string& path, bool& hot, 
                                 ? (std::uint64_t{dh[16]} << 8 | dh[17])
                                 : 0;
   if (page_size == 1) page_size = 65536;
-  if (fits.ok() && page_size == 0) fits = base::Outcome::failure(INVALID_DATA_FILE, "the file beside it holds no card file");
+  if (fits.ok() && page_size == 0) fits = base::Outcome::failure(kInvalidDataFile, "the file beside it holds no card file");
   if (fits.ok())
     fits = judge_journal(h, static_cast<std::uint64_t>(jst.st_size), page_size,
                          static_cast<std::uint64_t>(dst.st_size) / page_size);
@@ -462,7 +462,7 @@ base::Outcome SqliteDriver::take_lock(bool writable) {
 }
 
 base::Outcome SqliteDriver::open(const std::string& path, OpenMode mode) {
-  if (db_) return base::Outcome::failure(FILE_ALREADY_OPEN, "");
+  if (db_) return base::Outcome::failure(kFileAlreadyOpen, "");
   reason_.clear();
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) {
@@ -471,7 +471,7 @@ base::Outcome SqliteDriver::open(const std::string& path, OpenMode mode) {
     if (err == ENOENT && ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
       // A link to a file that does not exist (yet): CREATE makes the file it
       // names, and the link itself is left alone.
-      return base::Outcome::failure(FILE_NOT_FOUND, "a link to a file that does not exist");
+      return base::Outcome::failure(kFileNotFound, "a link to a file that does not exist");
     }
     return missing_file(path, err);
   }
@@ -479,7 +479,7 @@ base::Outcome SqliteDriver::open(const std::string& path, OpenMode mode) {
     // Only a regular file is a card file; the engine would wait for ever on
     // a FIFO and misread anything else.
     reason_ = std::string("ACCESS DENIED: ") + kind_of(st.st_mode);
-    return base::Outcome::failure(ACCESS_DENIED, kind_words(st.st_mode) + ", not a file");
+    return base::Outcome::failure(kAccessDenied, kind_words(st.st_mode) + ", not a file");
   }
   bool writable = false;
   const base::Outcome access = access_to(path, st, writable);
@@ -490,11 +490,11 @@ base::Outcome SqliteDriver::open(const std::string& path, OpenMode mode) {
   if (!journal.ok()) return journal;
   if (hot && mode == OpenMode::Inspect) {
     // Looking at the file must not finish the interrupted change.
-    return base::Outcome::failure(INVALID_DATA_FILE,
+    return base::Outcome::failure(kInvalidDataFile,
                                   "an interrupted change awaits recovery in " + base_name(journal_of(path)));
   }
   if (st.st_size == 0 && !hot) {
-    return base::Outcome::failure(FILE_NOT_FOUND, "empty file");  // holds no card file yet: CREATE makes one there
+    return base::Outcome::failure(kFileNotFound, "empty file");  // holds no card file yet: CREATE makes one there
   }
   if (!hot) {
     // With a journal to finish the header may be stale until the engine has
@@ -504,7 +504,7 @@ base::Outcome SqliteDriver::open(const std::string& path, OpenMode mode) {
   }
   inspecting_ = mode == OpenMode::Inspect;
   base::Outcome opened = checked_open(path, mode, writable, hot);
-  if (!opened.ok() && opened.code() != FILE_OPENED_READ_ONLY) inspecting_ = false;
+  if (!opened.ok() && opened.code() != kFileOpenedReadOnly) inspecting_ = false;
   return opened;
 }
 
@@ -515,13 +515,13 @@ base::Outcome SqliteDriver::checked_open(const std::string& path, OpenMode mode,
   const base::Outcome connected = open_connection(path, writable);
   if (!connected.ok()) return connected;
   base::Outcome checked = check_file(mode);
-  if (hot && (checked.ok() || checked.code() == KEY_FILE_MUST_BE_REBUILT)) {
+  if (hot && (checked.ok() || checked.code() == kKeyFileMustBeRebuilt)) {
     const base::Outcome header = header_after_recovery();
     if (!header.ok()) checked = header;
   }
   // A file that can only be read is reported as such first: a missing index
   // could not be rebuilt in it anyway.
-  if (!writable && checked.code() == KEY_FILE_MUST_BE_REBUILT) checked = {};
+  if (!writable && checked.code() == kKeyFileMustBeRebuilt) checked = {};
   // A file of an earlier format (made before the counts were kept, or
   // before the checksums) is raised to this one now, when it may be written
   // and is not only read to be copied; else it is read as it is, its counts
@@ -529,7 +529,7 @@ base::Outcome SqliteDriver::checked_open(const std::string& path, OpenMode mode,
   // place of its checksum.  A write that fails there is told by its own
   // code (a full disk, a write fault), which OPEN makes the orderly stop.
   if (writable && mode != OpenMode::Inspect && !read_to_copy_ && (!counts_kept_ || !checksums_) &&
-      (checked.ok() || checked.code() == KEY_FILE_MUST_BE_REBUILT)) {
+      (checked.ok() || checked.code() == kKeyFileMustBeRebuilt)) {
     const base::Outcome added = upgrade();
     if (!added.ok())
       checked = added.text().empty()
@@ -546,7 +546,7 @@ base::Outcome SqliteDriver::checked_open(const std::string& path, OpenMode mode,
     close();
     return checked;
   }
-  if (!writable) return base::Outcome::failure(FILE_OPENED_READ_ONLY, "");
+  if (!writable) return base::Outcome::failure(kFileOpenedReadOnly, "");
   return {};
 }
 
@@ -555,30 +555,30 @@ base::Outcome SqliteDriver::checked_open(const std::string& path, OpenMode mode,
 base::Outcome SqliteDriver::header_after_recovery() {
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-    return base::Outcome::failure(INVALID_DATA_FILE, "header");
+    return base::Outcome::failure(kInvalidDataFile, "header");
   sqlite3_int64 size = 0;
   unsigned char h[100] = {};
-  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return base::Outcome::failure(READ_FAULT, "header");
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return base::Outcome::failure(kReadFault, "header");
   if (size == 0) return {};
   const int rc = file->pMethods->xRead(file, h, sizeof h, 0);
-  if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return base::Outcome::failure(READ_FAULT, "header");
+  if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return base::Outcome::failure(kReadFault, "header");
   return judge_header(h, rc == SQLITE_OK ? sizeof h : 0, static_cast<off_t>(size));
 }
 
 base::Outcome SqliteDriver::create(const std::string& path) {
-  if (db_) return base::Outcome::failure(FILE_ALREADY_OPEN, "already open");
+  if (db_) return base::Outcome::failure(kFileAlreadyOpen, "already open");
   reason_.clear();
   struct stat st{};
   const bool existed = ::stat(path.c_str(), &st) == 0;
   if (existed && !S_ISREG(st.st_mode)) {
     reason_ = std::string("ACCESS DENIED: ") + kind_of(st.st_mode);
-    return base::Outcome::failure(ACCESS_DENIED, kind_words(st.st_mode) + ", not a file");
+    return base::Outcome::failure(kAccessDenied, kind_words(st.st_mode) + ", not a file");
   }
   if (existed && st.st_size > 0) {
     // A file is there: never write over it.  Open it as OPEN does.
     base::Outcome opened = open(path, OpenMode::Normal);
     // One that holds no database yet (a creation cut short) is made below.
-    if (opened.code() != FILE_NOT_FOUND) return opened;
+    if (opened.code() != kFileNotFound) return opened;
   }
   // The file is made where `path` leads (through a link to a file not made
   // yet); the marks on that directory are honoured as OPEN honours them.
@@ -586,9 +586,9 @@ base::Outcome SqliteDriver::create(const std::string& path) {
   const std::string dir = directory_of(target);
   struct stat dst{};
   if (::stat(dir.c_str(), &dst) != 0)
-    return base::Outcome::failure(PATH_NOT_FOUND, base::escaped_name(dir) + ": " + std::strerror(errno));
+    return base::Outcome::failure(kPathNotFound, base::escaped_name(dir) + ": " + std::strerror(errno));
   if (!directory_writable(dir))
-    return base::Outcome::failure(ACCESS_DENIED, base::escaped_name(dir) + ": the directory may not be written");
+    return base::Outcome::failure(kAccessDenied, base::escaped_name(dir) + ": the directory may not be written");
   // A journal beside the file that is not there, or empty, is not finished
   // into it either: the engine would throw it away.
   bool hot = false;
@@ -597,7 +597,7 @@ base::Outcome SqliteDriver::create(const std::string& path) {
   if (hot) {
     reason_ = "INVALID DATA FILE: BAD JOURNAL";
     return base::Outcome::failure(
-        INVALID_DATA_FILE,
+        kInvalidDataFile,
         base_name(journal_of(target)) + " holds a change for a file that is not there: both are left as they are");
   }
   ignore_file_size_signal();
@@ -616,8 +616,8 @@ base::Outcome SqliteDriver::create(const std::string& path) {
   if (rc != SQLITE_OK) {
     base::Outcome fail = status_of(rc, "create");
     // The file was to be made: its directory is missing.
-    if (fail.code() == FILE_NOT_FOUND) fail = base::Outcome::failure(PATH_NOT_FOUND, fail.text(), fail.origin());
-    if (error_text(fail.code()) == error_text(ENGINE_FAILURE)) reason_ = engine_words(rc);
+    if (fail.code() == kFileNotFound) fail = base::Outcome::failure(kPathNotFound, fail.text(), fail.origin());
+    if (error_text(fail.code()) == error_text(kEngineFailure)) reason_ = engine_words(rc);
     close();
     undo();  // the engine may have made it before failing
     return fail;
@@ -627,7 +627,7 @@ base::Outcome SqliteDriver::create(const std::string& path) {
   base::Outcome made = opened.ok() ? make_tables() : opened;
   if (made.ok()) note_change_counter();
   if (!made.ok()) {
-    if (error_text(made.code()) == error_text(ENGINE_FAILURE)) reason_ = made.text();
+    if (error_text(made.code()) == error_text(kEngineFailure)) reason_ = made.text();
     close();
     undo();
     return made;
@@ -640,7 +640,7 @@ base::Outcome SqliteDriver::read_change_counter(std::uint32_t& counter) {
   counter = 0;
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-    return base::Outcome::failure(ENGINE_FAILURE, "the file of the connection");
+    return base::Outcome::failure(kEngineFailure, "the file of the connection");
   unsigned char c[4] = {};
   const int rc = file->pMethods->xRead(file, c, sizeof c, 24);
   if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return status_of(rc, "change counter");
@@ -663,7 +663,7 @@ base::Outcome SqliteDriver::check_unchanged() {
     counter_known_ = true;
   }
   if (now == change_counter_) return {};
-  return base::Outcome::failure(FILE_CHANGED_ELSEWHERE,
+  return base::Outcome::failure(kFileChangedElsewhere,
                                 "another program wrote the file while it was open here (change counter " +
                                     std::to_string(change_counter_) + ", now " + std::to_string(now) +
                                     "); nothing more was written: end the program and run grandstand check");
@@ -688,7 +688,7 @@ base::Outcome SqliteDriver::after_failed_commit(const base::Outcome& failed, con
   checksums_ = checksums;
   if (!written()) return failed;
   note_change_counter();
-  return base::Outcome::failure(WRITTEN_NOT_DURABLE,
+  return base::Outcome::failure(kWrittenNotDurable,
                                 "the change is in the file, but the disk failed after it was written, so it may not "
                                 "be kept: check the file before making the change again");
 }
@@ -701,11 +701,11 @@ base::Outcome SqliteDriver::put_back_journal() {
   if (!journal_has_content(journal)) return {};
   // Inside a transaction the journal is the transaction's own.
   if (!sqlite3_get_autocommit(db_))
-    return base::Outcome::failure(WRITE_FAULT, base_name(journal) + " holds a change not undone");
+    return base::Outcome::failure(kWriteFault, base_name(journal) + " holds a change not undone");
   const base::Outcome read = exec("SELECT count(*) FROM sqlite_schema");
   if (!journal_has_content(journal)) return {};
   return base::Outcome::failure(
-      read.ok() ? WRITE_FAULT : read.code(),
+      read.ok() ? kWriteFault : read.code(),
       "the undone change awaits recovery in " + base_name(journal) + (read.ok() ? "" : " (" + read.text() + ")"));
 }
 

@@ -87,15 +87,15 @@ struct Judgement {
 Judgement judge_card(const Statement::Use& row, bool checksums, int checksum, std::vector<std::string>& resolved) {
   Judgement judged;
   const std::int64_t recno = row.int64(0);
-  if (row.type(0) != SQLITE_INTEGER || row.type(1) != SQLITE_BLOB || row.bytes(1) != RECORD_LENGTH) {
+  if (row.type(0) != SQLITE_INTEGER || row.type(1) != SQLITE_BLOB || row.bytes(1) != kRecordLength) {
     judged.fate = Fate::SetAside;
     judged.record = record_of_stored_keys(row, 2);
     judged.reason = "the record is not whole (" + std::to_string(row.bytes(1)) +
                     " bytes); the fields are what its stored keys hold";
     return judged;
   }
-  std::memcpy(judged.record.bytes.data(), row.blob(1), RECORD_LENGTH);
-  const bool in_range = recno >= 1 && recno <= HIGHEST_RECNO;
+  std::memcpy(judged.record.bytes.data(), row.blob(1), kRecordLength);
+  const bool in_range = recno >= 1 && recno <= kHighestRecno;
   if (!in_range) judged.fate = Fate::Renumbered;
   const bool left_to_be_made = row.type(checksum) == SQLITE_NULL && unkeyed(row, 2);
   if (checksums && in_range && !left_to_be_made) {
@@ -120,7 +120,7 @@ Judgement judge_card(const Statement::Use& row, bool checksums, int checksum, st
 // At most this many freed numbers are made anew when the freed list cannot
 // be read: the lowest ones.  A number left out is not lost: a new card takes
 // it once every number above the highest card is used.
-constexpr std::int64_t MOST_FREED_MADE = std::int64_t{1} << 20;
+constexpr std::int64_t kMostFreedMade = std::int64_t{1} << 20;
 
 // A card missing from the card table as its key entries tell it: each
 // field that an entry holds, blank where none does (text in capitals, as
@@ -146,8 +146,8 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
   SqliteDriver old;
   old.read_to_copy_ = true;
   const base::Outcome opened = old.open(path, OpenMode::ForBuild);
-  if (opened.code() == FILE_OPENED_READ_ONLY)
-    return base::Outcome::failure(FILE_OPENED_READ_ONLY, "the file may only be read");
+  if (opened.code() == kFileOpenedReadOnly)
+    return base::Outcome::failure(kFileOpenedReadOnly, "the file may only be read");
   if (!opened.ok()) return opened;
   const std::string target = real_path(path);
   // The fresh file, and the journal the engine makes beside it, lie in a
@@ -171,7 +171,7 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
   base::NewFile made;
   if (!made.create(work.path(), name + ".", "", 0600)) {
     const std::string why = made.own_file().empty() ? std::strerror(made.error()) : "it is " + made.own_file();
-    return base::Outcome::failure(ACCESS_DENIED, work.path() + ": " + why + "; nothing was changed");
+    return base::Outcome::failure(kAccessDenied, work.path() + ": " + why + "; nothing was changed");
   }
   const std::string fresh_path = made.path();
   SqliteDriver fresh;
@@ -184,7 +184,7 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
   base::Outcome st = fresh.create(fresh_path);
   // The engine opened the file made for it: its name leads to it still.
   if (st.ok() && !made.named())
-    st = base::Outcome::failure(ACCESS_DENIED, fresh_path + ": the fresh file was replaced; nothing was changed");
+    st = base::Outcome::failure(kAccessDenied, fresh_path + ": the fresh file was replaced; nothing was changed");
   if (!st.ok()) return give_up(st);
   st = fresh.begin_batch();
   if (!st.ok()) return give_up(st);
@@ -195,7 +195,7 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
   // set aside goes to the rescue file.
   std::vector<CardRecord> renumber;
   std::vector<std::int64_t> renumbered_from;
-  constexpr int checksum = 2 + static_cast<int>(KEY_COUNT);
+  constexpr int checksum = 2 + static_cast<int>(kKeyCount);
   const std::string sql =
       "SELECT recno, rec, " + key_columns() + (old.checksums_ ? ", ck" : ", NULL") + " FROM card NOT INDEXED";
   std::int64_t last_read = 0, rows_met = 0;
@@ -239,7 +239,7 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
   {
     std::int64_t counted = 0;
     bool known = false;
-    st = old.kept_count(COUNT_OF_RECORDS, counted, known);
+    st = old.kept_count(kCountOfRecords, counted, known);
     if (!st.ok()) return give_up(st);
     if (known && rows_met < counted) {
       std::vector<MissingCard> missing;
@@ -281,7 +281,7 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
       auto use = freed.use();
       while ((rc = use.step()) == SQLITE_ROW) {
         const std::int64_t n = use.int64(0);
-        if (use.type(0) == SQLITE_INTEGER && n >= 1 && n <= HIGHEST_RECNO)
+        if (use.type(0) == SQLITE_INTEGER && n >= 1 && n <= kHighestRecno)
           freed_numbers.push_back(n);
         else
           ++dropped;
@@ -291,7 +291,7 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
     // A freed list that cannot be read is damage in a list that only says
     // which numbers to give new cards: it is made anew below.  Any other
     // failure (the disk failing to read) stops the rebuild.
-    if (st.code() == INVALID_DATA_FILE) {
+    if (st.code() == kInvalidDataFile) {
       freed_readable = false;
       st = {};
     }
@@ -331,13 +331,13 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
       if (!st.ok()) return give_up(st);
     }
     for (const RescuedCard& card : rebuilt.rescued)
-      if (card.recno >= 1 && card.recno <= HIGHEST_RECNO) held.push_back(card.recno);
+      if (card.recno >= 1 && card.recno <= kHighestRecno) held.push_back(card.recno);
     std::sort(held.begin(), held.end());
     std::vector<std::int64_t> unheld;
     std::int64_t unheld_total = 0, next = 1;
     for (const std::int64_t n : held) {
       if (n > next) unheld_total += n - next;
-      for (std::int64_t u = next; u < n && static_cast<std::int64_t>(unheld.size()) < MOST_FREED_MADE; ++u)
+      for (std::int64_t u = next; u < n && static_cast<std::int64_t>(unheld.size()) < kMostFreedMade; ++u)
         unheld.push_back(u);
       next = std::max(next, n + 1);
     }
@@ -360,7 +360,7 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
   std::vector<std::string> problems;
   st = fresh.verify(problems);
   if (st.ok() && !problems.empty())
-    st = base::Outcome::failure(INVALID_DATA_FILE, "the rebuilt file does not verify: " + problems.front());
+    st = base::Outcome::failure(kInvalidDataFile, "the rebuilt file does not verify: " + problems.front());
   if (!st.ok()) return give_up(st);
   fresh.close();
   struct stat mode{};
@@ -401,13 +401,13 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
     const std::string why = linked.text();
     const std::string backup = rebuilt.backup;
     return give_up(
-        base::Outcome::failure(ACCESS_DENIED, base::escaped_name(backup) + ": " + why + "; nothing was changed"));
+        base::Outcome::failure(kAccessDenied, base::escaped_name(backup) + ": " + why + "; nothing was changed"));
   }
   if (const base::Outcome placed = made.place_over(target); !placed) {
     const std::string why = placed.text();
     base::file_system().unlink(rebuilt.backup).ignore();
     return give_up(
-        base::Outcome::failure(ACCESS_DENIED, base::escaped_name(target) + ": " + why + "; nothing was changed"));
+        base::Outcome::failure(kAccessDenied, base::escaped_name(target) + ": " + why + "; nothing was changed"));
   }
   // The names reach the disk with their directory; a sync that fails leaves
   // them in place, only not yet sure to last.

@@ -24,7 +24,7 @@ namespace {
 bool stored_value_is(const Statement::Use& s, int col, const Key& key, const KeyValue& derived) {
   sqlite3_value* stored_value = s.value(col);
   const int type = sqlite3_value_type(stored_value);
-  const bool keeps_empty = key.attributes & KEY_INCLUDE_EMPTY;
+  const bool keeps_empty = key.attributes & kKeyIncludeEmpty;
   if (derived.numeric) {
     if (derived.number == 0 && !keeps_empty) return type == SQLITE_NULL;
     return type == SQLITE_INTEGER && sqlite3_value_int64(stored_value) == derived.number;
@@ -43,7 +43,7 @@ bool stored_value_is(const Statement::Use& s, int col, const Key& key, const Key
 // for key 1): only those are rewritten.
 unsigned changed_keys(const CardRecord& old, const CardRecord& record) {
   unsigned mask = 0;
-  for (const Key* key : CARD_KEYS) {
+  for (const Key* key : kCardKeys) {
     const bool was_out = key_excludes(*key, old), is_out = key_excludes(*key, record);
     if (was_out != is_out || (!is_out && !(key_value(*key, old) == key_value(*key, record))))
       mask |= 1u << (key->number - 1);
@@ -54,7 +54,7 @@ unsigned changed_keys(const CardRecord& old, const CardRecord& record) {
 // The update that rewrites the record, its checksum and the keys in `mask`.
 std::string update_sql(unsigned mask) {
   std::string sql = "UPDATE card SET rec = :rec, ck = :ck";
-  for (const Key* key : CARD_KEYS)
+  for (const Key* key : kCardKeys)
     if (mask & (1u << (key->number - 1)))
       sql += ", " + key_column(*key) + " = gs_key(:rec, " + std::to_string(key->number) + ")";
   return sql + " WHERE recno = :recno";
@@ -63,9 +63,9 @@ std::string update_sql(unsigned mask) {
 // The insert of a record with its seven key values and its checksum.
 std::string insert_sql() {
   std::string sql = "INSERT INTO card(recno, rec";
-  for (const Key* key : CARD_KEYS) sql += ", " + key_column(*key);
+  for (const Key* key : kCardKeys) sql += ", " + key_column(*key);
   sql += ", ck) VALUES (:recno, :rec";
-  for (const Key* key : CARD_KEYS) sql += ", gs_key(:rec, " + std::to_string(key->number) + ")";
+  for (const Key* key : kCardKeys) sql += ", gs_key(:rec, " + std::to_string(key->number) + ")";
   return sql + ", :ck)";
 }
 
@@ -74,7 +74,7 @@ std::string insert_sql() {
 namespace sqlite {
 
 base::Outcome damaged(std::int64_t recno, const std::string& what, base::SourceLocation origin) {
-  return base::Outcome::failure(INVALID_DATA_FILE, "record " + std::to_string(recno) + ": " + what, origin);
+  return base::Outcome::failure(kInvalidDataFile, "record " + std::to_string(recno) + ": " + what, origin);
 }
 
 namespace {
@@ -88,11 +88,11 @@ base::Outcome checked_record(sqlite3_value* own, sqlite3_value* indexed, sqlite3
   if (sqlite3_value_type(own) != SQLITE_INTEGER ||
       (indexed && (sqlite3_value_type(indexed) != SQLITE_INTEGER || sqlite3_value_int64(indexed) != recno)))
     return damaged(recno, "the index holds another record number");
-  if (recno < 1 || recno > HIGHEST_RECNO) return damaged(recno, "record number out of range");
+  if (recno < 1 || recno > kHighestRecno) return damaged(recno, "record number out of range");
   // The bytes before their size: for a blob neither converts the value.
   const void* bytes = sqlite3_value_type(record) == SQLITE_BLOB ? sqlite3_value_blob(record) : nullptr;
-  if (!bytes || sqlite3_value_bytes(record) != RECORD_LENGTH) return damaged(recno, "record of the wrong length");
-  std::memcpy(rec, bytes, RECORD_LENGTH);
+  if (!bytes || sqlite3_value_bytes(record) != kRecordLength) return damaged(recno, "record of the wrong length");
+  std::memcpy(rec, bytes, kRecordLength);
   return {};
 }
 
@@ -112,10 +112,10 @@ base::Outcome checked_checksum(const Statement::Use& row, int col, std::int64_t 
 
 base::Outcome checked_row(const Statement::Use& row, bool checksums, std::int64_t& recno, std::uint8_t* rec) {
   base::Outcome st = checked_record(row.value(0), row.value(1), row.value(2), recno, rec);
-  if (st.ok() && checksums) st = checked_checksum(row, CHECKSUM_COLUMN, recno, rec);
+  if (st.ok() && checksums) st = checked_checksum(row, kChecksumColumn, recno, rec);
   if (!st.ok()) return st;
-  for (const Key* key : CARD_KEYS)
-    if (!stored_value_is(row, FIRST_KEY_COLUMN + key->number - 1, *key, key_value(*key, rec)))
+  for (const Key* key : kCardKeys)
+    if (!stored_value_is(row, kFirstKeyColumn + key->number - 1, *key, key_value(*key, rec)))
       return damaged(recno, std::string("stored ") + key->name + " differs from the record");
   return {};
 }
@@ -125,28 +125,28 @@ base::Outcome checked_walk_row(const Statement::Use& row, const Key& key, bool c
   const base::Outcome st = checked_record(row.value(0), nullptr, row.value(1), recno, rec);
   if (!st.ok()) return st;
   value = key_value(key, rec);
-  if (!stored_value_is(row, WALK_KEY_COLUMN, key, value))
+  if (!stored_value_is(row, kWalkKeyColumn, key, value))
     return damaged(recno, std::string("stored ") + key.name + " differs from the record");
-  return checksums ? checked_checksum(row, WALK_CHECKSUM_COLUMN, recno, rec) : base::Outcome{};
+  return checksums ? checked_checksum(row, kWalkChecksumColumn, recno, rec) : base::Outcome{};
 }
 
 base::Outcome checked_record_row(const Statement::Use& row, std::int64_t& recno, std::uint8_t* rec) {
   const base::Outcome st = checked_record(row.value(0), nullptr, row.value(1), recno, rec);
-  return st.ok() ? checked_checksum(row, RECORD_CHECKSUM_COLUMN, recno, rec) : st;
+  return st.ok() ? checked_checksum(row, kRecordChecksumColumn, recno, rec) : st;
 }
 
 base::Outcome row_of(const Statement::Use& row, bool checksums, Row& out) {
   std::int64_t recno = 0;
-  std::uint8_t rec[RECORD_LENGTH];
+  std::uint8_t rec[kRecordLength];
   const base::Outcome st = checked_row(row, checksums, recno, rec);
   if (!st.ok()) return st;
   out.recno = recno;
-  std::memcpy(out.record.bytes.data(), rec, RECORD_LENGTH);
+  std::memcpy(out.record.bytes.data(), rec, kRecordLength);
   return {};
 }
 
 bool unkeyed(const Statement::Use& row, int first_key) {
-  for (const Key* key : CARD_KEYS)
+  for (const Key* key : kCardKeys)
     if (row.type(first_key + key->number - 1) != SQLITE_NULL) return false;
   return true;
 }
@@ -176,13 +176,13 @@ base::Outcome SqliteDriver::read(std::int64_t recno, Row& row, bool& found) {
   st = status_of(rc, "read");
   if (rc == SQLITE_ROW) {
     std::int64_t number = 0;
-    std::uint8_t rec[RECORD_LENGTH];
+    std::uint8_t rec[kRecordLength];
     st = checked_read(use, number, rec);
     if (st.ok() && number != recno) st = damaged(recno, "another record in its place");
     found = st.ok();
     if (found) {
       row.recno = number;
-      std::memcpy(row.record.bytes.data(), rec, RECORD_LENGTH);
+      std::memcpy(row.record.bytes.data(), rec, kRecordLength);
     }
   }
   return st;
@@ -199,7 +199,7 @@ base::Outcome SqliteDriver::checked_read(const Statement::Use& row, std::int64_t
 // and :ck.
 base::Outcome SqliteDriver::bind_record(Statement::Use& use, std::int64_t recno, const CardRecord& record) {
   int rc = use.bind(":recno", recno);
-  if (rc == SQLITE_OK) rc = use.bind_bytes(":rec", record.bytes.data(), RECORD_LENGTH);
+  if (rc == SQLITE_OK) rc = use.bind_bytes(":rec", record.bytes.data(), kRecordLength);
   if (rc == SQLITE_OK) rc = use.bind(":ck", card_checksum(recno, record));
   return status_of(rc, "bind");
 }
@@ -227,7 +227,7 @@ base::Outcome SqliteDriver::take_freed_number(std::int64_t& recno) {
       if (st.ok()) st = status_of(drop.step(), "freed");
       if (!st.ok()) return st;
     }
-    if (!number || candidate < 1 || candidate > HIGHEST_RECNO) continue;
+    if (!number || candidate < 1 || candidate > kHighestRecno) continue;
     auto in_use = statements_.in_use.use();
     base::Outcome st = status_of(in_use.bind(":recno", candidate), "bind");
     if (!st.ok()) return st;
@@ -251,12 +251,12 @@ base::Outcome SqliteDriver::next_new_number(std::int64_t& recno) {
     if (!st.ok()) return st;
     recno = rc == SQLITE_ROW ? max.int64(0) + 1 : 1;
   }
-  if (recno <= HIGHEST_RECNO) return {};
+  if (recno <= kHighestRecno) return {};
   base::Outcome st =
       prepare(statements_.lowest_unused,
               "SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM card WHERE recno = 1) UNION ALL "
               "SELECT * FROM (SELECT recno + 1 FROM card c WHERE recno < " +
-                  std::to_string(HIGHEST_RECNO) +
+                  std::to_string(kHighestRecno) +
                   " AND NOT EXISTS (SELECT 1 FROM card d WHERE d.recno = c.recno + 1) ORDER BY recno LIMIT 1)"
                   " LIMIT 1");
   if (!st.ok()) return st;
@@ -264,13 +264,13 @@ base::Outcome SqliteDriver::next_new_number(std::int64_t& recno) {
   const int rc = lowest.step();
   st = status_of(rc, "unused");
   if (!st.ok()) return st;
-  if (rc != SQLITE_ROW) return base::Outcome::failure(RECORD_NUMBERS_EXHAUSTED, "every record number is in use");
+  if (rc != SQLITE_ROW) return base::Outcome::failure(kRecordNumbersExhausted, "every record number is in use");
   recno = lowest.int64(0);
   return {};
 }
 
 base::Outcome SqliteDriver::insert(const CardRecord& record, std::int64_t& recno) {
-  if (read_only_) return base::Outcome::failure(ACCESS_DENIED, "read-only");
+  if (read_only_) return base::Outcome::failure(kAccessDenied, "read-only");
   base::Outcome st = statements_.insert.prepared() ? base::Outcome{} : prepare(statements_.insert, insert_sql());
   if (st.ok()) st = prepare(statements_.take_freed, "SELECT seq, recno FROM freed ORDER BY seq DESC LIMIT 1");
   if (st.ok()) st = prepare(statements_.drop_freed, "DELETE FROM freed WHERE seq = :seq");
@@ -290,7 +290,7 @@ base::Outcome SqliteDriver::insert(const CardRecord& record, std::int64_t& recno
 
 base::Outcome SqliteDriver::update(std::int64_t recno, const CardRecord& record, bool& found) {
   found = false;
-  if (read_only_) return base::Outcome::failure(ACCESS_DENIED, "read-only");
+  if (read_only_) return base::Outcome::failure(kAccessDenied, "read-only");
   base::Outcome st = begin();
   if (!st.ok()) return st;
   Row old;
@@ -314,7 +314,7 @@ base::Outcome SqliteDriver::update(std::int64_t recno, const CardRecord& record,
 
 base::Outcome SqliteDriver::remove(std::int64_t recno, bool& found) {
   found = false;
-  if (read_only_) return base::Outcome::failure(ACCESS_DENIED, "read-only");
+  if (read_only_) return base::Outcome::failure(kAccessDenied, "read-only");
   base::Outcome st = prepare(statements_.remove, "DELETE FROM card WHERE recno = :recno");
   if (st.ok()) st = prepare(statements_.add_freed, "INSERT OR REPLACE INTO freed(recno) VALUES (:recno)");
   if (st.ok()) st = begin();
@@ -324,7 +324,7 @@ base::Outcome SqliteDriver::remove(std::int64_t recno, bool& found) {
   unsigned entries = 0;
   if (counts_kept_) {
     std::string sql = "SELECT 1";
-    for (const Key* key : CARD_KEYS)
+    for (const Key* key : kCardKeys)
       sql += " | ((" + key_column(*key) + " IS NOT NULL) << " + std::to_string(key->number) + ")";
     st = prepare(statements_.stored_entries, sql + " FROM card WHERE recno = :recno");
     if (st.ok()) {
@@ -364,8 +364,8 @@ base::Outcome SqliteDriver::insert_row(std::int64_t recno, const CardRecord& rec
 }
 
 unsigned SqliteDriver::entries_of(const CardRecord& record) {
-  unsigned bits = 1u << COUNT_OF_RECORDS;
-  for (const Key* key : CARD_KEYS)
+  unsigned bits = 1u << kCountOfRecords;
+  for (const Key* key : kCardKeys)
     if (!key_excludes(*key, record)) bits |= 1u << key->number;
   return bits;
 }
@@ -402,13 +402,13 @@ base::Outcome SqliteDriver::kept_count(std::int64_t what, std::int64_t& count, b
 }
 
 base::Outcome SqliteDriver::kept_card_count(std::int64_t& count, bool& known) {
-  return kept_count(COUNT_OF_RECORDS, count, known);
+  return kept_count(kCountOfRecords, count, known);
 }
 
 base::Outcome SqliteDriver::count_missing_cards(std::int64_t& held, std::int64_t& counted, std::int64_t& missing) {
   held = counted = missing = 0;
   bool known = false;
-  base::Outcome st = kept_count(COUNT_OF_RECORDS, counted, known);
+  base::Outcome st = kept_count(kCountOfRecords, counted, known);
   if (!st.ok() || !known) return st;
   st = count_table_rows(held);
   if (st.ok() && held < counted) missing = counted - held;
@@ -424,10 +424,10 @@ base::Outcome agrees_with_its_keys(const Statement::Use& row) {
   const std::int64_t recno = row.int64(0);
   sqlite3_value* record = row.value(1);
   const void* bytes = sqlite3_value_type(record) == SQLITE_BLOB ? sqlite3_value_blob(record) : nullptr;
-  if (!bytes || sqlite3_value_bytes(record) != RECORD_LENGTH) return damaged(recno, "record of the wrong length");
-  std::uint8_t rec[RECORD_LENGTH];
-  std::memcpy(rec, bytes, RECORD_LENGTH);
-  for (const Key* key : CARD_KEYS)
+  if (!bytes || sqlite3_value_bytes(record) != kRecordLength) return damaged(recno, "record of the wrong length");
+  std::uint8_t rec[kRecordLength];
+  std::memcpy(rec, bytes, kRecordLength);
+  for (const Key* key : kCardKeys)
     if (!stored_value_is(row, 2 + key->number - 1, *key, key_value(*key, rec)))
       return damaged(recno, std::string("stored ") + key->name + " differs from the record");
   return {};
@@ -441,9 +441,9 @@ base::Outcome SqliteDriver::upgrade() {
   if (!st.ok()) return st;
   std::string script;
   if (!counts_kept_) {
-    script += std::string(COUNTS_SQL) + ";INSERT INTO counts(what, n) SELECT " + std::to_string(COUNT_OF_RECORDS) +
+    script += std::string(kCountsSql) + ";INSERT INTO counts(what, n) SELECT " + std::to_string(kCountOfRecords) +
               ", count(*) FROM card NOT INDEXED;";
-    for (const Key* key : CARD_KEYS)
+    for (const Key* key : kCardKeys)
       script += "INSERT INTO counts(what, n) SELECT " + std::to_string(key->number) + ", count(" + key_column(*key) +
                 ") FROM card NOT INDEXED;";
   }
@@ -466,7 +466,7 @@ base::Outcome SqliteDriver::upgrade() {
     if (st.ok() && disagreeing > 0) {
       const std::int64_t more = disagreeing - 1;
       st = base::Outcome::failure(
-          INVALID_DATA_FILE,
+          kInvalidDataFile,
           first.text() +
               (more == 0   ? ""
                : more == 1 ? " (and 1 more card that disagrees with its stored keys)"
@@ -475,9 +475,9 @@ base::Outcome SqliteDriver::upgrade() {
           first.origin());
     }
     std::string unkeyed_card;
-    for (const Key* key : CARD_KEYS) unkeyed_card += (unkeyed_card.empty() ? "" : " AND ") + key_column(*key) + " IS NULL";
-    script += std::string(ADD_CHECKSUM_SQL) + ";UPDATE card SET ck = gs_checksum(recno, rec) WHERE NOT (" +
-              unkeyed_card + ");PRAGMA user_version=" + std::to_string(FORMAT_VERSION) + ";";
+    for (const Key* key : kCardKeys) unkeyed_card += (unkeyed_card.empty() ? "" : " AND ") + key_column(*key) + " IS NULL";
+    script += std::string(kAddChecksumSql) + ";UPDATE card SET ck = gs_checksum(recno, rec) WHERE NOT (" +
+              unkeyed_card + ");PRAGMA user_version=" + std::to_string(kFormatVersion) + ";";
   }
   if (st.ok()) st = exec((script + "COMMIT").c_str());
   if (!st.ok()) {
@@ -494,7 +494,7 @@ bool SqliteDriver::mark_damaged(const Key& key) {
   cursor_end();
   if (!check_unchanged().ok()) return false;
   const std::string sql = "BEGIN IMMEDIATE;INSERT OR REPLACE INTO counts(what, n) VALUES(" +
-                          std::to_string(DAMAGE_MARK) + ", " + std::to_string(key.number) + ");COMMIT";
+                          std::to_string(kDamageMark) + ", " + std::to_string(key.number) + ");COMMIT";
   if (exec(sql.c_str()).ok()) {
     note_change_counter();
     return true;
@@ -517,7 +517,7 @@ base::Outcome SqliteDriver::unreadable_rows(std::vector<std::int64_t>& numbers) 
   auto use = statement.use();
   int rc = SQLITE_OK;
   std::int64_t recno = 0;
-  std::uint8_t rec[RECORD_LENGTH];
+  std::uint8_t rec[kRecordLength];
   while ((rc = use.step()) == SQLITE_ROW)
     if (!checked_read(use, recno, rec).ok()) numbers.push_back(use.int64(0));
   return status_of(rc, "census");

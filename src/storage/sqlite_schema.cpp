@@ -28,7 +28,7 @@ std::string key_column(const Key& key) { return "k" + std::to_string(key.number)
 
 std::string key_columns() {
   std::string sql;
-  for (const Key* key : CARD_KEYS) sql += (sql.empty() ? "" : ", ") + key_column(*key);
+  for (const Key* key : kCardKeys) sql += (sql.empty() ? "" : ", ") + key_column(*key);
   return sql;
 }
 
@@ -85,39 +85,39 @@ struct Made {
   const char* table;
   const char* sql;  // nullptr: an index the engine makes for a constraint
 };
-constexpr Made MADE[] = {
-    {"card", "table", "card", TABLE_SQL},
-    {"freed", "table", "freed", FREED_SQL},
+constexpr Made kMade[] = {
+    {"card", "table", "card", kTableSql},
+    {"freed", "table", "freed", kFreedSql},
     {"sqlite_autoindex_freed_1", "index", "freed", nullptr},
-    {"layout", "table", "layout", LAYOUT_SQL},
+    {"layout", "table", "layout", kLayoutSql},
 };
 
 // The failure `st` to read what the file holds as OPEN tells it, its text
 // and origin kept: the disk failing to read is a read fault, a lock held
 // elsewhere a locked file, anything else a file that is not a card file.
 base::Outcome open_failure(const base::Outcome& st) {
-  if (st.code() == FILE_LOCKED || st.code() == READ_FAULT) return st;
-  return base::Outcome::failure(INVALID_DATA_FILE, st.text(), st.origin());
+  if (st.code() == kFileLocked || st.code() == kReadFault) return st;
+  return base::Outcome::failure(kInvalidDataFile, st.text(), st.origin());
 }
 
-// The file's size and identity: FILE_NOT_FOUND for a file without pages (an
-// empty file holds no card file yet), FILE_LOCKED or INVALID_DATA_FILE when
-// the engine cannot tell, INVALID_DATA_FILE for another application's file.
+// The file's size and identity: kFileNotFound for a file without pages (an
+// empty file holds no card file yet), kFileLocked or kInvalidDataFile when
+// the engine cannot tell, kInvalidDataFile for another application's file.
 // `version` receives the file's format version.
 base::Outcome check_identity(sqlite3* db, std::int64_t& version) {
   std::int64_t pages = 0, app = 0;
   base::Outcome st = single_int(db, "PRAGMA page_count", pages);
-  if (st.ok() && pages == 0) return base::Outcome::failure(FILE_NOT_FOUND, "header");  // the header counts no page
+  if (st.ok() && pages == 0) return base::Outcome::failure(kFileNotFound, "header");  // the header counts no page
   if (st.ok()) st = single_int(db, "PRAGMA application_id", app);
   if (st.ok()) st = single_int(db, "PRAGMA user_version", version);
   if (!st.ok()) return open_failure(st);
-  if (app != SqliteDriver::APPLICATION_ID)
-    return base::Outcome::failure(INVALID_DATA_FILE, "application_id " + std::to_string(app));
+  if (app != SqliteDriver::kApplicationId)
+    return base::Outcome::failure(kInvalidDataFile, "application_id " + std::to_string(app));
   return {};
 }
 
 // Reads every object of the schema into `schema`: success, or
-// INVALID_DATA_FILE when the engine cannot read it or an entry is not texts.
+// kInvalidDataFile when the engine cannot read it or an entry is not texts.
 base::Outcome read_schema(sqlite3* db, Schema& schema) {
   bool well_formed = true;
   const base::Outcome st =
@@ -134,41 +134,41 @@ base::Outcome read_schema(sqlite3* db, Schema& schema) {
         return true;
       });
   if (!st.ok()) return open_failure(st);
-  if (!well_formed) return base::Outcome::failure(INVALID_DATA_FILE, "a schema entry of the wrong type");
+  if (!well_formed) return base::Outcome::failure(kInvalidDataFile, "a schema entry of the wrong type");
   return {};
 }
 
 // What CREATE makes, and nothing else: no other table, index, view or
-// trigger.  Success or INVALID_DATA_FILE.
+// trigger.  Success or kInvalidDataFile.
 base::Outcome check_objects(const Schema& schema) {
   for (const auto& [name, o] : schema) {
     bool ours = false;
-    for (const Made& m : MADE) ours = ours || name == m.name;
-    for (const Key* key : CARD_KEYS) ours = ours || (name == index_name(*key) && o.type == "index" && o.table == "card");
+    for (const Made& m : kMade) ours = ours || name == m.name;
+    for (const Key* key : kCardKeys) ours = ours || (name == index_name(*key) && o.type == "index" && o.table == "card");
     if (name == "counts") {
-      if (o.type != "table" || o.table != "counts" || !o.has_sql || o.sql != COUNTS_SQL)
-        return base::Outcome::failure(INVALID_DATA_FILE, "table counts: " + base::escaped_name(o.sql));
+      if (o.type != "table" || o.table != "counts" || !o.has_sql || o.sql != kCountsSql)
+        return base::Outcome::failure(kInvalidDataFile, "table counts: " + base::escaped_name(o.sql));
       ours = true;
     }
     if (!ours)
-      return base::Outcome::failure(INVALID_DATA_FILE, base::escaped_name(o.type) + " " + base::escaped_name(name) +
+      return base::Outcome::failure(kInvalidDataFile, base::escaped_name(o.type) + " " + base::escaped_name(name) +
                                                            " is not part of a card file");
   }
-  for (const Made& m : MADE) {
+  for (const Made& m : kMade) {
     const auto it = schema.find(m.name);
     if (it == schema.end() || it->second.type != m.type || it->second.table != m.table ||
         it->second.has_sql != (m.sql != nullptr))
-      return base::Outcome::failure(INVALID_DATA_FILE, std::string(m.name) + " is not as a card file has it");
+      return base::Outcome::failure(kInvalidDataFile, std::string(m.name) + " is not as a card file has it");
     if (m.sql && it->second.sql != m.sql && std::string(m.name) != "card")
       return base::Outcome::failure(
-          INVALID_DATA_FILE, "table " + base::escaped_name(it->first) + ": " + base::escaped_name(it->second.sql));
+          kInvalidDataFile, "table " + base::escaped_name(it->first) + ": " + base::escaped_name(it->second.sql));
   }
   return {};
 }
 
-// The layout: one row, a text without stray bytes (else INVALID_DATA_FILE),
+// The layout: one row, a text without stray bytes (else kInvalidDataFile),
 // that names this declaration, with the card table as this declaration
-// makes it in the file's format, `table_sql` (else INVALID_DATA_FILE_MATCH).
+// makes it in the file's format, `table_sql` (else kInvalidDataFileMatch).
 base::Outcome check_layout(sqlite3* db, const Schema& schema, const char* table_sql) {
   std::string signature;
   int rows = 0;
@@ -183,10 +183,10 @@ base::Outcome check_layout(sqlite3* db, const Schema& schema, const char* table_
       });
   if (!st.ok()) return open_failure(st);
   if (rows != 1 || !text || signature.find('\0') != std::string::npos)
-    return base::Outcome::failure(INVALID_DATA_FILE,
+    return base::Outcome::failure(kInvalidDataFile,
                                   "layout: " + std::to_string(rows) + " rows" + (text ? "" : ", not a text"));
   if (signature != SqliteDriver::layout_signature() || schema.at("card").sql != table_sql)
-    return base::Outcome::failure(INVALID_DATA_FILE_MATCH, "declared for: " + base::escaped_name(signature));
+    return base::Outcome::failure(kInvalidDataFileMatch, "declared for: " + base::escaped_name(signature));
   return {};
 }
 
@@ -198,7 +198,7 @@ base::Outcome check_layout(sqlite3* db, const Schema& schema, const char* table_
 base::Outcome check_indexes(const Schema& schema) {
   bool missing = false;
   base::Outcome differs;
-  for (const Key* key : CARD_KEYS) {
+  for (const Key* key : kCardKeys) {
     const auto it = schema.find(index_name(*key));
     if (it == schema.end()) {
       missing = true;
@@ -207,18 +207,18 @@ base::Outcome check_indexes(const Schema& schema) {
     const std::string expected = SqliteDriver::index_sql(*key);
     if (it->second.sql == expected) continue;
     differs = base::Outcome::failure(
-        INVALID_KEY_FILE, "index " + base::escaped_name(it->first) + ": " + base::escaped_name(it->second.sql));
+        kInvalidKeyFile, "index " + base::escaped_name(it->first) + ": " + base::escaped_name(it->second.sql));
   }
-  if (missing) return base::Outcome::failure(KEY_FILE_MUST_BE_REBUILT, "an index is missing");
+  if (missing) return base::Outcome::failure(kKeyFileMustBeRebuilt, "an index is missing");
   return differs;
 }
 
-// A verification step's outcome: damage (INVALID_DATA_FILE) becomes a line
+// A verification step's outcome: damage (kInvalidDataFile) becomes a line
 // of `problems` under `what`; any other failure is returned, to end the
 // verification.
 base::Outcome noted(const base::Outcome& st, const std::string& what, std::vector<std::string>& problems) {
   if (st.ok()) return {};
-  if (st.code() != INVALID_DATA_FILE) return st;
+  if (st.code() != kInvalidDataFile) return st;
   problems.push_back(what + (st.text().empty() ? "damaged, it cannot be read to its end" : st.text()));
   return {};
 }
@@ -243,7 +243,7 @@ base::Outcome verify_indexes(sqlite3* db, std::vector<std::string>& problems) {
                  return true;
                });
   if (!st.ok()) return st;
-  for (const Key* key : CARD_KEYS) {
+  for (const Key* key : kCardKeys) {
     const auto it = indexes.find(index_name(*key));
     if (it == indexes.end())
       problems.push_back("index " + index_name(*key) + " is missing");
@@ -257,7 +257,7 @@ base::Outcome verify_indexes(sqlite3* db, std::vector<std::string>& problems) {
 // the whole records, in order, and how many entries each key should hold.
 struct Census {
   std::vector<std::int64_t> numbers;
-  std::array<std::int64_t, CARD_KEYS.size()> entries{};
+  std::array<std::int64_t, kCardKeys.size()> entries{};
   std::int64_t rows = 0;  // every row of the card table, whole or not
   bool read_to_end = false;  // the card table could be read to its end
 };
@@ -275,7 +275,7 @@ base::Outcome verify_records(sqlite3* db, bool checksums, std::vector<std::strin
                                         return true;
                                       }
                                       census.numbers.push_back(row.recno);
-                                      for (const Key* key : CARD_KEYS)
+                                      for (const Key* key : kCardKeys)
                                         if (!key_excludes(*key, row.record))
                                           ++census.entries[static_cast<std::size_t>(key->number - 1)];
                                       return true;
@@ -286,7 +286,7 @@ base::Outcome verify_records(sqlite3* db, bool checksums, std::vector<std::strin
 
 // Every key walked as the program walks it, against the records' count.
 base::Outcome verify_walks(StorageDriver& driver, std::vector<std::string>& problems, const Census& census) {
-  for (const Key* key : CARD_KEYS) {
+  for (const Key* key : kCardKeys) {
     std::int64_t walked = 0;
     base::Outcome st = driver.cursor_start(*key, Direction::Forward, From::End, Entry{});
     bool has = st.ok();
@@ -336,16 +336,16 @@ base::Outcome verify_counts(sqlite3* db, std::vector<std::string>& problems, con
   };
   // A card table read to its end that holds fewer rows than the file counts
   // has lost cards.
-  if (const auto it = counts.find(COUNT_OF_RECORDS);
+  if (const auto it = counts.find(kCountOfRecords);
       census.read_to_end && it != counts.end() && it->second > census.rows)
     problems.push_back("counts: " + missing_cards_words(census.rows, it->second));
   else
-    compare(COUNT_OF_RECORDS, "the card table", static_cast<std::int64_t>(census.numbers.size()));
-  for (const Key* key : CARD_KEYS)
+    compare(kCountOfRecords, "the card table", static_cast<std::int64_t>(census.numbers.size()));
+  for (const Key* key : kCardKeys)
     compare(key->number, key->name, census.entries[static_cast<std::size_t>(key->number - 1)]);
-  if (const auto it = counts.find(DAMAGE_MARK); it != counts.end()) {
+  if (const auto it = counts.find(kDamageMark); it != counts.end()) {
     std::string key = std::to_string(it->second);
-    for (const Key* k : CARD_KEYS)
+    for (const Key* k : kCardKeys)
       if (k->number == it->second) key = k->name;
     problems.push_back("marked: a walk of " + key + " met another number of entries than the file counts");
   }
@@ -360,7 +360,7 @@ base::Outcome verify_freed(sqlite3* db, std::vector<std::string>& problems, cons
         const std::int64_t n = row.int64(1);
         if (row.type(1) != SQLITE_INTEGER)
           problems.push_back(entry + "not a record number");
-        else if (n < 1 || n > HIGHEST_RECNO)
+        else if (n < 1 || n > kHighestRecno)
           problems.push_back(entry + std::to_string(n) + " is out of range");
         else if (std::binary_search(census.numbers.begin(), census.numbers.end(), n))
           problems.push_back(entry + std::to_string(n) + " is held by a record");
@@ -416,12 +416,12 @@ namespace sqlite {
 
 bool key_differences(const Statement::Use& row, int first_key, std::vector<std::string>& differences) {
   bool any_stored = false;
-  for (const Key* key : CARD_KEYS) any_stored = any_stored || row.type(first_key + key->number - 1) != SQLITE_NULL;
+  for (const Key* key : kCardKeys) any_stored = any_stored || row.type(first_key + key->number - 1) != SQLITE_NULL;
   if (!any_stored) return false;
-  const bool whole = row.type(1) == SQLITE_BLOB && row.bytes(1) == RECORD_LENGTH;
+  const bool whole = row.type(1) == SQLITE_BLOB && row.bytes(1) == kRecordLength;
   CardRecord record;
-  if (whole) std::memcpy(record.bytes.data(), row.blob(1), RECORD_LENGTH);
-  for (const Key* key : CARD_KEYS) {
+  if (whole) std::memcpy(record.bytes.data(), row.blob(1), kRecordLength);
+  for (const Key* key : kCardKeys) {
     const int col = first_key + key->number - 1;
     const Field& f = *key->component;
     std::string derived;
@@ -471,7 +471,7 @@ void store_key_value(CardRecord& record, const Key& key, const Statement::Use& r
 
 CardRecord record_of_stored_keys(const Statement::Use& row, int first_key) {
   CardRecord record;
-  for (const Key* key : CARD_KEYS) store_key_value(record, *key, row, first_key + key->number - 1);
+  for (const Key* key : kCardKeys) store_key_value(record, *key, row, first_key + key->number - 1);
   return record;
 }
 
@@ -480,20 +480,20 @@ CardRecord record_of_stored_keys(const Statement::Use& row, int first_key) {
 std::string SqliteDriver::index_sql(const Key& key) {
   const std::string k = key_column(key);
   std::string sql = "CREATE ";
-  if (!(key.attributes & KEY_DUPLICATES)) sql += "UNIQUE ";
+  if (!(key.attributes & kKeyDuplicates)) sql += "UNIQUE ";
   sql += "INDEX " + index_name(key) + " ON card(" + k + ", rn)";
-  if (!(key.attributes & KEY_INCLUDE_EMPTY)) sql += " WHERE " + k + " IS NOT NULL";
+  if (!(key.attributes & kKeyIncludeEmpty)) sql += " WHERE " + k + " IS NOT NULL";
   return sql;
 }
 
 std::string SqliteDriver::layout_signature() {
-  std::string s = "CARD " + std::to_string(RECORD_LENGTH);
-  for (const Field* f : CARD_FIELDS) {
+  std::string s = "CARD " + std::to_string(kRecordLength);
+  for (const Field* f : kCardFields) {
     s += ";" + std::string(f->name) + (f->type == FieldType::String ? " STRING " : " DECIMAL ") +
          std::to_string(f->offset) + " " + std::to_string(f->width);
     if (f->type == FieldType::Decimal) s += " " + std::to_string(f->integer_digits) + "." + std::to_string(f->decimals);
   }
-  for (const Key* k : CARD_KEYS)
+  for (const Key* k : kCardKeys)
     s += ";" + std::to_string(k->number) + " " + k->name + " " + k->component->name + " " +
          std::to_string(k->attributes);
   return s;
@@ -504,17 +504,17 @@ std::string SqliteDriver::layout_signature() {
 base::Outcome SqliteDriver::make_tables() {
   // The page size and text encoding are fixed before the first page is
   // written; OPEN refuses a file made with any other.
-  std::string script = "PRAGMA page_size=" + std::to_string(PAGE_SIZE) + ";PRAGMA encoding='UTF-8';BEGIN EXCLUSIVE;";
-  script += TABLE_SQL;
-  script += std::string(";") + FREED_SQL;
-  script += std::string(";") + LAYOUT_SQL;
-  for (const Key* key : CARD_KEYS) script += ";" + index_sql(*key);
-  script += std::string(";") + COUNTS_SQL;
-  for (std::int64_t what = COUNT_OF_RECORDS; what <= static_cast<std::int64_t>(CARD_KEYS.size()); ++what)
+  std::string script = "PRAGMA page_size=" + std::to_string(kPageSize) + ";PRAGMA encoding='UTF-8';BEGIN EXCLUSIVE;";
+  script += kTableSql;
+  script += std::string(";") + kFreedSql;
+  script += std::string(";") + kLayoutSql;
+  for (const Key* key : kCardKeys) script += ";" + index_sql(*key);
+  script += std::string(";") + kCountsSql;
+  for (std::int64_t what = kCountOfRecords; what <= static_cast<std::int64_t>(kCardKeys.size()); ++what)
     script += ";INSERT INTO counts VALUES(" + std::to_string(what) + ", 0)";
   script += ";INSERT INTO layout VALUES('" + layout_signature() + "')";
-  script += ";PRAGMA application_id=" + std::to_string(APPLICATION_ID);
-  script += ";PRAGMA user_version=" + std::to_string(FORMAT_VERSION);
+  script += ";PRAGMA application_id=" + std::to_string(kApplicationId);
+  script += ";PRAGMA user_version=" + std::to_string(kFormatVersion);
   script += ";COMMIT";
   const base::Outcome made = exec(script.c_str());
   if (!made.ok()) rollback().ignore();
@@ -523,10 +523,10 @@ base::Outcome SqliteDriver::make_tables() {
 }
 
 base::Outcome SqliteDriver::build() {
-  if (!db_) return base::Outcome::failure(FILE_NOT_OPEN, "not open");
-  if (read_only_) return base::Outcome::failure(ACCESS_DENIED, "read-only");
+  if (!db_) return base::Outcome::failure(kFileNotOpen, "not open");
+  if (read_only_) return base::Outcome::failure(kAccessDenied, "read-only");
   // An opening that may write raises a file of an earlier format first.
-  if (!checksums_) return base::Outcome::failure(INVALID_DATA_FILE_MATCH, "a file of the format before the checksums");
+  if (!checksums_) return base::Outcome::failure(kInvalidDataFileMatch, "a file of the format before the checksums");
   cursor_end();
   forget_recent();
   base::Outcome st = check_unchanged();
@@ -541,20 +541,20 @@ base::Outcome SqliteDriver::build() {
   std::int64_t held = 0, counted = 0, missing = 0;
   st = count_missing_cards(held, counted, missing);
   if (st.ok() && missing > 0)
-    st = base::Outcome::failure(INVALID_DATA_FILE,
+    st = base::Outcome::failure(kInvalidDataFile,
                                 missing_cards_words(held, counted) + "; nothing was changed; run grandstand check");
   if (!st.ok()) return st;
   resolved_.clear();
   unkeyed_ = 0;
   tally_on_ = false;
   std::string script = "BEGIN IMMEDIATE;";
-  for (const Key* key : CARD_KEYS) script += "DROP INDEX IF EXISTS " + index_name(*key) + ";";
+  for (const Key* key : kCardKeys) script += "DROP INDEX IF EXISTS " + index_name(*key) + ";";
   st = exec(script.c_str());
   if (!st.ok()) {
     rollback().ignore();
     // An index too damaged to be dropped: the card table alone can still
     // give a whole file.
-    if (st.code() == INVALID_DATA_FILE)
+    if (st.code() == kInvalidDataFile)
       st = told_further(
           st, std::string(st.text().empty() ? "" : "; ") + "grandstand rebuild makes the file anew from its cards");
     return st;
@@ -563,7 +563,7 @@ base::Outcome SqliteDriver::build() {
   // anew from the record, and each one is told (no program can know which
   // of the two was right; the record is kept).
   std::string set, where;
-  for (const Key* key : CARD_KEYS) {
+  for (const Key* key : kCardKeys) {
     const std::string k = key_column(*key), v = "gs_key(rec, " + std::to_string(key->number) + ")";
     set += (set.empty() ? "" : ", ") + k + " = " + v;
     where += (where.empty() ? "" : " OR ") + k + " IS NOT " + v;
@@ -572,7 +572,7 @@ base::Outcome SqliteDriver::build() {
   // for it: a record that differs from its checksum is damage that BUILD
   // cannot mend.  A card with neither stored keys nor a checksum was written
   // by a program that left both to be made.
-  constexpr int checksum = 2 + static_cast<int>(KEY_COUNT);
+  constexpr int checksum = 2 + static_cast<int>(kKeyCount);
   base::Outcome damage;
   st = each_row(db_,
                 "SELECT recno, rec, " + key_columns() + ", ck FROM card NOT INDEXED WHERE " + where +
@@ -583,7 +583,7 @@ base::Outcome SqliteDriver::build() {
                     return true;
                   }
                   const std::int64_t recno = row.int64(0);
-                  if (row.type(1) != SQLITE_BLOB || row.bytes(1) != RECORD_LENGTH) {
+                  if (row.type(1) != SQLITE_BLOB || row.bytes(1) != kRecordLength) {
                     damage = damaged(recno, "record of the wrong length");
                     return false;
                   }
@@ -606,19 +606,19 @@ base::Outcome SqliteDriver::build() {
   // A freed entry that no ADD could use (not a record number, or one that a
   // record holds) is dropped, as ADD itself would drop it.
   script += "DELETE FROM freed WHERE typeof(recno) != 'integer' OR recno < 1 OR recno > " +
-            std::to_string(HIGHEST_RECNO) + " OR recno IN (SELECT recno FROM card);";
-  for (const Key* key : CARD_KEYS) script += index_sql(*key) + ";";
+            std::to_string(kHighestRecno) + " OR recno IN (SELECT recno FROM card);";
+  for (const Key* key : kCardKeys) script += index_sql(*key) + ";";
   st = exec(script.c_str());
   // The counts anew from the card table (which holds every card the file
   // counted, or more), the mark of damage gone with them.
-  std::string counts = counts_kept_ ? "DELETE FROM counts;" : std::string(COUNTS_SQL) + ";";
+  std::string counts = counts_kept_ ? "DELETE FROM counts;" : std::string(kCountsSql) + ";";
   if (st.ok()) {
     std::string sql = "SELECT count(*)";
-    for (const Key* key : CARD_KEYS) sql += ", count(" + key_column(*key) + ")";
+    for (const Key* key : kCardKeys) sql += ", count(" + key_column(*key) + ")";
     st = each_row(db_, sql + " FROM card NOT INDEXED", "build", [&](const Statement::Use& row) {
-      counts += "INSERT INTO counts VALUES(" + std::to_string(COUNT_OF_RECORDS) + ", " +
+      counts += "INSERT INTO counts VALUES(" + std::to_string(kCountOfRecords) + ", " +
                 std::to_string(row.int64(0)) + ");";
-      for (const Key* key : CARD_KEYS)
+      for (const Key* key : kCardKeys)
         counts += "INSERT INTO counts VALUES(" + std::to_string(key->number) + ", " +
                   std::to_string(row.int64(key->number)) + ");";
       return false;
@@ -657,14 +657,14 @@ base::Outcome SqliteDriver::check_file(OpenMode mode) {
   const base::Outcome read = read_schema(db_, schema);
   if (!read.ok()) return read;
   if (!schema.count("card") || !schema.count("freed") || !schema.count("layout"))
-    return base::Outcome::failure(INVALID_DATA_FILE, "tables missing");
+    return base::Outcome::failure(kInvalidDataFile, "tables missing");
   // A file of the format before the checksums is read as it is, and raised
   // to this format by an opening that may write it.
-  if (version != FORMAT_VERSION && version != FORMAT_VERSION_BEFORE_CHECKSUMS)
-    return base::Outcome::failure(INVALID_DATA_FILE_MATCH, "format version " + std::to_string(version));
-  const bool checksums = version == FORMAT_VERSION;
+  if (version != kFormatVersion && version != kFormatVersionBeforeChecksums)
+    return base::Outcome::failure(kInvalidDataFileMatch, "format version " + std::to_string(version));
+  const bool checksums = version == kFormatVersion;
   base::Outcome made = check_objects(schema);
-  if (made.ok()) made = check_layout(db_, schema, checksums ? TABLE_SQL : TABLE_SQL_BEFORE_CHECKSUMS);
+  if (made.ok()) made = check_layout(db_, schema, checksums ? kTableSql : kTableSqlBeforeChecksums);
   if (!made.ok()) return made;
   counts_kept_ = schema.count("counts") != 0;
   checksums_ = checksums;
@@ -673,7 +673,7 @@ base::Outcome SqliteDriver::check_file(OpenMode mode) {
   // A walk found a key's index short or long: the key files are made anew.
   std::int64_t marked = 0;
   bool known = false;
-  const base::Outcome st = kept_count(DAMAGE_MARK, marked, known);
+  const base::Outcome st = kept_count(kDamageMark, marked, known);
   if (!st.ok()) return open_failure(st);
   // Before the key files are made anew from the card table, and before
   // anything is shown, the card table is held against the count of its
@@ -683,7 +683,7 @@ base::Outcome SqliteDriver::check_file(OpenMode mode) {
     if (!counted.ok()) return counted;
   }
   if (known)
-    return base::Outcome::failure(KEY_FILE_MUST_BE_REBUILT,
+    return base::Outcome::failure(kKeyFileMustBeRebuilt,
                                   "the file is marked: a walk found a key index that does not hold every entry");
   if (indexes.ok() && counts_kept_ && !read_only_) return check_small_counts();
   return indexes;
@@ -694,14 +694,14 @@ base::Outcome SqliteDriver::check_file(OpenMode mode) {
 base::Outcome SqliteDriver::check_card_count(bool marked) {
   std::int64_t pages = 0;
   base::Outcome st = marked ? base::Outcome{} : single_int(db_, "PRAGMA page_count", pages);
-  if (st.ok() && pages > OPEN_COUNT_PAGES) return {};
+  if (st.ok() && pages > kOpenCountPages) return {};
   std::int64_t held = 0, counted = 0, missing = 0;
   if (st.ok()) st = count_missing_cards(held, counted, missing);
   if (!st.ok()) return open_failure(st);
   if (missing == 0) return {};
-  reason_ = std::string(error_text(INVALID_DATA_FILE)) + ": " + std::to_string(missing) +
+  reason_ = std::string(error_text(kInvalidDataFile)) + ": " + std::to_string(missing) +
             (missing == 1 ? " CARD MISSING" : " CARDS MISSING");
-  return base::Outcome::failure(INVALID_DATA_FILE, missing_cards_words(held, counted));
+  return base::Outcome::failure(kInvalidDataFile, missing_cards_words(held, counted));
 }
 
 // In a small file, counting every key's index and the card table costs
@@ -712,7 +712,7 @@ base::Outcome SqliteDriver::check_card_count(bool marked) {
 base::Outcome SqliteDriver::check_small_counts() {
   std::int64_t pages = 0;
   base::Outcome st = single_int(db_, "PRAGMA page_count", pages);
-  if (st.ok() && pages > OPEN_COUNT_PAGES) return {};
+  if (st.ok() && pages > kOpenCountPages) return {};
   base::Outcome differed;
   auto differs = [&](std::int64_t what, const std::string& sql, const std::string& name) {
     std::int64_t counted = -1, kept = 0;
@@ -724,12 +724,12 @@ base::Outcome SqliteDriver::check_small_counts() {
     if (st.ok()) st = kept_count(what, kept, known);
     if (!st.ok() || !known || counted == kept) return false;
     differed =
-        base::Outcome::failure(KEY_FILE_MUST_BE_REBUILT, name + " holds " + std::to_string(counted) +
+        base::Outcome::failure(kKeyFileMustBeRebuilt, name + " holds " + std::to_string(counted) +
                                                              " entries, the file counts " + std::to_string(kept));
     return true;
   };
-  if (differs(COUNT_OF_RECORDS, "SELECT count(*) FROM card NOT INDEXED", "the card table")) return differed;
-  for (const Key* key : CARD_KEYS)
+  if (differs(kCountOfRecords, "SELECT count(*) FROM card NOT INDEXED", "the card table")) return differed;
+  for (const Key* key : kCardKeys)
     if (differs(key->number,
                 "SELECT count(*) FROM card INDEXED BY " + index_name(*key) + " WHERE " + key_column(*key) +
                     " IS NOT NULL",
@@ -740,7 +740,7 @@ base::Outcome SqliteDriver::check_small_counts() {
 }
 
 base::Outcome SqliteDriver::verify(std::vector<std::string>& problems) {
-  if (!db_) return base::Outcome::failure(FILE_NOT_OPEN, "not open");
+  if (!db_) return base::Outcome::failure(kFileNotOpen, "not open");
   cursor_end();
   Census census;
   base::Outcome st = verify_engine(db_, problems);
@@ -753,7 +753,7 @@ base::Outcome SqliteDriver::verify(std::vector<std::string>& problems) {
   // them.
   std::int64_t counted = 0;
   bool known = false;
-  if (st.ok() && census.read_to_end) st = noted(kept_count(COUNT_OF_RECORDS, counted, known), "counts: ", problems);
+  if (st.ok() && census.read_to_end) st = noted(kept_count(kCountOfRecords, counted, known), "counts: ", problems);
   if (st.ok() && known && counted > census.rows) {
     std::vector<MissingCard> cards;
     st = noted(missing_cards(cards), "missing cards: ", problems);
@@ -781,7 +781,7 @@ base::Outcome SqliteDriver::missing_cards(std::vector<MissingCard>& cards) {
                 });
   if (!st.ok()) return st;
   std::map<std::int64_t, MissingCard> found;
-  for (const Key* key : CARD_KEYS) {
+  for (const Key* key : kCardKeys) {
     const auto it = indexes.find(index_name(*key));
     if (it == indexes.end() || it->second != index_sql(*key)) continue;
     // The index alone answers: its entries hold the value and the number.
@@ -804,7 +804,7 @@ base::Outcome SqliteDriver::missing_cards(std::vector<MissingCard>& cards) {
                     return true;
                   });
     // A damaged index gives what it gave up to the damage.
-    if (!st.ok() && st.code() != INVALID_DATA_FILE) return st;
+    if (!st.ok() && st.code() != kInvalidDataFile) return st;
   }
   for (auto& [recno, card] : found) cards.push_back(std::move(card));
   return {};

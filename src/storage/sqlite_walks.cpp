@@ -141,12 +141,12 @@ base::Outcome SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
   if (tally_on_) {
     // Entries met again after a restart (up to the last one met) are not
     // counted twice.
-    const Entry& last = tally_met_[(tally_next_ + TALLY_KEPT - 1) % TALLY_KEPT];
+    const Entry& last = tally_met_[(tally_next_ + kTallyKept - 1) % kTallyKept];
     const int order = tally_ > 0 ? entry_order(entry, last) : 0;
     if (tally_ == 0 || (cursor_dir_ == Direction::Forward ? order > 0 : order < 0)) {
       ++tally_;
       tally_met_[tally_next_] = entry;
-      tally_next_ = (tally_next_ + 1) % TALLY_KEPT;
+      tally_next_ = (tally_next_ + 1) % kTallyKept;
     }
   }
   has = true;
@@ -155,9 +155,9 @@ base::Outcome SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
 
 bool SqliteDriver::tally_goes_on(const Key& key, Direction dir, const Entry& entry) const {
   if (!tally_on_ || tally_key_ != &key || tally_dir_ != dir) return false;
-  const std::size_t kept = tally_ < static_cast<std::int64_t>(TALLY_KEPT) ? static_cast<std::size_t>(tally_) : TALLY_KEPT;
+  const std::size_t kept = tally_ < static_cast<std::int64_t>(kTallyKept) ? static_cast<std::size_t>(tally_) : kTallyKept;
   for (std::size_t i = 1; i <= kept; ++i) {
-    const Entry& met = tally_met_[(tally_next_ + TALLY_KEPT - i) % TALLY_KEPT];
+    const Entry& met = tally_met_[(tally_next_ + kTallyKept - i) % kTallyKept];
     if (met.recno == entry.recno && met.value == entry.value) return true;
   }
   return false;
@@ -180,12 +180,12 @@ base::Outcome SqliteDriver::check_tally() {
   if (!st.ok()) return st;
   const bool marked = mark_damaged(*tally_key_);
   if (missing > 0)
-    return base::Outcome::failure(INVALID_DATA_FILE, std::string("the index of ") + tally_key_->name + " holds " +
+    return base::Outcome::failure(kInvalidDataFile, std::string("the index of ") + tally_key_->name + " holds " +
                                                          std::to_string(tally_) + " entries, the file counts " +
                                                          std::to_string(count) + "; " +
                                                          missing_cards_words(held, counted) + "; run grandstand check");
   return base::Outcome::failure(
-      INVALID_DATA_FILE,
+      kInvalidDataFile,
       std::string("the index of ") + tally_key_->name + " holds " + std::to_string(tally_) +
           " entries, the file counts " + std::to_string(count) +
           (marked ? "; the key files are to be made anew at the next start" : "; run grandstand rebuild"));
@@ -211,7 +211,7 @@ base::Outcome SqliteDriver::read_after(std::int64_t after, Row& row, bool& found
   const int rc = cursor_->step();
   if (rc == SQLITE_ROW) {
     std::int64_t recno = 0;
-    std::uint8_t rec[RECORD_LENGTH];
+    std::uint8_t rec[kRecordLength];
     st = checked_read(*cursor_, recno, rec);
     // The walk goes up the record numbers; one that does not is damage.
     if (st.ok() && recno <= after) st = damaged(recno, "record numbers out of order");
@@ -221,7 +221,7 @@ base::Outcome SqliteDriver::read_after(std::int64_t after, Row& row, bool& found
       return st;
     }
     row.recno = after_last_ = recno;
-    std::memcpy(row.record.bytes.data(), rec, RECORD_LENGTH);
+    std::memcpy(row.record.bytes.data(), rec, kRecordLength);
     return st;
   }
   st = status_of(rc, "read_after");

@@ -135,10 +135,10 @@ class StorageDriver {
   virtual base::Outcome read(std::int64_t recno, Row& row, bool& found) = 0;
   // Stores a new record (a freed number first, last freed first reused; with
   // the highest number in use, the lowest one no record holds) and gives its
-  // number.  Durable before it returns.  RECORD_NUMBERS_EXHAUSTED when no
-  // number is left.  A write that failed after it was made (WRITTEN_NOT_DURABLE)
+  // number.  Durable before it returns.  kRecordNumbersExhausted when no
+  // number is left.  A write that failed after it was made (kWrittenNotDurable)
   // is in the file; any other failure left the file as it was.  Every write
-  // fails with FILE_CHANGED_ELSEWHERE, writing nothing, when another program
+  // fails with kFileChangedElsewhere, writing nothing, when another program
   // has written the file since it was opened.
   virtual base::Outcome insert(const CardRecord& record, std::int64_t& recno) = 0;
   // Rewrites record `recno`, touching only the key entries whose values

@@ -12,8 +12,8 @@ namespace gs::terminal {
 namespace {
 
 // Escape sequences of the scroll, each with what it asks of the terminal.
-constexpr std::string_view INDEX = "\x1b" "D";          // IND: cursor down a line; at the bottom margin the region scrolls up
-constexpr std::string_view REVERSE_INDEX = "\x1b" "M";  // RI: cursor up a line; at the top margin the region scrolls down
+constexpr std::string_view kIndex = "\x1b" "D";          // IND: cursor down a line; at the bottom margin the region scrolls up
+constexpr std::string_view kReverseIndex = "\x1b" "M";  // RI: cursor up a line; at the top margin the region scrolls down
 
 using ansi::append_number;
 using ansi::append_position;
@@ -29,19 +29,19 @@ void append_region(std::string& out, int top, int bottom) {
 }
 
 bool same_row(const Frame& a, int ra, const Frame& b, int rb) {
-  return std::equal(a.row(ra), a.row(ra) + DISPLAY_COLUMNS, b.row(rb));
+  return std::equal(a.row(ra), a.row(ra) + kDisplayColumns, b.row(rb));
 }
 
 // A cheap fingerprint of each row, so that most rows that differ are told
 // apart without comparing their cells: the row's bytes taken eight at a
 // time (a row is 160 bytes), so that the chain of multiplications is short.
-std::array<std::uint64_t, DISPLAY_ROWS + 1> fingerprints(const Frame& f) {
-  static_assert(sizeof(Cell) == 2 && DISPLAY_COLUMNS * sizeof(Cell) % 8 == 0);
-  std::array<std::uint64_t, DISPLAY_ROWS + 1> out{};
-  for (int r = 1; r <= DISPLAY_ROWS; ++r) {
+std::array<std::uint64_t, kDisplayRows + 1> fingerprints(const Frame& f) {
+  static_assert(sizeof(Cell) == 2 && kDisplayColumns * sizeof(Cell) % 8 == 0);
+  std::array<std::uint64_t, kDisplayRows + 1> out{};
+  for (int r = 1; r <= kDisplayRows; ++r) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(f.row(r));
     std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t i = 0; i < DISPLAY_COLUMNS * sizeof(Cell); i += 8) {
+    for (std::size_t i = 0; i < kDisplayColumns * sizeof(Cell); i += 8) {
       std::uint64_t word;
       std::memcpy(&word, bytes + i, 8);
       h = (h ^ word) * 1099511628211ull;
@@ -57,7 +57,7 @@ std::array<std::uint64_t, DISPLAY_ROWS + 1> fingerprints(const Frame& f) {
 std::optional<ScrollPlan> find_scroll(const Frame& shown, const Frame& next, int first_row, int last_row) {
   // The rows that changed, first: with fewer than two there is nothing to
   // move, and the fingerprints are not needed.
-  std::array<bool, DISPLAY_ROWS + 1> changed{};
+  std::array<bool, kDisplayRows + 1> changed{};
   int changes = 0;
   for (int r = first_row; r <= last_row; ++r) {
     changed[static_cast<std::size_t>(r)] = !same_row(next, r, shown, r);
@@ -101,9 +101,9 @@ void append_scroll(std::string& out, const ScrollPlan& plan, Origin origin) {
   append_region(out, top, bottom);
   append_position(out, origin.row_offset + scroll_cursor_row(plan), origin.column_offset + 1);
   if (plan.lines > 0) {
-    for (int i = 0; i < plan.lines; ++i) out += INDEX;
+    for (int i = 0; i < plan.lines; ++i) out += kIndex;
   } else {
-    for (int i = 0; i < -plan.lines; ++i) out += REVERSE_INDEX;
+    for (int i = 0; i < -plan.lines; ++i) out += kReverseIndex;
   }
 }
 
@@ -113,7 +113,7 @@ void scroll_frame(Frame& frame, const ScrollPlan& plan) {
   for (int i = 0; i < height - lines; ++i) {
     const int to = plan.lines > 0 ? plan.top + i : plan.bottom - i;
     const int from = plan.lines > 0 ? to + lines : to - lines;
-    std::copy(frame.row(from), frame.row(from) + DISPLAY_COLUMNS, &frame.at(to, 1));
+    std::copy(frame.row(from), frame.row(from) + kDisplayColumns, &frame.at(to, 1));
   }
 }
 
@@ -139,7 +139,7 @@ void AnsiWriter::draw_changes(std::string& out, const Frame& next) {
   scrolled.cursor_column_ = 1;
   scrolled.region_set_ = true;
   for (int row = view_first_; row <= view_last(); ++row) scrolled.draw_row(scrolled_bytes, next, row);
-  scrolled_bytes += SCROLL_REGION_END;
+  scrolled_bytes += kScrollRegionEnd;
   scrolled.region_set_ = false;
   scrolled.cursor_row_ = scrolled.cursor_column_ = 0;
 
@@ -160,8 +160,8 @@ void AnsiWriter::draw_changes(std::string& out, const Frame& next) {
 // as draw_changes, so that the rows still in view stay on the terminal, and
 // marks the row that comes into view as one to draw whole.
 void AnsiWriter::set_view(int first, int rows) {
-  rows = std::clamp(rows, 1, DISPLAY_ROWS);
-  first = std::clamp(first, 1, DISPLAY_ROWS - rows + 1);
+  rows = std::clamp(rows, 1, kDisplayRows);
+  first = std::clamp(first, 1, kDisplayRows - rows + 1);
   if (first == view_first_ && rows == view_rows_) return;
   view_first_ = first;
   view_rows_ = rows;
@@ -169,7 +169,7 @@ void AnsiWriter::set_view(int first, int rows) {
 }
 
 void AnsiWriter::move_view(std::string& out, int first) {
-  first = std::clamp(first, 1, DISPLAY_ROWS - view_rows_ + 1);
+  first = std::clamp(first, 1, kDisplayRows - view_rows_ + 1);
   const int lines = first - view_first_;
   if (lines == 0) return;
   if (!shown_known_) {
@@ -189,7 +189,7 @@ void AnsiWriter::move_view(std::string& out, int first) {
   }
   // The scroll is planned in the rows the view has now, at its place now.
   append_scroll(out, ScrollPlan{view_first_, view_last(), lines}, view_origin());
-  out += SCROLL_REGION_END;  // DECSTBM homes the cursor
+  out += kScrollRegionEnd;  // DECSTBM homes the cursor
   cursor_row_ = cursor_column_ = 0;
   view_first_ = first;
   for (int i = 0; i < distance; ++i)

@@ -9,7 +9,7 @@
 // DECSTBM without parameters gives the whole screen back before the update
 // ends, in the same bytes.  Every terminal that the key decoder serves
 // (xterm and its kin, tmux, rxvt, the Linux console) honours these VT100
-// sequences.  The release bytes (TERMINAL_END) reset the region as well, so
+// sequences.  The release bytes (kTerminalEnd) reset the region as well, so
 // that no way out can leave one behind.
 #pragma once
 
@@ -36,18 +36,18 @@ struct ScrollPlan {
 // `shown` (at least two of them), or none; rows first..last only (the rows
 // a terminal shows of the display), the plan inside them.
 std::optional<ScrollPlan> find_scroll(const Frame& shown, const Frame& next, int first = 1,
-                                      int last = DISPLAY_ROWS);
+                                      int last = kDisplayRows);
 
 // Appends the bytes that make the terminal scroll as planned: the region set, the
 // cursor to column 1 of the display on the region's bottom row (top row for
 // a scroll down), and IND (RI) once per line.  The cursor stays there and
-// the region stays set: SCROLL_REGION_END must follow before the update's
+// the region stays set: kScrollRegionEnd must follow before the update's
 // bytes end.
 void append_scroll(std::string& out, const ScrollPlan& plan, Origin origin);
 
 // DECSTBM without parameters: the scroll region is the whole screen again
 // (and the cursor goes home).
-inline constexpr std::string_view SCROLL_REGION_END = "\x1b[r";
+inline constexpr std::string_view kScrollRegionEnd = "\x1b[r";
 
 // Tells where append_scroll leaves the cursor: display row, column 1.
 constexpr int scroll_cursor_row(const ScrollPlan& plan) { return plan.lines > 0 ? plan.bottom : plan.top; }

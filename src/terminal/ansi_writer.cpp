@@ -11,17 +11,17 @@ namespace gs::terminal {
 namespace {
 
 // Escape sequences used below, each with what it asks of the terminal.
-constexpr std::string_view SGR_RESET = "\x1b[0m";        // SGR 0: default colours and rendition
-constexpr std::string_view CURSOR_HIDE = "\x1b[?25l";    // DECTCEM off: hide the cursor
-constexpr std::string_view CURSOR_SHOW = "\x1b[?25h";    // DECTCEM on: show the cursor
-constexpr std::string_view AUTOWRAP_OFF = "\x1b[?7l";    // DECAWM off: no wrap at the last column
-constexpr std::string_view CLEAR_SCREEN = "\x1b[2J";     // ED 2: erase the whole terminal screen
+constexpr std::string_view kSgrReset = "\x1b[0m";        // SGR 0: default colours and rendition
+constexpr std::string_view kCursorHide = "\x1b[?25l";    // DECTCEM off: hide the cursor
+constexpr std::string_view kCursorShow = "\x1b[?25h";    // DECTCEM on: show the cursor
+constexpr std::string_view kAutowrapOff = "\x1b[?7l";    // DECAWM off: no wrap at the last column
+constexpr std::string_view kClearScreen = "\x1b[2J";     // ED 2: erase the whole terminal screen
 
 // DECSCUSR ("ESC [ n SP q") cursor styles: 4 steady underline for overwrite,
 // like the PC's normal cursor; 6 steady bar for insert, the usual sign of
 // text being pushed aside.
-constexpr int STYLE_OVERWRITE = 4;
-constexpr int STYLE_INSERT = 6;
+constexpr int kStyleOverwrite = 4;
+constexpr int kStyleInsert = 6;
 
 using ansi::append_number;
 using ansi::append_position;
@@ -228,25 +228,25 @@ Move best_move(int from_row, int from_column, int row, int column, Origin origin
 }  // namespace
 
 std::string terminal_release(Origin origin) {
-  std::string out(TERMINAL_END);
-  append_position(out, origin.row_offset + DISPLAY_ROWS, origin.column_offset + 1, PositionForm::full);
+  std::string out(kTerminalEnd);
+  append_position(out, origin.row_offset + kDisplayRows, origin.column_offset + 1, PositionForm::full);
   return out;
 }
 
 std::string too_small_notice(int rows, int columns) {
   std::string out;
-  out += SGR_RESET;
-  out += CURSOR_HIDE;
-  out += CLEAR_SCREEN;
+  out += kSgrReset;
+  out += kCursorHide;
+  out += kClearScreen;
   if (rows <= 0 || columns <= 0) return out;
 
   std::string size_now;
   append_number(size_now, columns);
   size_now += " x ";
   append_number(size_now, rows);
-  const std::string text = "GRANDSTAND FILER needs a terminal of " + std::to_string(DISPLAY_COLUMNS) +
-                           " x " + std::to_string(DISPLAY_ROWS) + ".\n" + "This one is " + size_now +
-                           ": please make it larger.\n" + std::string(NOTICE_WAY_OUT);
+  const std::string text = "GRANDSTAND FILER needs a terminal of " + std::to_string(kDisplayColumns) +
+                           " x " + std::to_string(kDisplayRows) + ".\n" + "This one is " + size_now +
+                           ": please make it larger.\n" + std::string(kNoticeWayOut);
 
   // Word-wrap each paragraph to the terminal's width; a word longer than the
   // width is cut.
@@ -330,10 +330,10 @@ void AnsiWriter::update_into(std::string& out, const Frame& next, const CursorRe
     // terminal larger than the display nothing is left around it, then
     // every cell is written: the terminal's default background need not be
     // black, so even blank cells are drawn in their own colours.
-    out += CURSOR_HIDE;
-    out += SGR_RESET;
-    out += AUTOWRAP_OFF;
-    out += CLEAR_SCREEN;
+    out += kCursorHide;
+    out += kSgrReset;
+    out += kAutowrapOff;
+    out += kClearScreen;
     visibility_ = Visibility::hidden;
     sgr_attr_ = -1;  // SGR 0 gives the terminal's defaults, which are no attribute
     cursor_row_ = cursor_column_ = 0;
@@ -342,7 +342,7 @@ void AnsiWriter::update_into(std::string& out, const Frame& next, const CursorRe
   } else if (!(next == shown_) || view_row_unknown()) {
     // Drawing with a visible cursor would show it jumping about.
     if (visibility_ != Visibility::hidden) {
-      out += CURSOR_HIDE;
+      out += kCursorHide;
       visibility_ = Visibility::hidden;
     }
     draw_changes(out, next);
@@ -352,19 +352,19 @@ void AnsiWriter::update_into(std::string& out, const Frame& next, const CursorRe
 
   if (cursor.visible) {
     const int row = std::clamp(cursor.row, view_first_, view_last());
-    const int column = std::clamp(cursor.column, 1, DISPLAY_COLUMNS);
+    const int column = std::clamp(cursor.column, 1, kDisplayColumns);
     if (cursor_row_ != row || cursor_column_ != column) move_to(out, row, column);
-    const int style = cursor.shape == CursorShape::insert ? STYLE_INSERT : STYLE_OVERWRITE;
+    const int style = cursor.shape == CursorShape::insert ? kStyleInsert : kStyleOverwrite;
     if (cursor_style_ != style) {
       append_cursor_style(out, style);
       cursor_style_ = style;
     }
     if (visibility_ != Visibility::shown) {
-      out += CURSOR_SHOW;
+      out += kCursorShow;
       visibility_ = Visibility::shown;
     }
   } else if (visibility_ != Visibility::hidden) {
-    out += CURSOR_HIDE;
+    out += kCursorHide;
     visibility_ = Visibility::hidden;
   }
 }
@@ -405,7 +405,7 @@ void AnsiWriter::emit_cell(std::string& out, int row, int column, Cell cell) {
     sgr_attr_ = cell.attr;
   }
   out += glyph(cell.ch);
-  if (column < DISPLAY_COLUMNS) {
+  if (column < kDisplayColumns) {
     cursor_row_ = row;
     cursor_column_ = column + 1;
   } else {
@@ -422,7 +422,7 @@ void AnsiWriter::draw_row(std::string& out, const Frame& next, int row) {
   const Cell* have = shown_.row(row);
   const bool all = !shown_known_ || row_unknown_[static_cast<std::size_t>(row - 1)];
   row_unknown_[static_cast<std::size_t>(row - 1)] = false;
-  for (int c = 0; c < DISPLAY_COLUMNS; ++c) {
+  for (int c = 0; c < kDisplayColumns; ++c) {
     if (!all && want[c] == have[c]) continue;
     const int column = c + 1;
     if (cursor_row_ == row && cursor_column_ >= 1 && cursor_column_ < column) {

@@ -76,12 +76,12 @@ struct CursorRequest {
 //   ESC [ ? 25 l  DECTCEM off: hide the cursor until a field is edited
 // (Every full redraw repeats both, so a shell that reset them while the
 // program was suspended does no harm.)
-inline constexpr std::string_view TERMINAL_START =
+inline constexpr std::string_view kTerminalStart =
     "\x1b[?7l"    // DECAWM off: autowrap disabled
     "\x1b[?25l";  // DECTCEM off: cursor hidden
 
 // These bytes restore the terminal's own defaults when the program lets it go.
-inline constexpr std::string_view TERMINAL_END =
+inline constexpr std::string_view kTerminalEnd =
     "\x1b[0m"     // SGR 0: default colours, no bold, no blink
     "\x1b[0 q"    // DECSCUSR 0: the terminal's default cursor shape
     "\x1b[r"      // DECSTBM without parameters: no scroll region left behind
@@ -91,19 +91,19 @@ inline constexpr std::string_view TERMINAL_END =
 // Asks the terminal to make its text area 25 rows by 80 columns (xterm
 // window operation 8).  Many terminals ignore it; the caller checks the
 // size afterwards and shows too_small_notice() when it is still too small.
-inline constexpr std::string_view RESIZE_REQUEST =
+inline constexpr std::string_view kResizeRequest =
     "\x1b[8;25;80t";  // XTWINOPS 8: resize the text area to 25 rows x 80 columns
 
-// Gives the terminal back: TERMINAL_END, then the cursor at row 25,
+// Gives the terminal back: kTerminalEnd, then the cursor at row 25,
 // column 1 of the display, so the shell's prompt follows on the bottom line
 // and the last screen stays above it.
 std::string terminal_release(Origin origin = {});
 
 // Gives what a terminal of rows x columns shows while it is too small for the
 // display: cleared, cursor hidden, and a plain notice centred on it that
-// names the size needed (80 x 25) and, last, the way out (NOTICE_WAY_OUT).
+// names the size needed (80 x 25) and, last, the way out (kNoticeWayOut).
 // Afterwards the writer must be invalidated before the next frame.
-inline constexpr std::string_view NOTICE_WAY_OUT = "Esc or Ctrl-C ends the program.";
+inline constexpr std::string_view kNoticeWayOut = "Esc or Ctrl-C ends the program.";
 std::string too_small_notice(int rows, int columns);
 
 // Gives the SGR sequence that selects an attribute byte: a reset, then the
@@ -142,9 +142,9 @@ class AnsiWriter {
   TerminalCapabilities capabilities() const { return capabilities_; }
   Origin origin() const { return origin_; }
 
-  // Sets the display rows the terminal shows: `rows` of them (1 to DISPLAY_ROWS)
+  // Sets the display rows the terminal shows: `rows` of them (1 to kDisplayRows)
   // from display row `first` (kept so that the view ends by row
-  // DISPLAY_ROWS).  Invalidates when it changes anything.  At first the
+  // kDisplayRows).  Invalidates when it changes anything.  At first the
   // whole display.
   void set_view(int first, int rows);
   // Moves the view, the same number of rows, to start at display row
@@ -213,10 +213,10 @@ class AnsiWriter {
   bool region_set_ = false;
   // Rows that a scroll left blank in a colour the writer cannot know: drawn
   // whole by the next draw_row.
-  std::array<bool, DISPLAY_ROWS> row_unknown_{};
+  std::array<bool, kDisplayRows> row_unknown_{};
   // In the view, display rows view_first_ .. view_last() are on the terminal.
   int view_first_ = 1;
-  int view_rows_ = DISPLAY_ROWS;
+  int view_rows_ = kDisplayRows;
 };
 
 }  // namespace gs::terminal

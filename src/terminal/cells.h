@@ -14,22 +14,22 @@
 
 namespace gs::terminal {
 
-inline constexpr int DISPLAY_ROWS = 25;
-inline constexpr int DISPLAY_COLUMNS = 80;
+inline constexpr int kDisplayRows = 25;
+inline constexpr int kDisplayColumns = 80;
 
-inline constexpr std::uint8_t ATTR_BLINK = 0x80;
+inline constexpr std::uint8_t kAttrBlink = 0x80;
 // Light grey on black: the colour of a display that nothing has drawn on.
-inline constexpr std::uint8_t ATTR_DEFAULT = 0x07;
+inline constexpr std::uint8_t kAttrDefault = 0x07;
 
 // Gives the parts of an attribute byte: the foreground colour (0-15), the
 // background colour (0-7), and whether it blinks.
 constexpr int attr_foreground(std::uint8_t attr) { return attr & 0x0F; }
 constexpr int attr_background(std::uint8_t attr) { return (attr >> 4) & 0x07; }
-constexpr bool attr_blinks(std::uint8_t attr) { return (attr & ATTR_BLINK) != 0; }
+constexpr bool attr_blinks(std::uint8_t attr) { return (attr & kAttrBlink) != 0; }
 
 struct Cell {
   std::uint8_t ch = ' ';
-  std::uint8_t attr = ATTR_DEFAULT;
+  std::uint8_t attr = kAttrDefault;
 
   friend bool operator==(const Cell&, const Cell&) = default;
 };
@@ -37,13 +37,13 @@ struct Cell {
 // A Frame is one whole display: what the screen model hands to the terminal writer.
 class Frame {
  public:
-  // Makes every cell blank in ATTR_DEFAULT, or every cell `fill`.
+  // Makes every cell blank in kAttrDefault, or every cell `fill`.
   Frame() = default;
   explicit Frame(Cell fill) { cells_.fill(fill); }
 
   // Tells whether the display has a cell at row, column (1-based).
   static constexpr bool contains(int row, int column) {
-    return row >= 1 && row <= DISPLAY_ROWS && column >= 1 && column <= DISPLAY_COLUMNS;
+    return row >= 1 && row <= kDisplayRows && column >= 1 && column <= kDisplayColumns;
   }
 
   // Gives the cell at row, column: 1-based, as the display numbers its rows and
@@ -62,11 +62,11 @@ class Frame {
  private:
   static constexpr std::size_t index(int row, int column) {
     assert(contains(row, column));
-    return static_cast<std::size_t>(row - 1) * DISPLAY_COLUMNS +
+    return static_cast<std::size_t>(row - 1) * kDisplayColumns +
            static_cast<std::size_t>(column - 1);
   }
 
-  std::array<Cell, static_cast<std::size_t>(DISPLAY_ROWS) * DISPLAY_COLUMNS> cells_{};
+  std::array<Cell, static_cast<std::size_t>(kDisplayRows) * kDisplayColumns> cells_{};
 };
 
 }  // namespace gs::terminal

@@ -28,8 +28,8 @@ class Console {
   virtual int peek_key() = 0;
   // Sounds the short beep.
   virtual void beep() = 0;
-  // Gives the report of the last KEY_MOUSE that read_key() returned, its place in
-  // display cells; a console without a mouse never returns KEY_MOUSE.
+  // Gives the report of the last kKeyMouse that read_key() returned, its place in
+  // display cells; a console without a mouse never returns kKeyMouse.
   virtual MouseEvent last_mouse() const { return {}; }
 };
 

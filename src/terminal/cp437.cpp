@@ -17,7 +17,7 @@ struct Glyph {
   char ascii;
 };
 
-constexpr std::array<Glyph, 256> CP437 = {{
+constexpr std::array<Glyph, 256> kCp437 = {{
     // 0x00-0x0F: blank, smileys, card suits, bullet, circles, male and female, notes, sun
     {0x0020, ' '}, {0x263A, '?'}, {0x263B, '?'}, {0x2665, '?'}, {0x2666, '?'}, {0x2663, '?'},
     {0x2660, '?'}, {0x2022, '?'}, {0x25D8, '?'}, {0x25CB, '?'}, {0x25D9, '?'}, {0x2642, '?'},
@@ -74,9 +74,9 @@ constexpr std::array<Glyph, 256> CP437 = {{
 
 // A short initialiser list would leave the last entries zero: pin both ends
 // of each block.
-static_assert(CP437[0x1F].unicode == 0x25BC && CP437[0x20].unicode == 0x20 && CP437[0x7E].unicode == 0x7E);
-static_assert(CP437[0x7F].unicode == 0x2302 && CP437[0x80].unicode == 0xC7 && CP437[0xFF].unicode == 0xA0);
-static_assert(CP437[0x7E].ascii == '~' && CP437[0xC9].ascii == '+' && CP437[0xFF].ascii == ' ');
+static_assert(kCp437[0x1F].unicode == 0x25BC && kCp437[0x20].unicode == 0x20 && kCp437[0x7E].unicode == 0x7E);
+static_assert(kCp437[0x7F].unicode == 0x2302 && kCp437[0x80].unicode == 0xC7 && kCp437[0xFF].unicode == 0xA0);
+static_assert(kCp437[0x7E].ascii == '~' && kCp437[0xC9].ascii == '+' && kCp437[0xFF].ascii == ' ');
 
 // The UTF-8 bytes of one code point (1 to 4), built in place: the one
 // encoder, for the glyph table and for append_utf8.  A surrogate or a value
@@ -113,11 +113,11 @@ constexpr Utf8Glyph encode_utf8(char32_t cp) {
 
 constexpr std::array<Utf8Glyph, 256> make_utf8_table() {
   std::array<Utf8Glyph, 256> table{};
-  for (std::size_t i = 0; i < 256; ++i) table[i] = encode_utf8(CP437[i].unicode);
+  for (std::size_t i = 0; i < 256; ++i) table[i] = encode_utf8(kCp437[i].unicode);
   return table;
 }
 
-constexpr std::array<Utf8Glyph, 256> CP437_UTF8 = make_utf8_table();
+constexpr std::array<Utf8Glyph, 256> kCp437Utf8 = make_utf8_table();
 
 // Characters that look the same as a glyph of the table and that keyboards
 // produce in its place (Greek beta for the sharp s, micro for mu ...).
@@ -125,7 +125,7 @@ struct LookAlike {
   char32_t unicode;
   std::uint8_t byte;
 };
-constexpr LookAlike LOOK_ALIKES[] = {
+constexpr LookAlike kLookAlikes[] = {
     {0x03B2, 0xE1},  // Greek small beta: sharp s
     {0x03BC, 0xE6},  // Greek small mu: micro
     {0x2126, 0xEA},  // ohm sign: Omega
@@ -137,26 +137,26 @@ constexpr LookAlike LOOK_ALIKES[] = {
 
 // The table and the look-alikes sorted by code point, for the way back.
 // Byte 0x00 is left out so that U+0020 finds 0x20.
-using Reverse = std::array<std::pair<char32_t, std::uint8_t>, 255 + std::size(LOOK_ALIKES)>;
+using Reverse = std::array<std::pair<char32_t, std::uint8_t>, 255 + std::size(kLookAlikes)>;
 constexpr Reverse make_reverse_table() {
   Reverse t{};
   std::size_t n = 0;
-  for (std::size_t i = 1; i < 256; ++i) t[n++] = {CP437[i].unicode, static_cast<std::uint8_t>(i)};
-  for (const LookAlike& l : LOOK_ALIKES) t[n++] = {l.unicode, l.byte};
+  for (std::size_t i = 1; i < 256; ++i) t[n++] = {kCp437[i].unicode, static_cast<std::uint8_t>(i)};
+  for (const LookAlike& l : kLookAlikes) t[n++] = {l.unicode, l.byte};
   std::sort(t.begin(), t.end());
   return t;
 }
-constexpr Reverse REVERSE = make_reverse_table();
+constexpr Reverse kReverse = make_reverse_table();
 
 }  // namespace
 
-char32_t cp437_to_unicode(std::uint8_t byte) { return CP437[byte].unicode; }
+char32_t cp437_to_unicode(std::uint8_t byte) { return kCp437[byte].unicode; }
 
-char cp437_ascii(std::uint8_t byte) { return CP437[byte].ascii; }
+char cp437_ascii(std::uint8_t byte) { return kCp437[byte].ascii; }
 
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<std::uint8_t>(code_point);
-  const Reverse& t = REVERSE;
+  const Reverse& t = kReverse;
   auto it = std::lower_bound(t.begin(), t.end(), code_point,
                              [](const auto& entry, char32_t cp) { return entry.first < cp; });
   if (it == t.end() || it->first != code_point) return std::nullopt;
@@ -164,7 +164,7 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) {
 }
 
 std::string_view cp437_utf8(std::uint8_t byte) {
-  const Utf8Glyph& g = CP437_UTF8[byte];
+  const Utf8Glyph& g = kCp437Utf8[byte];
   return {g.bytes, g.size};
 }
 

@@ -22,10 +22,10 @@ class HeadlessConsole final : public Console {
  public:
   // Appends keys (codes) to the script.
   void type(std::initializer_list<int> codes) { keys.insert(keys.end(), codes); }
-  // Appends a mouse report to the script: KEY_MOUSE, and the report that
+  // Appends a mouse report to the script: kKeyMouse, and the report that
   // last_mouse() gives once read_key() has taken it.
   void mouse(const MouseEvent& event) {
-    keys.push_back(KEY_MOUSE);
+    keys.push_back(kKeyMouse);
     mice.push_back(event);
   }
   // Presses the left button at a display row and column.
@@ -52,7 +52,7 @@ class HeadlessConsole final : public Console {
     if (keys.empty()) throw KeysExhausted();
     const int k = keys.front();
     keys.pop_front();
-    if (k == KEY_MOUSE && !mice.empty()) {
+    if (k == kKeyMouse && !mice.empty()) {
       last_mouse_ = mice.front();
       mice.pop_front();
     }
@@ -65,7 +65,7 @@ class HeadlessConsole final : public Console {
   MouseEvent last_mouse() const override { return last_mouse_; }
 
   std::deque<int> keys;
-  std::deque<MouseEvent> mice;  // the reports of the KEY_MOUSE keys in `keys`, in order
+  std::deque<MouseEvent> mice;  // the reports of the kKeyMouse keys in `keys`, in order
   Frame shown;            // what the last show() put on the display
   CursorState cursor;
   int shows = 0;

@@ -43,7 +43,7 @@
 //                     so the code 512 + 'N' (590) is never produced.
 //   Ctrl-Break        Ctrl-C (byte 0x03). The PC numbering gives Ctrl-Break no
 //                     key code (the PC handles it out of band), so it gets
-//                     KEY_CTRL_BREAK, a number outside every range above.
+//                     kKeyCtrlBreak, a number outside every range above.
 //                     Ctrl-C is Ctrl-Break in every keyboard protocol, so the
 //                     code 512 + 'C' (579) is never produced.
 #pragma once
@@ -53,43 +53,43 @@
 namespace gs::terminal {
 
 // This code is no key: helpers return it for keys without a code.
-inline constexpr int KEY_NONE = 0;
+inline constexpr int kKeyNone = 0;
 
-inline constexpr int KEY_ESC = 256;
-inline constexpr int KEY_ENTER = 257;
-inline constexpr int KEY_BACKSPACE = 258;
-inline constexpr int KEY_TAB = 259;
-inline constexpr int KEY_PAD_STAR = 260;   // keypad asterisk
-inline constexpr int KEY_HOME = 261;
-inline constexpr int KEY_UP = 262;
-inline constexpr int KEY_PGUP = 263;
-inline constexpr int KEY_PAD_MINUS = 264;  // keypad minus
-inline constexpr int KEY_LEFT = 265;
-inline constexpr int KEY_RIGHT = 266;
-inline constexpr int KEY_PAD_PLUS = 267;   // keypad plus
-inline constexpr int KEY_END = 268;
-inline constexpr int KEY_DOWN = 269;
-inline constexpr int KEY_PGDN = 270;
-inline constexpr int KEY_INS = 271;
-inline constexpr int KEY_DEL = 272;
-inline constexpr int KEY_SHIFT_ESC = 273;
-inline constexpr int KEY_SHIFT_ENTER = 274;  // also Shift with the keypad Enter
-inline constexpr int KEY_SHIFT_BACKSPACE = 275;
-inline constexpr int KEY_SHIFT_TAB = 276;
-inline constexpr int KEY_SHIFT_PAD_MINUS = 277;
-inline constexpr int KEY_SHIFT_PAD_PLUS = 278;
-inline constexpr int KEY_CTRL_ESC = 279;
-inline constexpr int KEY_CTRL_ENTER = 280;
-inline constexpr int KEY_CTRL_BACKSPACE = 281;
-inline constexpr int KEY_CTRL_PRTSC = 282;
-inline constexpr int KEY_CTRL_HOME = 283;
-inline constexpr int KEY_CTRL_PGUP = 284;
-inline constexpr int KEY_CTRL_LEFT = 285;
-inline constexpr int KEY_CTRL_RIGHT = 286;
-inline constexpr int KEY_CTRL_END = 287;
-inline constexpr int KEY_CTRL_PGDN = 288;
-inline constexpr int KEY_SHIFT_SPACE = 289;
-inline constexpr int KEY_CTRL_SPACE = 290;
+inline constexpr int kKeyEsc = 256;
+inline constexpr int kKeyEnter = 257;
+inline constexpr int kKeyBackspace = 258;
+inline constexpr int kKeyTab = 259;
+inline constexpr int kKeyPadStar = 260;   // keypad asterisk
+inline constexpr int kKeyHome = 261;
+inline constexpr int kKeyUp = 262;
+inline constexpr int kKeyPgup = 263;
+inline constexpr int kKeyPadMinus = 264;  // keypad minus
+inline constexpr int kKeyLeft = 265;
+inline constexpr int kKeyRight = 266;
+inline constexpr int kKeyPadPlus = 267;   // keypad plus
+inline constexpr int kKeyEnd = 268;
+inline constexpr int kKeyDown = 269;
+inline constexpr int kKeyPgdn = 270;
+inline constexpr int kKeyIns = 271;
+inline constexpr int kKeyDel = 272;
+inline constexpr int kKeyShiftEsc = 273;
+inline constexpr int kKeyShiftEnter = 274;  // also Shift with the keypad Enter
+inline constexpr int kKeyShiftBackspace = 275;
+inline constexpr int kKeyShiftTab = 276;
+inline constexpr int kKeyShiftPadMinus = 277;
+inline constexpr int kKeyShiftPadPlus = 278;
+inline constexpr int kKeyCtrlEsc = 279;
+inline constexpr int kKeyCtrlEnter = 280;
+inline constexpr int kKeyCtrlBackspace = 281;
+inline constexpr int kKeyCtrlPrtsc = 282;
+inline constexpr int kKeyCtrlHome = 283;
+inline constexpr int kKeyCtrlPgup = 284;
+inline constexpr int kKeyCtrlLeft = 285;
+inline constexpr int kKeyCtrlRight = 286;
+inline constexpr int kKeyCtrlEnd = 287;
+inline constexpr int kKeyCtrlPgdn = 288;
+inline constexpr int kKeyShiftSpace = 289;
+inline constexpr int kKeyCtrlSpace = 290;
 
 // Function keys: F1-F12 are 2048 + n.
 constexpr int key_f(int n) { return 2048 + n; }
@@ -98,24 +98,24 @@ constexpr int key_shift_f(int n) { return 3584 + n; }
 constexpr int key_ctrl_f(int n) { return 2560 + n; }
 constexpr int key_alt_f(int n) { return 3072 + n; }
 
-inline constexpr int KEY_F1 = key_f(1);
-inline constexpr int KEY_F2 = key_f(2);
-inline constexpr int KEY_F3 = key_f(3);
-inline constexpr int KEY_F4 = key_f(4);
-inline constexpr int KEY_F5 = key_f(5);
-inline constexpr int KEY_F6 = key_f(6);
-inline constexpr int KEY_F7 = key_f(7);
-inline constexpr int KEY_F8 = key_f(8);
-inline constexpr int KEY_F9 = key_f(9);
-inline constexpr int KEY_F10 = key_f(10);
-inline constexpr int KEY_F11 = key_f(11);
-inline constexpr int KEY_F12 = key_f(12);
-inline constexpr int KEY_SHIFT_F1 = key_shift_f(1);
-inline constexpr int KEY_SHIFT_F10 = key_shift_f(10);
-inline constexpr int KEY_CTRL_F1 = key_ctrl_f(1);
-inline constexpr int KEY_CTRL_F10 = key_ctrl_f(10);
-inline constexpr int KEY_ALT_F1 = key_alt_f(1);
-inline constexpr int KEY_ALT_F10 = key_alt_f(10);
+inline constexpr int kKeyF1 = key_f(1);
+inline constexpr int kKeyF2 = key_f(2);
+inline constexpr int kKeyF3 = key_f(3);
+inline constexpr int kKeyF4 = key_f(4);
+inline constexpr int kKeyF5 = key_f(5);
+inline constexpr int kKeyF6 = key_f(6);
+inline constexpr int kKeyF7 = key_f(7);
+inline constexpr int kKeyF8 = key_f(8);
+inline constexpr int kKeyF9 = key_f(9);
+inline constexpr int kKeyF10 = key_f(10);
+inline constexpr int kKeyF11 = key_f(11);
+inline constexpr int kKeyF12 = key_f(12);
+inline constexpr int kKeyShiftF1 = key_shift_f(1);
+inline constexpr int kKeyShiftF10 = key_shift_f(10);
+inline constexpr int kKeyCtrlF1 = key_ctrl_f(1);
+inline constexpr int kKeyCtrlF10 = key_ctrl_f(10);
+inline constexpr int kKeyAltF1 = key_alt_f(1);
+inline constexpr int kKeyAltF10 = key_alt_f(10);
 
 // Ctrl with a character key: 512 + the unshifted character, capital for
 // letters. key_ctrl('q') == key_ctrl('Q') == 593. Ctrl-C, Ctrl-J, Ctrl-N and
@@ -127,41 +127,41 @@ constexpr int key_ctrl(char c) {
 
 // Alt with a letter (1024 + capital), a digit (1072 + digit, which is
 // 1024 + the digit's character), minus (1069) or equals (1085); every other
-// Alt combination has no code and gives KEY_NONE.
+// Alt combination has no code and gives kKeyNone.
 constexpr int key_alt(char c) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '=')
     return 1024 + c;
-  return KEY_NONE;
+  return kKeyNone;
 }
 
-inline constexpr int KEY_CTRL_Q = key_ctrl('Q');          // 593
-inline constexpr int KEY_CTRL_BACKSLASH = key_ctrl('\\');  // 604
+inline constexpr int kKeyCtrlQ = key_ctrl('Q');          // 593
+inline constexpr int kKeyCtrlBackslash = key_ctrl('\\');  // 604
 
 // Ctrl-Break: outside the PC numbering (whose highest code is 3594), still a
 // positive 16-bit number.
-inline constexpr int KEY_CTRL_BREAK = 0x7FFF;
+inline constexpr int kKeyCtrlBreak = 0x7FFF;
 
 // This code stands for a character typed that code page 437 has no glyph for (the euro sign, a
 // CJK character): it cannot be shown or stored, so no field takes it; each
 // beeps at it as at any key it does not use.  Outside the PC numbering,
-// like KEY_CTRL_BREAK.
-inline constexpr int KEY_NO_GLYPH = 0x7FFE;
+// like kKeyCtrlBreak.
+inline constexpr int kKeyNoGlyph = 0x7FFE;
 
 // This code stands for a mouse report (mouse.h): the report itself is the console's last_mouse().
 // Outside the PC numbering, so that no key the procedures compare with and
 // no alert range they set is ever a mouse report.
-inline constexpr int KEY_MOUSE = 0x7FFD;
+inline constexpr int kKeyMouse = 0x7FFD;
 
 // These are the fallback bytes and the names the help pages and the README use for them.
-inline constexpr unsigned char CTRL_ENTER_FALLBACK_BYTE = 0x0A;  // Ctrl-J
-inline constexpr unsigned char CTRL_ESC_FALLBACK_BYTE = 0x1D;    // Ctrl-]
-inline constexpr unsigned char INS_FALLBACK_BYTE = 0x0E;         // Ctrl-N
-inline constexpr unsigned char CTRL_BREAK_BYTE = 0x03;           // Ctrl-C
-inline constexpr std::string_view CTRL_ENTER_FALLBACK_NAME = "Ctrl-J";
-inline constexpr std::string_view CTRL_ESC_FALLBACK_NAME = "Ctrl-]";
-inline constexpr std::string_view INS_FALLBACK_NAME = "Ctrl-N";
-inline constexpr std::string_view CTRL_BREAK_KEY_NAME = "Ctrl-C";
+inline constexpr unsigned char kCtrlEnterFallbackByte = 0x0A;  // Ctrl-J
+inline constexpr unsigned char kCtrlEscFallbackByte = 0x1D;    // Ctrl-]
+inline constexpr unsigned char kInsFallbackByte = 0x0E;         // Ctrl-N
+inline constexpr unsigned char kCtrlBreakByte = 0x03;           // Ctrl-C
+inline constexpr std::string_view kCtrlEnterFallbackName = "Ctrl-J";
+inline constexpr std::string_view kCtrlEscFallbackName = "Ctrl-]";
+inline constexpr std::string_view kInsFallbackName = "Ctrl-N";
+inline constexpr std::string_view kCtrlBreakKeyName = "Ctrl-C";
 
 // Tells whether a key is a character key: its code is the code-page-437 character.
 constexpr bool is_character_key(int code) { return code >= 32 && code <= 255; }

@@ -16,11 +16,11 @@ namespace {
 
 // Modifier bits as xterm and kitty number them: a modifier parameter is 1 plus
 // the sum of these bits.
-constexpr unsigned MOD_SHIFT = 1;
-constexpr unsigned MOD_ALT = 2;
-constexpr unsigned MOD_CTRL = 4;
-constexpr unsigned MOD_WITHOUT_CODE = 8 | 16 | 32;  // Super, Hyper, Meta
-constexpr unsigned MOD_LOCKS = 64 | 128;           // Caps Lock, Num Lock (ignored)
+constexpr unsigned kModShift = 1;
+constexpr unsigned kModAlt = 2;
+constexpr unsigned kModCtrl = 4;
+constexpr unsigned kModWithoutCode = 8 | 16 | 32;  // Super, Hyper, Meta
+constexpr unsigned kModLocks = 64 | 128;           // Caps Lock, Num Lock (ignored)
 
 // The keys a sequence can name before its modifiers are applied.
 enum class Key : std::uint8_t {
@@ -58,26 +58,26 @@ struct KeyRow {
 };
 
 // Shift with a cursor or editing key gives the plain code, as on the PC.
-constexpr KeyRow KEY_ROWS[] = {
-    {Key::esc, {KEY_ESC, KEY_SHIFT_ESC, KEY_CTRL_ESC, 0}},
-    {Key::enter, {KEY_ENTER, KEY_SHIFT_ENTER, KEY_CTRL_ENTER, 0}},
-    {Key::keypad_enter, {KEY_ENTER, KEY_SHIFT_ENTER, KEY_CTRL_ENTER, 0}},
-    {Key::backspace, {KEY_BACKSPACE, KEY_SHIFT_BACKSPACE, KEY_CTRL_BACKSPACE, 0}},
-    {Key::tab, {KEY_TAB, KEY_SHIFT_TAB, 0, 0}},
-    {Key::space, {' ', KEY_SHIFT_SPACE, KEY_CTRL_SPACE, 0}},
-    {Key::pad_star, {KEY_PAD_STAR, 0, 0, 0}},
-    {Key::pad_minus, {KEY_PAD_MINUS, KEY_SHIFT_PAD_MINUS, 0, 0}},
-    {Key::pad_plus, {KEY_PAD_PLUS, KEY_SHIFT_PAD_PLUS, 0, 0}},
-    {Key::home, {KEY_HOME, KEY_HOME, KEY_CTRL_HOME, 0}},
-    {Key::up, {KEY_UP, KEY_UP, 0, 0}},
-    {Key::pgup, {KEY_PGUP, KEY_PGUP, KEY_CTRL_PGUP, 0}},
-    {Key::left, {KEY_LEFT, KEY_LEFT, KEY_CTRL_LEFT, 0}},
-    {Key::right, {KEY_RIGHT, KEY_RIGHT, KEY_CTRL_RIGHT, 0}},
-    {Key::end, {KEY_END, KEY_END, KEY_CTRL_END, 0}},
-    {Key::down, {KEY_DOWN, KEY_DOWN, 0, 0}},
-    {Key::pgdn, {KEY_PGDN, KEY_PGDN, KEY_CTRL_PGDN, 0}},
-    {Key::ins, {KEY_INS, KEY_INS, 0, 0}},
-    {Key::del, {KEY_DEL, KEY_DEL, 0, 0}},
+constexpr KeyRow kKeyRows[] = {
+    {Key::esc, {kKeyEsc, kKeyShiftEsc, kKeyCtrlEsc, 0}},
+    {Key::enter, {kKeyEnter, kKeyShiftEnter, kKeyCtrlEnter, 0}},
+    {Key::keypad_enter, {kKeyEnter, kKeyShiftEnter, kKeyCtrlEnter, 0}},
+    {Key::backspace, {kKeyBackspace, kKeyShiftBackspace, kKeyCtrlBackspace, 0}},
+    {Key::tab, {kKeyTab, kKeyShiftTab, 0, 0}},
+    {Key::space, {' ', kKeyShiftSpace, kKeyCtrlSpace, 0}},
+    {Key::pad_star, {kKeyPadStar, 0, 0, 0}},
+    {Key::pad_minus, {kKeyPadMinus, kKeyShiftPadMinus, 0, 0}},
+    {Key::pad_plus, {kKeyPadPlus, kKeyShiftPadPlus, 0, 0}},
+    {Key::home, {kKeyHome, kKeyHome, kKeyCtrlHome, 0}},
+    {Key::up, {kKeyUp, kKeyUp, 0, 0}},
+    {Key::pgup, {kKeyPgup, kKeyPgup, kKeyCtrlPgup, 0}},
+    {Key::left, {kKeyLeft, kKeyLeft, kKeyCtrlLeft, 0}},
+    {Key::right, {kKeyRight, kKeyRight, kKeyCtrlRight, 0}},
+    {Key::end, {kKeyEnd, kKeyEnd, kKeyCtrlEnd, 0}},
+    {Key::down, {kKeyDown, kKeyDown, 0, 0}},
+    {Key::pgdn, {kKeyPgdn, kKeyPgdn, kKeyCtrlPgdn, 0}},
+    {Key::ins, {kKeyIns, kKeyIns, 0, 0}},
+    {Key::del, {kKeyDel, kKeyDel, 0, 0}},
     {Key::f1, {key_f(1), key_shift_f(1), key_ctrl_f(1), key_alt_f(1)}},
     {Key::f2, {key_f(2), key_shift_f(2), key_ctrl_f(2), key_alt_f(2)}},
     {Key::f3, {key_f(3), key_shift_f(3), key_ctrl_f(3), key_alt_f(3)}},
@@ -88,15 +88,15 @@ constexpr KeyRow KEY_ROWS[] = {
     {Key::f8, {key_f(8), key_shift_f(8), key_ctrl_f(8), key_alt_f(8)}},
     {Key::f9, {key_f(9), key_shift_f(9), key_ctrl_f(9), key_alt_f(9)}},
     {Key::f10, {key_f(10), key_shift_f(10), key_ctrl_f(10), key_alt_f(10)}},
-    {Key::f11, {KEY_F11, 0, 0, 0}},
-    {Key::f12, {KEY_F12, 0, 0, 0}},
-    {Key::prtsc, {0, 0, KEY_CTRL_PRTSC, 0}},
-    {Key::pause, {0, 0, KEY_CTRL_BREAK, 0}},  // Ctrl-Pause is the Break key
+    {Key::f11, {kKeyF11, 0, 0, 0}},
+    {Key::f12, {kKeyF12, 0, 0, 0}},
+    {Key::prtsc, {0, 0, kKeyCtrlPrtsc, 0}},
+    {Key::pause, {0, 0, kKeyCtrlBreak, 0}},  // Ctrl-Pause is the Break key
 };
 
-constexpr auto CODES_BY_KEY = [] {
+constexpr auto kCodesByKey = [] {
   std::array<Codes, static_cast<std::size_t>(Key::count)> t{};
-  for (const KeyRow& row : KEY_ROWS) t[static_cast<std::size_t>(row.key)] = row.codes;
+  for (const KeyRow& row : kKeyRows) t[static_cast<std::size_t>(row.key)] = row.codes;
   return t;
 }();
 
@@ -111,22 +111,22 @@ int cp437_from_unicode(char32_t u) {
 // 1024 + it where the PC has such a key (key_codes.h); Ctrl-C, Ctrl-J,
 // Ctrl-N and Ctrl-] are the Ctrl-Break, Ctrl-Enter, Ins and Ctrl-Esc
 // fallbacks.  A
-// character that code page 437 lacks (C1 controls aside) is KEY_NO_GLYPH,
+// character that code page 437 lacks (C1 controls aside) is kKeyNoGlyph,
 // so that the field it was typed into can refuse it; with Ctrl or Alt it
 // has no code.
 Codes character_codes(char32_t c) {
   int plain = cp437_from_unicode(c);
-  if (plain == 0 && c >= 0xA0) plain = KEY_NO_GLYPH;
+  if (plain == 0 && c >= 0xA0) plain = kKeyNoGlyph;
   Codes codes{plain, plain, 0, 0};
   if (c > ' ' && c < 127) {
     const char ascii = static_cast<char>(c);
     if (ascii >= 'a' && ascii <= 'z') codes.shift = ascii - 'a' + 'A';
     codes.ctrl = key_ctrl(ascii);
     codes.alt = key_alt(ascii);
-    if (ascii == 'c' || ascii == 'C') codes.ctrl = KEY_CTRL_BREAK;
-    if (ascii == 'j' || ascii == 'J') codes.ctrl = KEY_CTRL_ENTER;
-    if (ascii == 'n' || ascii == 'N') codes.ctrl = KEY_INS;
-    if (ascii == ']') codes.ctrl = KEY_CTRL_ESC;
+    if (ascii == 'c' || ascii == 'C') codes.ctrl = kKeyCtrlBreak;
+    if (ascii == 'j' || ascii == 'J') codes.ctrl = kKeyCtrlEnter;
+    if (ascii == 'n' || ascii == 'N') codes.ctrl = kKeyIns;
+    if (ascii == ']') codes.ctrl = kKeyCtrlEsc;
   }
   return codes;
 }
@@ -134,8 +134,8 @@ Codes character_codes(char32_t c) {
 // The PC code of a key with modifiers. As on the PC keyboard Alt decides over
 // Ctrl and Ctrl over Shift; Super, Hyper and Meta have no codes at all.
 int resolve(const Base& base, unsigned mods) {
-  mods = (mods | base.mods) & ~MOD_LOCKS;
-  if (mods & MOD_WITHOUT_CODE) return 0;
+  mods = (mods | base.mods) & ~kModLocks;
+  if (mods & kModWithoutCode) return 0;
   Codes codes{};
   switch (base.key) {
     case Key::character:
@@ -147,19 +147,19 @@ int resolve(const Base& base, unsigned mods) {
       break;
     }
     default:
-      codes = CODES_BY_KEY[static_cast<std::size_t>(base.key)];
+      codes = kCodesByKey[static_cast<std::size_t>(base.key)];
       break;
   }
-  if (mods & MOD_ALT) return codes.alt;
-  if (mods & MOD_CTRL) return codes.ctrl;
-  if (mods & MOD_SHIFT) return codes.shift;
+  if (mods & kModAlt) return codes.alt;
+  if (mods & kModCtrl) return codes.ctrl;
+  if (mods & kModShift) return codes.shift;
   return codes.plain;
 }
 
 // A modifier parameter (1 + bits; 0 or 1: none) as bits.
 unsigned modifier_bits(std::uint32_t param) {
   if (param <= 1) return 0;
-  if (param > 256) return MOD_WITHOUT_CODE;
+  if (param > 256) return kModWithoutCode;
   return param - 1;
 }
 
@@ -181,58 +181,58 @@ constexpr std::array<Base, 128> by_byte(const ByteEntry (&entries)[N]) {
 
 // Control bytes 0x00-0x1F. ESC never gets here (the state machine takes it);
 // 0x08 is Ctrl-Backspace unless the options make it Backspace.
-constexpr Base CONTROL_BYTES[32] = {
-    key(Key::space, MOD_CTRL),      // 00 Ctrl-Space
-    chr('a', MOD_CTRL), chr('b', MOD_CTRL), chr('c', MOD_CTRL),  // 01-03 (03: Ctrl-Break)
-    chr('d', MOD_CTRL), chr('e', MOD_CTRL), chr('f', MOD_CTRL), chr('g', MOD_CTRL),  // 04-07
-    key(Key::backspace, MOD_CTRL),  // 08 Ctrl-Backspace
+constexpr Base kControlBytes[32] = {
+    key(Key::space, kModCtrl),      // 00 Ctrl-Space
+    chr('a', kModCtrl), chr('b', kModCtrl), chr('c', kModCtrl),  // 01-03 (03: Ctrl-Break)
+    chr('d', kModCtrl), chr('e', kModCtrl), chr('f', kModCtrl), chr('g', kModCtrl),  // 04-07
+    key(Key::backspace, kModCtrl),  // 08 Ctrl-Backspace
     key(Key::tab),               // 09 Tab
-    chr('j', MOD_CTRL),             // 0A Ctrl-J: the Ctrl-Enter fallback
-    chr('k', MOD_CTRL), chr('l', MOD_CTRL),  // 0B-0C
+    chr('j', kModCtrl),             // 0A Ctrl-J: the Ctrl-Enter fallback
+    chr('k', kModCtrl), chr('l', kModCtrl),  // 0B-0C
     key(Key::enter),             // 0D Enter
-    chr('n', MOD_CTRL),             // 0E Ctrl-N: the Ins fallback
-    chr('o', MOD_CTRL), chr('p', MOD_CTRL), chr('q', MOD_CTRL),  // 0F-11
-    chr('r', MOD_CTRL), chr('s', MOD_CTRL), chr('t', MOD_CTRL), chr('u', MOD_CTRL),  // 12-15
-    chr('v', MOD_CTRL), chr('w', MOD_CTRL), chr('x', MOD_CTRL), chr('y', MOD_CTRL),  // 16-19
-    chr('z', MOD_CTRL),             // 1A
+    chr('n', kModCtrl),             // 0E Ctrl-N: the Ins fallback
+    chr('o', kModCtrl), chr('p', kModCtrl), chr('q', kModCtrl),  // 0F-11
+    chr('r', kModCtrl), chr('s', kModCtrl), chr('t', kModCtrl), chr('u', kModCtrl),  // 12-15
+    chr('v', kModCtrl), chr('w', kModCtrl), chr('x', kModCtrl), chr('y', kModCtrl),  // 16-19
+    chr('z', kModCtrl),             // 1A
     key(Key::esc),               // 1B
-    chr('\\', MOD_CTRL),            // 1C Ctrl-backslash
-    chr(']', MOD_CTRL),             // 1D Ctrl-]: the Ctrl-Esc fallback
-    chr('6', MOD_CTRL),             // 1E Ctrl-6 (Ctrl-^)
-    chr('-', MOD_CTRL),             // 1F Ctrl-minus (Ctrl-_)
+    chr('\\', kModCtrl),            // 1C Ctrl-backslash
+    chr(']', kModCtrl),             // 1D Ctrl-]: the Ctrl-Esc fallback
+    chr('6', kModCtrl),             // 1E Ctrl-6 (Ctrl-^)
+    chr('-', kModCtrl),             // 1F Ctrl-minus (Ctrl-_)
 };
 // The fallback bytes of key_codes.h are the Ctrl keys that character_codes
 // turns into their keys.
-static_assert(CONTROL_BYTES[CTRL_ENTER_FALLBACK_BYTE].ch == 'j');
-static_assert(CONTROL_BYTES[CTRL_ESC_FALLBACK_BYTE].ch == ']');
-static_assert(CONTROL_BYTES[INS_FALLBACK_BYTE].ch == 'n');
-static_assert(CONTROL_BYTES[CTRL_BREAK_BYTE].ch == 'c');
+static_assert(kControlBytes[kCtrlEnterFallbackByte].ch == 'j');
+static_assert(kControlBytes[kCtrlEscFallbackByte].ch == ']');
+static_assert(kControlBytes[kInsFallbackByte].ch == 'n');
+static_assert(kControlBytes[kCtrlBreakByte].ch == 'c');
 
 // CSI finals without a number or with 1;mod: xterm, VTE, Konsole, kitty;
 // rxvt's lower-case Shift-arrows.
-constexpr ByteEntry CSI_FINAL_LIST[] = {
+constexpr ByteEntry kCsiFinalList[] = {
     {'A', key(Key::up)},    {'B', key(Key::down)},  {'C', key(Key::right)},
     {'D', key(Key::left)},  {'F', key(Key::end)},   {'H', key(Key::home)},
     {'P', key(Key::f1)},    {'Q', key(Key::f2)},    {'R', key(Key::f3)},
-    {'S', key(Key::f4)},    {'Z', key(Key::tab, MOD_SHIFT)},
-    {'a', key(Key::up, MOD_SHIFT)},    {'b', key(Key::down, MOD_SHIFT)},
-    {'c', key(Key::right, MOD_SHIFT)}, {'d', key(Key::left, MOD_SHIFT)},
+    {'S', key(Key::f4)},    {'Z', key(Key::tab, kModShift)},
+    {'a', key(Key::up, kModShift)},    {'b', key(Key::down, kModShift)},
+    {'c', key(Key::right, kModShift)}, {'d', key(Key::left, kModShift)},
 };
-constexpr auto CSI_FINAL = by_byte(CSI_FINAL_LIST);
+constexpr auto kCsiFinal = by_byte(kCsiFinalList);
 
 // The Linux console: CSI P (without parameters) is its Pause key.
-constexpr ByteEntry CSI_FINAL_LINUX_LIST[] = {{'P', key(Key::pause)}};
-constexpr auto CSI_FINAL_LINUX = by_byte(CSI_FINAL_LINUX_LIST);
+constexpr ByteEntry kCsiFinalLinuxList[] = {{'P', key(Key::pause)}};
+constexpr auto kCsiFinalLinux = by_byte(kCsiFinalLinuxList);
 
 // SS3 finals: cursor keys in application cursor mode, F1-F4, rxvt's
 // Ctrl-arrows, and the application keypad.
-constexpr ByteEntry SS3_FINAL_LIST[] = {
+constexpr ByteEntry kSs3FinalList[] = {
     {'A', key(Key::up)},    {'B', key(Key::down)},  {'C', key(Key::right)},
     {'D', key(Key::left)},  {'F', key(Key::end)},   {'H', key(Key::home)},
     {'P', key(Key::f1)},    {'Q', key(Key::f2)},    {'R', key(Key::f3)},
     {'S', key(Key::f4)},
-    {'a', key(Key::up, MOD_CTRL)},    {'b', key(Key::down, MOD_CTRL)},
-    {'c', key(Key::right, MOD_CTRL)}, {'d', key(Key::left, MOD_CTRL)},
+    {'a', key(Key::up, kModCtrl)},    {'b', key(Key::down, kModCtrl)},
+    {'c', key(Key::right, kModCtrl)}, {'d', key(Key::left, kModCtrl)},
     {'I', key(Key::tab)},          {'M', key(Key::keypad_enter)},
     {'j', key(Key::pad_star)},     {'k', key(Key::pad_plus)},
     {'m', key(Key::pad_minus)},    {'l', pad(',')},
@@ -241,22 +241,22 @@ constexpr ByteEntry SS3_FINAL_LIST[] = {
     {'t', pad('4')},  {'u', pad('5')},  {'v', pad('6')},  {'w', pad('7')},
     {'x', pad('8')},  {'y', pad('9')},
 };
-constexpr auto SS3_FINAL = by_byte(SS3_FINAL_LIST);
+constexpr auto kSs3Final = by_byte(kSs3FinalList);
 
 // The Linux console's application keypad uses the VT100 PF1-PF4 layout:
 // NumLock, slash, asterisk and minus send SS3 P Q R S, plus sends SS3 l.
-constexpr ByteEntry SS3_FINAL_LINUX_LIST[] = {
+constexpr ByteEntry kSs3FinalLinuxList[] = {
     {'P', key(Key::none)}, {'Q', pad('/')}, {'R', key(Key::pad_star)},
     {'S', key(Key::pad_minus)}, {'l', key(Key::pad_plus)},
 };
-constexpr auto SS3_FINAL_LINUX = by_byte(SS3_FINAL_LINUX_LIST);
+constexpr auto kSs3FinalLinux = by_byte(kSs3FinalLinuxList);
 
 // The Linux console's F1-F5: CSI [ A ... CSI [ E.
-constexpr ByteEntry LINUX_BRACKET_LIST[] = {
+constexpr ByteEntry kLinuxBracketList[] = {
     {'A', key(Key::f1)}, {'B', key(Key::f2)}, {'C', key(Key::f3)},
     {'D', key(Key::f4)}, {'E', key(Key::f5)},
 };
-constexpr auto LINUX_BRACKET = by_byte(LINUX_BRACKET_LIST);
+constexpr auto kLinuxBracket = by_byte(kLinuxBracketList);
 
 // CSI number ~ (and rxvt's number $ ^ @). 25-34 are F13-F20, which rxvt and
 // the Linux console send for Shift-F3 - Shift-F10.
@@ -264,7 +264,7 @@ struct NumberEntry {
   std::uint32_t number;
   Base base;
 };
-constexpr NumberEntry TILDE_LIST[] = {
+constexpr NumberEntry kTildeList[] = {
     {1, key(Key::home)},  {2, key(Key::ins)},   {3, key(Key::del)},
     {4, key(Key::end)},   {5, key(Key::pgup)},  {6, key(Key::pgdn)},
     {7, key(Key::home)},  {8, key(Key::end)},
@@ -272,33 +272,33 @@ constexpr NumberEntry TILDE_LIST[] = {
     {14, key(Key::f4)},   {15, key(Key::f5)},   {17, key(Key::f6)},
     {18, key(Key::f7)},   {19, key(Key::f8)},   {20, key(Key::f9)},
     {21, key(Key::f10)},  {23, key(Key::f11)},  {24, key(Key::f12)},
-    {25, key(Key::f3, MOD_SHIFT)},  {26, key(Key::f4, MOD_SHIFT)},
-    {28, key(Key::f5, MOD_SHIFT)},  {29, key(Key::f6, MOD_SHIFT)},
-    {31, key(Key::f7, MOD_SHIFT)},  {32, key(Key::f8, MOD_SHIFT)},
-    {33, key(Key::f9, MOD_SHIFT)},  {34, key(Key::f10, MOD_SHIFT)},
+    {25, key(Key::f3, kModShift)},  {26, key(Key::f4, kModShift)},
+    {28, key(Key::f5, kModShift)},  {29, key(Key::f6, kModShift)},
+    {31, key(Key::f7, kModShift)},  {32, key(Key::f8, kModShift)},
+    {33, key(Key::f9, kModShift)},  {34, key(Key::f10, kModShift)},
 };
-// One past the largest number of TILDE_LIST: the size of TILDE.
-constexpr std::uint32_t TILDE_END =
-    std::max_element(std::begin(TILDE_LIST), std::end(TILDE_LIST),
+// One past the largest number of kTildeList: the size of kTilde.
+constexpr std::uint32_t kTildeEnd =
+    std::max_element(std::begin(kTildeList), std::end(kTildeList),
                      [](const NumberEntry& a, const NumberEntry& b) { return a.number < b.number; })
         ->number +
     1;
-constexpr auto TILDE = [] {
-  std::array<Base, TILDE_END> t{};
-  for (const NumberEntry& e : TILDE_LIST) t[e.number] = e.base;
+constexpr auto kTilde = [] {
+  std::array<Base, kTildeEnd> t{};
+  for (const NumberEntry& e : kTildeList) t[e.number] = e.base;
   return t;
 }();
 
 // rxvt and the Linux console number Shift-F1 and Shift-F2 as F11 and F12.
-constexpr NumberEntry TILDE_SHIFTED_LIST[] = {
-    {23, key(Key::f1, MOD_SHIFT)},
-    {24, key(Key::f2, MOD_SHIFT)},
+constexpr NumberEntry kTildeShiftedList[] = {
+    {23, key(Key::f1, kModShift)},
+    {24, key(Key::f2, kModShift)},
 };
 
 // kitty's codes for keys that have no character (57358-57427).
-constexpr std::uint32_t KITTY_FIRST = 57358;
-constexpr std::uint32_t KITTY_LAST = 57427;
-constexpr NumberEntry KITTY_LIST[] = {
+constexpr std::uint32_t kKittyFirst = 57358;
+constexpr std::uint32_t kKittyLast = 57427;
+constexpr NumberEntry kKittyList[] = {
     {57361, key(Key::prtsc)},   {57362, key(Key::pause)},
     {57399, pad('0')}, {57400, pad('1')}, {57401, pad('2')}, {57402, pad('3')},
     {57403, pad('4')}, {57404, pad('5')}, {57405, pad('6')}, {57406, pad('7')},
@@ -313,9 +313,9 @@ constexpr NumberEntry KITTY_LIST[] = {
     {57426, key(Key::del)},
     // Caps/Scroll/Num Lock, Menu, F13-F35 and keypad Begin have no codes.
 };
-constexpr auto KITTY = [] {
-  std::array<Base, KITTY_LAST - KITTY_FIRST + 1> t{};
-  for (const NumberEntry& e : KITTY_LIST) t[e.number - KITTY_FIRST] = e.base;
+constexpr auto kKitty = [] {
+  std::array<Base, kKittyLast - kKittyFirst + 1> t{};
+  for (const NumberEntry& e : kKittyList) t[e.number - kKittyFirst] = e.base;
   return t;
 }();
 
@@ -331,7 +331,7 @@ Base codepoint_base(std::uint32_t cp) {
     case 32: return key(Key::space);
     default: break;
   }
-  if (cp >= KITTY_FIRST && cp <= KITTY_LAST) return KITTY[cp - KITTY_FIRST];
+  if (cp >= kKittyFirst && cp <= kKittyLast) return kKitty[cp - kKittyFirst];
   if (cp < 32 || (cp >= 0x7F && cp < 0xA0) || (cp >= 0xD800 && cp <= 0xDFFF) ||
       (cp >= 0xE000 && cp <= 0xF8FF) || cp > 0x10FFFF)
     return {};
@@ -342,10 +342,10 @@ Base codepoint_base(std::uint32_t cp) {
 // first and second colon-separated field (kitty's key:alternate and
 // modifiers:event-type).
 struct Params {
-  static constexpr int MAX_PARAMS = 4;
+  static constexpr int kMaxParams = 4;
   int count = 0;
-  std::uint32_t first[MAX_PARAMS] = {};
-  std::uint32_t second[MAX_PARAMS] = {};
+  std::uint32_t first[kMaxParams] = {};
+  std::uint32_t second[kMaxParams] = {};
   unsigned char prefix = 0;   // a private marker < = > ?
   bool intermediate = false;  // a byte 0x20-0x2F
   bool bad = false;
@@ -362,7 +362,7 @@ Params parse_params(const unsigned char* s, std::size_t n) {
     const unsigned char b = s[i];
     if (b >= '0' && b <= '9') {
       any = true;
-      if (index < Params::MAX_PARAMS && field < 2) {
+      if (index < Params::kMaxParams && field < 2) {
         std::uint32_t& v = field == 0 ? p.first[index] : p.second[index];
         if (v > 10'000'000) {
           p.bad = true;
@@ -383,7 +383,7 @@ Params parse_params(const unsigned char* s, std::size_t n) {
       p.bad = true;  // a private marker after the start
     }
   }
-  p.count = any ? std::min(index + 1, Params::MAX_PARAMS) : 0;
+  p.count = any ? std::min(index + 1, Params::kMaxParams) : 0;
   return p;
 }
 
@@ -392,14 +392,14 @@ Params parse_params(const unsigned char* s, std::size_t n) {
 // ---------------------------------------------------------------------------
 
 // The bits of an SGR report's button number besides the button itself.
-constexpr std::uint32_t MOUSE_MODIFIERS = 4 | 8 | 16;  // Shift, Meta, Ctrl
-constexpr std::uint32_t MOUSE_MOTION = 32;
+constexpr std::uint32_t kMouseModifiers = 4 | 8 | 16;  // Shift, Meta, Ctrl
+constexpr std::uint32_t kMouseMotion = 32;
 
 struct MouseButtonEntry {
   std::uint32_t code;  // the button number without the modifier and motion bits
   MouseButton button;
 };
-constexpr MouseButtonEntry MOUSE_BUTTON_LIST[] = {
+constexpr MouseButtonEntry kMouseButtonList[] = {
     {0, MouseButton::left},      {1, MouseButton::middle},     {2, MouseButton::right},
     {3, MouseButton::none},      {64, MouseButton::wheel_up},  {65, MouseButton::wheel_down},
     {66, MouseButton::other},    {67, MouseButton::other},     {128, MouseButton::other},
@@ -411,17 +411,17 @@ constexpr MouseButtonEntry MOUSE_BUTTON_LIST[] = {
 std::optional<MouseEvent> mouse_report(const Params& p, unsigned char final_byte) {
   if (p.prefix != '<' || p.bad || p.intermediate || p.count != 3) return std::nullopt;
   if (final_byte != 'M' && final_byte != 'm') return std::nullopt;
-  const std::uint32_t code = p.first[0] & ~(MOUSE_MODIFIERS | MOUSE_MOTION);
+  const std::uint32_t code = p.first[0] & ~(kMouseModifiers | kMouseMotion);
   MouseEvent e;
   e.button = MouseButton::other;
-  for (const MouseButtonEntry& b : MOUSE_BUTTON_LIST)
+  for (const MouseButtonEntry& b : kMouseButtonList)
     if (b.code == code) e.button = b.button;
   e.action = final_byte == 'm'                ? MouseAction::release
-             : (p.first[0] & MOUSE_MOTION) != 0 ? MouseAction::motion
+             : (p.first[0] & kMouseMotion) != 0 ? MouseAction::motion
                                                 : MouseAction::press;
-  constexpr std::uint32_t FAR = 0xFFFF;  // beyond any terminal: no cell of the display
-  e.column = static_cast<int>(std::min(p.first[1], FAR));
-  e.row = static_cast<int>(std::min(p.first[2], FAR));
+  constexpr std::uint32_t kFar = 0xFFFF;  // beyond any terminal: no cell of the display
+  e.column = static_cast<int>(std::min(p.first[1], kFar));
+  e.row = static_cast<int>(std::min(p.first[2], kFar));
   return e;
 }
 
@@ -448,7 +448,7 @@ void KeyDecoder::feed(std::string_view bytes) {
 std::optional<int> KeyDecoder::next_key() {
   if (head_ >= keys_.size()) return std::nullopt;
   const int code = keys_[head_++];
-  if (code == KEY_MOUSE && !mice_.empty()) {
+  if (code == kKeyMouse && !mice_.empty()) {
     last_mouse_ = mice_.front();
     mice_.pop_front();
   }
@@ -482,8 +482,8 @@ void KeyDecoder::timeout() {
       return;
     case State::escape:
       // A lone Esc (or two) that nothing followed.
-      emit(KEY_ESC);
-      if (double_escape_) emit(KEY_ESC);
+      emit(kKeyEsc);
+      if (double_escape_) emit(kKeyEsc);
       double_escape_ = false;
       break;
     case State::csi:
@@ -521,9 +521,9 @@ namespace {
 Base control_base(unsigned char b, const KeyDecoderOptions& options) {
   if (b == 0x08 || b == 0x7F) {
     const unsigned char backspace = options.backspace_byte == 0x08 ? 0x08 : 0x7F;
-    return key(Key::backspace, b == backspace ? 0 : MOD_CTRL);
+    return key(Key::backspace, b == backspace ? 0 : kModCtrl);
   }
-  return CONTROL_BYTES[b];
+  return kControlBytes[b];
 }
 }  // namespace
 
@@ -544,7 +544,7 @@ void KeyDecoder::on_escape(unsigned char b) {
   if (b == 0x1B) {
     // ESC ESC: the second may start an Alt-prefixed sequence; a third means
     // the first stood alone.
-    if (double_escape_) emit(KEY_ESC);
+    if (double_escape_) emit(kKeyEsc);
     double_escape_ = true;
     return;
   }
@@ -558,20 +558,20 @@ void KeyDecoder::on_escape(unsigned char b) {
   }
   // Alt with a key. After ESC ESC the first Esc stands alone (Alt-Esc has no
   // code).
-  if (double_escape_) emit(KEY_ESC);
+  if (double_escape_) emit(kKeyEsc);
   double_escape_ = false;
   state_ = State::ground;
   if (b < 0x20 || b == 0x7F) {
-    emit(resolve(control_base(b, options_), MOD_ALT));
+    emit(resolve(control_base(b, options_), kModAlt));
   } else if (b < 0x80) {
-    emit(resolve(chr(b), MOD_ALT));
+    emit(resolve(chr(b), kModAlt));
   } else {
     start_utf8(b, true);
   }
 }
 
 bool KeyDecoder::append(unsigned char b) {
-  if (seq_len_ == MAX_SEQUENCE) {
+  if (seq_len_ == kMaxSequence) {
     state_ = State::overlong;
     return false;
   }
@@ -582,8 +582,8 @@ bool KeyDecoder::append(unsigned char b) {
 void KeyDecoder::abandon_introducer() {
   // ESC [ or ESC O with no sequence after it: Alt-[ (no code) or Alt-O,
   // after a lone Esc when it came as ESC ESC.
-  if (alt_) emit(KEY_ESC);
-  emit(resolve(chr(state_ == State::csi ? '[' : 'O'), MOD_ALT));
+  if (alt_) emit(kKeyEsc);
+  emit(resolve(chr(state_ == State::csi ? '[' : 'O'), kModAlt));
   state_ = State::ground;
 }
 
@@ -641,15 +641,15 @@ void KeyDecoder::on_overlong(unsigned char b) {
 
 void KeyDecoder::finish_csi(unsigned char final_byte) {
   state_ = State::ground;
-  const unsigned alt = alt_ ? MOD_ALT : 0;
+  const unsigned alt = alt_ ? kModAlt : 0;
   if (bracket_) {
-    if (seq_len_ == 0 && final_byte < 0x80) emit(resolve(LINUX_BRACKET[final_byte], alt));
+    if (seq_len_ == 0 && final_byte < 0x80) emit(resolve(kLinuxBracket[final_byte], alt));
     return;
   }
   const Params p = parse_params(seq_, seq_len_);
   if (const std::optional<MouseEvent> mouse = mouse_report(p, final_byte)) {
     mice_.push_back(*mouse);
-    keys_.push_back(static_cast<std::uint16_t>(KEY_MOUSE));
+    keys_.push_back(static_cast<std::uint16_t>(kKeyMouse));
     return;
   }
   if (p.bad || p.prefix != 0 || p.intermediate) return;  // replies, unknown
@@ -670,25 +670,25 @@ void KeyDecoder::finish_csi(unsigned char final_byte) {
     case '^':
     case '@': {
       const std::uint32_t n = p.first[0];
-      if (n >= TILDE_END) return;
-      Base base = TILDE[n];
+      if (n >= kTildeEnd) return;
+      Base base = kTilde[n];
       if (options_.flavour != TerminalFlavour::standard) {
-        for (const NumberEntry& e : TILDE_SHIFTED_LIST)
+        for (const NumberEntry& e : kTildeShiftedList)
           if (e.number == n) base = e.base;
       }
       if (base.key == Key::none) return;
       unsigned suffix = 0;
-      if (final_byte == '$') suffix = MOD_SHIFT;
-      if (final_byte == '^') suffix = MOD_CTRL;
-      if (final_byte == '@') suffix = MOD_CTRL | MOD_SHIFT;
+      if (final_byte == '$') suffix = kModShift;
+      if (final_byte == '^') suffix = kModCtrl;
+      if (final_byte == '@') suffix = kModCtrl | kModShift;
       emit(resolve(base, mods | suffix));
       return;
     }
     default: {
-      Base base = CSI_FINAL[final_byte];
+      Base base = kCsiFinal[final_byte];
       if (options_.flavour == TerminalFlavour::linux_console && p.count == 0 &&
-          CSI_FINAL_LINUX[final_byte].key != Key::none)
-        base = CSI_FINAL_LINUX[final_byte];
+          kCsiFinalLinux[final_byte].key != Key::none)
+        base = kCsiFinalLinux[final_byte];
       if (base.key == Key::none) return;
       // Old xterm put the modifier alone: CSI 5 D.
       const unsigned legacy = p.count == 1 ? modifier_bits(p.first[0]) : 0;
@@ -702,14 +702,14 @@ void KeyDecoder::finish_ss3(unsigned char final_byte) {
   state_ = State::ground;
   const Params p = parse_params(seq_, seq_len_);
   if (p.bad) return;
-  Base base = SS3_FINAL[final_byte];
+  Base base = kSs3Final[final_byte];
   if (options_.flavour == TerminalFlavour::linux_console) {
-    for (const ByteEntry& e : SS3_FINAL_LINUX_LIST)
+    for (const ByteEntry& e : kSs3FinalLinuxList)
       if (e.byte == final_byte) base = e.base;
   }
   if (base.key == Key::none) return;
   // SS3 mod P (Konsole) and SS3 1 ; mod P (older VTE).
-  unsigned mods = alt_ ? MOD_ALT : 0;
+  unsigned mods = alt_ ? kModAlt : 0;
   if (p.count >= 2) {
     mods |= modifier_bits(p.first[1]);
   } else if (p.count == 1) {
@@ -757,7 +757,7 @@ void KeyDecoder::on_utf8(unsigned char b) {
   utf8_hi_ = 0xBF;
   if (utf8_len_ == utf8_need_ + 1) {
     state_ = State::ground;
-    emit(resolve(chr(utf8_cp_), alt_ ? MOD_ALT : 0));
+    emit(resolve(chr(utf8_cp_), alt_ ? kModAlt : 0));
   }
 }
 

@@ -20,7 +20,7 @@
 //   - the application keypad (SS3 j, k, m, M, p-y ...);
 //   - Alt sent as an Esc prefix (Esc a is Alt-A; Esc Esc [11~ is Alt-F1);
 //   - mouse reports in xterm's SGR encoding (CSI < b ; x ; y M or m), each
-//     one key KEY_MOUSE with its report kept beside it (mouse.h).
+//     one key kKeyMouse with its report kept beside it (mouse.h).
 // A modified key is looked up in a per-key table of its plain, Shift, Ctrl and
 // Alt codes; as on the PC keyboard, Alt decides over Ctrl and Ctrl over Shift,
 // and a combination the table has no code for is dropped. Any sequence it does
@@ -117,7 +117,7 @@ class KeyDecoder {
   // held.
   void timeout();
 
-  // Gives the report of the last KEY_MOUSE that next_key() took, its place in
+  // Gives the report of the last kKeyMouse that next_key() took, its place in
   // terminal cells (row y, column x of the report); before any, a report
   // of no button at row and column 0.
   const MouseEvent& last_mouse() const { return last_mouse_; }
@@ -130,7 +130,7 @@ class KeyDecoder {
 
   // This is the longest sequence body (after ESC [ or ESC O) that is stored; a longer
   // one is swallowed up to its final byte.
-  static constexpr std::size_t MAX_SEQUENCE = 48;
+  static constexpr std::size_t kMaxSequence = 48;
 
  private:
   enum class State : std::uint8_t { ground, escape, csi, ss3, overlong, utf8 };
@@ -158,7 +158,7 @@ class KeyDecoder {
   bool alt_ = false;            // the sequence being read carries Alt
   bool bracket_ = false;        // CSI [ (the Linux console's F1-F5)
 
-  unsigned char seq_[MAX_SEQUENCE] = {};
+  unsigned char seq_[kMaxSequence] = {};
   std::size_t seq_len_ = 0;
 
   unsigned char utf8_bytes_[4] = {};
@@ -171,7 +171,7 @@ class KeyDecoder {
   std::vector<std::uint16_t> keys_;
   std::size_t head_ = 0;
 
-  // Holds the reports of the KEY_MOUSE keys not yet taken, oldest first.
+  // Holds the reports of the kKeyMouse keys not yet taken, oldest first.
   std::deque<MouseEvent> mice_;
   MouseEvent last_mouse_{};
 };

@@ -8,23 +8,23 @@ namespace {
 
 // The TERM names (the part before any "-" or ".") of terminals that speak xterm's
 // mouse protocol with the SGR encoding.
-constexpr std::array<std::string_view, 16> MOUSE_TERMS = {
+constexpr std::array<std::string_view, 16> kMouseTerms = {
     "xterm", "screen", "tmux", "rxvt", "urxvt", "vte", "gnome", "konsole",
     "kitty", "alacritty", "foot", "wezterm", "st", "mintty", "putty", "contour",
 };
 
 // The GRANDSTAND_MOUSE values that leave the mouse to the terminal.
-constexpr std::array<std::string_view, 3> MOUSE_OFF_SETTINGS = {"0", "no", "off"};
+constexpr std::array<std::string_view, 3> kMouseOffSettings = {"0", "no", "off"};
 
 }  // namespace
 
 bool mouse_wanted(std::string_view term, const char* setting) {
   if (setting) {
-    for (std::string_view off : MOUSE_OFF_SETTINGS)
+    for (std::string_view off : kMouseOffSettings)
       if (setting == off) return false;
   }
   const std::string_view name = term.substr(0, term.find_first_of("-."));  // screen.xterm-256color: screen
-  for (std::string_view t : MOUSE_TERMS)
+  for (std::string_view t : kMouseTerms)
     if (name == t) return true;
   return false;
 }

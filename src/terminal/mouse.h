@@ -4,7 +4,7 @@
 // The terminal sends a report in xterm's SGR encoding (mode 1006):
 // ESC [ < b ; x ; y M for a press (and for a wheel notch and a motion with a
 // button held), ESC [ < b ; x ; y m for a release.  The key decoder reads it
-// as one key, KEY_MOUSE (key_codes.h), and keeps the report beside it; the
+// as one key, kKeyMouse (key_codes.h), and keeps the report beside it; the
 // console hands the report out with that key (Console::last_mouse), its
 // place turned from terminal cells into display cells.  Key codes stay the
 // PC's 16-bit numbers: no report is ever a key a procedure compares with.
@@ -29,7 +29,7 @@ struct MouseEvent {
   int row = 0;     // display row and column (1-based); 0: outside the display
   int column = 0;
   // Marks the second press of a double click: the same button pressed again on
-  // the same cell soon after (the console decides, DOUBLE_CLICK_WAIT).
+  // the same cell soon after (the console decides, kDoubleClickWait).
   bool double_click = false;
   bool operator==(const MouseEvent&) const = default;
 
@@ -46,9 +46,9 @@ struct MouseEvent {
 // Asks for reports of presses and releases (1000), of motion while a button
 // is held (1002), in the SGR encoding (1006), which has no limit on the
 // column and tells which button was released.
-inline constexpr std::string_view MOUSE_ON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+inline constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 // Stops them again, in the reverse order.
-inline constexpr std::string_view MOUSE_OFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+inline constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 // Tells whether the program asks a terminal of this TERM for mouse reports: one
 // that speaks xterm's mouse protocol (xterm and the terminals that take its

@@ -24,7 +24,7 @@ namespace {
 
 namespace sig = terminal_signals;
 
-constexpr int KEY_CTRL_Z = key_ctrl('Z');  // 602: suspends, never a key for the program
+constexpr int kKeyCtrlZ = key_ctrl('Z');  // 602: suspends, never a key for the program
 
 // The console whose terminal the clean-up and the signals give back.
 TerminalConsole* g_active = nullptr;
@@ -34,22 +34,22 @@ TerminalConsole* g_active = nullptr;
 void release_at_end(void* console) { static_cast<TerminalConsole*>(console)->release(); }
 
 // What gives the terminal back, in this order:
-//   MOUSE_OFF           no more mouse reports (when they were asked for);
-//   KEYBOARD_MODES_OFF  kitty flags popped, modifyOtherKeys reset, numeric
+//   kMouseOff           no more mouse reports (when they were asked for);
+//   kKeyboardModesOff  kitty flags popped, modifyOtherKeys reset, numeric
 //                       keypad again;
 //   terminal_release    SGR 0 (default colours), default cursor shape,
 //                       autowrap on, cursor shown, and the cursor moved to
 //                       display row 25, column 1 for the shell's prompt.
 // Nothing is cleared: the last screen stays on the terminal.
 std::string release_bytes(bool mouse) {
-  std::string bytes(mouse ? MOUSE_OFF : "");
-  bytes += KEYBOARD_MODES_OFF;
+  std::string bytes(mouse ? kMouseOff : "");
+  bytes += kKeyboardModesOff;
   bytes += terminal_release(Origin{});
   return bytes;
 }
 
 // BEL: asks the terminal for its bell.
-constexpr std::string_view BELL = "\a";
+constexpr std::string_view kBell = "\a";
 
 }  // namespace
 
@@ -123,17 +123,17 @@ TerminalConsole::TerminalConsole(int fd, base::FileDescriptor owned_fd, const te
       mouse_(mouse) {}
 
 std::chrono::milliseconds TerminalConsole::esc_wait_from(const char* escdelay, std::string* notice) {
-  if (!escdelay || !*escdelay) return ESC_WAIT;
+  if (!escdelay || !*escdelay) return kEscWait;
   long long ms = 0;
   bool too_long = false;
   for (const char* p = escdelay; *p; ++p) {
-    if (*p < '0' || *p > '9') return ESC_WAIT;
+    if (*p < '0' || *p > '9') return kEscWait;
     ms = ms * 10 + (*p - '0');
-    if (ms > ESC_WAIT_MAX.count()) too_long = true, ms = ESC_WAIT_MAX.count();
+    if (ms > kEscWaitMax.count()) too_long = true, ms = kEscWaitMax.count();
   }
   if (too_long && notice)
-    *notice = std::string("ESCDELAY=") + escdelay + " is more than " + std::to_string(ESC_WAIT_MAX.count()) +
-              " milliseconds; " + std::to_string(ESC_WAIT_MAX.count()) + " is used";
+    *notice = std::string("ESCDELAY=") + escdelay + " is more than " + std::to_string(kEscWaitMax.count()) +
+              " milliseconds; " + std::to_string(kEscWaitMax.count()) + " is used";
   return std::chrono::milliseconds(ms);
 }
 
@@ -152,9 +152,9 @@ void TerminalConsole::take() {
   while (::tcsetattr(fd_, TCSANOW, &raw_) != 0 && errno == EINTR) {
   }
   taken_ = true;
-  std::string start(TERMINAL_START);  // autowrap off, cursor hidden
-  start += KEYBOARD_MODES_ON;          // application keypad, modifyOtherKeys 2, kitty disambiguation
-  if (mouse_) start += MOUSE_ON;       // button and drag reports, SGR encoding
+  std::string start(kTerminalStart);  // autowrap off, cursor hidden
+  start += kKeyboardModesOn;          // application keypad, modifyOtherKeys 2, kitty disambiguation
+  if (mouse_) start += kMouseOn;       // button and drag reports, SGR encoding
   tty::write_all(fd_, start);
   writer_.invalidate();
   notice_shown_ = false;
@@ -238,21 +238,21 @@ void TerminalConsole::wait_for_room() {
     const bool known = tty::window_size(fd_, rows, columns);
     // One row short is room enough (a view), once the terminal was asked to
     // grow and did not.
-    if (!known || (rows >= DISPLAY_ROWS && columns >= DISPLAY_COLUMNS) ||
+    if (!known || (rows >= kDisplayRows && columns >= kDisplayColumns) ||
         (resize_asked_ && room_for_view(rows, columns))) {
       if (notice_shown_) {
         notice_shown_ = false;
         writer_.invalidate();
       }
-      terminal_rows_ = known ? rows : DISPLAY_ROWS;
+      terminal_rows_ = known ? rows : kDisplayRows;
       return;
     }
     if (!resize_asked_) {
       // Asked once: a terminal that can grow does so, and a user who made
       // it smaller later is not overruled.
       resize_asked_ = true;
-      tty::write_all(fd_, RESIZE_REQUEST);  // XTWINOPS 8: make the text area 25 rows x 80 columns
-      wait(false, RESIZE_WAIT);
+      tty::write_all(fd_, kResizeRequest);  // XTWINOPS 8: make the text area 25 rows x 80 columns
+      wait(false, kResizeWait);
       handle_events();
       continue;
     }
@@ -278,13 +278,13 @@ void TerminalConsole::wait_for_room() {
 
 void TerminalConsole::answer_notice_keys() {
   while (const std::optional<int> key = decoder_.next_key()) {
-    if (*key == KEY_ESC || *key == KEY_CTRL_BREAK) {
+    if (*key == kKeyEsc || *key == kKeyCtrlBreak) {
       // While the Program Halt window waits the end is the orderly stop's.
-      base::end_program(base::stopping() ? base::FATAL_EXIT_CODE : 0);
+      base::end_program(base::stopping() ? base::kFatalExitCode : 0);
     }
-    if (*key == KEY_CTRL_Z) {
+    if (*key == kKeyCtrlZ) {
       suspend();  // taken again on going on: the notice is shown anew
-    } else if (*key != KEY_NONE && *key != KEY_MOUSE) {  // a click on the notice does nothing
+    } else if (*key != kKeyNone && *key != kKeyMouse) {  // a click on the notice does nothing
       beep();
     }
   }
@@ -333,9 +333,9 @@ int TerminalConsole::take_decoded(bool remove) {
     const std::optional<int> key = decoder_.peek_key();
     if (!key) return 0;
     // Reports that were not asked for are not the program's.
-    if (*key == KEY_CTRL_Z || *key == KEY_NONE || (*key == KEY_MOUSE && !mouse_)) {
+    if (*key == kKeyCtrlZ || *key == kKeyNone || (*key == kKeyMouse && !mouse_)) {
       decoder_.next_key();
-      if (*key == KEY_CTRL_Z) {
+      if (*key == kKeyCtrlZ) {
         suspend();
         draw();
       }
@@ -343,7 +343,7 @@ int TerminalConsole::take_decoded(bool remove) {
     }
     if (remove) {
       decoder_.next_key();
-      if (*key == KEY_MOUSE) take_mouse();
+      if (*key == kKeyMouse) take_mouse();
     }
     return *key;
   }
@@ -358,7 +358,7 @@ void TerminalConsole::take_mouse() {
   if (e.action == MouseAction::press && !e.wheel()) {
     const MouseEvent& p = last_press_;
     e.double_click = !p.double_click && p.button == e.button && p.row == e.row && p.column == e.column &&
-                     last_byte_ - last_press_time_ <= DOUBLE_CLICK_WAIT;
+                     last_byte_ - last_press_time_ <= kDoubleClickWait;
     last_press_ = e;
     last_press_time_ = last_byte_;
   }
@@ -368,7 +368,7 @@ void TerminalConsole::take_mouse() {
 void TerminalConsole::terminal_gone() {
   release();
   // During an orderly stop the program still ends as a fatal error does.
-  base::end_program(base::stopping() ? base::FATAL_EXIT_CODE : 1);
+  base::end_program(base::stopping() ? base::kFatalExitCode : 1);
 }
 
 void TerminalConsole::remember(const Frame& display, const CursorState& cursor) {
@@ -394,9 +394,9 @@ void TerminalConsole::finish(const Frame& display, const CursorState& cursor) {
   const bool known = tty::window_size(fd_, rows, columns);
   if (known && !room_for_view(rows, columns)) return;
   if (notice_shown_) writer_.invalidate();
-  terminal_rows_ = known ? rows : DISPLAY_ROWS;
+  terminal_rows_ = known ? rows : kDisplayRows;
   // The view as it is with the cursor where the release leaves it.
-  send_frame(END_CURSOR_ROW);
+  send_frame(kEndCursorRow);
 }
 
 int TerminalConsole::read_key() {
@@ -416,7 +416,7 @@ int TerminalConsole::peek_key() {
   // Between looks the answer is what the decoder holds: a clock read, no
   // system call.
   const auto now = std::chrono::steady_clock::now();
-  if (last_peek_look_ && now - *last_peek_look_ < PEEK_INTERVAL) return take_decoded(false);
+  if (last_peek_look_ && now - *last_peek_look_ < kPeekInterval) return take_decoded(false);
   last_peek_look_ = now;
   if (handle_events()) draw();
   read_available();
@@ -426,7 +426,7 @@ int TerminalConsole::peek_key() {
 
 void TerminalConsole::beep() {
   if (released_ || !taken_) return;
-  tty::write_all(fd_, BELL);
+  tty::write_all(fd_, kBell);
 }
 
 }  // namespace gs::terminal

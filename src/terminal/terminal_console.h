@@ -21,7 +21,7 @@
 //
 // On a terminal that speaks xterm's mouse protocol (mouse.h) the console asks
 // for mouse reports, unless GRANDSTAND_MOUSE=0 leaves the mouse to the
-// terminal; read_key() gives each report as KEY_MOUSE, and last_mouse() says
+// terminal; read_key() gives each report as kKeyMouse, and last_mouse() says
 // where it was on the display.  The reports are turned off with the keyboard
 // modes, on every way out and for as long as Ctrl-Z has the program stopped.
 //
@@ -89,19 +89,19 @@ class TerminalConsole final : public Console {
   // Gives the next key, if the terminal has already sent it, left waiting; 0 when
   // none has come.  The terminal itself (its bytes, the signals) is looked
   // at by the first peek after a read_key() and then at most once every
-  // PEEK_INTERVAL: a report that peeks at every band pays a clock read per
+  // kPeekInterval: a report that peeks at every band pays a clock read per
   // band, not the system calls, and a key typed meanwhile is seen at the
-  // first peek once PEEK_INTERVAL has passed since the last look.
+  // first peek once kPeekInterval has passed since the last look.
   int peek_key() override;
   // Sends the terminal's bell (BEL).
   void beep() override;
-  // Gives the report of the last KEY_MOUSE read, its place in display cells (row
+  // Gives the report of the last kKeyMouse read, its place in display cells (row
   // and column 0 when it was outside the display).
   MouseEvent last_mouse() const override { return last_mouse_; }
   // Tells whether the console asked the terminal for mouse reports.
   bool mouse() const { return mouse_; }
   // A second press of a button on the same cell this soon makes a double click.
-  static constexpr std::chrono::milliseconds DOUBLE_CLICK_WAIT{400};
+  static constexpr std::chrono::milliseconds kDoubleClickWait{400};
 
   // Shows the last display of the run, without waiting: on a terminal too
   // small for it the notice stays; on one of 24 rows the view shows the
@@ -122,23 +122,23 @@ class TerminalConsole final : public Console {
 
   // The decoder may hold the start of a sequence this long for more bytes,
   // unless ESCDELAY says otherwise.
-  static constexpr std::chrono::milliseconds ESC_WAIT{50};
+  static constexpr std::chrono::milliseconds kEscWait{50};
   // Gives the wait that an ESCDELAY value asks for: a whole number of milliseconds
-  // up to ESC_WAIT_MAX, and ESC_WAIT_MAX for a larger one; ESC_WAIT when it is
+  // up to kEscWaitMax, and kEscWaitMax for a larger one; kEscWait when it is
   // missing or not such a number.  A larger one also sets `notice`, when
   // given, to the line that says so ("ESCDELAY=99999 is more than ..."); open()
   // writes that line on standard error before it takes the terminal.
   static std::chrono::milliseconds esc_wait_from(const char* escdelay, std::string* notice = nullptr);
-  static constexpr std::chrono::milliseconds ESC_WAIT_MAX{10000};
+  static constexpr std::chrono::milliseconds kEscWaitMax{10000};
   // Gives the Esc wait in force, from ESCDELAY at open.
   std::chrono::milliseconds esc_wait() const { return esc_wait_; }
   // Gives the character set the glyphs are sent in.
   Charset charset() const { return writer_.capabilities().charset; }
   // A peek answers from what was read before for this long at most, without looking
   // at the terminal again (see peek_key()).
-  static constexpr std::chrono::microseconds PEEK_INTERVAL{1000};
+  static constexpr std::chrono::microseconds kPeekInterval{1000};
   // A terminal asked to grow is given this long before the notice shows.
-  static constexpr std::chrono::milliseconds RESIZE_WAIT{300};
+  static constexpr std::chrono::milliseconds kResizeWait{300};
 
  private:
   TerminalConsole(int fd, base::FileDescriptor owned_fd, const termios& cooked, TerminalCapabilities caps,
@@ -211,7 +211,7 @@ class TerminalConsole final : public Console {
   bool resize_asked_ = false;
   bool notice_shown_ = false;
   int notice_rows_ = 0, notice_columns_ = 0;
-  int terminal_rows_ = DISPLAY_ROWS;  // the terminal's rows at the last look
+  int terminal_rows_ = kDisplayRows;  // the terminal's rows at the last look
 
   bool mouse_ = false;
   MouseEvent last_mouse_{};

@@ -24,11 +24,11 @@ namespace gs::terminal::terminal_signals {
 
 namespace {
 
-constexpr int EVENT_SIGNALS[] = {SIGWINCH, SIGCONT, SIGTSTP};
+constexpr int kEventSignals[] = {SIGWINCH, SIGCONT, SIGTSTP};
 // Signals that end the program when they come from outside.
-constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXCPU, SIGXFSZ};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXCPU, SIGXFSZ};
 // Signals of a program that has gone wrong.
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 struct sigaction g_previous[NSIG];
 bool g_ours[NSIG] = {};
@@ -96,8 +96,8 @@ void catch_signal(int sig, void (*handler)(int), int flags) {
 
 void fill_held(sigset_t& set) {
   sigemptyset(&set);
-  for (int s : EVENT_SIGNALS) sigaddset(&set, s);
-  for (int s : ENDING_SIGNALS) sigaddset(&set, s);
+  for (int s : kEventSignals) sigaddset(&set, s);
+  for (int s : kEndingSignals) sigaddset(&set, s);
 }
 
 #ifdef GS_SANITIZED
@@ -121,9 +121,9 @@ bool install() {
     alt.ss_size = sizeof g_alt_stack;
     g_alt_stack_ours = ::sigaltstack(&alt, nullptr) == 0;
   }
-  for (int s : EVENT_SIGNALS) catch_signal(s, on_event, SA_RESTART);
-  for (int s : ENDING_SIGNALS) catch_signal(s, on_ending, SA_NODEFER | SA_RESTART);
-  for (int s : CRASH_SIGNALS) catch_signal(s, on_ending, SA_NODEFER | SA_ONSTACK);
+  for (int s : kEventSignals) catch_signal(s, on_event, SA_RESTART);
+  for (int s : kEndingSignals) catch_signal(s, on_ending, SA_NODEFER | SA_RESTART);
+  for (int s : kCrashSignals) catch_signal(s, on_ending, SA_NODEFER | SA_ONSTACK);
 #ifdef GS_SANITIZED
   __sanitizer_set_death_callback(on_sanitizer_death);
 #endif

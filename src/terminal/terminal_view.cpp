@@ -8,28 +8,28 @@ namespace {
 
 // The code-page-437 characters of a window's frame: the single and double
 // box lines, corners and joins.
-constexpr std::uint8_t LINES_FIRST = 0xB3;  // single vertical line
-constexpr std::uint8_t LINES_LAST = 0xDA;   // single top-left corner
+constexpr std::uint8_t kLinesFirst = 0xB3;  // single vertical line
+constexpr std::uint8_t kLinesLast = 0xDA;   // single top-left corner
 
 // A cell that shows nothing the user reads: a blank, or a piece of a frame.
 constexpr bool frame_or_blank(std::uint8_t ch) {
-  return ch == ' ' || ch == 0x00 || ch == 0xFF || (ch >= LINES_FIRST && ch <= LINES_LAST);
+  return ch == ' ' || ch == 0x00 || ch == 0xFF || (ch >= kLinesFirst && ch <= kLinesLast);
 }
 
 }  // namespace
 
 bool bottom_row_needed(const Frame& display, int cursor_row) {
-  if (cursor_row == DISPLAY_ROWS) return true;
-  const Cell* row = display.row(DISPLAY_ROWS);
-  for (int c = 0; c < DISPLAY_COLUMNS; ++c)
+  if (cursor_row == kDisplayRows) return true;
+  const Cell* row = display.row(kDisplayRows);
+  for (int c = 0; c < kDisplayColumns; ++c)
     if (!frame_or_blank(row[c].ch)) return true;
   return false;
 }
 
 int view_first_row(const Frame& display, int cursor_row, int terminal_rows) {
   const int rows = view_rows_for(terminal_rows);
-  if (rows >= DISPLAY_ROWS || !bottom_row_needed(display, cursor_row)) return 1;
-  return DISPLAY_ROWS - rows + 1;
+  if (rows >= kDisplayRows || !bottom_row_needed(display, cursor_row)) return 1;
+  return kDisplayRows - rows + 1;
 }
 
 }  // namespace gs::terminal

@@ -18,22 +18,22 @@
 namespace gs::terminal {
 
 // At the fewest, this many terminal rows show the display: all but its bottom row.
-inline constexpr int VIEW_ROWS_MIN = DISPLAY_ROWS - 1;
+inline constexpr int kViewRowsMin = kDisplayRows - 1;
 
 // The cursor stands on this row when the terminal is given back (column 1):
 // the bottom line, where the shell's prompt follows the last screen.
-inline constexpr int END_CURSOR_ROW = DISPLAY_ROWS;
+inline constexpr int kEndCursorRow = kDisplayRows;
 
 // Tells whether a terminal of `rows` x `columns` can show the display, whole or
 // as a view; below that the console shows its notice.
 constexpr bool room_for_view(int rows, int columns) {
-  return rows >= VIEW_ROWS_MIN && columns >= DISPLAY_COLUMNS;
+  return rows >= kViewRowsMin && columns >= kDisplayColumns;
 }
 
 // Tells how many display rows a terminal of `terminal_rows` rows (at least
-// VIEW_ROWS_MIN) shows: all of them, or as many as it has.
+// kViewRowsMin) shows: all of them, or as many as it has.
 constexpr int view_rows_for(int terminal_rows) {
-  return terminal_rows >= DISPLAY_ROWS ? DISPLAY_ROWS : terminal_rows;
+  return terminal_rows >= kDisplayRows ? kDisplayRows : terminal_rows;
 }
 
 // Tells whether the display's bottom row holds something the user must see: the
@@ -44,7 +44,7 @@ constexpr int view_rows_for(int terminal_rows) {
 bool bottom_row_needed(const Frame& display, int cursor_row);
 
 // Gives the first display row of the view on a terminal of `terminal_rows` rows
-// (at least VIEW_ROWS_MIN): 1 on a terminal that shows every row or while
+// (at least kViewRowsMin): 1 on a terminal that shows every row or while
 // the bottom row holds nothing the user must see, else the row that puts
 // the bottom row on the terminal's last one.
 int view_first_row(const Frame& display, int cursor_row, int terminal_rows);

@@ -49,26 +49,26 @@ const std::array<ByteGlyph, 256>& glyph_table() {
 
 // The most bytes a number's value takes before it is written as a cell: a
 // sign, nineteen digits and the point.
-constexpr std::size_t NUMBER_BYTES = 24;
+constexpr std::size_t kNumberBytes = 24;
 
 // The most bytes a field's value can take in a row, as its cell: a text
-// with every glyph of three bytes, a number of NUMBER_BYTES.
+// with every glyph of three bytes, a number of kNumberBytes.
 constexpr std::size_t most_value_bytes(const Field& f) {
-  return most_cell_bytes(f.type == FieldType::String ? 3 * static_cast<std::size_t>(f.width) : NUMBER_BYTES);
+  return most_cell_bytes(f.type == FieldType::String ? 3 * static_cast<std::size_t>(f.width) : kNumberBytes);
 }
 
 // The most bytes a card's row can take: every value, the commas between
 // them and the CRLF.
 constexpr std::size_t most_row_bytes() {
-  std::size_t n = CARD_FIELDS.size() + 1;
-  for (const Field* f : CARD_FIELDS) n += most_value_bytes(*f);
+  std::size_t n = kCardFields.size() + 1;
+  for (const Field* f : kCardFields) n += most_value_bytes(*f);
   return n;
 }
 
 // The width of the widest text field of the card.
 constexpr std::size_t widest_text() {
   std::size_t widest = 0;
-  for (const Field* f : CARD_FIELDS)
+  for (const Field* f : kCardFields)
     if (f->type == FieldType::String && static_cast<std::size_t>(f->width) > widest)
       widest = static_cast<std::size_t>(f->width);
   return widest;
@@ -108,7 +108,7 @@ char* put_value(char* p, const CardRecord& card, const Field& f) {
   }
   const std::int64_t units = card.units(f);
   if (units == 0) return p;
-  char number[NUMBER_BYTES];
+  char number[kNumberBytes];
   char* q = number;
   const std::int64_t scale = power_of_ten(f.decimals);
   const std::uint64_t magnitude = units < 0 ? static_cast<std::uint64_t>(-units) : static_cast<std::uint64_t>(units);
@@ -142,7 +142,7 @@ std::string quoted(std::string_view text) {
 
 // A value that its field cannot hold, for the reason `why`.
 base::Outcome refused(std::string why, base::SourceLocation origin = base::SourceLocation::current()) {
-  return base::Outcome::failure(VALUE_DOES_NOT_FIT, std::move(why), origin);
+  return base::Outcome::failure(kValueDoesNotFit, std::move(why), origin);
 }
 
 base::Outcome set_text(CardRecord& card, const Field& f, std::string_view text) {
@@ -200,7 +200,7 @@ void append_card_row(std::string& out, const CardRecord& card) {
   char row[most_row_bytes()];
   char* p = row;
   bool first = true;
-  for (const Field* f : CARD_FIELDS) {
+  for (const Field* f : kCardFields) {
     if (!first) *p++ = ',';
     first = false;
     p = put_value(p, card, *f);

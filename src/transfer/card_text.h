@@ -21,19 +21,19 @@
 namespace gs::transfer {
 
 // This is the header row, without its line end: the card's fields in their order.
-inline constexpr std::string_view CSV_HEADER = "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE";
+inline constexpr std::string_view kCsvHeader = "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE";
 
 // Appends the card's row, with its CRLF.
 void append_card_row(std::string& out, const data::CardRecord& card);
 
 // The code of a field's text that its field cannot hold exactly; the
 // failure's text tells why.
-inline constexpr int VALUE_DOES_NOT_FIT = 1;
+inline constexpr int kValueDoesNotFit = 1;
 
 // Converts one field's text as a row gives it (UTF-8, blanks around it already
 // dropped unless it was quoted) into the record; a text field loses the one
 // apostrophe that the row put before a formula-like text.  Succeeds when the
-// value fits the field; else fails with VALUE_DOES_NOT_FIT, its text the
+// value fits the field; else fails with kValueDoesNotFit, its text the
 // reason ("21 characters, NAME holds 20"), and the record is left as it was.
 // A text must be valid UTF-8 without control characters, every character in
 // code page 437, and at most the field's width once its trailing blanks are
@@ -43,7 +43,7 @@ inline constexpr int VALUE_DOES_NOT_FIT = 1;
 base::Outcome set_field_from_csv(data::CardRecord& card, const data::Field& field, std::string_view text);
 
 // The failure of a text of `characters` characters that does not fit the
-// text field `field`, met at `origin`: VALUE_DOES_NOT_FIT, "21 characters,
+// text field `field`, met at `origin`: kValueDoesNotFit, "21 characters,
 // NAME holds 20".
 base::Outcome too_long_for(const data::Field& field, std::size_t characters,
                            base::SourceLocation origin = base::SourceLocation::current());

@@ -11,7 +11,7 @@ namespace gs::transfer {
 namespace {
 
 // At most this many card numbers are listed when cards could not be read.
-constexpr std::size_t MAX_NUMBERS_TOLD = 50;
+constexpr std::size_t kMaxNumbersTold = 50;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ bool every_card_met(data::CardFile& file, std::int64_t read, std::FILE* err) {
     std::fprintf(err, "the file holds %lld cards, %lld could be read", static_cast<long long>(held),
                  static_cast<long long>(read));
   }
-  std::fputs((data::unread_cards_words(unread, MAX_NUMBERS_TOLD) + "; run grandstand check\n").c_str(), err);
+  std::fputs((data::unread_cards_words(unread, kMaxNumbersTold) + "; run grandstand check\n").c_str(), err);
   return false;
 }
 

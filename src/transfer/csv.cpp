@@ -83,7 +83,7 @@ void CsvReader::skip_rest_of_line() {
 }
 
 void CsvReader::put(std::string& field, char c) {
-  if (field.size() < MAX_FIELD)
+  if (field.size() < kMaxField)
     field += c;
   else
     cut_ = true;
@@ -123,13 +123,13 @@ CsvReader::Result CsvReader::next() {
     ++count_;
     const int column = static_cast<int>(count_);
     std::string scratch;
-    if (count_ <= MAX_FIELDS) {
+    if (count_ <= kMaxFields) {
       if (fields_.size() < count_) fields_.emplace_back(), lengths_.emplace_back();
       fields_[count_ - 1].clear();
     }
     characters_ = characters_kept_ = 0;
     cut_ = false;
-    std::string& field = count_ <= MAX_FIELDS ? fields_[count_ - 1] : scratch;
+    std::string& field = count_ <= kMaxFields ? fields_[count_ - 1] : scratch;
     int c = get();
     while (c == ' ') c = get();
     if (c == '"') {
@@ -165,7 +165,7 @@ CsvReader::Result CsvReader::next() {
       }
       field.resize(kept);
     }
-    if (count_ <= MAX_FIELDS) lengths_[count_ - 1] = {characters_kept_, cut_};
+    if (count_ <= kMaxFields) lengths_[count_ - 1] = {characters_kept_, cut_};
     if (c == ',') continue;
     if (c >= 0) end_of_line(c);
     break;

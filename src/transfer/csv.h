@@ -64,8 +64,8 @@ class CsvReader {
   // These are the longest field, and the most fields in a record, that are kept; a
   // longer field is cut there and a record with more fields keeps counting
   // them without keeping them (either is an error to the caller anyway).
-  static constexpr std::size_t MAX_FIELD = 1024;
-  static constexpr std::size_t MAX_FIELDS = 1024;
+  static constexpr std::size_t kMaxField = 1024;
+  static constexpr std::size_t kMaxFields = 1024;
 
   // Reads from `in`, which stays the caller's.
   explicit CsvReader(std::FILE* in);
@@ -79,13 +79,13 @@ class CsvReader {
   Result next();
 
   const std::vector<std::string>& fields() const { return fields_; }
-  // Tells whether field `i` of the record (below MAX_FIELDS) was longer than
-  // MAX_FIELD bytes and so is cut in fields().
+  // Tells whether field `i` of the record (below kMaxFields) was longer than
+  // kMaxField bytes and so is cut in fields().
   bool field_cut(std::size_t i) const { return lengths_[i].cut; }
   // Gives the length of field `i` as read in full, in UTF-8 characters up to its
-  // last non-blank one, the part beyond MAX_FIELD included.
+  // last non-blank one, the part beyond kMaxField included.
   std::size_t field_characters(std::size_t i) const { return lengths_[i].characters; }
-  // Gives the number of fields in the record, those beyond MAX_FIELDS included.
+  // Gives the number of fields in the record, those beyond kMaxFields included.
   std::size_t field_count() const { return count_; }
   // Gives the physical line on which the record (or the faulty one) begins.
   long line() const { return record_line_; }

@@ -24,14 +24,14 @@ using namespace gs::data;
 
 namespace {
 
-// The rows on their way to the output, written CHUNK_BYTES at a time.
+// The rows on their way to the output, written kChunkBytes at a time.
 class RowWriter final : public CardSink {
  public:
-  static constexpr std::size_t CHUNK_BYTES = std::size_t{64} * 1024;
+  static constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
   explicit RowWriter(std::FILE* out) : out_(out) {
-    chunk_.reserve(CHUNK_BYTES + std::size_t{16} * 1024);  // room for the row that crosses CHUNK_BYTES
-    chunk_ += CSV_HEADER;
+    chunk_.reserve(kChunkBytes + std::size_t{16} * 1024);  // room for the row that crosses kChunkBytes
+    chunk_ += kCsvHeader;
     chunk_ += "\r\n";
   }
 
@@ -39,7 +39,7 @@ class RowWriter final : public CardSink {
   bool add(const CardRecord& card) override {
     ++cards_;
     append_card_row(chunk_, card);
-    if (chunk_.size() >= CHUNK_BYTES) flush();
+    if (chunk_.size() >= kChunkBytes) flush();
     return ok_;
   }
 
@@ -160,7 +160,7 @@ bool export_cards(CardFile& file, CardRecord& buffer, std::FILE* out, const Key*
   } else {
     for (std::int64_t recno = 0;;) {
       file.get_after(recno);
-      if (file.error_code() != NO_ERROR) break;
+      if (file.error_code() != kNoError) break;
       recno = file.current_record();
       if (!rows.add(buffer)) {
         ok = false;
@@ -180,13 +180,13 @@ bool export_by_walk(CardFile& file, CardRecord& buffer, std::FILE* out, const Ke
   file.start_walk(by);
   while (ok && !file.at_end()) {
     file.next();
-    if (file.error_code() != NO_ERROR) break;
+    if (file.error_code() != kNoError) break;
     ok = rows.add(buffer);
   }
   // Then the cards that the key leaves out, in record-number order.
   for (std::int64_t recno = 0; ok;) {
     file.get_after(recno);
-    if (file.error_code() != NO_ERROR) break;
+    if (file.error_code() != kNoError) break;
     recno = file.current_record();
     if (key_excludes(by, buffer)) ok = rows.add(buffer);
   }

@@ -1,4 +1,4 @@
-// The export writes the card file out as CSV: a header row (CSV_HEADER), then every card one
+// The export writes the card file out as CSV: a header row (kCsvHeader), then every card one
 // row (card_text.h), in record-number order or in a key's order.
 #pragma once
 

@@ -53,16 +53,16 @@ bool goes_before(const SortKey& a, const SortKey& b) {
 // One card as a run holds it in the temporary file: the record's bytes, then
 // its record number in this machine's byte order (the file lives only as
 // long as the sort).
-constexpr std::size_t ENTRY_BYTES = RECORD_LENGTH + sizeof(std::int64_t);
+constexpr std::size_t kEntryBytes = kRecordLength + sizeof(std::int64_t);
 
 void put_entry(char* at, const CardRecord& card, std::int64_t recno) {
-  std::memcpy(at, card.bytes.data(), RECORD_LENGTH);
-  std::memcpy(at + RECORD_LENGTH, &recno, sizeof recno);
+  std::memcpy(at, card.bytes.data(), kRecordLength);
+  std::memcpy(at + kRecordLength, &recno, sizeof recno);
 }
 
 void get_entry(const char* at, CardRecord& card, std::int64_t& recno) {
-  std::memcpy(card.bytes.data(), at, RECORD_LENGTH);
-  std::memcpy(&recno, at + RECORD_LENGTH, sizeof recno);
+  std::memcpy(card.bytes.data(), at, kRecordLength);
+  std::memcpy(&recno, at + kRecordLength, sizeof recno);
 }
 
 // The sort's temporary file: a new file of the program's own
@@ -170,12 +170,12 @@ class Run {
 
   // Appends the sorted run to `file`; false when a write failed.
   bool append_to(TempFile& file) const {
-    constexpr std::size_t ENTRIES = 4096;
-    std::vector<char> block(ENTRIES * ENTRY_BYTES);
+    constexpr std::size_t kEntries = 4096;
+    std::vector<char> block(kEntries * kEntryBytes);
     std::size_t used = 0;
     for (const Slot& s : order_) {
       put_entry(block.data() + used, cards_[s.index], s.key.recno);
-      used += ENTRY_BYTES;
+      used += kEntryBytes;
       if (used == block.size()) {
         if (!file.append(block.data(), used)) return false;
         used = 0;
@@ -208,7 +208,7 @@ class Run {
 class RunReader {
  public:
   RunReader(std::uint64_t begin, std::uint64_t end, std::size_t block_entries)
-      : next_(begin), end_(end), block_(block_entries * ENTRY_BYTES) {}
+      : next_(begin), end_(end), block_(block_entries * kEntryBytes) {}
 
   // Steps to the run's next card; false at the end of the run or when the
   // file could not be read (`file.failure()` tells which).
@@ -223,7 +223,7 @@ class RunReader {
     }
     std::int64_t recno = 0;
     get_entry(block_.data() + used_, card_, recno);
-    used_ += ENTRY_BYTES;
+    used_ += kEntryBytes;
     key_ = sort_key(key, card_, recno);
     return true;
   }
@@ -241,7 +241,7 @@ class RunReader {
 
 // The merge's read buffers together, however many runs there are: the
 // memory of a sort stays the same for any size of collection.
-constexpr std::size_t MERGE_BUFFER_BYTES = 4u << 20;
+constexpr std::size_t kMergeBufferBytes = 4u << 20;
 
 // Merges the runs of `file` (each `bounds[i]` to `bounds[i + 1]`) into
 // `to`.  Returns false when a read failed or `to` refused a card; a read
@@ -249,7 +249,7 @@ constexpr std::size_t MERGE_BUFFER_BYTES = 4u << 20;
 bool merge_runs(const Key& key, TempFile& file, const std::vector<std::uint64_t>& bounds, CardSink& to,
                 std::FILE* err) {
   const std::size_t runs = bounds.size() - 1;
-  const std::size_t block_entries = std::max<std::size_t>(16, MERGE_BUFFER_BYTES / ENTRY_BYTES / runs);
+  const std::size_t block_entries = std::max<std::size_t>(16, kMergeBufferBytes / kEntryBytes / runs);
   std::vector<RunReader> readers;
   readers.reserve(runs);
   for (std::size_t i = 0; i < runs; ++i) readers.emplace_back(bounds[i], bounds[i + 1], block_entries);
@@ -300,7 +300,7 @@ bool sort_cards(CardFile& file, CardRecord& buffer, const Key& key, const Export
   };
   for (std::int64_t recno = 0;;) {
     file.get_after(recno);
-    if (file.error_code() != NO_ERROR) break;
+    if (file.error_code() != kNoError) break;
     recno = file.current_record();
     if (run.size() == run_cards && !spill()) return false;
     run.add(key, buffer, recno);

@@ -21,20 +21,20 @@ using namespace gs::data;
 namespace {
 
 // How often the progress is told: every so many rows.
-constexpr std::int64_t PROGRESS_EVERY_ROWS = 1024;
+constexpr std::int64_t kProgressEveryRows = 1024;
 
 // Tells an import's errors on `err`, each as "grandstand: NAME, line L,
-// column C (FIELD): reason": the first MAX_LISTED_ERRORS of them, and at the
+// column C (FIELD): reason": the first kMaxListedErrors of them, and at the
 // end how many more there were.
 class Reporter {
  public:
   // `name` is how the messages call the input; it must outlive the reporter.
   Reporter(std::FILE* err, const std::string& name) : err_(err), name_(name) {}
 
-  // Counts an error and tells it while fewer than MAX_LISTED_ERRORS came
+  // Counts an error and tells it while fewer than kMaxListedErrors came
   // before; `column` 0 and `field` null leave them out of the message.
   void error(long line, int column, const Field* field, const std::string& reason) {
-    if (++errors_ > MAX_LISTED_ERRORS) return;
+    if (++errors_ > kMaxListedErrors) return;
     std::fprintf(err_, "grandstand: %s, line %ld", name_.c_str(), line);
     if (column > 0) std::fprintf(err_, ", column %d", column);
     if (field) std::fprintf(err_, " (%s)", field->name);
@@ -43,8 +43,8 @@ class Reporter {
 
   // Tells how many errors were not listed, when any were not.
   void finish() {
-    if (errors_ > MAX_LISTED_ERRORS)
-      std::fprintf(err_, "grandstand: %s: %d more errors not listed\n", name_.c_str(), errors_ - MAX_LISTED_ERRORS);
+    if (errors_ > kMaxListedErrors)
+      std::fprintf(err_, "grandstand: %s: %d more errors not listed\n", name_.c_str(), errors_ - kMaxListedErrors);
   }
 
  private:
@@ -104,7 +104,7 @@ bool read_columns(CsvReader& reader, Reporter& report, const std::string& name, 
   bool any_known = false, header_bad = false, any_unknown = false;
   for (std::size_t i = 0; i < reader.field_count() && i < reader.fields().size(); ++i) {
     const std::string column = folded(reader.fields()[i]);
-    for (const Field* f : CARD_FIELDS)
+    for (const Field* f : kCardFields)
       if (column == f->name) columns[i] = f;
     if (!columns[i] && !may_ignore(ignored, column)) {
       report.error(reader.line(), static_cast<int>(i + 1), nullptr, unknown_column(reader.fields()[i]));
@@ -124,7 +124,7 @@ bool read_columns(CsvReader& reader, Reporter& report, const std::string& name, 
     any_known = true;
   }
   if (!any_known) {
-    report.error(reader.line(), 0, nullptr, "the first row names none of the fields " + std::string(CSV_HEADER));
+    report.error(reader.line(), 0, nullptr, "the first row names none of the fields " + std::string(kCsvHeader));
     header_bad = true;
   }
   if (any_unknown) {
@@ -141,7 +141,7 @@ bool read_columns(CsvReader& reader, Reporter& report, const std::string& name, 
 // card file refuses it.
 bool begin_batch(CardFile& file, std::FILE* err) {
   file.begin_batch();
-  if (file.error_code() == NO_ERROR) return true;
+  if (file.error_code() == kNoError) return true;
   std::fprintf(err, "grandstand: CARD: %s\n", file.error_message().c_str());
   return false;
 }
@@ -151,7 +151,7 @@ bool begin_batch(CardFile& file, std::FILE* err) {
 // what the user is to do about it.  False then; true when the file is as it
 // was before the import.
 bool tell_undone(const CardFile& file, std::FILE* err) {
-  if (file.error_code() == NO_ERROR) return true;
+  if (file.error_code() == kNoError) return true;
   std::fprintf(err,
                "grandstand: CARD: %s; keep a copy of both files, then start grandstand or run grandstand rebuild "
                "to finish it, and check again\n",
@@ -189,7 +189,7 @@ class OpenBatch {
     }
     batch.file_.rollback_batch();
     std::fprintf(batch.err_, "grandstand: %s: no card added%s\n", batch.name_.c_str(),
-                 batch.file_.error_code() == NO_ERROR ? "; the collection is as it was" : "");
+                 batch.file_.error_code() == kNoError ? "; the collection is as it was" : "");
     tell_undone(batch.file_, batch.err_);
   }
 
@@ -237,7 +237,7 @@ bool read_card(const CsvReader& reader, const Columns& columns, Reporter& report
 bool add_card(CardFile& file, CardRecord& buffer, const CardRecord& card, Reporter& report, long line) {
   buffer = card;
   file.add();
-  if (file.error_code() == NO_ERROR) return true;
+  if (file.error_code() == kNoError) return true;
   report.error(line, 0, nullptr, "CARD: " + file.error_message());
   return false;
 }
@@ -270,7 +270,7 @@ int end_batch(CardFile& file, const CsvReader& reader, Reporter& report, const s
     return 1;
   }
   file.commit_batch();
-  if (file.error_code() != NO_ERROR) return std::fprintf(err, "grandstand: CARD: %s\n", file.reason().c_str()), 1;
+  if (file.error_code() != kNoError) return std::fprintf(err, "grandstand: CARD: %s\n", file.reason().c_str()), 1;
   std::fprintf(out, "%lld %s added\n", static_cast<long long>(added), added == 1 ? "card" : "cards");
   return 0;
 }
@@ -282,7 +282,7 @@ const Field* nearest_field(const std::string& column) {
   if (a.empty()) return nullptr;
   const Field* nearest = nullptr;
   std::size_t best = 0;
-  for (const Field* f : CARD_FIELDS) {
+  for (const Field* f : kCardFields) {
     const std::string_view b = f->name;
     // A shortened or lengthened name (POS, SPORTS) resembles its field more
     // than any number of slips do.
@@ -323,7 +323,7 @@ int import_cards(CardFile& file, CardRecord& buffer, std::FILE* in, const std::s
     }
     const CsvReader::Result r = reader.next();
     if (r == CsvReader::Result::End) break;
-    if (progress && ++rows % PROGRESS_EVERY_ROWS == 0) progress->update(reader.bytes_read(), false);
+    if (progress && ++rows % kProgressEveryRows == 0) progress->update(reader.bytes_read(), false);
     if (r == CsvReader::Result::Fault) {
       report.error(reader.fault().line, reader.fault().column, fault_field(reader.fault(), columns),
                    reader.fault().reason);

@@ -21,7 +21,7 @@
 namespace gs::transfer {
 
 // An import lists at most this many errors; the rest are counted.
-inline constexpr int MAX_LISTED_ERRORS = 50;
+inline constexpr int kMaxListedErrors = 50;
 
 // IgnoredColumns names the columns naming no card field that an import may pass over.
 struct IgnoredColumns {

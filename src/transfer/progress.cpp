@@ -7,12 +7,12 @@ namespace gs::transfer {
 namespace {
 
 // The bar's line: "importing [" BAR "] " and the percent in three columns.
-constexpr std::string_view BAR_LEAD = "importing [";
-constexpr int BAR_WIDTH = 40;
-constexpr std::string_view BAR_TAIL = "] 100%";
+constexpr std::string_view kBarLead = "importing [";
+constexpr int kBarWidth = 40;
+constexpr std::string_view kBarTail = "] 100%";
 // The columns blanked when the import ends: the whole of the bar's line.
-constexpr int CLEARED_COLUMNS = 60;
-static_assert(BAR_LEAD.size() + BAR_WIDTH + BAR_TAIL.size() <= CLEARED_COLUMNS,
+constexpr int kClearedColumns = 60;
+static_assert(kBarLead.size() + kBarWidth + kBarTail.size() <= kClearedColumns,
               "the blanks at the end cover the bar's whole line");
 
 }  // namespace
@@ -20,7 +20,7 @@ static_assert(BAR_LEAD.size() + BAR_WIDTH + BAR_TAIL.size() <= CLEARED_COLUMNS,
 void ProgressBar::update(std::uint64_t bytes_read, bool done) {
   if (total_ == 0 || !out_) return;
   if (done) {
-    if (shown_ >= 0) std::fprintf(out_, "\r%*s\r", CLEARED_COLUMNS, "");
+    if (shown_ >= 0) std::fprintf(out_, "\r%*s\r", kClearedColumns, "");
     (void)std::fflush(out_);  // the bar is only shown: a failure loses nothing
     shown_ = -1;
     return;
@@ -28,10 +28,10 @@ void ProgressBar::update(std::uint64_t bytes_read, bool done) {
   const int percent = static_cast<int>(bytes_read >= total_ ? 100 : bytes_read * 100 / total_);
   if (percent == shown_) return;
   shown_ = percent;
-  char bar[BAR_WIDTH + 1];
-  for (int i = 0; i < BAR_WIDTH; ++i) bar[i] = i < percent * BAR_WIDTH / 100 ? '#' : '-';
-  bar[BAR_WIDTH] = '\0';
-  std::fprintf(out_, "\r%.*s%s] %3d%%", static_cast<int>(BAR_LEAD.size()), BAR_LEAD.data(), bar, percent);
+  char bar[kBarWidth + 1];
+  for (int i = 0; i < kBarWidth; ++i) bar[i] = i < percent * kBarWidth / 100 ? '#' : '-';
+  bar[kBarWidth] = '\0';
+  std::fprintf(out_, "\r%.*s%s] %3d%%", static_cast<int>(kBarLead.size()), kBarLead.data(), bar, percent);
   (void)std::fflush(out_);
 }
 

@@ -9,7 +9,7 @@
 
 namespace gs::transfer {
 
-std::string rescue_header() { return std::string(CSV_HEADER) + std::string(RESCUE_COLUMNS); }
+std::string rescue_header() { return std::string(kCsvHeader) + std::string(kRescueColumns); }
 
 void append_rescue_row(std::string& out, const data::RescuedCard& card) {
   append_card_row(out, card.record);

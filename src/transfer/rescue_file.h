@@ -14,7 +14,7 @@
 namespace gs::transfer {
 
 // This is the header row of the rescue file, without its line end.
-inline constexpr std::string_view RESCUE_COLUMNS = ",RECNO,REASON";
+inline constexpr std::string_view kRescueColumns = ",RECNO,REASON";
 std::string rescue_header();
 
 // Appends the row of one card set aside, with its CRLF.

@@ -109,9 +109,9 @@ Totals sum_cards(CardFile& file, CardRecord& buffer, const Key* by) {
   // the key's order too, which orders equal values by record number.
   for (std::int64_t recno = 0;;) {
     file.get_after(recno);
-    if (file.error_code() != NO_ERROR) break;
+    if (file.error_code() != kNoError) break;
     recno = file.current_record();
-    const std::int64_t units = buffer.units(CAR_VALUE);
+    const std::int64_t units = buffer.units(kCarValue);
     ++totals.cards;
     totals.units += units;
     if (!by) continue;
@@ -128,7 +128,7 @@ Totals sum_cards(CardFile& file, CardRecord& buffer, const Key* by) {
   return totals;
 }
 
-std::string amount_text(std::int64_t units) { return decimal_text(units, CAR_VALUE.decimals); }
+std::string amount_text(std::int64_t units) { return decimal_text(units, kCarValue.decimals); }
 
 std::string totals_table(const Totals& totals, const Key* by) {
   std::vector<TableRow> rows;
@@ -137,9 +137,9 @@ std::string totals_table(const Totals& totals, const Key* by) {
     for (const TotalsGroup& g : totals.groups)
       rows.push_back({g.header, std::to_string(g.cards), amount_text(g.units)});
     if (totals.left_out_cards > 0)
-      rows.push_back({LEFT_OUT_GROUP, std::to_string(totals.left_out_cards), amount_text(totals.left_out_units)});
+      rows.push_back({kLeftOutGroup, std::to_string(totals.left_out_cards), amount_text(totals.left_out_units)});
   }
-  rows.push_back({by ? TOTAL_ROW : "", std::to_string(totals.cards), amount_text(totals.units)});
+  rows.push_back({by ? kTotalRow : "", std::to_string(totals.cards), amount_text(totals.units)});
   std::size_t field_width = 0, cards_width = 0, value_width = 0;
   for (const TableRow& r : rows) {
     field_width = std::max(field_width, characters(r.field));
@@ -179,19 +179,19 @@ std::string totals_csv(const Totals& totals, const Key* by) {
     }
     out += "\r\n";
   };
-  constexpr CellKind TEXT = CellKind::Text, NUMBER = CellKind::Number;
+  constexpr CellKind kText = CellKind::Text, kNumber = CellKind::Number;
   if (!by) {
-    row({{"CARDS", TEXT}, {"VALUE", TEXT}});
-    row({{std::to_string(totals.cards), NUMBER}, {amount_text(totals.units), NUMBER}});
+    row({{"CARDS", kText}, {"VALUE", kText}});
+    row({{std::to_string(totals.cards), kNumber}, {amount_text(totals.units), kNumber}});
     return out;
   }
-  row({{by->component->name, TEXT}, {"CARDS", TEXT}, {"VALUE", TEXT}});
+  row({{by->component->name, kText}, {"CARDS", kText}, {"VALUE", kText}});
   // A group of YEAR or VALUE is headed by a number, a group of text by text.
-  const CellKind header = by->component->type == FieldType::Decimal ? NUMBER : TEXT;
+  const CellKind header = by->component->type == FieldType::Decimal ? kNumber : kText;
   for (const TotalsGroup& g : totals.groups)
-    row({{g.header, header}, {std::to_string(g.cards), NUMBER}, {amount_text(g.units), NUMBER}});
+    row({{g.header, header}, {std::to_string(g.cards), kNumber}, {amount_text(g.units), kNumber}});
   if (totals.left_out_cards > 0)
-    row({{"", TEXT}, {std::to_string(totals.left_out_cards), NUMBER}, {amount_text(totals.left_out_units), NUMBER}});
+    row({{"", kText}, {std::to_string(totals.left_out_cards), kNumber}, {amount_text(totals.left_out_units), kNumber}});
   return out;
 }
 

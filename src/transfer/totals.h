@@ -38,9 +38,9 @@ struct Totals {
 };
 
 // The plain table shows this text for the group of cards a key leaves out.
-inline constexpr const char* LEFT_OUT_GROUP = "(none)";
+inline constexpr const char* kLeftOutGroup = "(none)";
 // This is the text of the plain table's last row, the whole collection.
-inline constexpr const char* TOTAL_ROW = "TOTAL";
+inline constexpr const char* kTotalRow = "TOTAL";
 
 // Adds up every card of the open card file `file`, whose record buffer is
 // `buffer`, in one read in record-number order; with `by`, also for each of

@@ -35,12 +35,12 @@ int run_echo(const std::vector<std::string>& arguments, std::FILE*, std::FILE*) 
   std::string call = "echo";
   for (const std::string& a : arguments) call += " " + a;
   g_calls.push_back(call);
-  return arguments.empty() ? USAGE_ERROR : 7;
+  return arguments.empty() ? kUsageError : 7;
 }
 
-constexpr std::array<Option, 1> TEST_OPTIONS{{{"--colour", "NAME", "a colour", apply_colour}}};
-constexpr std::array<Subcommand, 1> TEST_SUBCOMMANDS{{{"echo", "WORD...", "say it", run_echo}}};
-const CommandTable TEST_TABLE{TEST_OPTIONS, TEST_SUBCOMMANDS};
+constexpr std::array<Option, 1> kTestOptions{{{"--colour", "NAME", "a colour", apply_colour}}};
+constexpr std::array<Subcommand, 1> kTestSubcommands{{{"echo", "WORD...", "say it", run_echo}}};
+const CommandTable kTestTable{kTestOptions, kTestSubcommands};
 
 struct Dispatch {
   std::vector<const char*> argv;
@@ -54,10 +54,10 @@ TEST(CommandLine, OptionsThenOneSubcommandAndUsageForAnythingElse) {
       {{"echo", "a", "b"}, 7, {"echo a b"}, false},
       {{"--colour", "red", "echo", "x"}, 7, {"colour red", "echo x"}, false},
       {{"--colour", "red"}, std::nullopt, {"colour red"}, false},  // on to the screen
-      {{"--colour"}, USAGE_ERROR, {}, true},
-      {{"--colour", "bad", "echo", "x"}, USAGE_ERROR, {"colour bad"}, true},
-      {{"echo"}, USAGE_ERROR, {"echo"}, true},
-      {{"shout", "x"}, USAGE_ERROR, {}, true},
+      {{"--colour"}, kUsageError, {}, true},
+      {{"--colour", "bad", "echo", "x"}, kUsageError, {"colour bad"}, true},
+      {{"echo"}, kUsageError, {"echo"}, true},
+      {{"shout", "x"}, kUsageError, {}, true},
       {{"echo", "--colour", "red"}, 7, {"echo --colour red"}, false},  // after the subcommand: its own
   };
   for (const Dispatch& d : cases) {
@@ -67,7 +67,7 @@ TEST(CommandLine, OptionsThenOneSubcommandAndUsageForAnythingElse) {
     char* err = nullptr;
     std::size_t size = 0;
     std::FILE* err_stream = open_memstream(&err, &size);
-    const auto code = dispatch(TEST_TABLE, static_cast<int>(argv.size()), argv.data(), stdout, err_stream);
+    const auto code = dispatch(kTestTable, static_cast<int>(argv.size()), argv.data(), stdout, err_stream);
     std::fclose(err_stream);
     const std::string text(err, size);
     std::free(err);
@@ -84,7 +84,7 @@ TEST(CommandLine, OptionsThenOneSubcommandAndUsageForAnythingElse) {
 
 TEST(CommandLine, TheTablesSettleRunsAfterTheOptionsAndCanRefuseThem) {
   static bool refuse = false;
-  const CommandTable table{TEST_OPTIONS, TEST_SUBCOMMANDS, [](std::FILE* err) {
+  const CommandTable table{kTestOptions, kTestSubcommands, [](std::FILE* err) {
                              g_calls.push_back("settle");
                              if (refuse) std::fputs("grandstand: refused\n", err);
                              return !refuse;
@@ -101,7 +101,7 @@ TEST(CommandLine, TheTablesSettleRunsAfterTheOptionsAndCanRefuseThem) {
     const std::string text(err, size);
     std::free(err);
     if (refused) {
-      EXPECT_EQ(code, USAGE_ERROR);
+      EXPECT_EQ(code, kUsageError);
       EXPECT_EQ(g_calls, (std::vector<std::string>{"colour red", "settle"})) << "no subcommand after a refusal";
       EXPECT_EQ(text.rfind("grandstand: refused\nusage: grandstand", 0), 0u) << text;
     } else {
@@ -175,7 +175,7 @@ Ran run_program(const std::string& dir, const std::vector<std::string>& args,
   return r;
 }
 
-const std::string HEADER = "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\r\n";
+const std::string kHeader = "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\r\n";
 
 TEST(Program, WrongArgumentsAreNamedBeforeTheUsageAndExitCode2) {
   TempDir dir;
@@ -246,7 +246,7 @@ TEST(Program, AColumnThatIsNoFieldAddsNothingUnlessItIsToBeIgnored) {
   const Ran one = run_program(dir.path(), {"import", "--ignore-column", "Notes", "in.csv"});
   EXPECT_EQ(one.code, 1);
   EXPECT_EQ(one.err, typo + ignored_notes + how);
-  EXPECT_EQ(run_program(dir.path(), {"export"}).out, HEADER) << "no card added";
+  EXPECT_EQ(run_program(dir.path(), {"export"}).out, kHeader) << "no card added";
   const Ran both = run_program(dir.path(), {"import", "in.csv", "--ignore-column", "notes", "--ignore-column", "sports"});
   EXPECT_EQ(both.code, 0);
   EXPECT_EQ(both.err, ignored_sports + ignored_notes);
@@ -254,23 +254,23 @@ TEST(Program, AColumnThatIsNoFieldAddsNothingUnlessItIsToBeIgnored) {
   const Ran all = run_program(dir.path(), {"import", "in.csv", "--ignore-unknown-columns"});
   EXPECT_EQ(all.code, 0);
   EXPECT_EQ(all.err, ignored_sports + ignored_notes);
-  EXPECT_EQ(run_program(dir.path(), {"export"}).out, HEADER + ",Amy,,,,,\r\n,Amy,,,,,\r\n");
+  EXPECT_EQ(run_program(dir.path(), {"export"}).out, kHeader + ",Amy,,,,,\r\n,Amy,,,,,\r\n");
 }
 
 TEST(Program, ImportCreatesTheCardFileAndExportWritesItByAnyFieldName) {
   TempDir dir;
   EXPECT_EQ(run_program(dir.path(), {"export"}).err, "grandstand: CARD: FILE NOT FOUND\n");
   EXPECT_FALSE(gs::testing::file_exists(dir.file("CARD.DAT")));
-  write_file(dir.file("in.csv"), HEADER + "Golf,Zed,,,,,2\r\nGolf,amy,,,,,1\r\n");
+  write_file(dir.file("in.csv"), kHeader + "Golf,Zed,,,,,2\r\nGolf,amy,,,,,1\r\n");
   const Ran import = run_program(dir.path(), {"import", "in.csv"});
   EXPECT_EQ(import.code, 0);
   EXPECT_EQ(import.out, "2 cards added\n");
   EXPECT_EQ(import.err, "") << "no progress bar when standard error is not a terminal";
   const Ran by_name = run_program(dir.path(), {"export", "--by", "name"});
   EXPECT_EQ(by_name.code, 0);
-  EXPECT_EQ(by_name.out, HEADER + "Golf,amy,,,,,1.00\r\nGolf,Zed,,,,,2.00\r\n");
+  EXPECT_EQ(by_name.out, kHeader + "Golf,amy,,,,,1.00\r\nGolf,Zed,,,,,2.00\r\n");
   EXPECT_EQ(run_program(dir.path(), {"export", "out.csv"}).code, 0);
-  EXPECT_EQ(read_file(dir.file("out.csv")), HEADER + "Golf,Zed,,,,,2.00\r\nGolf,amy,,,,,1.00\r\n");
+  EXPECT_EQ(read_file(dir.file("out.csv")), kHeader + "Golf,Zed,,,,,2.00\r\nGolf,amy,,,,,1.00\r\n");
   // Never over the card file itself.
   const std::string card_file = read_file(dir.file("CARD.DAT"));
   const Ran onto = run_program(dir.path(), {"export", "CARD.DAT"});
@@ -292,7 +292,7 @@ void drop_index(const std::string& path) {
 
 TEST(Program, CheckAndRebuildRunFromTheCommandLine) {
   TempDir dir;
-  write_file(dir.file("in.csv"), HEADER + "Golf,A,Cubs,,,,\r\n");
+  write_file(dir.file("in.csv"), kHeader + "Golf,A,Cubs,,,,\r\n");
   ASSERT_EQ(run_program(dir.path(), {"import", "in.csv"}).code, 0);
   drop_index(dir.file("CARD.DAT"));
   EXPECT_EQ(run_program(dir.path(), {"check"}).code, 1) << "a missing index is damage to check";
@@ -304,13 +304,13 @@ TEST(Program, CheckAndRebuildRunFromTheCommandLine) {
 
 TEST(Program, AMissingIndexIsRebuiltFirstUnlessTheFileIsReadOnly) {
   TempDir dir;
-  write_file(dir.file("in.csv"), HEADER + "Golf,A,Cubs,,,,\r\n");
+  write_file(dir.file("in.csv"), kHeader + "Golf,A,Cubs,,,,\r\n");
   ASSERT_EQ(run_program(dir.path(), {"import", "in.csv"}).code, 0);
   drop_index(dir.file("CARD.DAT"));
   const Ran rebuilt = run_program(dir.path(), {"export", "--by", "TEAM"});
   EXPECT_EQ(rebuilt.code, 0);
   EXPECT_EQ(rebuilt.err, "grandstand: REBUILDING KEY FILES FOR CARD\n");
-  EXPECT_EQ(rebuilt.out, HEADER + "Golf,A,Cubs,,,,\r\n");
+  EXPECT_EQ(rebuilt.out, kHeader + "Golf,A,Cubs,,,,\r\n");
   EXPECT_EQ(run_program(dir.path(), {"export"}).err, "") << "the index is there again";
   // A read-only file whose index is missing opens read-only, as OPEN reports
   // before it looks for the indexes: nothing is rebuilt, the export reads it.
@@ -319,7 +319,7 @@ TEST(Program, AMissingIndexIsRebuiltFirstUnlessTheFileIsReadOnly) {
   const Ran unrebuilt = run_program(dir.path(), {"export", "--by", "TEAM"});
   EXPECT_EQ(unrebuilt.code, 0);
   EXPECT_EQ(unrebuilt.err, "");
-  EXPECT_EQ(unrebuilt.out, HEADER + "Golf,A,Cubs,,,,\r\n");
+  EXPECT_EQ(unrebuilt.out, kHeader + "Golf,A,Cubs,,,,\r\n");
   // Import refuses a read-only file with OPEN's text.
   ASSERT_EQ(::chmod(dir.file("CARD.DAT").c_str(), 0644), 0);
   ASSERT_EQ(run_program(dir.path(), {"export"}).code, 0);
@@ -327,7 +327,7 @@ TEST(Program, AMissingIndexIsRebuiltFirstUnlessTheFileIsReadOnly) {
   const Ran read_only = run_program(dir.path(), {"import", "in.csv"});
   EXPECT_EQ(read_only.code, 1);
   EXPECT_EQ(read_only.err, "grandstand: CARD: FILE OPENED READ-ONLY\n");
-  EXPECT_EQ(run_program(dir.path(), {"export"}).out, HEADER + "Golf,A,Cubs,,,,\r\n") << "export reads it";
+  EXPECT_EQ(run_program(dir.path(), {"export"}).out, kHeader + "Golf,A,Cubs,,,,\r\n") << "export reads it";
 }
 
 }  // namespace
@@ -342,7 +342,7 @@ TEST(Program, TotalsCountAndAddUpTheCardFile) {
   EXPECT_EQ(none.code, 1);
   EXPECT_EQ(none.err, "grandstand: CARD: FILE NOT FOUND\n");
   EXPECT_FALSE(gs::testing::file_exists(dir.file("CARD.DAT"))) << "totals makes no card file";
-  write_file(dir.file("in.csv"), HEADER + "Golf,Zed,,,,,999.99\r\ngolf,amy,,,,,999.99\r\n,Blank,,,,,0.05\r\n");
+  write_file(dir.file("in.csv"), kHeader + "Golf,Zed,,,,,999.99\r\ngolf,amy,,,,,999.99\r\n,Blank,,,,,0.05\r\n");
   ASSERT_EQ(run_program(dir.path(), {"import", "in.csv"}).code, 0);
   const Ran plain = run_program(dir.path(), {"totals", "--by", "Sport"});
   EXPECT_EQ(plain.code, 0);
@@ -367,13 +367,13 @@ void every_subcommand_on(const std::string& cwd, const std::string& collection, 
     return run_program(cwd, args, by_option ? std::optional<std::string>(decoy) : collection);
   };
   SCOPED_TRACE(by_option ? "-C" : "GRANDSTAND_DIR");
-  write_file(cwd + "/in.csv", HEADER + "Golf,Amy,,,,,12.50\r\n");
+  write_file(cwd + "/in.csv", kHeader + "Golf,Amy,,,,,12.50\r\n");
   const Ran import = run({"import", "in.csv"});
   ASSERT_EQ(import.code, 0) << import.err;
   EXPECT_TRUE(gs::testing::file_exists(collection + "/CARD.DAT"));
   EXPECT_FALSE(gs::testing::file_exists(cwd + "/CARD.DAT"));
   ASSERT_EQ(run({"export", "out.csv"}).code, 0);
-  EXPECT_EQ(read_file(cwd + "/out.csv"), HEADER + "Golf,Amy,,,,,12.50\r\n") << "the export's file is the user's";
+  EXPECT_EQ(read_file(cwd + "/out.csv"), kHeader + "Golf,Amy,,,,,12.50\r\n") << "the export's file is the user's";
   EXPECT_EQ(run({"totals"}).out, "CARDS  VALUE\n    1  12.50\n");
   const Ran check = run({"check"});
   EXPECT_EQ(check.code, 0);

@@ -159,7 +159,7 @@ TEST(Maintenance, CheckListsTheDamageAndRebuildPutsTheKeysRight) {
     data::CardFile file(buffer, path);
     file.open();
     EXPECT_EQ(file.error_code(), 0) << c.name;
-    EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_YEAR), c.kept) << c.name;
+    EXPECT_EQ(gs::testing::walk_key(file, data::kCarByYear), c.kept) << c.name;
   }
 }
 
@@ -238,7 +238,7 @@ TEST(Maintenance, AWrongCommandLineGivesTheUsage) {
   std::rewind(sink);
   char line[200] = {};
   ASSERT_NE(std::fgets(line, sizeof line, sink), nullptr);
-  EXPECT_EQ(std::string(line), std::string("usage: ") + CHECK_USAGE + "\n");
+  EXPECT_EQ(std::string(line), std::string("usage: ") + kCheckUsage + "\n");
   std::fclose(sink);
 }
 
@@ -307,9 +307,9 @@ TEST(Maintenance, RebuildSetsAsideEveryCardItCannotVouchFor) {
   std::vector<std::int64_t> expected;
   for (std::int64_t n = 1; n <= 58; ++n)
     if (n != 7 && n != 9) expected.push_back(n);
-  EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_YEAR), expected);
+  EXPECT_EQ(gs::testing::walk_key(file, data::kCarByYear), expected);
   file.get(7);
-  EXPECT_EQ(file.error_code(), data::RECORD_NOT_FOUND) << "the card set aside is not in the file";
+  EXPECT_EQ(file.error_code(), data::kRecordNotFound) << "the card set aside is not in the file";
 }
 
 // A record that is not whole: what its stored keys hold is what is left of
@@ -519,7 +519,7 @@ TEST(Maintenance, RebuildMakesADamagedFreedListAnew) {
   std::vector<std::int64_t> given;
   for (int i = 0; i < 4; ++i) {
     buffer.clear();
-    buffer.set_text(data::CAR_NAME, "New " + std::to_string(i));
+    buffer.set_text(data::kCarName, "New " + std::to_string(i));
     file.add();
     ASSERT_EQ(file.error_code(), 0);
     given.push_back(file.current_record());
@@ -565,7 +565,7 @@ TEST(Maintenance, RebuildMakesAFreshFileFromTheCardTable) {
     data::CardFile file(buffer, path);
     file.open();
     EXPECT_EQ(file.error_code(), 0);
-    EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_NAME).size(), 58u);
+    EXPECT_EQ(gs::testing::walk_key(file, data::kCarByName).size(), 58u);
   }
   // Again: the first copy is kept, the second gets a dated name.
   r = rebuild(path);
@@ -616,7 +616,7 @@ TEST(Maintenance, CheckComparesTheCountsAndRebuildCountsAnew) {
   EXPECT_NE(r.out.find(path + ": marked: a walk of BY_NAME met another number of entries than the file counts\n"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(gs::testing::open_code(path), data::KEY_FILE_MUST_BE_REBUILT);
+  EXPECT_EQ(gs::testing::open_code(path), data::kKeyFileMustBeRebuilt);
   r = rebuild(path);
   EXPECT_EQ(r.code, 0) << r.err;
   r = check(path);
@@ -634,8 +634,8 @@ TEST(Maintenance, CheckComparesTheCountsAndRebuildCountsAnew) {
 TEST(Maintenance, RebuildSetsAsideTheCardsMissingFromTheCardTableAndListsThem) {
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");
-  constexpr int CARDS = 1500;
-  make_card_file(path, CARDS);
+  constexpr int kCards = 1500;
+  make_card_file(path, kCards);
   gs::testing::swap_pages(path, gs::testing::root_page(path, "card"), gs::testing::last_card_leaf(path));
   // The cards the table holds now, in a connection of the test's own.
   std::vector<std::int64_t> left;
@@ -650,11 +650,11 @@ TEST(Maintenance, RebuildSetsAsideTheCardsMissingFromTheCardTableAndListsThem) {
   }
   ASSERT_FALSE(left.empty());
   ASSERT_LT(left.size(), 100u);
-  const std::int64_t gone = CARDS - static_cast<std::int64_t>(left.size());
+  const std::int64_t gone = kCards - static_cast<std::int64_t>(left.size());
   // Card n holds sport Golf or Hockey in turn, name "Player n - 1", year
   // 1949 + n and value n - 1 (999.99 at most, as the field holds).
   std::vector<std::string> lines;
-  for (std::int64_t n = 1; n <= CARDS; ++n) {
+  for (std::int64_t n = 1; n <= kCards; ++n) {
     if (std::find(left.begin(), left.end(), n) != left.end()) continue;
     std::string line = "card " + std::to_string(n) + " is missing from the card table; its key entries hold SPORT '" +
                        (n % 2 ? "GOLF" : "HOCKEY") + "', NAME 'PLAYER " + std::to_string(n - 1) + "', YEAR " +
@@ -689,19 +689,19 @@ TEST(Maintenance, RebuildSetsAsideTheCardsMissingFromTheCardTableAndListsThem) {
     const data::SqliteDriver::MissingCard& first = rebuilt.missing.front();
     EXPECT_EQ(first.recno, 1);
     ASSERT_EQ(first.keys.size(), 3u) << "sport, name and year: the file's other fields are empty";
-    EXPECT_EQ(first.keys[1].first, &data::CAR_BY_NAME);
+    EXPECT_EQ(first.keys[1].first, &data::kCarByName);
     EXPECT_EQ(std::string(first.keys[1].second.text), "PLAYER 0            ");
     EXPECT_EQ(first.keys[2].second.number, 1950);
   }
 
   r = rebuild(path);
-  EXPECT_EQ(r.code, REBUILT_WITH_CHANGES_EXIT) << r.err;
+  EXPECT_EQ(r.code, kRebuiltWithChangesExit) << r.err;
   for (const std::string& line : lines)
     EXPECT_NE(r.err.find("grandstand rebuild: " + path + ": " + line + "\n"), std::string::npos) << line;
   EXPECT_NE(r.out.find(path + ": " + std::to_string(gone) + " cards were missing from the card table (listed in "),
             std::string::npos)
       << r.out;
-  EXPECT_TRUE(r.out.ends_with(path + ": " + REBUILT_WITH_CHANGES + "\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with(path + ": " + kRebuiltWithChanges + "\n")) << r.out;
   const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
   for (const std::string& line : lines)
     EXPECT_NE(log.find("REBUILD: 36 INVALID DATA FILE (" + line + ")"), std::string::npos) << line;
@@ -733,7 +733,7 @@ TEST(Maintenance, RebuildSetsAsideARecordThatDiffersFromItsChecksum) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find(path + ": record 4: the record differs from its checksum\n"), std::string::npos) << r.out;
   r = rebuild(path);
-  EXPECT_EQ(r.code, REBUILT_WITH_CHANGES_EXIT) << r.out << r.err;
+  EXPECT_EQ(r.code, kRebuiltWithChangesExit) << r.out << r.err;
   const std::string rescue = rescue_file_in(dir);
   ASSERT_NE(rescue, "") << r.out;
   EXPECT_EQ(r.err, "grandstand rebuild: " + path + ": card 4: set aside in " + rescue +
@@ -749,7 +749,7 @@ TEST(Maintenance, RebuildSetsAsideARecordThatDiffersFromItsChecksum) {
   data::CardRecord buffer;
   data::CardFile file(buffer, path);
   file.open();
-  EXPECT_EQ(gs::testing::walk_key(file, data::CAR_BY_NAME), (std::vector<std::int64_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(gs::testing::walk_key(file, data::kCarByName), (std::vector<std::int64_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
 }
 
 // A file of the format before the checksums: check reads it as it is (its

@@ -44,8 +44,8 @@ TEST(PrinterSetting, TheOptionWinsOverTheEnvironmentAndBadValuesAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option ? c.option : "(none)") + " / " + (c.environment ? c.environment : "(unset)"));
-    if (c.environment) ::setenv(PRINTER_VARIABLE, c.environment, 1);
-    else ::unsetenv(PRINTER_VARIABLE);
+    if (c.environment) ::setenv(kPrinterVariable, c.environment, 1);
+    else ::unsetenv(kPrinterVariable);
     std::string error;
     const auto d = printer_destination(c.option ? std::optional<std::string>(c.option) : std::nullopt, error);
     ASSERT_EQ(d.has_value(), c.ok) << error;
@@ -56,7 +56,7 @@ TEST(PrinterSetting, TheOptionWinsOverTheEnvironmentAndBadValuesAreRefused) {
       EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
     }
   }
-  ::unsetenv(PRINTER_VARIABLE);
+  ::unsetenv(kPrinterVariable);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ class StartUp : public gs::testing::CardDirectoryTest {
       data::CardFile file(buffer, "CARD.DAT");
       file.create();
       for (int i = 0; i < n; ++i) {
-        buffer.set_text(data::CAR_SPORT, "Golf");
-        buffer.set_text(data::CAR_TEAM, i % 2 ? "Cubs" : "");
+        buffer.set_text(data::kCarSport, "Golf");
+        buffer.set_text(data::kCarTeam, i % 2 ? "Cubs" : "");
         file.add();
       }
     }
@@ -96,7 +96,7 @@ TEST_F(StartUp, MissingIndexIsRebuiltInReverseVideo) {
   EXPECT_TRUE(blank_in(runtime().display(), 0x07));
   EXPECT_EQ(runtime().forced_attr(), 0x07);
   // Every key again finds every card whose key field is not empty.
-  EXPECT_EQ(gs::testing::walk_key(data::card_file, data::CAR_BY_TEAM), (std::vector<std::int64_t>{2, 4}));
+  EXPECT_EQ(gs::testing::walk_key(data::card_file, data::kCarByTeam), (std::vector<std::int64_t>{2, 4}));
 }
 
 TEST_F(StartUp, AnyOtherCodeShowsTheStopBoxAgainAfterEveryEnter) {
@@ -159,7 +159,7 @@ TEST_F(StartUp, AnyOtherCodeShowsTheStopBoxAgainAfterEveryEnter) {
       for (int col = 18; col < 64; ++col) row += static_cast<char>(runtime().display().at(13, col).ch);
       if (row.find(c.message) != std::string::npos) ++boxes;
     };
-    console.type({KEY_ENTER, KEY_CTRL_ENTER, 'x'});
+    console.type({kKeyEnter, kKeyCtrlEnter, 'x'});
     force_colours(7, 0);
     blank_display();
     EXPECT_TRUE(run_until_keys_run_out([] { open_files(); })) << c.name;
@@ -190,7 +190,7 @@ TEST_F(StartUp, AFailedCreateStopsWithTheReason) {
       for (int col = 18; col < 64; ++col) row += static_cast<char>(runtime().display().at(13, col).ch);
       if (row.find(c.message) != std::string::npos) ++boxes;
     };
-    console.type({KEY_ENTER});
+    console.type({kKeyEnter});
     force_colours(7, 0);
     blank_display();
     EXPECT_TRUE(run_until_keys_run_out([] { open_files(); })) << c.name;
@@ -210,12 +210,12 @@ TEST_F(StartUp, AFailedCreateStopsWithTheReason) {
 
 TEST_F(StartUp, EscInTheStopBoxEndsTheProgramWithZeroAndNoMainMenu) {
   gs::testing::write_file("CARD.DAT", "not a card file");
-  console.type({KEY_ENTER, KEY_ESC});
+  console.type({kKeyEnter, kKeyEsc});
   EXPECT_EXIT(gs::testing::exit_like_the_program([] { run_catalogue(); }), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StartUp, ProgramBodyBlanksOpensAndHandsOverToTheMainMenu) {
-  console.type({KEY_ESC});
+  console.type({kKeyEsc});
   Frame menu;
   bool forced_in_menu = true;
   console.on_wait = [&] {
@@ -225,7 +225,7 @@ TEST_F(StartUp, ProgramBodyBlanksOpensAndHandsOverToTheMainMenu) {
   EXPECT_EQ(run_catalogue(), 0);
   ASSERT_FALSE(console.history.empty());
   EXPECT_TRUE(blank_in(console.history.front(), 0x07));  // blank before the first message
-  EXPECT_EQ(runtime().help_file(), std::string(app::HELP_FILE_PATH));
+  EXPECT_EQ(runtime().help_file(), std::string(app::kHelpFilePath));
   // The main menu in its own colours, not the forced light grey.
   EXPECT_FALSE(forced_in_menu);
   EXPECT_EQ(menu.at(1, 26), (Cell{0xC9, 0x3F}));

@@ -15,7 +15,7 @@ struct Case {
 
 // What a message shows for each name: printable characters as they are,
 // every other byte as \xHH, a backslash doubled.
-constexpr Case CASES[] = {
+constexpr Case kCases[] = {
     {"", ""},
     {"reports/sport 2027.txt", "reports/sport 2027.txt"},
     {"no\x1b[2Jwhere", "no\\x1b[2Jwhere"},
@@ -34,7 +34,7 @@ constexpr Case CASES[] = {
 };
 
 TEST(EscapedName, ShowsEveryByteThatIsNoPrintableCharacterEscaped) {
-  for (const Case& c : CASES) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.shown));
     EXPECT_EQ(escaped_name(c.name), c.shown);
   }

@@ -47,7 +47,7 @@ TEST_F(ProgramEndTest, EveryWayOutRunsTheCleanUpsOnceNewestFirst) {
   const Case cases[] = {
       {"normal end", [] { return 3; }, 3},
       {"END_PROGRAM", []() -> int { end_program(0); }, 0},
-      {"orderly stop", []() -> int { orderly_stop({"ERROR IN ADD", 29, "WRITE FAULT", ""}); }, FATAL_EXIT_CODE},
+      {"orderly stop", []() -> int { orderly_stop({"ERROR IN ADD", 29, "WRITE FAULT", ""}); }, kFatalExitCode},
   };
   for (const Case& c : cases) {
     g_ran.clear();
@@ -73,7 +73,7 @@ TEST_F(ProgramEndTest, ASecondFatalErrorWhileTheFirstIsShownLogsBothAndStillClea
   add_clean_up(note_a, nullptr);
   set_halt_presenter(fail_while_shown);
   EXPECT_EQ(gs::testing::program_end_code([] { orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", ""}); }),
-            FATAL_EXIT_CODE);
+            kFatalExitCode);
   EXPECT_EQ(g_ran, std::vector<std::string>{"a"});
   const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
   EXPECT_NE(log.find("ERROR IN NEXT: 30 READ FAULT"), std::string::npos) << log;
@@ -85,7 +85,7 @@ TEST_F(ProgramEndTest, ACleanUpThatStopsDoesNotKeepTheOthersFromRunning) {
   add_clean_up(note_a, nullptr);
   add_clean_up(stop_inside, nullptr);
   add_clean_up(note_b, nullptr);
-  EXPECT_EQ(gs::testing::program_end_code([] { end_program(0); }), FATAL_EXIT_CODE);
+  EXPECT_EQ(gs::testing::program_end_code([] { end_program(0); }), kFatalExitCode);
   EXPECT_EQ(g_ran, (std::vector<std::string>{"b", "stopping", "a"}));
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN PRINT: 29 WRITE FAULT"), std::string::npos);
 }
@@ -96,10 +96,10 @@ TEST_F(ProgramEndTest, AStopRaisedByACleanUpShowsNoWindow) {
   g_shown = 0;
   set_halt_presenter(count_shown);
   add_clean_up(stop_inside, nullptr);
-  EXPECT_EQ(gs::testing::program_end_code([] { end_program(0); }), FATAL_EXIT_CODE);
+  EXPECT_EQ(gs::testing::program_end_code([] { end_program(0); }), kFatalExitCode);
   EXPECT_EQ(g_shown, 0);
   EXPECT_EQ(gs::testing::program_end_code([] { orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", ""}); }),
-            FATAL_EXIT_CODE);
+            kFatalExitCode);
   EXPECT_EQ(g_shown, 1) << "a stop of the program's own is shown";
 }
 
@@ -126,7 +126,7 @@ TEST_F(ProgramEndTest, AnErrorLogThatIsNoRegularFileIsNotWrittenAndTheReportGoes
     set_halt_presenter(count_shown);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(gs::testing::program_end_code([] { orderly_stop({"ERROR IN ADD", 29, "WRITE FAULT", "disk"}); }),
-              FATAL_EXIT_CODE);
+              kFatalExitCode);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_shown, 1);
     EXPECT_EQ(err, "grandstand: ERROR IN ADD: 29 WRITE FAULT (disk) [not in the error log " + dir.file(c.name) +
@@ -138,7 +138,7 @@ TEST_F(ProgramEndTest, AnErrorLogThatIsNoRegularFileIsNotWrittenAndTheReportGoes
   set_error_log_path(dir.file("CARD.ERR"));
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(gs::testing::program_end_code([] { orderly_stop({"ERROR IN ADD", 29, "WRITE FAULT", ""}); }),
-            FATAL_EXIT_CODE);
+            kFatalExitCode);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN ADD: 29 WRITE FAULT"), std::string::npos);
 }
@@ -161,13 +161,13 @@ TEST_F(ProgramEndTest, AReportSaysItsFaultOnceWithItsCodeOrWithoutOne) {
     SCOPED_TRACE(c.line);
     set_error_log_path(dir.file("CARD.ERR"));
     ::unlink(dir.file("CARD.ERR").c_str());
-    EXPECT_EQ(gs::testing::program_end_code([&] { orderly_stop(c.report); }), FATAL_EXIT_CODE);
+    EXPECT_EQ(gs::testing::program_end_code([&] { orderly_stop(c.report); }), kFatalExitCode);
     const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
     ASSERT_EQ(log.size(), std::string("2027-01-03 14:33:00 ").size() + c.line.size() + 1) << log;
     EXPECT_EQ(log.substr(20), c.line + "\n");
     set_error_log_path(dir.file("FIFO.ERR"));
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(gs::testing::program_end_code([&] { orderly_stop(c.report); }), FATAL_EXIT_CODE);
+    EXPECT_EQ(gs::testing::program_end_code([&] { orderly_stop(c.report); }), kFatalExitCode);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "grandstand: " + c.line + " [not in the error log " + dir.file("FIFO.ERR") + ": a FIFO]\n");
   }

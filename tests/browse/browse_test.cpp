@@ -42,7 +42,7 @@ TestCard numbered(int n) {
 }
 
 using Procedure = void (*)();
-constexpr Procedure PROCEDURES[7] = {browse_by_sport, browse_by_name,  browse_by_team, browse_by_position,
+constexpr Procedure kProcedures[7] = {browse_by_sport, browse_by_name,  browse_by_team, browse_by_position,
                                      browse_by_year,  browse_by_brand, browse_by_value};
 
 class Browse : public gs::testing::CardDirectoryTest {
@@ -77,7 +77,7 @@ class Browse : public gs::testing::CardDirectoryTest {
   // Runs a browse with `keys` typed one at a time and Ctrl-Esc after them.
   void run(Procedure p, std::vector<int> keys) {
     paced.assign(keys.begin(), keys.end());
-    paced.push_back(KEY_CTRL_ESC);
+    paced.push_back(kKeyCtrlEsc);
     EXPECT_FALSE(run_until_keys_run_out(p)) << "the browse did not return";
   }
 
@@ -128,27 +128,27 @@ struct Layout {
   std::vector<std::tuple<int, int, std::string>> columns;
 };
 
-const std::string SP = "S07       ", NM = "Name 07             ", TM = "Team 07    ", PS = "P07", YR = "1907",
-                  BR = "Brand 07  ", VL = "  7.05";
+const std::string kSp = "S07       ", kNm = "Name 07             ", kTm = "Team 07    ", kPs = "P07", kYr = "1907",
+                  kBr = "Brand 07  ", kVl = "  7.05";
 
-const std::vector<Layout> LAYOUTS = {
-    {"Show Card By Sport", 31, 32, 10, {{5, 10, SP}, {16, 20, NM}, {37, 11, TM}, {49, 3, PS}, {53, 4, YR}, {58, 10, BR}, {69, 6, VL}}},
-    {"Show Card By Name", 32, 27, 20, {{5, 20, NM}, {26, 10, SP}, {37, 11, TM}, {49, 3, PS}, {53, 4, YR}, {58, 10, BR}, {69, 6, VL}}},
-    {"Show Card By Team", 32, 31, 11, {{5, 11, TM}, {17, 10, SP}, {28, 20, NM}, {49, 3, PS}, {53, 4, YR}, {58, 10, BR}, {69, 6, VL}}},
-    {"Show Card By Position", 30, 35, 3, {{5, 3, PS}, {9, 10, SP}, {20, 20, NM}, {41, 11, TM}, {53, 4, YR}, {58, 10, BR}, {69, 6, VL}}},
-    {"Show Card By Year", 32, 35, 4, {{5, 4, YR}, {10, 10, SP}, {21, 20, NM}, {42, 11, TM}, {54, 3, PS}, {58, 10, BR}, {69, 6, VL}}},
-    {"Show Card By Brand", 31, 32, 10, {{5, 10, BR}, {16, 10, SP}, {27, 20, NM}, {48, 11, TM}, {60, 3, PS}, {64, 4, YR}, {69, 6, VL}}},
-    {"Show Card By Value", 31, 34, 6, {{5, 6, VL}, {12, 10, SP}, {23, 20, NM}, {44, 11, TM}, {56, 3, PS}, {60, 4, YR}, {65, 10, BR}}},
+const std::vector<Layout> kLayouts = {
+    {"Show Card By Sport", 31, 32, 10, {{5, 10, kSp}, {16, 20, kNm}, {37, 11, kTm}, {49, 3, kPs}, {53, 4, kYr}, {58, 10, kBr}, {69, 6, kVl}}},
+    {"Show Card By Name", 32, 27, 20, {{5, 20, kNm}, {26, 10, kSp}, {37, 11, kTm}, {49, 3, kPs}, {53, 4, kYr}, {58, 10, kBr}, {69, 6, kVl}}},
+    {"Show Card By Team", 32, 31, 11, {{5, 11, kTm}, {17, 10, kSp}, {28, 20, kNm}, {49, 3, kPs}, {53, 4, kYr}, {58, 10, kBr}, {69, 6, kVl}}},
+    {"Show Card By Position", 30, 35, 3, {{5, 3, kPs}, {9, 10, kSp}, {20, 20, kNm}, {41, 11, kTm}, {53, 4, kYr}, {58, 10, kBr}, {69, 6, kVl}}},
+    {"Show Card By Year", 32, 35, 4, {{5, 4, kYr}, {10, 10, kSp}, {21, 20, kNm}, {42, 11, kTm}, {54, 3, kPs}, {58, 10, kBr}, {69, 6, kVl}}},
+    {"Show Card By Brand", 31, 32, 10, {{5, 10, kBr}, {16, 10, kSp}, {27, 20, kNm}, {48, 11, kTm}, {60, 3, kPs}, {64, 4, kYr}, {69, 6, kVl}}},
+    {"Show Card By Value", 31, 34, 6, {{5, 6, kVl}, {12, 10, kSp}, {23, 20, kNm}, {44, 11, kTm}, {56, 3, kPs}, {60, 4, kYr}, {65, 10, kBr}}},
 };
 
 TEST_F(Browse, FirstPageOfEachVariantIsDrawnExactly) {
   add(numbered(7));
   for (std::size_t v = 0; v < 7; ++v) {
-    SCOPED_TRACE(LAYOUTS[v].title);
-    const Layout& l = LAYOUTS[v];
+    SCOPED_TRACE(kLayouts[v].title);
+    const Layout& l = kLayouts[v];
     frames.clear();
     blank_display();
-    run(PROCEDURES[v], {});
+    run(kProcedures[v], {});
     ASSERT_GE(frames.size(), 1u);
     runtime().display() = frames[0];
     // The expected window: characters and colours, window row/column.
@@ -232,26 +232,26 @@ struct Walk {
 };
 
 TEST_F(Browse, KeysMoveTheBarAndThePage) {
-  const std::vector<int> down16(16, KEY_DOWN);
+  const std::vector<int> down16(16, kKeyDown);
   auto with = [](std::vector<int> a, std::initializer_list<int> b) {
     a.insert(a.end(), b);
     return a;
   };
   const std::vector<Walk> walks = {
       {"Down to the bottom row", 20, down16, 1, 17},
-      {"Down on the bottom row scrolls", 20, with(down16, {KEY_DOWN, KEY_DOWN}), 3, 17},
-      {"Down on the last card changes nothing", 18, with(down16, {KEY_DOWN, KEY_DOWN, KEY_DOWN}), 2, 17},
-      {"Up on the first card changes nothing", 20, {KEY_UP, KEY_UP}, 1, 1},
-      {"Up on the top row scrolls back", 20, with(down16, {KEY_DOWN, KEY_DOWN, KEY_HOME, KEY_UP}), 2, 1},
-      {"PgDn moves a page", 40, {KEY_PGDN}, 18, 1},
-      {"PgDn near the end moves to the last page", 40, {KEY_PGDN, KEY_PGDN}, 24, 1},
-      {"PgDn on the last page changes nothing", 40, {KEY_PGDN, KEY_PGDN, KEY_PGDN}, 24, 1},
-      {"PgUp near the start moves to the first page", 40, {KEY_PGDN, KEY_PGDN, KEY_PGUP, KEY_PGUP}, 1, 1},
-      {"PgUp moves a page back", 40, {KEY_PGDN, KEY_PGDN, KEY_PGUP}, 7, 1},
-      {"Ctrl-PgDn: the last page, bar on the last row", 40, {KEY_CTRL_PGDN}, 24, 17},
-      {"Ctrl-PgUp: the first page, bar on row 1", 40, {KEY_CTRL_PGDN, KEY_CTRL_PGUP}, 1, 1},
-      {"the bar keeps its row when paging", 40, {KEY_DOWN, KEY_DOWN, KEY_PGDN}, 18, 3},
-      {"End on a short list, Down runs to row 17", 5, {KEY_DOWN, KEY_DOWN, KEY_END, KEY_DOWN}, 1, 1},
+      {"Down on the bottom row scrolls", 20, with(down16, {kKeyDown, kKeyDown}), 3, 17},
+      {"Down on the last card changes nothing", 18, with(down16, {kKeyDown, kKeyDown, kKeyDown}), 2, 17},
+      {"Up on the first card changes nothing", 20, {kKeyUp, kKeyUp}, 1, 1},
+      {"Up on the top row scrolls back", 20, with(down16, {kKeyDown, kKeyDown, kKeyHome, kKeyUp}), 2, 1},
+      {"PgDn moves a page", 40, {kKeyPgdn}, 18, 1},
+      {"PgDn near the end moves to the last page", 40, {kKeyPgdn, kKeyPgdn}, 24, 1},
+      {"PgDn on the last page changes nothing", 40, {kKeyPgdn, kKeyPgdn, kKeyPgdn}, 24, 1},
+      {"PgUp near the start moves to the first page", 40, {kKeyPgdn, kKeyPgdn, kKeyPgup, kKeyPgup}, 1, 1},
+      {"PgUp moves a page back", 40, {kKeyPgdn, kKeyPgdn, kKeyPgup}, 7, 1},
+      {"Ctrl-PgDn: the last page, bar on the last row", 40, {kKeyCtrlPgdn}, 24, 17},
+      {"Ctrl-PgUp: the first page, bar on row 1", 40, {kKeyCtrlPgdn, kKeyCtrlPgup}, 1, 1},
+      {"the bar keeps its row when paging", 40, {kKeyDown, kKeyDown, kKeyPgdn}, 18, 3},
+      {"End on a short list, Down runs to row 17", 5, {kKeyDown, kKeyDown, kKeyEnd, kKeyDown}, 1, 1},
   };
   for (const Walk& w : walks) {
     SCOPED_TRACE(w.what);
@@ -272,7 +272,7 @@ TEST_F(Browse, KeysMoveTheBarAndThePage) {
 
 TEST_F(Browse, ShortListEndAndDownThroughBlankRows) {
   add_numbered(1, 5);
-  run(browse_by_sport, {KEY_DOWN, KEY_DOWN, KEY_END, KEY_DOWN});
+  run(browse_by_sport, {kKeyDown, kKeyDown, kKeyEnd, kKeyDown});
   // The bar: row 1, 2, 3, End on 5, Down runs to blank row 17 and completes
   // the list; the next visit moves it to row 1.
   EXPECT_EQ(bars, (std::vector<int>{1, 2, 3, 5, 1}));
@@ -281,7 +281,7 @@ TEST_F(Browse, ShortListEndAndDownThroughBlankRows) {
 TEST_F(Browse, OneCardScrollDrawsOnlyTheNewRow) {
   add_numbered(1, 19);
   console.keep_history = true;
-  run(browse_by_sport, std::vector<int>(17, KEY_DOWN));
+  run(browse_by_sport, std::vector<int>(17, kKeyDown));
   // Between the last two waits the list moved up one line and row 17 got
   // card 18: rows 1-16 are the old rows 2-17.
   const Frame& before = frames[frames.size() - 2];
@@ -317,7 +317,7 @@ TEST_F(Browse, TheLocatorSeeksAsItIsTyped) {
   const std::vector<TestCard> positions = {named("Name Q1", "S", 1990, 1, "AB"), named("Name Q2", "S", 1990, 1, "ABC"),
                                        named("Name Q3", "S", 1990, 1, "ABD")};
   const std::vector<Locate> cases = {
-      {"B, A, Backspace, then another key empties it", browse_by_sport, sports, {'B', 'a', KEY_BACKSPACE, KEY_PGUP},
+      {"B, A, Backspace, then another key empties it", browse_by_sport, sports, {'B', 'a', kKeyBackspace, kKeyPgup},
        {"B", "Ba", "B", ""}, {"Name B1", "Name B2", "Name B1", "Name B1"}},
       {"beyond every key: the last card", browse_by_sport, sports, {'Z'}, {"Z"}, {"Name C1"}},
       {"characters that are no letters", browse_by_sport, sports, {'~', 0xE9, ' '}, {"~", "~\xE9", "~\xE9 "},
@@ -345,12 +345,12 @@ TEST_F(Browse, TheLocatorSeeksAsItIsTyped) {
                                                    : k.p == browse_by_year  ? 4
                                                    : k.p == browse_by_value ? 6
                                                                             : 3);
-    const int name_column = std::get<0>(LAYOUTS[v].columns[v == 0 ? 1 : 2]);
+    const int name_column = std::get<0>(kLayouts[v].columns[v == 0 ? 1 : 2]);
     for (std::size_t i = 0; i < k.keys.size(); ++i) {
       const int wait = static_cast<int>(i) + 1;
       std::string want = k.locator[i];
-      want.resize(static_cast<std::size_t>(LAYOUTS[v].locator_width), ' ');
-      EXPECT_EQ(text_in(wait, 4, LAYOUTS[v].locate_column + 7, LAYOUTS[v].locator_width), want) << "key " << i;
+      want.resize(static_cast<std::size_t>(kLayouts[v].locator_width), ' ');
+      EXPECT_EQ(text_in(wait, 4, kLayouts[v].locate_column + 7, kLayouts[v].locator_width), want) << "key " << i;
       const int bar = bars[static_cast<std::size_t>(wait)];
       EXPECT_EQ(text_in(wait, 5 + bar, name_column, 7), k.top[i]) << "key " << i;
     }
@@ -370,28 +370,28 @@ struct LocatorKeep {
 TEST_F(Browse, MovingWithinThePageKeepsTheLocatorAndOtherKeysEmptyIt) {
   add_numbered(1, 20);
   const std::vector<LocatorKeep> cases = {
-      {"Down within the page", {KEY_DOWN}, "S0"},
-      {"Up within the page", {KEY_DOWN, KEY_UP}, "S0"},
-      {"Tab", {KEY_TAB}, "S0"},
-      {"Right", {KEY_RIGHT}, "S0"},
-      {"Left within the page", {KEY_DOWN, KEY_LEFT}, "S0"},
-      {"Shift-Tab within the page", {KEY_DOWN, KEY_SHIFT_TAB}, "S0"},
-      {"End", {KEY_END}, "S0"},
-      {"Home", {KEY_DOWN, KEY_HOME}, "S0"},
-      {"a key the list does not take", {KEY_F2}, "S0"},
-      {"Enter", {KEY_ENTER}, "0"},
-      {"Ctrl-Enter", {KEY_CTRL_ENTER}, "0"},
-      {"Ins", {KEY_INS}, "0"},
-      {"Del", {KEY_DEL}, "0"},
-      {"PgUp", {KEY_PGUP}, "0"},
-      {"PgDn", {KEY_PGDN}, "0"},
-      {"Ctrl-PgUp", {KEY_CTRL_PGUP}, "0"},
-      {"Ctrl-PgDn", {KEY_CTRL_PGDN}, "0"},
-      {"Up on the top row", {KEY_UP}, "0"},
-      {"Down on the bottom row", {KEY_END, KEY_DOWN}, "0"},
-      {"Tab on the bottom row", {KEY_END, KEY_TAB}, "0"},
-      {"Left on the top row", {KEY_LEFT}, "0"},
-      {"Shift-Tab on the top row", {KEY_SHIFT_TAB}, "0"},
+      {"Down within the page", {kKeyDown}, "S0"},
+      {"Up within the page", {kKeyDown, kKeyUp}, "S0"},
+      {"Tab", {kKeyTab}, "S0"},
+      {"Right", {kKeyRight}, "S0"},
+      {"Left within the page", {kKeyDown, kKeyLeft}, "S0"},
+      {"Shift-Tab within the page", {kKeyDown, kKeyShiftTab}, "S0"},
+      {"End", {kKeyEnd}, "S0"},
+      {"Home", {kKeyDown, kKeyHome}, "S0"},
+      {"a key the list does not take", {kKeyF2}, "S0"},
+      {"Enter", {kKeyEnter}, "0"},
+      {"Ctrl-Enter", {kKeyCtrlEnter}, "0"},
+      {"Ins", {kKeyIns}, "0"},
+      {"Del", {kKeyDel}, "0"},
+      {"PgUp", {kKeyPgup}, "0"},
+      {"PgDn", {kKeyPgdn}, "0"},
+      {"Ctrl-PgUp", {kKeyCtrlPgup}, "0"},
+      {"Ctrl-PgDn", {kKeyCtrlPgdn}, "0"},
+      {"Up on the top row", {kKeyUp}, "0"},
+      {"Down on the bottom row", {kKeyEnd, kKeyDown}, "0"},
+      {"Tab on the bottom row", {kKeyEnd, kKeyTab}, "0"},
+      {"Left on the top row", {kKeyLeft}, "0"},
+      {"Shift-Tab on the top row", {kKeyShiftTab}, "0"},
   };
   for (const LocatorKeep& c : cases) {
     SCOPED_TRACE(c.what);
@@ -415,7 +415,7 @@ TEST_F(Browse, ABurstOfTypingSeeksOnceAfterItsLastKey) {
   // seek for B or BE would put the bar on BAKER or BETA earlier).  Down
   // waiting before a character is dropped without its action, and the
   // character starts a new locator.
-  console.type({'B', 'E', 'T', KEY_DOWN, 'B'});
+  console.type({'B', 'E', 'T', kKeyDown, 'B'});
   run(browse_by_sport, {});
   ASSERT_EQ(frames.size(), 6u);
   const std::vector<std::string> locators = {"          ", "B         ", "BE        ", "BET       ", "          ", "B         "};
@@ -430,7 +430,7 @@ TEST_F(Browse, ABurstOfTypingSeeksOnceAfterItsLastKey) {
 TEST_F(Browse, TheFormIsCalledWithTheBufferPrepared) {
   add_numbered(1, 3);
   form::action_code = 7;
-  run(browse_by_sport, {KEY_INS, KEY_DOWN, KEY_ENTER, KEY_DOWN, KEY_CTRL_ENTER, KEY_DEL});
+  run(browse_by_sport, {kKeyIns, kKeyDown, kKeyEnter, kKeyDown, kKeyCtrlEnter, kKeyDel});
   const auto& calls = FormStandIn::calls();
   ASSERT_EQ(calls.size(), 4u);
   data::CardRecord blank;
@@ -441,7 +441,7 @@ TEST_F(Browse, TheFormIsCalledWithTheBufferPrepared) {
   for (std::size_t i = 1; i < 4; ++i) {
     const int card = i == 1 ? 2 : 3;
     EXPECT_EQ(calls[i].action, i == 3 ? 3 : 2);
-    EXPECT_EQ(calls[i].buffer.text(data::CAR_NAME), numbered(card).name + std::string(13, ' '));
+    EXPECT_EQ(calls[i].buffer.text(data::kCarName), numbered(card).name + std::string(13, ' '));
     EXPECT_EQ(calls[i].pointer, card);
     EXPECT_EQ(calls[i].last, (DisplayPosition{5 + card, 5, 72}));  // the bar, for the form's window
   }
@@ -461,22 +461,22 @@ TEST_F(Browse, ThePageIsRebuiltAfterTheForm) {
   auto set_name = [](int n) {
     return [n](data::CardRecord& r) {
       const TestCard c = numbered(n);
-      r.set_text(data::CAR_SPORT, c.sport);
-      r.set_text(data::CAR_NAME, c.name);
+      r.set_text(data::kCarSport, c.sport);
+      r.set_text(data::kCarName, c.name);
     };
   };
-  const std::vector<int> down16(16, KEY_DOWN);
+  const std::vector<int> down16(16, kKeyDown);
   std::vector<int> down16_del = down16;
-  down16_del.push_back(KEY_DEL);
+  down16_del.push_back(kKeyDel);
   const std::vector<Rebuild> cases = {
-      {"an add starts the page at the new card", 30, {KEY_INS}, {{true, set_name(5)}}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, 1},
-      {"an add near the end shows the last page, bar on it", 20, {KEY_INS}, {{true, set_name(19)}}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 19, 20}, 16},
-      {"an abandoned add changes nothing", 20, {KEY_DOWN, KEY_INS}, {{false, {}}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, 2},
-      {"a change moves the card to its new place", 30, {KEY_ENTER}, {{true, set_name(9)}}, {9, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}, 1},
-      {"deleting the top row", 30, {KEY_DEL}, {{true, {}}}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 1},
+      {"an add starts the page at the new card", 30, {kKeyIns}, {{true, set_name(5)}}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, 1},
+      {"an add near the end shows the last page, bar on it", 20, {kKeyIns}, {{true, set_name(19)}}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 19, 20}, 16},
+      {"an abandoned add changes nothing", 20, {kKeyDown, kKeyIns}, {{false, {}}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, 2},
+      {"a change moves the card to its new place", 30, {kKeyEnter}, {{true, set_name(9)}}, {9, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}, 1},
+      {"deleting the top row", 30, {kKeyDel}, {{true, {}}}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 1},
       {"deleting the last visible row", 30, down16_del, {{true, {}}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18}, 17},
-      {"deleting the last row of a short list", 5, {KEY_END, KEY_DEL}, {{true, {}}}, {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
-      {"an abandoned delete changes nothing", 5, {KEY_DOWN, KEY_DEL}, {{false, {}}}, {1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2},
+      {"deleting the last row of a short list", 5, {kKeyEnd, kKeyDel}, {{true, {}}}, {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
+      {"an abandoned delete changes nothing", 5, {kKeyDown, kKeyDel}, {{false, {}}}, {1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2},
   };
   for (const Rebuild& k : cases) {
     SCOPED_TRACE(k.what);
@@ -507,7 +507,7 @@ TEST_F(Browse, AnEmptyFileGoesStraightToTheAdd) {
   EXPECT_EQ(FormStandIn::calls()[0].last, (DisplayPosition{6, 5, 72}));
   EXPECT_EQ(runtime().depth(), 0);
   // Completed: a one-card list with the bar on it.
-  FormStandIn::script().push_back({true, [](data::CardRecord& r) { r.set_text(data::CAR_TEAM, "Cubs"); r.set_text(data::CAR_NAME, "Name 01"); }});
+  FormStandIn::script().push_back({true, [](data::CardRecord& r) { r.set_text(data::kCarTeam, "Cubs"); r.set_text(data::kCarName, "Name 01"); }});
   run(browse_by_team, {});
   ASSERT_EQ(FormStandIn::calls().size(), 2u);
   EXPECT_EQ(page(0, 28), cards(1, 1));
@@ -518,7 +518,7 @@ TEST_F(Browse, DeletingTheLastCardOffersTheAddAgain) {
   add_numbered(1, 1);
   FormStandIn::script().push_back({true, {}});   // the delete
   FormStandIn::script().push_back({false, {}});  // the add offered then, abandoned
-  paced.assign({KEY_DEL});
+  paced.assign({kKeyDel});
   EXPECT_FALSE(run_until_keys_run_out(browse_by_sport));
   ASSERT_EQ(FormStandIn::calls().size(), 2u);
   EXPECT_EQ(FormStandIn::calls()[1].action, 1);
@@ -558,7 +558,7 @@ TEST_F(Browse, AListWithNoCardInItsKeyOffersTheAddAndCloses) {
   };
   const std::vector<NoCardInTheKey> cases = {
       {"every team blank", browse_by_team, {no_team(1), no_team(2), no_team(3)}, {}, {{false, {}}}},
-      {"the only card with a team deleted", browse_by_team, {no_team(1), numbered(2), no_team(3)}, {KEY_DEL},
+      {"the only card with a team deleted", browse_by_team, {no_team(1), numbered(2), no_team(3)}, {kKeyDel},
        {{true, {}}, {false, {}}}},
       {"every value 0", browse_by_value, {no_value(1), no_value(2), no_value(3)}, {}, {{false, {}}}},
   };
@@ -616,7 +616,7 @@ TEST_F(Browse, ACardGoneUnderThePage) {
     }
   };
   // Del on it does nothing; Enter on it rebuilds the page without the form.
-  run(browse_by_sport, {KEY_DOWN, KEY_DEL, KEY_ENTER});
+  run(browse_by_sport, {kKeyDown, kKeyDel, kKeyEnter});
   EXPECT_TRUE(FormStandIn::calls().empty());
   EXPECT_EQ(page(2)[1], 2);                 // after Del: still shown
   const std::vector<int> without_2 = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
@@ -625,12 +625,12 @@ TEST_F(Browse, ACardGoneUnderThePage) {
 
 TEST_F(Browse, EscLeavesThroughTheGateAndEmptiesTheLocator) {
   add_numbered(1, 3);
-  paced.assign({'S', KEY_ESC});
+  paced.assign({'S', kKeyEsc});
   EXPECT_FALSE(run_until_keys_run_out(browse_by_position));
   EXPECT_EQ(runtime().depth(), 0);
   EXPECT_FALSE(runtime().cursor().visible);
-  EXPECT_EQ(STATES[POSITION].locator, "");
-  EXPECT_TRUE(STATES[POSITION].page_table.empty());
+  EXPECT_EQ(STATES[kPosition].locator, "");
+  EXPECT_TRUE(STATES[kPosition].page_table.empty());
 }
 
 TEST_F(Browse, F1ShowsTheVariantsTopic) {
@@ -649,7 +649,7 @@ TEST_F(Browse, F1ShowsTheVariantsTopic) {
 
 // ---- Find in any field ----------------------------------------------------------
 
-constexpr int CTRL_F = key_ctrl('F'), CTRL_G = key_ctrl('G');
+constexpr int kCtrlF = key_ctrl('F'), kCtrlG = key_ctrl('G');
 
 // The window's row 4 (the locator row) of frame i: characters and colours
 // of window columns 1-78.
@@ -710,7 +710,7 @@ class Find : public Browse {
 
 TEST_F(Find, ThePromptCoversTheLocatorRowAndEscPutsItBackCellForCell) {
   for (std::size_t v = 0; v < 7; ++v) {
-    SCOPED_TRACE(LAYOUTS[v].title);
+    SCOPED_TRACE(kLayouts[v].title);
     data::card_file.close();
     ASSERT_EQ(::unlink("CARD.DAT"), 0);
     data::create_card_file(data::card_file);
@@ -719,9 +719,9 @@ TEST_F(Find, ThePromptCoversTheLocatorRowAndEscPutsItBackCellForCell) {
     bars.clear();
     cursors.clear();
     blank_display();
-    const bool number = v == YEAR || v == VALUE;
+    const bool number = v == kYear || v == kValue;
     // Two locator characters, then the prompt, two characters, Esc.
-    run(PROCEDURES[v], {number ? '1' : 's', number ? '9' : '0', CTRL_F, 'x', 'Y', KEY_ESC});
+    run(kProcedures[v], {number ? '1' : 's', number ? '9' : '0', kCtrlF, 'x', 'Y', kKeyEsc});
     ASSERT_EQ(frames.size(), 7u);
     EXPECT_EQ(row4(3), prompt("", "")) << "the prompt opened";
     EXPECT_EQ(row4(5), prompt("xY", "")) << "two characters typed";
@@ -761,36 +761,36 @@ struct FindCase {
 
 TEST_F(Find, ForwardFromTheCardAfterTheBar) {
   auto enter = [](std::vector<int> keys) {
-    keys.push_back(KEY_ENTER);
+    keys.push_back(kKeyEnter);
     return keys;
   };
   const std::vector<FindCase> cases = {
-      {"a name, in small letters", browse_by_sport, enter(then({CTRL_F}, typed("name 2"))), 20, 1, "", "", 0},
+      {"a name, in small letters", browse_by_sport, enter(then({kCtrlF}, typed("name 2"))), 20, 1, "", "", 0},
       {"F3 finds the next card with the last text", browse_by_sport,
-       then(enter(then({CTRL_F}, typed("name 2"))), {KEY_F3}), 21, 1, "", "", 0},
-      {"Ctrl-G as F3", browse_by_sport, then(enter(then({CTRL_F}, typed("name 2"))), {CTRL_G, CTRL_G}), 22, 1, "", "",
+       then(enter(then({kCtrlF}, typed("name 2"))), {kKeyF3}), 21, 1, "", "", 0},
+      {"Ctrl-G as F3", browse_by_sport, then(enter(then({kCtrlF}, typed("name 2"))), {kCtrlG, kCtrlG}), 22, 1, "", "",
        0},
-      {"a year as the list shows it", browse_by_sport, enter(then({CTRL_F}, typed("1907"))), 7, 1, "", "", 0},
-      {"a value as the list shows it", browse_by_sport, enter(then({CTRL_F}, typed("9.05"))), 9, 1, "", "", 0},
-      {"a value's blanks are not part of it", browse_by_sport, enter(then({CTRL_F}, typed(" 9.05"))), 1, 0, " 9.05",
+      {"a year as the list shows it", browse_by_sport, enter(then({kCtrlF}, typed("1907"))), 7, 1, "", "", 0},
+      {"a value as the list shows it", browse_by_sport, enter(then({kCtrlF}, typed("9.05"))), 9, 1, "", "", 0},
+      {"a value's blanks are not part of it", browse_by_sport, enter(then({kCtrlF}, typed(" 9.05"))), 1, 0, " 9.05",
        "NOT FOUND", 1},
-      {"anywhere in a field", browse_by_sport, enter(then({CTRL_F}, typed("and 2"))), 20, 1, "", "", 0},
+      {"anywhere in a field", browse_by_sport, enter(then({kCtrlF}, typed("and 2"))), 20, 1, "", "", 0},
       {"from the card after the bar, not the top row", browse_by_sport,
-       enter(then({KEY_DOWN, KEY_DOWN, CTRL_F}, typed("S0"))), 4, 1, "", "", 0},
-      {"the bar's own card is passed over", browse_by_sport, enter(then({CTRL_F}, typed("Name 01"))), 1, 0, "Name 01",
+       enter(then({kKeyDown, kKeyDown, kCtrlF}, typed("S0"))), 4, 1, "", "", 0},
+      {"the bar's own card is passed over", browse_by_sport, enter(then({kCtrlF}, typed("Name 01"))), 1, 0, "Name 01",
        "NOT FOUND", 1},
-      {"no card with the text", browse_by_sport, enter(then({CTRL_F}, typed("NOPE"))), 1, 0, "NOPE", "NOT FOUND", 1},
+      {"no card with the text", browse_by_sport, enter(then({kCtrlF}, typed("NOPE"))), 1, 0, "NOPE", "NOT FOUND", 1},
       {"NOT FOUND until the next key, which the prompt takes", browse_by_sport,
-       then(enter(then({CTRL_F}, typed("NOPE"))), {'x'}), 1, 0, "NOPEx", "", 1},
-      {"not round past the last card", browse_by_sport, then(enter(then({CTRL_F}, typed("Name 35"))), {KEY_F3}), 24, 0,
+       then(enter(then({kCtrlF}, typed("NOPE"))), {'x'}), 1, 0, "NOPEx", "", 1},
+      {"not round past the last card", browse_by_sport, then(enter(then({kCtrlF}, typed("Name 35"))), {kKeyF3}), 24, 0,
        "Name 35", "NOT FOUND", 1},
-      {"near the end: the last page, the bar on the card", browse_by_sport, enter(then({CTRL_F}, typed("Name 38"))), 24,
+      {"near the end: the last page, the bar on the card", browse_by_sport, enter(then({kCtrlF}, typed("Name 38"))), 24,
        15, "", "", 0},
-      {"F3 with no text yet opens the prompt empty", browse_by_sport, {KEY_F3}, 1, 0, "", "", 0},
-      {"Enter with no text beeps", browse_by_sport, {CTRL_F, KEY_ENTER}, 1, 0, "", "", 1},
+      {"F3 with no text yet opens the prompt empty", browse_by_sport, {kKeyF3}, 1, 0, "", "", 0},
+      {"Enter with no text beeps", browse_by_sport, {kCtrlF, kKeyEnter}, 1, 0, "", "", 1},
       {"Backspace, and a key the prompt does not take", browse_by_sport,
-       then({CTRL_F}, {'a', 'b', KEY_BACKSPACE, KEY_F2}), 1, 0, "a", "", 1},
-      {"the text is cut at 20 characters", browse_by_sport, then({CTRL_F}, typed("abcdefghijklmnopqrstuv")), 1, 0,
+       then({kCtrlF}, {'a', 'b', kKeyBackspace, kKeyF2}), 1, 0, "a", "", 1},
+      {"the text is cut at 20 characters", browse_by_sport, then({kCtrlF}, typed("abcdefghijklmnopqrstuv")), 1, 0,
        "abcdefghijklmnopqrst", "", 0},
   };
   for (const FindCase& k : cases) {
@@ -833,7 +833,7 @@ TEST_F(Find, FollowsTheListsOwnOrderWithEveryFieldLooked) {
   };
   const std::vector<Case> cases = {
       {"by name: the next in the key's order, not the record's", browse_by_name, "x", {}, 5, "Bob X"},
-      {"by name, again", browse_by_name, "x", {KEY_F3}, 5, "Mike X"},
+      {"by name, again", browse_by_name, "x", {kKeyF3}, 5, "Mike X"},
       {"a brand, any letter case", browse_by_name, "fLEE", {}, 5, "Cy"},
       {"a negative value as shown", browse_by_name, "-1.25", {}, 5, "Cy"},
       {"by year: a year after the bar's", browse_by_year, "199", {}, 21, "Adam"},
@@ -842,7 +842,7 @@ TEST_F(Find, FollowsTheListsOwnOrderWithEveryFieldLooked) {
     SCOPED_TRACE(c.what);
     last_find_text.clear();
     frames.clear();
-    run(c.p, then(then(then({CTRL_F}, typed(c.text)), {KEY_ENTER}), c.f3s));
+    run(c.p, then(then(then({kCtrlF}, typed(c.text)), {kKeyEnter}), c.f3s));
     EXPECT_EQ(text_in(-1, 5 + bars.back(), c.name_column, static_cast<int>(c.barred.size())), c.barred);
   }
 }
@@ -853,7 +853,7 @@ TEST_F(Find, EscStopsASearchAndSearchingShowsWhileItRuns) {
   // Enter with Esc already waiting: the search looks at the keyboard when it
   // starts, so it stops before it reaches card 20.
   int waits = 0;
-  const std::vector<int> keys = then({CTRL_F}, typed("Name 20"));
+  const std::vector<int> keys = then({kCtrlF}, typed("Name 20"));
   const auto paced_wait = console.on_wait;
   console.on_wait = [&] {
     frames.push_back(runtime().display());
@@ -862,8 +862,8 @@ TEST_F(Find, EscStopsASearchAndSearchingShowsWhileItRuns) {
     if (!console.keys.empty()) return;
     const std::size_t n = static_cast<std::size_t>(waits++);
     if (n < keys.size()) console.keys.push_back(keys[n]);
-    else if (n == keys.size()) console.keys.insert(console.keys.end(), {KEY_ENTER, KEY_ESC});
-    else if (n == keys.size() + 1) console.keys.push_back(KEY_CTRL_ESC);
+    else if (n == keys.size()) console.keys.insert(console.keys.end(), {kKeyEnter, kKeyEsc});
+    else if (n == keys.size() + 1) console.keys.push_back(kKeyCtrlEsc);
   };
   EXPECT_FALSE(run_until_keys_run_out(browse_by_sport));
   // The list unchanged, the prompt closed, the locator row back.
@@ -883,14 +883,14 @@ TEST_F(Find, EscStopsASearchAndSearchingShowsWhileItRuns) {
   last_find_text.clear();
   frames.clear();
   bars.clear();
-  run(browse_by_sport, then(then({CTRL_F}, typed("Name 20")), {KEY_ENTER}));
+  run(browse_by_sport, then(then({kCtrlF}, typed("Name 20")), {kKeyEnter}));
   EXPECT_EQ(page(-1)[0], 20);
 }
 
 TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
   // More cards than a search reads in the key's order, the key's order the
   // reverse of the record numbers: card r has the sport N + 1 - r.
-  const int n = FIND_CARDS_IN_ORDER + 100;
+  const int n = kFindCardsInOrder + 100;
   auto sport = [n](int r) {
     std::string d = std::to_string(n + 1 - r);
     return std::string(6 - d.size(), '0') + d;
@@ -907,9 +907,9 @@ TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
   }
   data::card_file.commit_batch();
   // The locator to key place 10, then the search and F3 twice.
-  const std::vector<int> keys = then(then(typed("000010"), {CTRL_F}), then(typed("needle"), {KEY_ENTER}));
+  const std::vector<int> keys = then(then(typed("000010"), {kCtrlF}), then(typed("needle"), {kKeyEnter}));
   const std::vector<std::pair<std::vector<int>, std::string>> steps = {
-      {keys, "NEEDLE A"}, {then(keys, {KEY_F3}), "NEEDLE B"}, {then(keys, {KEY_F3, KEY_F3}), ""}};
+      {keys, "NEEDLE A"}, {then(keys, {kKeyF3}), "NEEDLE B"}, {then(keys, {kKeyF3, kKeyF3}), ""}};
   for (const auto& [k, brand] : steps) {
     SCOPED_TRACE(brand.empty() ? "F3 after the last" : brand);
     last_find_text.clear();
@@ -930,7 +930,7 @@ TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
   last_find_text.clear();
   frames.clear();
   bars.clear();
-  run(browse_by_sport, then(then({CTRL_F}, typed("needle c")), {KEY_ENTER}));
+  run(browse_by_sport, then(then({kCtrlF}, typed("needle c")), {kKeyEnter}));
   EXPECT_EQ(row4(-1), prompt("needle c", "NOT FOUND"));
 }
 
@@ -939,15 +939,15 @@ TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
 // back, in a file too large to be counted when it opened), the program
 // stops rather than say NOT FOUND, and the error log tells the missing card.
 TEST_F(Find, ASearchThatMeetsFewerCardsThanTheFileCountsStopsTheProgram) {
-  const int n = FIND_CARDS_IN_ORDER + 100;
+  const int n = kFindCardsInOrder + 100;
   data::card_file.begin_batch();
   for (int r = 1; r <= n; ++r) add(numbered(r % 100));
   data::card_file.commit_batch();
   data::card_file.close();
   ASSERT_TRUE(gs::testing::poke(dir_.file("CARD.DAT"), "DELETE FROM card WHERE recno = 3"));
   base::set_error_log_path(dir_.file("CARD.ERR"));
-  paced.assign({CTRL_F, 'z', 'z', 'z', KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
-  EXPECT_EQ(gs::testing::program_end_code([&] { run_until_keys_run_out(browse_by_sport); }), base::FATAL_EXIT_CODE);
+  paced.assign({kCtrlF, 'z', 'z', 'z', kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter});
+  EXPECT_EQ(gs::testing::program_end_code([&] { run_until_keys_run_out(browse_by_sport); }), base::kFatalExitCode);
   EXPECT_NE(text_in(-1, 4, 48, 12), "NOT FOUND   ");
   const std::string log = gs::testing::read_file(dir_.file("CARD.ERR"));
   EXPECT_NE(log.find("ERROR FROM GET: 36 INVALID DATA FILE (the card table holds " + std::to_string(n - 1) +
@@ -958,10 +958,10 @@ TEST_F(Find, ASearchThatMeetsFewerCardsThanTheFileCountsStopsTheProgram) {
 
 TEST_F(Find, CtrlEscInThePromptLeavesTheBrowse) {
   add_numbered(1, 3);
-  paced.assign({CTRL_F, 'a', KEY_CTRL_ESC});
+  paced.assign({kCtrlF, 'a', kKeyCtrlEsc});
   EXPECT_FALSE(run_until_keys_run_out(browse_by_sport)) << "the browse did not return";
   EXPECT_EQ(runtime().depth(), 0);
-  EXPECT_TRUE(STATES[SPORT].page_table.empty());
+  EXPECT_TRUE(STATES[kSport].page_table.empty());
 }
 
 TEST(CardFinder, LooksInEveryFieldAsTheListShowsIt) {

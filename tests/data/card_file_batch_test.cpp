@@ -21,13 +21,13 @@ using gs::testing::TempDir;
 // Card number i of the tests: every key sees equal values, blanks and zeros.
 CardRecord card(std::int64_t i) {
   CardRecord r;
-  r.set_text(CAR_SPORT, i % 3 ? "Golf" : "golf");
-  r.set_text(CAR_NAME, "Player " + std::to_string(i % 977));
-  r.set_text(CAR_TEAM, i % 7 ? "Team " + std::to_string(i % 31) : "");
-  r.set_text(CAR_POSITION, i % 5 ? "P" : "");
-  r.set_units(CAR_YEAR, i % 11 ? 1900 + i % 120 : 0);
-  r.set_text(CAR_BRAND, "Brand");
-  r.set_units(CAR_VALUE, (i % 13) * 37 - 200);
+  r.set_text(kCarSport, i % 3 ? "Golf" : "golf");
+  r.set_text(kCarName, "Player " + std::to_string(i % 977));
+  r.set_text(kCarTeam, i % 7 ? "Team " + std::to_string(i % 31) : "");
+  r.set_text(kCarPosition, i % 5 ? "P" : "");
+  r.set_units(kCarYear, i % 11 ? 1900 + i % 120 : 0);
+  r.set_text(kCarBrand, "Brand");
+  r.set_units(kCarValue, (i % 13) * 37 - 200);
   return r;
 }
 
@@ -54,7 +54,7 @@ class Batch : public ::testing::Test {
     file.close();
     file.open();
     ASSERT_EQ(file.error_code(), 0);
-    for (const Key* key : CARD_KEYS) {
+    for (const Key* key : kCardKeys) {
       std::vector<std::int64_t> expected;
       for (const Entry& e : model.entries_of(*key)) expected.push_back(e.recno);
       EXPECT_EQ(gs::testing::walk_key(file, *key), expected) << key->name;
@@ -73,7 +73,7 @@ class Batch : public ::testing::Test {
 };
 
 // Large enough that the batch leaves the indexes to its commit.
-constexpr std::int64_t BULK = SqliteDriver::BULK_INSERTS + 100;
+constexpr std::int64_t kBulk = SqliteDriver::kBulkInserts + 100;
 
 TEST_F(Batch, ACommittedBulkBatchHoldsEveryCardInEveryKey) {
   for (int i = 1; i <= 5; ++i) add(i);
@@ -85,9 +85,9 @@ TEST_F(Batch, ACommittedBulkBatchHoldsEveryCardInEveryKey) {
   file.begin_batch();
   ASSERT_EQ(file.error_code(), 0);
   EXPECT_TRUE(file.in_batch());
-  for (std::int64_t i = 6; i < 6 + BULK; ++i) add(i);
+  for (std::int64_t i = 6; i < 6 + kBulk; ++i) add(i);
   // Inside the batch, walks already see its cards.
-  EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME).size(), model.entries_of(CAR_BY_NAME).size());
+  EXPECT_EQ(gs::testing::walk_key(file, kCarByName).size(), model.entries_of(kCarByName).size());
   file.commit_batch();
   EXPECT_EQ(file.error_code(), 0);
   EXPECT_FALSE(file.in_batch());
@@ -99,12 +99,12 @@ TEST_F(Batch, ARolledBackOrAbandonedBatchLeavesTheFileAsItWas) {
   for (int i = 1; i <= 3; ++i) add(i);
   for (bool by_close : {false, true}) {
     file.begin_batch();
-    for (std::int64_t i = 0; i < BULK; ++i) {
+    for (std::int64_t i = 0; i < kBulk; ++i) {
       buffer = card(100 + i);
       file.add();
     }
     file.get(1);
-    buffer.set_text(CAR_NAME, "Changed");
+    buffer.set_text(kCarName, "Changed");
     file.put();
     file.get(3);
     file.remove();
@@ -123,7 +123,7 @@ TEST_F(Batch, APutOfNoRecordInsideABatchSpoilsNothing) {
   add(2);
   file.get(99);
   file.put();
-  EXPECT_EQ(file.error_code(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(file.error_code(), kRecordNotAvailable);
   add(3);
   file.commit_batch();
   expect_as_model();
@@ -143,14 +143,14 @@ TEST_F(Batch, GetAfterWalksByNumberPastGapsAndKeepsTheBufferAtTheEnd) {
     file.get_after(file.current_record());
   }
   EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 3, 4, 6}));
-  EXPECT_EQ(file.error_code(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(file.error_code(), kRecordNotAvailable);
   EXPECT_EQ(buffer, card(6));
   EXPECT_EQ(file.current_record(), 6);
   // Asked out of turn, it seeks afresh.
   file.get_after(3);
   EXPECT_EQ(file.current_record(), 4);
   // A walk of a key, broken into by GET_AFTER, goes on from where it stood.
-  file.start_walk(CAR_BY_VALUE);
+  file.start_walk(kCarByValue);
   file.next();
   const std::int64_t first = file.current_record();
   file.get_after(0);
@@ -159,7 +159,7 @@ TEST_F(Batch, GetAfterWalksByNumberPastGapsAndKeepsTheBufferAtTheEnd) {
   for (const Entry& e : [&] {
          CardModel m;
          for (std::int64_t n : {1, 3, 4, 6}) m.records[n] = card(n);
-         return m.entries_of(CAR_BY_VALUE);
+         return m.entries_of(kCarByValue);
        }())
     order.push_back(e.recno);
   ASSERT_GE(order.size(), 2u);

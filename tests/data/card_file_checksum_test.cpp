@@ -31,7 +31,7 @@ using gs::testing::read_file;
 using gs::testing::replace_in_file;
 using gs::testing::TempDir;
 
-constexpr int CARDS = 10;  // card n is "Player n-1"
+constexpr int kCards = 10;  // card n is "Player n-1"
 
 // Whether every card of the file carries the checksum it must, and the
 // numbers of those that do not.
@@ -52,15 +52,15 @@ TEST(CardFileChecksum, EveryWriteStoresTheChecksumOfTheNumberAndTheRecord) {
     file.open();
     ASSERT_EQ(file.error_code(), 0);
     file.get(2);
-    buffer.set_text(CAR_NAME, "player One");  // only the case of a letter differs from what the keys hold
+    buffer.set_text(kCarName, "player One");  // only the case of a letter differs from what the keys hold
     file.put();
     ASSERT_EQ(file.error_code(), 0);
     file.get(3);
-    buffer.set_units(CAR_VALUE, 12345);
+    buffer.set_units(kCarValue, 12345);
     file.put();
     file.get(1);
     file.remove();
-    buffer.set_text(CAR_NAME, "Takes the freed number");
+    buffer.set_text(kCarName, "Takes the freed number");
     file.add();
     EXPECT_EQ(file.current_record(), 1);
     file.begin_batch();
@@ -123,14 +123,14 @@ TEST(CardFileChecksum, EveryReadFindsARecordThatDiffersFromItsChecksum) {
   };
   // Every walk of a key that holds the card (the cards have no team,
   // position or brand).
-  for (const Key* key : {&CAR_BY_SPORT, &CAR_BY_NAME, &CAR_BY_YEAR, &CAR_BY_VALUE})
+  for (const Key* key : {&kCarBySport, &kCarByName, &kCarByYear, &kCarByValue})
     readers.push_back({key->name, "ERROR IN NEXT", [key](CardFile& f, std::int64_t) { gs::testing::walk_key(f, *key); }});
   for (const Damage& d : damages()) {
     for (const Reader& r : readers) {
       const std::string name = std::string(d.name) + ", " + r.name;
       TempDir dir;
       const std::string path = dir.file("CARD.DAT");
-      make_card_file(path, CARDS);
+      make_card_file(path, kCards);
       d.damage(path);
       const std::string log =
           gs::testing::log_of_fatal_read(path, name, [&](CardFile& f) { r.read(f, d.card); });
@@ -141,11 +141,11 @@ TEST(CardFileChecksum, EveryReadFindsARecordThatDiffersFromItsChecksum) {
     // The check of the whole file lists the card.
     TempDir dir;
     const std::string path = dir.file("CARD.DAT");
-    make_card_file(path, CARDS);
+    make_card_file(path, kCards);
     d.damage(path);
     SqliteDriver driver;
     const base::Outcome opened = driver.open(path, OpenMode::Inspect);
-    ASSERT_EQ(opened.code(), FILE_OPENED_READ_ONLY) << opened.text();
+    ASSERT_EQ(opened.code(), kFileOpenedReadOnly) << opened.text();
     std::vector<std::string> problems;
     ASSERT_TRUE(driver.verify(problems).ok());
     const std::string line = "record " + std::to_string(d.card) + ": the record differs from its checksum";
@@ -159,7 +159,7 @@ TEST(CardFileChecksum, EveryReadFindsARecordThatDiffersFromItsChecksum) {
 TEST(CardFileChecksum, AStoredKeyIsCheckedByItsOwnWalkAndByTheCheck) {
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");
-  make_card_file(path, CARDS);
+  make_card_file(path, kCards);
   poke(path, "UPDATE card SET k1 = CAST('GOLZ      ' AS BLOB) WHERE recno = 3");
   {
     CardRecord buffer;
@@ -168,17 +168,17 @@ TEST(CardFileChecksum, AStoredKeyIsCheckedByItsOwnWalkAndByTheCheck) {
     ASSERT_EQ(file.error_code(), 0);
     file.get(3);
     ASSERT_EQ(file.error_code(), 0);
-    EXPECT_EQ(buffer.text(CAR_SPORT), "Golf      ");
-    EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME).size(), static_cast<std::size_t>(CARDS));
+    EXPECT_EQ(buffer.text(kCarSport), "Golf      ");
+    EXPECT_EQ(gs::testing::walk_key(file, kCarByName).size(), static_cast<std::size_t>(kCards));
   }
   const std::string log =
-      gs::testing::log_of_fatal_read(path, "the sport walk", [](CardFile& f) { gs::testing::walk_key(f, CAR_BY_SPORT); });
+      gs::testing::log_of_fatal_read(path, "the sport walk", [](CardFile& f) { gs::testing::walk_key(f, kCarBySport); });
   EXPECT_NE(log.find("ERROR IN NEXT: 36 INVALID DATA FILE (record 3: stored BY_SPORT differs from the record"),
             std::string::npos)
       << log;
   SqliteDriver driver;
   const base::Outcome opened = driver.open(path, OpenMode::Inspect);
-  ASSERT_EQ(opened.code(), FILE_OPENED_READ_ONLY) << opened.text();
+  ASSERT_EQ(opened.code(), kFileOpenedReadOnly) << opened.text();
   std::vector<std::string> problems;
   ASSERT_TRUE(driver.verify(problems).ok());
   EXPECT_NE(std::find(problems.begin(), problems.end(), "record 3: stored BY_SPORT differs from the record"),
@@ -193,7 +193,7 @@ TEST(CardFileChecksum, AnOpeningThatMayWriteGivesAnEarlierFileItsChecksums) {
   for (const bool counts : {false, true}) {
     TempDir dir;
     const std::string path = dir.file("CARD.DAT");
-    make_file_before_checksums(path, CARDS, counts);
+    make_file_before_checksums(path, kCards, counts);
     ASSERT_EQ(query_numbers(path, "PRAGMA user_version"), std::vector<std::int64_t>{1});
     ASSERT_EQ(query_numbers(path, "SELECT count(*) FROM pragma_table_info('card') WHERE name = 'ck'"),
               std::vector<std::int64_t>{0});
@@ -202,19 +202,19 @@ TEST(CardFileChecksum, AnOpeningThatMayWriteGivesAnEarlierFileItsChecksums) {
       CardFile file(buffer, path);
       file.open();
       ASSERT_EQ(file.error_code(), 0) << counts;
-      EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME).size(), static_cast<std::size_t>(CARDS)) << counts;
+      EXPECT_EQ(gs::testing::walk_key(file, kCarByName).size(), static_cast<std::size_t>(kCards)) << counts;
       file.get(4);
-      EXPECT_EQ(buffer.text(CAR_NAME).substr(0, 8), "Player 3") << counts;
+      EXPECT_EQ(buffer.text(kCarName).substr(0, 8), "Player 3") << counts;
     }
-    EXPECT_EQ(query_numbers(path, "PRAGMA user_version"), std::vector<std::int64_t>{SqliteDriver::FORMAT_VERSION});
-    EXPECT_GT(SqliteDriver::FORMAT_VERSION, SqliteDriver::FORMAT_VERSION_BEFORE_CHECKSUMS);
-    EXPECT_EQ(card_checksums(path).size(), static_cast<std::size_t>(CARDS)) << counts;
+    EXPECT_EQ(query_numbers(path, "PRAGMA user_version"), std::vector<std::int64_t>{SqliteDriver::kFormatVersion});
+    EXPECT_GT(SqliteDriver::kFormatVersion, SqliteDriver::kFormatVersionBeforeChecksums);
+    EXPECT_EQ(card_checksums(path).size(), static_cast<std::size_t>(kCards)) << counts;
     EXPECT_EQ(cards_without_their_checksum(path), std::vector<std::int64_t>{}) << counts;
-    EXPECT_EQ(query_numbers(path, "SELECT n FROM counts WHERE what = 0"), std::vector<std::int64_t>{CARDS}) << counts;
-    EXPECT_EQ(open_code(path), NO_ERROR) << counts;
+    EXPECT_EQ(query_numbers(path, "SELECT n FROM counts WHERE what = 0"), std::vector<std::int64_t>{kCards}) << counts;
+    EXPECT_EQ(open_code(path), kNoError) << counts;
     SqliteDriver driver;
     const base::Outcome opened = driver.open(path, OpenMode::Inspect);
-    ASSERT_EQ(opened.code(), FILE_OPENED_READ_ONLY) << opened.text();
+    ASSERT_EQ(opened.code(), kFileOpenedReadOnly) << opened.text();
     std::vector<std::string> problems;
     ASSERT_TRUE(driver.verify(problems).ok());
     EXPECT_EQ(problems, std::vector<std::string>{}) << counts;
@@ -230,30 +230,30 @@ TEST(CardFileChecksum, AnEarlierFileWithACardThatDisagreesIsRefusedUnchanged) {
   for (const bool counts : {false, true}) {
     TempDir dir;
     const std::string path = dir.file("CARD.DAT");
-    make_file_before_checksums(path, CARDS, counts);
+    make_file_before_checksums(path, kCards, counts);
     poke(path, "UPDATE card SET k2 = CAST('PLAYER 7X            ' AS BLOB) WHERE recno = 8; "
                "UPDATE card SET k5 = 1999 WHERE recno = 9");
     const std::string before = read_file(path);
     SqliteDriver driver;
     const base::Outcome opened = driver.open(path, OpenMode::Normal);
-    EXPECT_EQ(opened.code(), INVALID_DATA_FILE) << counts;
+    EXPECT_EQ(opened.code(), kInvalidDataFile) << counts;
     EXPECT_EQ(opened.text(),
               "record 8: stored BY_NAME differs from the record (and 1 more card that disagrees with its "
               "stored keys); a card that disagrees with its stored keys is never given a checksum: the file "
               "is left as it was")
         << counts;
     EXPECT_FALSE(driver.is_open());
-    EXPECT_EQ(open_code(path), INVALID_DATA_FILE) << counts;
+    EXPECT_EQ(open_code(path), kInvalidDataFile) << counts;
     EXPECT_EQ(read_file(path), before) << counts;
     EXPECT_FALSE(gs::testing::file_exists(path + "-journal")) << counts;
   }
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");
-  make_file_before_checksums(path, CARDS, true);
+  make_file_before_checksums(path, kCards, true);
   poke(path, "INSERT INTO card(recno, rec) SELECT 100, rec FROM card WHERE recno = 1");
   // The start: OPEN counts the small file's records (one more than kept)
   // and BUILD makes the new card's keys and checksum.
-  EXPECT_EQ(open_code(path), KEY_FILE_MUST_BE_REBUILT);
+  EXPECT_EQ(open_code(path), kKeyFileMustBeRebuilt);
   EXPECT_EQ(query_numbers(path, "SELECT count(*) FROM card WHERE ck IS NULL"), std::vector<std::int64_t>{1});
   CardRecord buffer;
   CardFile file(buffer, path);
@@ -261,7 +261,7 @@ TEST(CardFileChecksum, AnEarlierFileWithACardThatDisagreesIsRefusedUnchanged) {
   EXPECT_EQ(file.unkeyed_cards(), 1);
   file.get(100);
   ASSERT_EQ(file.error_code(), 0);
-  EXPECT_EQ(buffer.text(CAR_NAME).substr(0, 8), "Player 0");
+  EXPECT_EQ(buffer.text(kCarName).substr(0, 8), "Player 0");
   file.close();
   EXPECT_EQ(cards_without_their_checksum(path), std::vector<std::int64_t>{});
 }
@@ -272,7 +272,7 @@ TEST(CardFileChecksum, AnEarlierFileWithACardThatDisagreesIsRefusedUnchanged) {
 TEST(CardFileChecksum, AnEarlierFileThatMayOnlyBeReadIsCheckedByItsKeys) {
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");
-  make_file_before_checksums(path, CARDS, true);
+  make_file_before_checksums(path, kCards, true);
   poke(path, "UPDATE card SET k1 = CAST('GOLZ      ' AS BLOB) WHERE recno = 3");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   const std::string before = read_file(path);
@@ -280,8 +280,8 @@ TEST(CardFileChecksum, AnEarlierFileThatMayOnlyBeReadIsCheckedByItsKeys) {
     CardRecord buffer;
     CardFile file(buffer, path);
     file.open();
-    ASSERT_EQ(file.error_code(), FILE_OPENED_READ_ONLY);
-    EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME).size(), static_cast<std::size_t>(CARDS));
+    ASSERT_EQ(file.error_code(), kFileOpenedReadOnly);
+    EXPECT_EQ(gs::testing::walk_key(file, kCarByName).size(), static_cast<std::size_t>(kCards));
     file.get(2);
     EXPECT_EQ(file.error_code(), 0);
   }
@@ -293,7 +293,7 @@ TEST(CardFileChecksum, AnEarlierFileThatMayOnlyBeReadIsCheckedByItsKeys) {
     file.open();
     file.get(3);
   });
-  EXPECT_EQ(code, base::FATAL_EXIT_CODE);
+  EXPECT_EQ(code, base::kFatalExitCode);
   EXPECT_NE(read_file(dir.file("CARD.ERR"))
                 .find("ERROR FROM GET: 36 INVALID DATA FILE (record 3: stored BY_SPORT differs from the record"),
             std::string::npos)
@@ -307,10 +307,10 @@ TEST(CardFileChecksum, AnEarlierFileThatMayOnlyBeReadIsCheckedByItsKeys) {
 TEST(CardFileChecksum, BuildRefusesARecordThatDiffersFromItsChecksum) {
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");
-  make_card_file(path, CARDS);
+  make_card_file(path, kCards);
   poke(path, "DROP INDEX card_by_team");
   replace_in_file(path, "Player 3", "PLayer 3");
-  ASSERT_EQ(open_code(path), KEY_FILE_MUST_BE_REBUILT);
+  ASSERT_EQ(open_code(path), kKeyFileMustBeRebuilt);
   const std::string before = read_file(path);
   base::set_error_log_path(dir.file("CARD.ERR"));
   const int code = gs::testing::program_end_code([&] {
@@ -318,7 +318,7 @@ TEST(CardFileChecksum, BuildRefusesARecordThatDiffersFromItsChecksum) {
     CardFile file(buffer, path);
     file.build_keys();
   });
-  EXPECT_EQ(code, base::FATAL_EXIT_CODE);
+  EXPECT_EQ(code, base::kFatalExitCode);
   const std::string log = read_file(dir.file("CARD.ERR"));
   EXPECT_NE(log.find("ERROR IN BUILD: 36 INVALID DATA FILE (record 4: the record differs from its checksum; "
                      "grandstand rebuild makes the file anew from its sound cards)"),

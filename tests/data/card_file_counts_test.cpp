@@ -32,10 +32,10 @@ using gs::testing::patch_file;
 using gs::testing::poke;
 using gs::testing::TempDir;
 
-constexpr int CARDS = 58;
+constexpr int kCards = 58;
 // A file too large for OPEN to count its keys (more than 64 pages): only a
 // walk that reaches an end finds a short index there.
-constexpr int MANY_CARDS = 1500;
+constexpr int kManyCards = 1500;
 
 // The numbers the first row of `sql` gives, read through a connection of
 // the test's own.
@@ -56,7 +56,7 @@ std::vector<std::int64_t> query(const std::string& path, const std::string& sql)
 // its card table gives.
 std::vector<std::int64_t> kept_counts(const std::string& path) {
   std::vector<std::int64_t> kept;
-  for (int what = 0; what <= static_cast<int>(CARD_KEYS.size()); ++what) {
+  for (int what = 0; what <= static_cast<int>(kCardKeys.size()); ++what) {
     const auto n = query(path, "SELECT n FROM counts WHERE what = " + std::to_string(what));
     kept.push_back(n.empty() ? -1 : n[0]);
   }
@@ -74,7 +74,7 @@ std::vector<std::int64_t> table_counts(const std::string& path) {
 void cut_index_to_one_cell(const std::string& path, const std::string& name) {
   const auto root = query(path, "SELECT rootpage FROM sqlite_schema WHERE name = '" + name + "'");
   ASSERT_EQ(root.size(), 1u);
-  const std::int64_t page = (root[0] - 1) * SqliteDriver::PAGE_SIZE;
+  const std::int64_t page = (root[0] - 1) * SqliteDriver::kPageSize;
   const char type = gs::testing::read_file(path)[static_cast<std::size_t>(page)];
   ASSERT_TRUE(type == '\x0a' || type == '\x02') << "a page of an index";
   patch_file(path, page + 3, std::string("\x00\x01", 2));
@@ -85,7 +85,7 @@ void cut_index_to_one_cell(const std::string& path, const std::string& name) {
 void make_sport_index_partial(const std::string& path) {
   poke(path, "DROP INDEX card_by_sport; CREATE INDEX card_by_sport ON card(k1, rn) WHERE k1 IS NOT NULL AND "
              "recno % 2 = 0");
-  poke(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = '" + SqliteDriver::index_sql(CAR_BY_SPORT) +
+  poke(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = '" + SqliteDriver::index_sql(kCarBySport) +
                  "' WHERE name = 'card_by_sport'");
 }
 
@@ -103,38 +103,38 @@ struct ShortIndexCase {
 TEST(CardFileCounts, AShortIndexStopsTheWalkAndHasTheKeysRebuilt) {
   const std::vector<ShortIndexCase> cases = {
       {"the name index's root cut to one cell", [](const std::string& p) { cut_index_to_one_cell(p, "card_by_name"); },
-       &CAR_BY_NAME, [](CardFile& f) { gs::testing::walk_key(f, CAR_BY_NAME); }, "ERROR IN NEXT"},
-      {"the sport index over half the cards", make_sport_index_partial, &CAR_BY_SPORT,
-       [](CardFile& f) { gs::testing::walk_key(f, CAR_BY_SPORT); }, "ERROR IN NEXT"},
-      {"the same, walked backwards", make_sport_index_partial, &CAR_BY_SPORT,
+       &kCarByName, [](CardFile& f) { gs::testing::walk_key(f, kCarByName); }, "ERROR IN NEXT"},
+      {"the sport index over half the cards", make_sport_index_partial, &kCarBySport,
+       [](CardFile& f) { gs::testing::walk_key(f, kCarBySport); }, "ERROR IN NEXT"},
+      {"the same, walked backwards", make_sport_index_partial, &kCarBySport,
        [](CardFile& f) {
-         f.start_walk(CAR_BY_SPORT);
+         f.start_walk(kCarBySport);
          while (!f.at_start()) f.previous();
        },
        "ERROR IN PREVIOUS"},
-      {"the same, paged with SKIP as a browse pages", make_sport_index_partial, &CAR_BY_SPORT,
+      {"the same, paged with SKIP as a browse pages", make_sport_index_partial, &kCarBySport,
        [](CardFile& f) {
-         f.start_walk(CAR_BY_SPORT);
+         f.start_walk(kCarBySport);
          f.next();
          while (!f.at_end()) f.skip(5);
        },
        "ERROR IN SKIP"},
       {"the same, paged as a browse pages: a seek from each page's last row", make_sport_index_partial,
-       &CAR_BY_SPORT,
+       &kCarBySport,
        [](CardFile& f) {
-         f.start_walk(CAR_BY_SPORT);
+         f.start_walk(kCarBySport);
          for (int page = 0; page < 200; ++page) {
            for (int row = 0; row < 17 && !f.at_end(); ++row) f.next();
            if (f.at_end()) break;
-           f.start_walk(CAR_BY_SPORT, CAR_BY_SPORT, f.current_record());
+           f.start_walk(kCarBySport, kCarBySport, f.current_record());
            f.next();
          }
        },
        "ERROR IN NEXT"},
       {"the same, read as a report reads: GET, SKIP -1, NEXT at every card", make_sport_index_partial,
-       &CAR_BY_SPORT,
+       &kCarBySport,
        [](CardFile& f) {
-         f.start_walk(CAR_BY_SPORT);
+         f.start_walk(kCarBySport);
          while (!f.at_end()) {
            f.next();
            const std::int64_t at = f.current_record();
@@ -149,21 +149,21 @@ TEST(CardFileCounts, AShortIndexStopsTheWalkAndHasTheKeysRebuilt) {
   for (const auto& c : cases) {
     TempDir dir;
     const std::string path = dir.file("CARD.DAT");
-    make_card_file(path, MANY_CARDS);
+    make_card_file(path, kManyCards);
     ASSERT_GT(gs::testing::pages_of(path), 64u);
     c.damage(path);
     const std::string log = gs::testing::log_of_fatal_read(path, c.name, c.walk);
     EXPECT_NE(log.find(std::string(c.words) + ": 36 INVALID DATA FILE"), std::string::npos) << c.name << "\n" << log;
     EXPECT_NE(log.find(std::string("the index of ") + c.key->name + " holds "), std::string::npos) << c.name << log;
-    EXPECT_NE(log.find("the file counts " + std::to_string(MANY_CARDS)), std::string::npos) << c.name << log;
-    EXPECT_EQ(open_code(path), KEY_FILE_MUST_BE_REBUILT) << c.name;
+    EXPECT_NE(log.find("the file counts " + std::to_string(kManyCards)), std::string::npos) << c.name << log;
+    EXPECT_EQ(open_code(path), kKeyFileMustBeRebuilt) << c.name;
     CardRecord buffer;
     CardFile file(buffer, path);
     file.build_keys();
     file.close();
-    EXPECT_EQ(open_code(path), NO_ERROR) << c.name;
+    EXPECT_EQ(open_code(path), kNoError) << c.name;
     file.open();
-    EXPECT_EQ(gs::testing::walk_key(file, *c.key).size(), static_cast<std::size_t>(MANY_CARDS)) << c.name;
+    EXPECT_EQ(gs::testing::walk_key(file, *c.key).size(), static_cast<std::size_t>(kManyCards)) << c.name;
   }
 }
 
@@ -182,19 +182,19 @@ TEST(CardFileCounts, OpenCountsTheKeysOfASmallFile) {
   for (const auto& [name, damage] : cases) {
     TempDir dir;
     const std::string path = dir.file("CARD.DAT");
-    make_card_file(path, CARDS);
+    make_card_file(path, kCards);
     ASSERT_LE(gs::testing::pages_of(path), 64u);
     damage(path);
-    EXPECT_EQ(open_code(path), KEY_FILE_MUST_BE_REBUILT) << name;
+    EXPECT_EQ(open_code(path), kKeyFileMustBeRebuilt) << name;
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_EQ(open_code(path), FILE_OPENED_READ_ONLY) << name;
+    EXPECT_EQ(open_code(path), kFileOpenedReadOnly) << name;
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     {
       CardRecord buffer;
       CardFile file(buffer, path);
       file.build_keys();
     }
-    EXPECT_EQ(open_code(path), NO_ERROR) << name;
+    EXPECT_EQ(open_code(path), kNoError) << name;
     EXPECT_EQ(kept_counts(path), table_counts(path)) << name;
   }
 }
@@ -205,12 +205,12 @@ TEST(CardFileCounts, OpenCountsTheKeysOfASmallFile) {
 TEST(CardFileCounts, AWholeIndexNeverStopsAWalk) {
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");
-  make_card_file(path, CARDS);
+  make_card_file(path, kCards);
   const auto counts = table_counts(path);
   CardRecord buffer;
   CardFile file(buffer, path);
   file.open();
-  for (const Key* key : CARD_KEYS) {
+  for (const Key* key : kCardKeys) {
     const auto forward = gs::testing::walk_key(file, *key);
     EXPECT_EQ(forward.size(), static_cast<std::size_t>(counts[static_cast<std::size_t>(key->number)])) << key->name;
     file.start_walk(*key);
@@ -222,7 +222,7 @@ TEST(CardFileCounts, AWholeIndexNeverStopsAWalk) {
     EXPECT_EQ(back, forward.size()) << key->name;
   }
   file.close();
-  EXPECT_EQ(open_code(path), NO_ERROR);
+  EXPECT_EQ(open_code(path), kNoError);
 }
 
 // The counts move with every ADD, PUT and DELETE, inside a batch too, and a
@@ -237,15 +237,15 @@ TEST(CardFileCounts, TheCountsKeepStepWithEveryWrite) {
     CardFile file(buffer, path);
     file.open();
     file.get(3);
-    buffer.set_text(CAR_TEAM, "");  // out of the team key
+    buffer.set_text(kCarTeam, "");  // out of the team key
     file.put();
     file.get(1);  // value 0: out of the value key; given a value it comes in
-    buffer.set_units(CAR_VALUE, 250);
+    buffer.set_units(kCarValue, 250);
     file.put();
     file.get(4);
     file.remove();
     buffer.clear();
-    buffer.set_text(CAR_SPORT, "Golf");
+    buffer.set_text(kCarSport, "Golf");
     file.add();
     file.begin_batch();
     for (int i = 0; i < 5; ++i) file.add();
@@ -269,7 +269,7 @@ TEST(CardFileCounts, TheCountsKeepStepWithEveryWrite) {
 TEST(CardFileCounts, AFileWithoutCountsGetsThemWhenItMayBeWritten) {
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");
-  make_card_file(path, CARDS);
+  make_card_file(path, kCards);
   poke(path, "DROP TABLE counts");
   EXPECT_EQ(kept_counts(path)[0], -1);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
@@ -277,8 +277,8 @@ TEST(CardFileCounts, AFileWithoutCountsGetsThemWhenItMayBeWritten) {
     CardRecord buffer;
     CardFile file(buffer, path);
     file.open();
-    EXPECT_EQ(file.error_code(), FILE_OPENED_READ_ONLY);
-    EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME).size(), static_cast<std::size_t>(CARDS));
+    EXPECT_EQ(file.error_code(), kFileOpenedReadOnly);
+    EXPECT_EQ(gs::testing::walk_key(file, kCarByName).size(), static_cast<std::size_t>(kCards));
   }
   EXPECT_EQ(kept_counts(path)[0], -1);
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
@@ -291,7 +291,7 @@ TEST(CardFileCounts, AFileWithoutCountsGetsThemWhenItMayBeWritten) {
   EXPECT_EQ(kept_counts(path), table_counts(path));
   // A counts table of another shape is not the card file's.
   poke(path, "DROP TABLE counts; CREATE TABLE counts(what INTEGER, n TEXT)");
-  EXPECT_EQ(open_code(path), INVALID_DATA_FILE);
+  EXPECT_EQ(open_code(path), kInvalidDataFile);
 }
 
 // The ways cards leave the card table behind the program's back: a row
@@ -318,9 +318,9 @@ std::vector<LostCardsCase> lost_cards_cases() {
       {"a small file: a row deleted by another program", 10, delete_row},
       {"a small file: the card table's cell count lowered", 10, lower_cells},
       {"a small file: the card table's root swapped with a leaf", 10, swap_root},
-      {"a large file: a row deleted by another program", MANY_CARDS, delete_row},
-      {"a large file: the last leaf's cell count lowered", MANY_CARDS, lower_cells},
-      {"a large file: the card table's root swapped with its last leaf", MANY_CARDS, swap_root},
+      {"a large file: a row deleted by another program", kManyCards, delete_row},
+      {"a large file: the last leaf's cell count lowered", kManyCards, lower_cells},
+      {"a large file: the card table's root swapped with its last leaf", kManyCards, swap_root},
   };
 }
 
@@ -352,15 +352,15 @@ TEST(CardFileCounts, ACardTableShortOfTheCountIsRefusedNeverCountedAfresh) {
       CardRecord buffer;
       CardFile file(buffer, path);
       file.open();
-      EXPECT_EQ(file.error_code(), INVALID_DATA_FILE);
+      EXPECT_EQ(file.error_code(), kInvalidDataFile);
       EXPECT_EQ(file.reason(),
                 "INVALID DATA FILE: " + std::to_string(gone) + (gone == 1 ? " CARD MISSING" : " CARDS MISSING"));
       EXPECT_FALSE(file.is_open());
       ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-      EXPECT_EQ(open_code(path), INVALID_DATA_FILE) << "open for reading only";
+      EXPECT_EQ(open_code(path), kInvalidDataFile) << "open for reading only";
       ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     } else {
-      EXPECT_EQ(open_code(path), NO_ERROR) << "a large file is not counted at OPEN";
+      EXPECT_EQ(open_code(path), kNoError) << "a large file is not counted at OPEN";
     }
     base::set_error_log_path(error_log_beside(path));
     const int code = gs::testing::program_end_code([&] {
@@ -368,7 +368,7 @@ TEST(CardFileCounts, ACardTableShortOfTheCountIsRefusedNeverCountedAfresh) {
       CardFile file(buffer, path);
       file.build_keys();
     });
-    EXPECT_EQ(code, base::FATAL_EXIT_CODE);
+    EXPECT_EQ(code, base::kFatalExitCode);
     const std::string log = gs::testing::read_file(error_log_beside(path));
     EXPECT_NE(log.find("ERROR IN BUILD: 36 INVALID DATA FILE (" + missing_words(left, c.cards) +
                        "; nothing was changed; run grandstand check)"),
@@ -387,16 +387,16 @@ TEST(CardFileCounts, ACardTableShortOfTheCountIsRefusedNeverCountedAfresh) {
 TEST(CardFileCounts, AWalkShortOfMissingCardsStopsAndTheNextOpenRefusesTheFile) {
   TempDir dir;
   const std::string path = dir.file("CARD.DAT");
-  make_card_file(path, MANY_CARDS);
+  make_card_file(path, kManyCards);
   poke(path, "DELETE FROM card WHERE recno = 3");
   const std::string log = gs::testing::log_of_fatal_read(path, "the name walk",
-                                                         [](CardFile& f) { gs::testing::walk_key(f, CAR_BY_NAME); });
+                                                         [](CardFile& f) { gs::testing::walk_key(f, kCarByName); });
   EXPECT_NE(log.find("ERROR IN NEXT: 36 INVALID DATA FILE (the index of BY_NAME holds 1499 entries, the file counts "
-                     "1500; " + missing_words(MANY_CARDS - 1, MANY_CARDS) + "; run grandstand check)"),
+                     "1500; " + missing_words(kManyCards - 1, kManyCards) + "; run grandstand check)"),
             std::string::npos)
       << log;
-  EXPECT_EQ(open_code(path), INVALID_DATA_FILE);
-  EXPECT_EQ(kept_counts(path)[0], MANY_CARDS);
+  EXPECT_EQ(open_code(path), kInvalidDataFile);
+  EXPECT_EQ(kept_counts(path)[0], kManyCards);
 }
 
 // A read of every card in record-number order, held against the count: a
@@ -405,14 +405,14 @@ TEST(CardFileCounts, AWalkShortOfMissingCardsStopsAndTheNextOpenRefusesTheFile) 
 TEST(CardFileCounts, AReadOfEveryCardIsHeldAgainstTheCount) {
   const std::vector<std::tuple<const char*, std::string, std::string>> cases = {
       {"a whole file", "", ""},
-      {"a row deleted", "DELETE FROM card WHERE recno = 3", missing_words(MANY_CARDS - 1, MANY_CARDS)},
+      {"a row deleted", "DELETE FROM card WHERE recno = 3", missing_words(kManyCards - 1, kManyCards)},
       {"a card at number 0", "UPDATE card SET recno = 0 WHERE recno = 5",
        "the file counts 1500 cards, 1499 could be read; card 0 could not be read"},
   };
   for (const auto& [name, sql, words] : cases) {
     TempDir dir;
     const std::string path = dir.file("CARD.DAT");
-    make_card_file(path, MANY_CARDS);
+    make_card_file(path, kManyCards);
     if (!sql.empty()) poke(path, sql);
     auto read_all = [](CardFile& f) {
       std::int64_t read = 0;
@@ -426,7 +426,7 @@ TEST(CardFileCounts, AReadOfEveryCardIsHeldAgainstTheCount) {
       read_all(file);
       std::int64_t counted = 0;
       EXPECT_TRUE(file.counted_cards(counted)) << name;
-      EXPECT_EQ(counted, MANY_CARDS) << name;
+      EXPECT_EQ(counted, kManyCards) << name;
       continue;
     }
     const std::string log = gs::testing::log_of_fatal_read(path, name, read_all);

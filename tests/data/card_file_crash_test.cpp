@@ -51,13 +51,13 @@ CardRecord random_card(std::mt19937& rng) {
   static const char* const sports[] = {"Baseball", "Hockey", "golf", ""};
   static const char* const teams[] = {"Yankees", "Cubs", "", "yankees"};
   CardRecord r;
-  r.set_text(CAR_SPORT, sports[rng() % 4]);
-  r.set_text(CAR_NAME, "Player " + std::to_string(rng() % 1000));
-  r.set_text(CAR_TEAM, teams[rng() % 4]);
-  r.set_text(CAR_POSITION, rng() % 2 ? "P" : "SS");
-  r.set_units(CAR_YEAR, static_cast<std::int64_t>(rng() % 3) == 0 ? 0 : 1900 + static_cast<std::int64_t>(rng() % 120));
-  r.set_text(CAR_BRAND, "Topps");
-  r.set_units(CAR_VALUE, static_cast<std::int64_t>(rng() % 20000) - 5000);
+  r.set_text(kCarSport, sports[rng() % 4]);
+  r.set_text(kCarName, "Player " + std::to_string(rng() % 1000));
+  r.set_text(kCarTeam, teams[rng() % 4]);
+  r.set_text(kCarPosition, rng() % 2 ? "P" : "SS");
+  r.set_units(kCarYear, static_cast<std::int64_t>(rng() % 3) == 0 ? 0 : 1900 + static_cast<std::int64_t>(rng() % 120));
+  r.set_text(kCarBrand, "Topps");
+  r.set_units(kCarValue, static_cast<std::int64_t>(rng() % 20000) - 5000);
   return r;
 }
 
@@ -73,7 +73,7 @@ Cards read_all_and_check_keys(const std::string& path, std::int64_t highest) {
     file.get(n);
     if (file.error_code() == 0) cards[n] = buffer;
   }
-  for (const Key* key : CARD_KEYS) {
+  for (const Key* key : kCardKeys) {
     std::vector<std::pair<KeyValue, std::int64_t>> want;
     for (const auto& [n, r] : cards)
       if (!key_excludes(*key, r)) want.push_back({key_value(*key, r), n});
@@ -292,8 +292,8 @@ TEST(CardFileCrash, AWriteErrorStopsTheProgramAndKeepsTheFileAsItWas) {
     void (*write)(CardFile&, CardRecord&);
   };
   const Case cases[] = {
-      {"ERROR IN ADD", [](CardFile& f, CardRecord& b) { b.set_text(CAR_NAME, "New"); f.add(); }},
-      {"ERROR IN PUT", [](CardFile& f, CardRecord& b) { f.get(2); b.set_text(CAR_NAME, "Changed"); f.put(); }},
+      {"ERROR IN ADD", [](CardFile& f, CardRecord& b) { b.set_text(kCarName, "New"); f.add(); }},
+      {"ERROR IN PUT", [](CardFile& f, CardRecord& b) { f.get(2); b.set_text(kCarName, "Changed"); f.put(); }},
       {"ERROR IN DELETE", [](CardFile& f, CardRecord&) { f.get(2); f.remove(); }},
   };
   for (const Case& c : cases) {

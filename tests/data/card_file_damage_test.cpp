@@ -54,60 +54,60 @@ TEST(CardFileDamage, OpenRefusesEverythingACardFileDoesNotHold) {
       {"a NULL layout row", [](const std::string&, std::string& p) {
          make_card_file(p, 2);
          poke_past_not_null(p, "UPDATE layout SET signature = NULL");
-       }, INVALID_DATA_FILE},
-      {"no layout row", ours("DELETE FROM layout"), INVALID_DATA_FILE},
-      {"a second layout row", ours("INSERT INTO layout SELECT signature FROM layout"), INVALID_DATA_FILE},
+       }, kInvalidDataFile},
+      {"no layout row", ours("DELETE FROM layout"), kInvalidDataFile},
+      {"a second layout row", ours("INSERT INTO layout SELECT signature FROM layout"), kInvalidDataFile},
       {"a signature with a zero byte and more",
-       ours("UPDATE layout SET signature = signature || CAST(x'00' AS TEXT) || 'junk'"), INVALID_DATA_FILE},
+       ours("UPDATE layout SET signature = signature || CAST(x'00' AS TEXT) || 'junk'"), kInvalidDataFile},
       {"a signature held as bytes", ours("UPDATE layout SET signature = CAST(signature AS BLOB)"),
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
       {"a signature with more after it", ours("UPDATE layout SET signature = signature || ';8 BY_X'"),
-       INVALID_DATA_FILE_MATCH},
-      {"a trigger", ours("CREATE TRIGGER t AFTER INSERT ON card BEGIN DELETE FROM card; END"), INVALID_DATA_FILE},
-      {"a view", ours("CREATE VIEW v AS SELECT * FROM card"), INVALID_DATA_FILE},
-      {"an index of its own", ours("CREATE INDEX extra ON card(k1)"), INVALID_DATA_FILE},
-      {"a table of its own", ours("CREATE TABLE extra(x)"), INVALID_DATA_FILE},
-      {"statistics", ours("ANALYZE"), INVALID_DATA_FILE},
+       kInvalidDataFileMatch},
+      {"a trigger", ours("CREATE TRIGGER t AFTER INSERT ON card BEGIN DELETE FROM card; END"), kInvalidDataFile},
+      {"a view", ours("CREATE VIEW v AS SELECT * FROM card"), kInvalidDataFile},
+      {"an index of its own", ours("CREATE INDEX extra ON card(k1)"), kInvalidDataFile},
+      {"a table of its own", ours("CREATE TABLE extra(x)"), kInvalidDataFile},
+      {"statistics", ours("ANALYZE"), kInvalidDataFile},
       {"freed of another shape",
        ours("DROP TABLE freed; CREATE TABLE freed(seq INTEGER PRIMARY KEY, recno TEXT NOT NULL UNIQUE)"),
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
       {"a header of another write version",
        [](const std::string&, std::string& p) {
          make_card_file(p, 2);
          patch_file(p, 18, "\x03");
        },
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
       {"a header that keeps readers out",
        [](const std::string&, std::string& p) {
          make_card_file(p, 2);
          patch_file(p, 19, "\x03");
        },
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
       {"an unknown schema format",
        [](const std::string&, std::string& p) {
          make_card_file(p, 2);
          patch_file(p, 47, "\x05");
        },
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
       {"the records' first page damaged",  // page 2 holds the card table
        [](const std::string&, std::string& p) {
          make_card_file(p, 2);
          patch_file(p, 4096, std::string(8, '\x00'));
        },
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
       {"a link to a card file",
        [](const std::string& d, std::string& p) {
          make_card_file(d + "/REAL.DAT", 2);
          ASSERT_EQ(::symlink((d + "/REAL.DAT").c_str(), p.c_str()), 0);
        },
-       NO_ERROR},
+       kNoError},
       {"a read-only file with an index missing",
        [](const std::string&, std::string& p) {
          make_card_file(p, 2);
          poke(p, "DROP INDEX card_by_team");
          ::chmod(p.c_str(), 0444);
        },
-       FILE_OPENED_READ_ONLY},
+       kFileOpenedReadOnly},
       {"a directory marked read-only",
        [](const std::string& d, std::string& p) {
          ::mkdir((d + "/sub").c_str(), 0755);
@@ -115,7 +115,7 @@ TEST(CardFileDamage, OpenRefusesEverythingACardFileDoesNotHold) {
          make_card_file(p, 2);
          ::chmod((d + "/sub").c_str(), 0555);
        },
-       FILE_OPENED_READ_ONLY},
+       kFileOpenedReadOnly},
   };
   expect_open_codes(cases);
 }
@@ -133,11 +133,11 @@ TEST(CardFileDamage, AHeaderOfAnotherWriteVersionIsAnInvalidFile) {
     CardRecord buffer;
     CardFile file(buffer, path);
     file.open();
-    EXPECT_EQ(file.error_code(), INVALID_DATA_FILE) << int(version);
+    EXPECT_EQ(file.error_code(), kInvalidDataFile) << int(version);
     EXPECT_FALSE(file.is_open());
     SqliteDriver driver;
     const base::Outcome opened = driver.open(path, OpenMode::Normal);
-    EXPECT_EQ(opened.code(), INVALID_DATA_FILE);
+    EXPECT_EQ(opened.code(), kInvalidDataFile);
     EXPECT_EQ(opened.text(), "header: the file format's write and read versions are " +
                                  std::to_string(static_cast<unsigned char>(version)) + " and 1, a card file's 1 and 1");
     EXPECT_EQ(gs::testing::read_file(path), before);
@@ -153,7 +153,7 @@ TEST(CardFileDamage, ALinkedFileIsReadAndWrittenWhereItLies) {
     CardFile file(buffer, dir.file("CARD.DAT"));
     file.open();
     ASSERT_EQ(file.error_code(), 0);
-    buffer.set_text(CAR_NAME, "Linked");
+    buffer.set_text(kCarName, "Linked");
     file.add();
     ASSERT_EQ(file.error_code(), 0);
     EXPECT_EQ(file.current_record(), 3);
@@ -162,7 +162,7 @@ TEST(CardFileDamage, ALinkedFileIsReadAndWrittenWhereItLies) {
   CardFile real(buffer, dir.file("REAL.DAT"));
   real.get(3);
   ASSERT_EQ(real.error_code(), 0);
-  EXPECT_EQ(buffer.text(CAR_NAME).substr(0, 6), "Linked");
+  EXPECT_EQ(buffer.text(kCarName).substr(0, 6), "Linked");
   // A link to a file not there yet: CREATE makes the file it names.
   ASSERT_EQ(::symlink(dir.file("NEW.DAT").c_str(), dir.file("LINK.DAT").c_str()), 0);
   CardFile linked(buffer, dir.file("LINK.DAT"));
@@ -189,23 +189,23 @@ void walk(CardFile& file, const Key& key) {
 TEST(CardFileDamage, EveryReadChecksWhatItReturns) {
   const std::vector<ReadCase> cases = {
       {"a stored name that differs from the record", "UPDATE card SET k2 = x'00' WHERE recno = 3", "ERROR IN NEXT",
-       [](CardFile& f) { walk(f, CAR_BY_NAME); }},
+       [](CardFile& f) { walk(f, kCarByName); }},
       {"a record too short", "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = x'0000' WHERE recno = 2",
        "ERROR FROM GET", [](CardFile& f) { f.get(2); }},
       {"a record held as text",
        "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = CAST(rec AS TEXT) WHERE recno = 2",
-       "ERROR IN NEXT", [](CardFile& f) { walk(f, CAR_BY_YEAR); }},
+       "ERROR IN NEXT", [](CardFile& f) { walk(f, kCarByYear); }},
       {"a record number out of range", "UPDATE card SET recno = 1099511627776 WHERE recno = 2", "ERROR IN NEXT",
-       [](CardFile& f) { walk(f, CAR_BY_SPORT); }},
+       [](CardFile& f) { walk(f, kCarBySport); }},
       {"a key value for a card the key leaves out",
        "UPDATE card SET k3 = CAST('AAAAAAAAAAA' AS BLOB) WHERE recno = 2; UPDATE counts SET n = n + 1 WHERE what = 3",
-       "ERROR IN NEXT", [](CardFile& f) { walk(f, CAR_BY_TEAM); }},
+       "ERROR IN NEXT", [](CardFile& f) { walk(f, kCarByTeam); }},
       {"a year held as text", "UPDATE card SET k5 = 'x' WHERE recno = 2", "ERROR IN NEXT",
-       [](CardFile& f) { walk(f, CAR_BY_YEAR); }},
+       [](CardFile& f) { walk(f, kCarByYear); }},
       {"a report's group break over a changed key",  // GET, SKIP -1, NEXT, as the reports do
        "UPDATE card SET k1 = CAST('AAAAAAAAAA' AS BLOB) WHERE recno = 4", "ERROR IN NEXT",
        [](CardFile& f) {
-         f.start_walk(CAR_BY_SPORT);
+         f.start_walk(kCarBySport);
          for (int i = 0; i < 100 && !f.at_end(); ++i) {
            f.next();
            f.get(1);
@@ -242,18 +242,18 @@ TEST(CardFileDamage, AFreedNumberIsCheckedBeforeItIsUsed) {
     CardFile file(buffer, path);
     file.open();
     ASSERT_EQ(file.error_code(), 0) << bad;
-    buffer.set_text(CAR_NAME, "New");
+    buffer.set_text(kCarName, "New");
     file.add();
     EXPECT_EQ(file.error_code(), 0) << bad;
     EXPECT_EQ(file.current_record(), 3) << bad;
-    buffer.set_text(CAR_NAME, "Newer");
+    buffer.set_text(kCarName, "Newer");
     file.add();  // the freed list is used up: one past the highest
     EXPECT_EQ(file.current_record(), 5) << bad;
     file.get(2);
-    EXPECT_EQ(buffer.text(CAR_NAME).substr(0, 8), "Player 1") << bad;
+    EXPECT_EQ(buffer.text(kCarName).substr(0, 8), "Player 1") << bad;
     file.get(3);
-    EXPECT_EQ(buffer.text(CAR_NAME).substr(0, 3), "New") << bad;
-    EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME), (std::vector<std::int64_t>{3, 5, 1, 2, 4})) << bad;
+    EXPECT_EQ(buffer.text(kCarName).substr(0, 3), "New") << bad;
+    EXPECT_EQ(gs::testing::walk_key(file, kCarByName), (std::vector<std::int64_t>{3, 5, 1, 2, 4})) << bad;
   }
 }
 
@@ -293,7 +293,7 @@ TEST(CardFileDamage, AFileInADirectoryTheUserCannotWriteOpensReadOnly) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot take a user without write access to the directory";
-  EXPECT_EQ(WEXITSTATUS(status), FILE_OPENED_READ_ONLY);
+  EXPECT_EQ(WEXITSTATUS(status), kFileOpenedReadOnly);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(CardFileEdges, AJournalThatDoesNotFitTheFileIsNeverPutBack) {
     write_file(path + "-journal", c.make(pages_of(path)));
     const std::string data = read_file(path), journal_bytes = read_file(path + "-journal");
     const Opened o = open_and_tell(path);
-    EXPECT_EQ(o.code, INVALID_DATA_FILE) << c.name;
+    EXPECT_EQ(o.code, kInvalidDataFile) << c.name;
     EXPECT_EQ(o.reason, "INVALID DATA FILE: BAD JOURNAL") << c.name;
     EXPECT_EQ(read_file(path), data) << c.name;
     EXPECT_EQ(read_file(path + "-journal"), journal_bytes) << c.name;
@@ -82,7 +82,7 @@ TEST(CardFileEdges, AJournalThatDoesNotFitTheFileIsNeverPutBack) {
     CardRecord buffer;
     CardFile file(buffer, path);
     file.create();
-    EXPECT_EQ(file.error_code(), INVALID_DATA_FILE) << c.name;
+    EXPECT_EQ(file.error_code(), kInvalidDataFile) << c.name;
     EXPECT_EQ(read_file(path), data) << c.name;
     EXPECT_EQ(read_file(path + "-journal"), journal_bytes) << c.name;
   }
@@ -128,24 +128,24 @@ TEST(CardFileEdges, WhatIsNotARegularFileIsNamedNotWaitedFor) {
          make_card_file(p, 2);
          ::mkfifo((p + "-journal").c_str(), 0644);
        },
-       ACCESS_DENIED, "ACCESS DENIED: JOURNAL IS A FIFO"},
+       kAccessDenied, "ACCESS DENIED: JOURNAL IS A FIFO"},
       {"directory journal",
        [](const std::string& p) {
          make_card_file(p, 2);
          ::mkdir((p + "-journal").c_str(), 0755);
        },
-       ACCESS_DENIED, "ACCESS DENIED: JOURNAL IS A DIRECTORY"},
+       kAccessDenied, "ACCESS DENIED: JOURNAL IS A DIRECTORY"},
       {"journal linked to nothing",
        [](const std::string& p) {
          make_card_file(p, 2);
          ::symlink("nowhere", (p + "-journal").c_str());
        },
-       ACCESS_DENIED, "ACCESS DENIED: JOURNAL IS A LINK TO NOTHING"},
-      {"FIFO card file", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, ACCESS_DENIED,
+       kAccessDenied, "ACCESS DENIED: JOURNAL IS A LINK TO NOTHING"},
+      {"FIFO card file", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, kAccessDenied,
        "ACCESS DENIED: A FIFO"},
-      {"device card file", [](const std::string& p) { ::symlink("/dev/null", p.c_str()); }, ACCESS_DENIED,
+      {"device card file", [](const std::string& p) { ::symlink("/dev/null", p.c_str()); }, kAccessDenied,
        "ACCESS DENIED: A DEVICE"},
-      {"directory card file", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, ACCESS_DENIED,
+      {"directory card file", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, kAccessDenied,
        "ACCESS DENIED: A DIRECTORY"},
   };
   for (const Case& c : cases) {
@@ -177,9 +177,9 @@ TEST(CardFileEdges, ALinkToNothingIsNeverRemoved) {
   {
     CardFile file(buffer, path);
     file.open();
-    EXPECT_EQ(file.error_code(), FILE_NOT_FOUND);
+    EXPECT_EQ(file.error_code(), kFileNotFound);
     file.create();
-    EXPECT_EQ(file.error_code(), PATH_NOT_FOUND);
+    EXPECT_EQ(file.error_code(), kPathNotFound);
   }
   struct stat st{};
   ASSERT_EQ(::lstat(path.c_str(), &st), 0);
@@ -203,7 +203,7 @@ TEST(CardFileEdges, ACreateInADirectoryNobodyMayWriteIsRefused) {
   CardRecord buffer;
   CardFile file(buffer, sealed + "/CARD.DAT");
   file.create();
-  EXPECT_EQ(file.error_code(), ACCESS_DENIED);
+  EXPECT_EQ(file.error_code(), kAccessDenied);
   EXPECT_EQ(file.reason(), "ACCESS DENIED");
   EXPECT_FALSE(file.is_open());
   EXPECT_FALSE(file_exists(sealed + "/CARD.DAT"));
@@ -222,18 +222,18 @@ TEST(CardFileEdges, OpenRefusesWhatCreateWouldNotHaveMade) {
          gs::testing::poke(p, "DROP INDEX card_by_year; "
                               "CREATE UNIQUE INDEX card_by_year ON card(k5, rn) WHERE k5 IS NOT NULL");
        },
-       INVALID_KEY_FILE},
+       kInvalidKeyFile},
       {"a key index with another WHERE",
        [](const std::string& p) {
          gs::testing::poke(p, "DROP INDEX card_by_year; CREATE INDEX card_by_year ON card(k5, rn)");
        },
-       INVALID_KEY_FILE},
+       kInvalidKeyFile},
       {"write-ahead-log mode", [](const std::string& p) { gs::testing::poke(p, "PRAGMA journal_mode=WAL"); },
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
       {"another page size", [](const std::string& p) { gs::testing::poke(p, "PRAGMA page_size=8192; VACUUM"); },
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
       {"text in UTF-16", [](const std::string& p) { gs::testing::patch_file(p, 56, std::string("\0\0\0\2", 4)); },
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -255,7 +255,7 @@ TEST(CardFileEdges, CreateMakesTheFileOpenAccepts) {
   make_card_file(path, 1);
   const std::string bytes = read_file(path);
   ASSERT_GE(bytes.size(), 100u);
-  EXPECT_EQ(static_cast<unsigned char>(bytes[16]) << 8 | static_cast<unsigned char>(bytes[17]), SqliteDriver::PAGE_SIZE);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[16]) << 8 | static_cast<unsigned char>(bytes[17]), SqliteDriver::kPageSize);
   EXPECT_EQ(bytes.substr(18, 2), std::string("\1\1", 2));  // rollback journal, not write-ahead log
   EXPECT_EQ(bytes.substr(56, 4), std::string("\0\0\0\1", 4));  // UTF-8
   EXPECT_EQ(gs::testing::open_code(path), 0);
@@ -282,12 +282,12 @@ TEST(CardFileEdges, AnotherProgramWritingTheFileStopsTheNextWrite) {
   const std::string changed = read_file(path);
   for (const char* op : {"ADD", "PUT", "DELETE"}) {
     const int stop = gs::testing::program_end_code([&] {
-      buffer.set_text(CAR_NAME, "Mine");
+      buffer.set_text(kCarName, "Mine");
       if (std::string(op) == "ADD") file.add();
       if (std::string(op) == "PUT") file.put();
       if (std::string(op) == "DELETE") file.remove();
     });
-    EXPECT_EQ(stop, base::FATAL_EXIT_CODE) << op;
+    EXPECT_EQ(stop, base::kFatalExitCode) << op;
     EXPECT_NE(read_file(dir.file("CARD.ERR")).find(std::string("ERROR IN ") + op +
                                                    ": 34 FILE CHANGED BY ANOTHER PROGRAM"),
               std::string::npos)
@@ -307,13 +307,13 @@ TEST(CardFileEdges, TheHighestNumberInUseLeavesTheFreeOnesToAdd) {
   ASSERT_EQ(file.error_code(), 0);
   std::vector<std::int64_t> given;
   for (int i = 0; i < 3; ++i) {
-    buffer.set_text(CAR_NAME, "New " + std::to_string(i));
+    buffer.set_text(kCarName, "New " + std::to_string(i));
     file.add();
     ASSERT_EQ(file.error_code(), 0);
     given.push_back(file.current_record());
   }
   EXPECT_EQ(given, (std::vector<std::int64_t>{2, 5, 6}));
-  EXPECT_EQ(error_text(RECORD_NUMBERS_EXHAUSTED), "NO RECORD NUMBER LEFT");
+  EXPECT_EQ(error_text(kRecordNumbersExhausted), "NO RECORD NUMBER LEFT");
 }
 
 TEST(CardFileEdges, AFileSizeLimitIsAFullDisk) {
@@ -328,8 +328,8 @@ TEST(CardFileEdges, AFileSizeLimitIsAFullDisk) {
     CardFile file(buffer, path);
     file.open();
     for (int i = 0; i < 100000; ++i) {
-      buffer.set_text(CAR_NAME, "Card " + std::to_string(i));
-      buffer.set_text(CAR_TEAM, std::string(11, static_cast<char>('A' + i % 26)));
+      buffer.set_text(kCarName, "Card " + std::to_string(i));
+      buffer.set_text(kCarTeam, std::string(11, static_cast<char>('A' + i % 26)));
       file.add();
     }
   };
@@ -376,8 +376,8 @@ TEST(CardFileEdges, AReadErrorIsAReadFault) {
   });
   gs::testing::fail_reads(false);
   EXPECT_EQ(stop, -1);
-  EXPECT_EQ(code, READ_FAULT);
-  EXPECT_EQ(error_text(READ_FAULT), "READ FAULT");
+  EXPECT_EQ(code, kReadFault);
+  EXPECT_EQ(error_text(kReadFault), "READ FAULT");
 }
 
 }  // namespace

@@ -102,10 +102,10 @@ TEST(CardFileFaults, EveryFailingCallLeavesTheFileAsItWas) {
   };
   const auto nothing = [](CardFile&, CardRecord&) {};
   const std::vector<Operation> operations = {
-      {"ADD", 6, "", open, [](CardFile& f, CardRecord& b) { b.set_text(CAR_NAME, "Added"); f.add(); }, false},
+      {"ADD", 6, "", open, [](CardFile& f, CardRecord& b) { b.set_text(kCarName, "Added"); f.add(); }, false},
       {"ADD reusing a number", 6, "", [](CardFile& f, CardRecord&) { f.get(3); f.remove(); },
-       [](CardFile& f, CardRecord& b) { b.set_text(CAR_NAME, "Added"); f.add(); }, false},
-      {"PUT", 6, "", [](CardFile& f, CardRecord& b) { f.get(2); b.set_text(CAR_NAME, "Changed"); },
+       [](CardFile& f, CardRecord& b) { b.set_text(kCarName, "Added"); f.add(); }, false},
+      {"PUT", 6, "", [](CardFile& f, CardRecord& b) { f.get(2); b.set_text(kCarName, "Changed"); },
        [](CardFile& f, CardRecord&) { f.put(); }, false},
       {"DELETE", 6, "", [](CardFile& f, CardRecord&) { f.get(2); }, [](CardFile& f, CardRecord&) { f.remove(); },
        false},
@@ -167,9 +167,9 @@ TEST(CardFileFaults, EveryFailingCallLeavesTheFileAsItWas) {
         EXPECT_EQ(n, clean.calls) << op.name << " call " << n << " failed unnoticed";
         ++completed_unnoticed;
       } else if (op.reports_a_code) {
-        EXPECT_TRUE(o.stop == base::FATAL_EXIT_CODE || o.code != 0) << op.name << " call " << n;
+        EXPECT_TRUE(o.stop == base::kFatalExitCode || o.code != 0) << op.name << " call " << n;
       } else {
-        EXPECT_EQ(o.stop, base::FATAL_EXIT_CODE) << op.name << " call " << n;
+        EXPECT_EQ(o.stop, base::kFatalExitCode) << op.name << " call " << n;
       }
       if (written && o.stop != -1) {
         ++completed_then_stopped;

@@ -33,71 +33,71 @@ using gs::testing::expect_open_codes;
 TEST(CardFileOpen, ReportsEachCodeAndNeverCrashes) {
   const std::vector<OpenCase> cases = {
       {"whole file", [](const std::string&, std::string& p) { make_card_file(p, 3); }, 0},
-      {"missing file", [](const std::string&, std::string&) {}, FILE_NOT_FOUND},
-      {"empty file", [](const std::string&, std::string& p) { gs::testing::write_file(p, ""); }, FILE_NOT_FOUND},
+      {"missing file", [](const std::string&, std::string&) {}, kFileNotFound},
+      {"empty file", [](const std::string&, std::string& p) { gs::testing::write_file(p, ""); }, kFileNotFound},
       {"missing directory", [](const std::string& d, std::string& p) { p = d + "/no/such/CARD.DAT"; },
-       PATH_NOT_FOUND},
+       kPathNotFound},
       {"unreadable file",
        [](const std::string&, std::string& p) {
          make_card_file(p, 1);
          ::chmod(p.c_str(), 0);
        },
-       ACCESS_DENIED},
-      {"a directory", [](const std::string&, std::string& p) { ::mkdir(p.c_str(), 0755); }, ACCESS_DENIED},
+       kAccessDenied},
+      {"a directory", [](const std::string&, std::string& p) { ::mkdir(p.c_str(), 0755); }, kAccessDenied},
       {"garbage", [](const std::string&, std::string& p) { gs::testing::write_file(p, std::string(5000, '\x5a')); },
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
       {"short garbage", [](const std::string&, std::string& p) { gs::testing::write_file(p, "CARD"); },
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
       {"truncated",
        [](const std::string&, std::string& p) {
          make_card_file(p, 400);
          const std::string whole = gs::testing::read_file(p);
          gs::testing::write_file(p, whole.substr(0, whole.size() / 2));
        },
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
       {"another program's database", [](const std::string&, std::string& p) { poke(p, "CREATE TABLE t(x)"); },
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
       {"our id without our tables",
        [](const std::string&, std::string& p) {
-         poke(p, "CREATE TABLE t(x); PRAGMA application_id=" + std::to_string(SqliteDriver::APPLICATION_ID));
+         poke(p, "CREATE TABLE t(x); PRAGMA application_id=" + std::to_string(SqliteDriver::kApplicationId));
        },
-       INVALID_DATA_FILE},
+       kInvalidDataFile},
       {"another format version",
        [](const std::string&, std::string& p) {
          make_card_file(p, 1);
          poke(p, "PRAGMA user_version=7");
        },
-       INVALID_DATA_FILE_MATCH},
+       kInvalidDataFileMatch},
       {"another declaration",
        [](const std::string&, std::string& p) {
          make_card_file(p, 1);
          poke(p, "UPDATE layout SET signature = 'CARD 64;SPORT STRING 0 14'");
        },
-       INVALID_DATA_FILE_MATCH},
+       kInvalidDataFileMatch},
       {"index of another shape",
        [](const std::string&, std::string& p) {
          make_card_file(p, 2);
          poke(p, "DROP INDEX card_by_name; CREATE INDEX card_by_name ON card(k2)");
        },
-       INVALID_KEY_FILE},
+       kInvalidKeyFile},
       {"missing index",
        [](const std::string&, std::string& p) {
          make_card_file(p, 2);
          poke(p, "DROP INDEX card_by_team");
        },
-       KEY_FILE_MUST_BE_REBUILT},
+       kKeyFileMustBeRebuilt},
       {"missing and odd index together",
        [](const std::string&, std::string& p) {
          make_card_file(p, 2);
          poke(p, "DROP INDEX card_by_team; DROP INDEX card_by_name; CREATE INDEX card_by_name ON card(k2)");
        },
-       KEY_FILE_MUST_BE_REBUILT},
+       kKeyFileMustBeRebuilt},
       {"read-only file",
        [](const std::string&, std::string& p) {
          make_card_file(p, 2);
          ::chmod(p.c_str(), 0444);
        },
-       FILE_OPENED_READ_ONLY},
+       kFileOpenedReadOnly},
   };
   expect_open_codes(cases);
 }
@@ -113,7 +113,7 @@ TEST(CardFileOpen, TooManyOpenFiles) {
     }
     std::_Exit(open_code(path));
   };
-  EXPECT_EXIT(open_with_no_descriptor_left(), ::testing::ExitedWithCode(TOO_MANY_OPEN_FILES), "");
+  EXPECT_EXIT(open_with_no_descriptor_left(), ::testing::ExitedWithCode(kTooManyOpenFiles), "");
 }
 
 TEST(CardFileOpen, OpenTwiceReports51AndKeepsTheFileOpen) {
@@ -124,7 +124,7 @@ TEST(CardFileOpen, OpenTwiceReports51AndKeepsTheFileOpen) {
   file.open();
   ASSERT_EQ(file.error_code(), 0);
   file.open();
-  EXPECT_EQ(file.error_code(), FILE_ALREADY_OPEN);
+  EXPECT_EQ(file.error_code(), kFileAlreadyOpen);
   file.get(1);
   EXPECT_EQ(file.error_code(), 0);
 }
@@ -139,7 +139,7 @@ TEST(CardFileOpen, ASecondCopyMeetsALockedFileUntilTheFirstEnds) {
     first.open();
     ASSERT_EQ(first.error_code(), 0);
     // The second copy is another process, as it would be in use.
-    EXPECT_EXIT(std::_Exit(open_code(path)), ::testing::ExitedWithCode(FILE_LOCKED), "");
+    EXPECT_EXIT(std::_Exit(open_code(path)), ::testing::ExitedWithCode(kFileLocked), "");
   }
   EXPECT_EXIT(std::_Exit(open_code(path)), ::testing::ExitedWithCode(0), "");
 }
@@ -152,16 +152,16 @@ TEST(CardFileOpen, ReadOnlyFileReadsButDoesNotWrite) {
   CardRecord buffer;
   CardFile file(buffer, path);
   file.open();
-  ASSERT_EQ(file.error_code(), FILE_OPENED_READ_ONLY);
+  ASSERT_EQ(file.error_code(), kFileOpenedReadOnly);
   EXPECT_EQ(file.error_message(), "FILE OPENED READ-ONLY");
-  file.start_walk(CAR_BY_SPORT);
+  file.start_walk(kCarBySport);
   file.next();
   EXPECT_EQ(file.error_code(), 0);
-  EXPECT_EQ(buffer.text(CAR_SPORT), "Golf      ");
+  EXPECT_EQ(buffer.text(kCarSport), "Golf      ");
   file.put();
-  EXPECT_EQ(file.error_code(), ACCESS_DENIED);
+  EXPECT_EQ(file.error_code(), kAccessDenied);
   file.add();
-  EXPECT_EQ(file.error_code(), ACCESS_DENIED);
+  EXPECT_EQ(file.error_code(), kAccessDenied);
 }
 
 TEST(CardFileOpen, BuildMakesEveryIndexAnewFromTheRecords) {
@@ -174,13 +174,13 @@ TEST(CardFileOpen, BuildMakesEveryIndexAnewFromTheRecords) {
   CardRecord buffer;
   CardFile file(buffer, path);
   file.open();
-  ASSERT_EQ(file.error_code(), KEY_FILE_MUST_BE_REBUILT);
+  ASSERT_EQ(file.error_code(), kKeyFileMustBeRebuilt);
   EXPECT_FALSE(file.is_open());
   file.build_keys();
   EXPECT_EQ(file.error_code(), 0);
   ASSERT_TRUE(file.is_open());
-  EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_SPORT), (std::vector<std::int64_t>{1, 3, 5, 2, 4, 6}));
-  EXPECT_EQ(gs::testing::walk_key(file, CAR_BY_NAME), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(gs::testing::walk_key(file, kCarBySport), (std::vector<std::int64_t>{1, 3, 5, 2, 4, 6}));
+  EXPECT_EQ(gs::testing::walk_key(file, kCarByName), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
   file.close();
   EXPECT_EQ(open_code(path), 0);
 }
@@ -215,7 +215,7 @@ TEST(CardFileOpen, CreateNeverWritesOverAFileThatIsThere) {
   gs::testing::write_file(other.file("CARD.DAT"), "not a card file at all");
   CardFile garbage(buffer, other.file("CARD.DAT"));
   garbage.create();
-  EXPECT_EQ(garbage.error_code(), INVALID_DATA_FILE);
+  EXPECT_EQ(garbage.error_code(), kInvalidDataFile);
   EXPECT_EQ(gs::testing::read_file(other.file("CARD.DAT")), "not a card file at all");
 }
 
@@ -227,7 +227,7 @@ TEST(CardFileOpen, ImplicitOpeningThatFailsIsFatal) {
   EXPECT_EXIT(gs::testing::exit_like_the_program([&] {
                 CardRecord buffer;
                 CardFile file(buffer, path);
-                file.start_walk(CAR_BY_SPORT);
+                file.start_walk(kCarBySport);
               }),
               ::testing::ExitedWithCode(255), "");
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN SET: 36 INVALID DATA FILE"), std::string::npos);

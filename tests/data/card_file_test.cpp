@@ -23,13 +23,13 @@ using gs::testing::TempDir;
 CardRecord card(const char* sport, const char* name, const char* team, const char* pos, std::int64_t year,
                 const char* brand, std::int64_t value) {
   CardRecord r;
-  r.set_text(CAR_SPORT, sport);
-  r.set_text(CAR_NAME, name);
-  r.set_text(CAR_TEAM, team);
-  r.set_text(CAR_POSITION, pos);
-  r.set_units(CAR_YEAR, year);
-  r.set_text(CAR_BRAND, brand);
-  r.set_units(CAR_VALUE, value);
+  r.set_text(kCarSport, sport);
+  r.set_text(kCarName, name);
+  r.set_text(kCarTeam, team);
+  r.set_text(kCarPosition, pos);
+  r.set_units(kCarYear, year);
+  r.set_text(kCarBrand, brand);
+  r.set_units(kCarValue, value);
   return r;
 }
 
@@ -77,13 +77,13 @@ class RandomCards {
     static const std::int64_t years[] = {0, 1987, 1987, -5, 2001, 99999, -99999};
     static const std::int64_t values[] = {0, 0, 125, -125, 1250, 99999, -99999, 125};
     switch (pick(7)) {
-      case 0: r.set_text(CAR_SPORT, pick(sports)); break;
-      case 1: r.set_text(CAR_NAME, pick(names)); break;
-      case 2: r.set_text(CAR_TEAM, pick(teams)); break;
-      case 3: r.set_text(CAR_POSITION, pick(positions)); break;
-      case 4: r.set_units(CAR_YEAR, pick(years)); break;
-      case 5: r.set_text(CAR_BRAND, pick(brands)); break;
-      default: r.set_units(CAR_VALUE, pick(values)); break;
+      case 0: r.set_text(kCarSport, pick(sports)); break;
+      case 1: r.set_text(kCarName, pick(names)); break;
+      case 2: r.set_text(kCarTeam, pick(teams)); break;
+      case 3: r.set_text(kCarPosition, pick(positions)); break;
+      case 4: r.set_units(kCarYear, pick(years)); break;
+      case 5: r.set_text(kCarBrand, pick(brands)); break;
+      default: r.set_units(kCarValue, pick(values)); break;
     }
   }
 
@@ -101,7 +101,7 @@ void run_differential(unsigned seed, int steps) {
   RandomCards random(seed);
 
   for (int step = 0; step < steps; ++step) {
-    const Key& key = *CARD_KEYS[static_cast<std::size_t>(random.pick(7))];
+    const Key& key = *kCardKeys[static_cast<std::size_t>(random.pick(7))];
     const int op = random.pick(100);
     std::string what;
     auto both = [&](const char* name, auto&& real, auto&& modelled) {
@@ -164,7 +164,7 @@ void run_differential(unsigned seed, int steps) {
   }
 
   // Every key's walk holds exactly the model's entries.
-  for (const Key* key : CARD_KEYS) {
+  for (const Key* key : kCardKeys) {
     std::vector<std::int64_t> want;
     for (const auto& e : model.entries_of(*key)) want.push_back(e.recno);
     EXPECT_EQ(gs::testing::walk_key(*file, *key), want) << key->name;
@@ -212,23 +212,23 @@ TEST(CardFile, EmptyFileIsAtBothEndsAndNextLeavesTheBuffer) {
   Fixture f;
   f.buffer = card("Golf", "X", "Y", "P", 1990, "B", 100);
   const CardRecord before = f.buffer;
-  f.file.start_walk(CAR_BY_SPORT);
+  f.file.start_walk(kCarBySport);
   EXPECT_EQ(f.file.at_end(), 1);
   EXPECT_EQ(f.file.at_start(), 1);
   f.file.next();
-  EXPECT_EQ(f.file.error_code(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(f.file.error_code(), kRecordNotAvailable);
   EXPECT_EQ(f.file.error_message(), "RECORD NOT AVAILABLE");
   EXPECT_EQ(f.buffer, before);
   // EOF and POINTER leave the error code as it was.
   EXPECT_EQ(f.file.at_end(), 1);
   EXPECT_EQ(f.file.current_record(), 0);
-  EXPECT_EQ(f.file.error_code(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(f.file.error_code(), kRecordNotAvailable);
 }
 
 TEST(CardFile, OneRecordIsAtTheEndAtOnce) {
   Fixture f;
   f.add(card("Golf", "X", "Y", "P", 1990, "B", 100));
-  f.file.start_walk(CAR_BY_SPORT);
+  f.file.start_walk(kCarBySport);
   EXPECT_EQ(f.file.at_end(), 0);
   f.file.next();
   EXPECT_EQ(f.file.error_code(), 0);
@@ -238,34 +238,34 @@ TEST(CardFile, OneRecordIsAtTheEndAtOnce) {
 TEST(CardFile, SetWithAValueBeyondEveryEntryIsAtTheEnd) {
   Fixture f;
   f.add(card("Golf", "X", "Y", "P", 1990, "B", 100));
-  f.buffer.set_text(CAR_SPORT, "Hockey");
-  f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT);
+  f.buffer.set_text(kCarSport, "Hockey");
+  f.file.start_walk(kCarBySport, kCarBySport);
   EXPECT_EQ(f.file.at_end(), 1);
   EXPECT_EQ(f.file.at_start(), 0);
   f.file.next();
-  EXPECT_EQ(f.file.error_code(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(f.file.error_code(), kRecordNotAvailable);
 }
 
 TEST(CardFile, BlankTeamIsLeftOutOfTheTeamKeyUntilPutGivesOne) {
   Fixture f;
   const auto a = f.add(card("Golf", "A", "", "P", 1990, "B", 100));
   const auto b = f.add(card("Golf", "B", "Cubs", "P", 1990, "B", 100));
-  EXPECT_EQ(f.walk(CAR_BY_TEAM), (std::vector<std::int64_t>{b}));
-  EXPECT_EQ(f.walk(CAR_BY_NAME), (std::vector<std::int64_t>{a, b}));
+  EXPECT_EQ(f.walk(kCarByTeam), (std::vector<std::int64_t>{b}));
+  EXPECT_EQ(f.walk(kCarByName), (std::vector<std::int64_t>{a, b}));
   f.file.get(a);
-  f.buffer.set_text(CAR_TEAM, "Angels");
+  f.buffer.set_text(kCarTeam, "Angels");
   f.file.put();
   EXPECT_EQ(f.file.error_code(), 0);
-  EXPECT_EQ(f.walk(CAR_BY_TEAM), (std::vector<std::int64_t>{a, b}));
+  EXPECT_EQ(f.walk(kCarByTeam), (std::vector<std::int64_t>{a, b}));
 }
 
 TEST(CardFile, ZeroYearAndValueAreLeftOutOfTheirKeys) {
   Fixture f;
   const auto a = f.add(card("Golf", "A", "T", "P", 0, "B", 0));
   const auto b = f.add(card("Golf", "B", "T", "P", -3, "B", -125));
-  EXPECT_EQ(f.walk(CAR_BY_YEAR), (std::vector<std::int64_t>{b}));
-  EXPECT_EQ(f.walk(CAR_BY_VALUE), (std::vector<std::int64_t>{b}));
-  EXPECT_EQ(f.walk(CAR_BY_SPORT), (std::vector<std::int64_t>{a, b}));
+  EXPECT_EQ(f.walk(kCarByYear), (std::vector<std::int64_t>{b}));
+  EXPECT_EQ(f.walk(kCarByValue), (std::vector<std::int64_t>{b}));
+  EXPECT_EQ(f.walk(kCarBySport), (std::vector<std::int64_t>{a, b}));
 }
 
 TEST(CardFile, CaseTwinsShareAKeyValueInRecordNumberOrder) {
@@ -273,13 +273,13 @@ TEST(CardFile, CaseTwinsShareAKeyValueInRecordNumberOrder) {
   const auto a = f.add(card("hockey", "A", "T", "P", 1, "B", 1));
   const auto b = f.add(card("Golf", "B", "T", "P", 1, "B", 1));
   const auto c = f.add(card("HOCKEY", "C", "T", "P", 1, "B", 1));
-  EXPECT_EQ(f.walk(CAR_BY_SPORT), (std::vector<std::int64_t>{b, a, c}));
+  EXPECT_EQ(f.walk(kCarBySport), (std::vector<std::int64_t>{b, a, c}));
   // A seek typed in small letters finds the first of them.
-  f.buffer.set_text(CAR_SPORT, "ho");
-  f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT);
+  f.buffer.set_text(kCarSport, "ho");
+  f.file.start_walk(kCarBySport, kCarBySport);
   f.file.next();
   EXPECT_EQ(f.file.current_record(), a);
-  EXPECT_EQ(f.buffer.text(CAR_SPORT), "hockey    ");
+  EXPECT_EQ(f.buffer.text(kCarSport), "hockey    ");
 }
 
 TEST(CardFile, GetZeroLeavesNoCurrentRecordSoPutReports33) {
@@ -287,14 +287,14 @@ TEST(CardFile, GetZeroLeavesNoCurrentRecordSoPutReports33) {
   f.add(card("Golf", "A", "T", "P", 1, "B", 1));
   const CardRecord before = f.buffer;
   f.file.get(0);
-  EXPECT_EQ(f.file.error_code(), RECORD_NOT_FOUND);
+  EXPECT_EQ(f.file.error_code(), kRecordNotFound);
   EXPECT_EQ(f.file.error_message(), "RECORD NOT FOUND");
   EXPECT_EQ(f.buffer, before);
   EXPECT_EQ(f.file.current_record(), 0);
   f.file.put();
-  EXPECT_EQ(f.file.error_code(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(f.file.error_code(), kRecordNotAvailable);
   f.file.remove();
-  EXPECT_EQ(f.file.error_code(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(f.file.error_code(), kRecordNotAvailable);
 }
 
 TEST(CardFile, RecordsAreStoredAsTheirSixtyBytes) {
@@ -345,7 +345,7 @@ TEST(CardFile, DeletedNumbersAreReusedLastFirstAcrossRuns) {
 TEST(CardFile, SkipBackThenNextReadsTheSameCardAgain) {
   Fixture f;
   for (const char* s : {"A", "B", "C"}) f.add(card(s, "N", "T", "P", 1, "B", 1));
-  f.file.start_walk(CAR_BY_SPORT);
+  f.file.start_walk(kCarBySport);
   f.file.next();
   f.file.next();
   const auto here = f.file.current_record();
@@ -417,13 +417,13 @@ TEST(CardFile, StepsBackAndReadsAgainAgreeWithTheModelAcrossWrites) {
       SCOPED_TRACE(w);
       const std::string arg = w.substr(1);
       auto with_sport = [&](const std::string& sport) {
-        f.buffer.set_text(CAR_SPORT, sport);
+        f.buffer.set_text(kCarSport, sport);
         model.buffer = f.buffer;
       };
       switch (w[0]) {
-        case 'T': f.file.start_walk(CAR_BY_SPORT), model.start_walk(CAR_BY_SPORT); break;
+        case 'T': f.file.start_walk(kCarBySport), model.start_walk(kCarBySport); break;
         case 'V':
-          with_sport(arg), f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT), model.start_walk(CAR_BY_SPORT, 0);
+          with_sport(arg), f.file.start_walk(kCarBySport, kCarBySport), model.start_walk(kCarBySport, 0);
           break;
         case 'N': f.file.next(), model.next(); break;
         case 'P': f.file.previous(), model.previous(); break;
@@ -449,17 +449,17 @@ TEST(CardFile, SetWithRecordNumberStartsAmongEqualValues) {
   Fixture f;
   std::vector<std::int64_t> n;
   for (int i = 0; i < 4; ++i) n.push_back(f.add(card("Golf", "N", "T", "P", 1, "B", 1)));
-  f.buffer.set_text(CAR_SPORT, "GOLF");
-  f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT, n[2]);
+  f.buffer.set_text(kCarSport, "GOLF");
+  f.file.start_walk(kCarBySport, kCarBySport, n[2]);
   f.file.next();
   EXPECT_EQ(f.file.current_record(), n[2]);
-  f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT, n[2]);
+  f.file.start_walk(kCarBySport, kCarBySport, n[2]);
   f.file.previous();
   EXPECT_EQ(f.file.current_record(), n[2]);
   f.file.previous();
   EXPECT_EQ(f.file.current_record(), n[1]);
   // Without a number, PREVIOUS reads the first equal entry itself.
-  f.file.start_walk(CAR_BY_SPORT, CAR_BY_SPORT);
+  f.file.start_walk(kCarBySport, kCarBySport);
   f.file.previous();
   EXPECT_EQ(f.file.current_record(), n[0]);
   EXPECT_EQ(f.file.at_start(), 1);
@@ -468,10 +468,10 @@ TEST(CardFile, SetWithRecordNumberStartsAmongEqualValues) {
 TEST(CardFile, CardsOutsideEveryEntryOfAKeyAreNotAnEmptyFile) {
   Fixture f;
   f.add(card("", "N", "T", "P", 1, "B", 1));
-  f.file.start_walk(CAR_BY_SPORT);
+  f.file.start_walk(kCarBySport);
   EXPECT_EQ(f.file.at_end(), 0);  // the file holds a card
   f.file.next();
-  EXPECT_EQ(f.file.error_code(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(f.file.error_code(), kRecordNotAvailable);
   EXPECT_EQ(f.file.at_end(), 1);
 }
 
@@ -480,15 +480,15 @@ TEST(CardFile, AClosedFileReadsNothing) {
   CardRecord buffer;
   CardFile file(buffer, dir.file("CARD.DAT"));
   file.next();
-  EXPECT_EQ(file.error_code(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(file.error_code(), kRecordNotAvailable);
   file.previous();
-  EXPECT_EQ(file.error_code(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(file.error_code(), kRecordNotAvailable);
   file.skip(3);
   EXPECT_EQ(file.at_end(), 1);
   EXPECT_EQ(file.at_start(), 1);
   EXPECT_EQ(file.current_record(), 0);
   file.put();
-  EXPECT_EQ(file.error_code(), RECORD_NOT_AVAILABLE);
+  EXPECT_EQ(file.error_code(), kRecordNotAvailable);
 }
 
 TEST(CardFile, ErrorTextsOfEveryCode) {

@@ -24,7 +24,7 @@ class FailingEngine final : public StorageDriver {
  public:
   bool failing = false;
   bool open_fails = false;
-  base::Outcome fault = base::Outcome::failure(ENGINE_FAILURE, "the engine fails");
+  base::Outcome fault = base::Outcome::failure(kEngineFailure, "the engine fails");
   CardRecord record;
 
   base::Outcome open(const std::string&, OpenMode) override {
@@ -106,7 +106,7 @@ class FailingEngine final : public StorageDriver {
 
   bool open_ = false;
   bool batch_ = false;
-  const Key* key_ = &CAR_BY_NAME;
+  const Key* key_ = &kCarByName;
   int left_ = 0;
 };
 
@@ -123,13 +123,13 @@ TEST(CardFileWords, EveryOperationNamesItselfWhenItsEngineFails) {
       {"ERROR IN OPEN", [](CardFile&) {}, [](CardFile& f) { f.open(); }, false},
       {"ERROR IN CREATE", [](CardFile&) {}, [](CardFile& f) { f.create(); }, false},
       {"ERROR IN BUILD", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.build_keys(); }, false},
-      {"ERROR IN SET", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.start_walk(CAR_BY_NAME, CAR_BY_NAME, 0); },
+      {"ERROR IN SET", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.start_walk(kCarByName, kCarByName, 0); },
        false},
-      {"ERROR IN SET", [](CardFile&) {}, [](CardFile& f) { f.start_walk(CAR_BY_NAME); }, true},
-      {"ERROR IN NEXT", [](CardFile& f) { f.open(), f.start_walk(CAR_BY_NAME); }, [](CardFile& f) { f.next(); }, false},
-      {"ERROR IN PREVIOUS", [](CardFile& f) { f.open(), f.start_walk(CAR_BY_NAME); }, [](CardFile& f) { f.previous(); },
+      {"ERROR IN SET", [](CardFile&) {}, [](CardFile& f) { f.start_walk(kCarByName); }, true},
+      {"ERROR IN NEXT", [](CardFile& f) { f.open(), f.start_walk(kCarByName); }, [](CardFile& f) { f.next(); }, false},
+      {"ERROR IN PREVIOUS", [](CardFile& f) { f.open(), f.start_walk(kCarByName); }, [](CardFile& f) { f.previous(); },
        false},
-      {"ERROR IN SKIP", [](CardFile& f) { f.open(), f.start_walk(CAR_BY_NAME); }, [](CardFile& f) { f.skip(2); },
+      {"ERROR IN SKIP", [](CardFile& f) { f.open(), f.start_walk(kCarByName); }, [](CardFile& f) { f.skip(2); },
        false},
       {"ERROR FROM GET", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.get(1); }, false},
       {"ERROR FROM GET", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.get_after(0); }, false},
@@ -139,11 +139,11 @@ TEST(CardFileWords, EveryOperationNamesItselfWhenItsEngineFails) {
       {"ERROR IN DELETE", [](CardFile& f) { f.open(), f.get(1); }, [](CardFile& f) { f.remove(); }, false},
       // After a NEXT from a seek, the indicator behind the row is worked out
       // when first asked for; after a PREVIOUS, the one ahead of it.
-      {"ERROR IN BOF", [](CardFile& f) { f.open(), f.start_walk(CAR_BY_NAME, CAR_BY_NAME, 0), f.next(); },
+      {"ERROR IN BOF", [](CardFile& f) { f.open(), f.start_walk(kCarByName, kCarByName, 0), f.next(); },
        [](CardFile& f) { f.at_start(); }, false},
-      {"ERROR IN EOF", [](CardFile& f) { f.open(), f.start_walk(CAR_BY_NAME, CAR_BY_NAME, 0), f.previous(); },
+      {"ERROR IN EOF", [](CardFile& f) { f.open(), f.start_walk(kCarByName, kCarByName, 0), f.previous(); },
        [](CardFile& f) { f.at_end(); }, false},
-      {"ERROR IN CACHE", [](CardFile&) {}, [](CardFile& f) { f.cache(CAR_BY_NAME, 1.0); }, true},
+      {"ERROR IN CACHE", [](CardFile&) {}, [](CardFile& f) { f.cache(kCarByName, 1.0); }, true},
       {"ERROR IN BEGIN BATCH", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.begin_batch(); }, false},
       {"ERROR IN COMMIT BATCH", [](CardFile& f) { f.open(), f.begin_batch(); }, [](CardFile& f) { f.commit_batch(); },
        false},
@@ -156,7 +156,7 @@ TEST(CardFileWords, EveryOperationNamesItselfWhenItsEngineFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);
     CardRecord buffer;
-    buffer.set_text(CAR_NAME, "Ruth");
+    buffer.set_text(kCarName, "Ruth");
     auto engine = std::make_unique<FailingEngine>();
     engine->record = buffer;
     FailingEngine& e = *engine;
@@ -189,15 +189,15 @@ TEST(CardFileWords, AnEngineFaultReachesTheUserWithTheCodeAndWordsItWasMetWith) 
     const char* words;  // of the orderly stop; nullptr: the code is handed to the procedure
   };
   const Case cases[] = {
-      {"a full disk in ADD", DISK_FULL, "CARD.DAT-journal: 4096 bytes find no room", [](CardFile& f) { f.add(); },
+      {"a full disk in ADD", kDiskFull, "CARD.DAT-journal: 4096 bytes find no room", [](CardFile& f) { f.add(); },
        "ERROR IN ADD"},
-      {"a read fault in GET", READ_FAULT, "record 1: the disk failed the read", [](CardFile& f) { f.get(1); },
+      {"a read fault in GET", kReadFault, "record 1: the disk failed the read", [](CardFile& f) { f.get(1); },
        "ERROR FROM GET"},
-      {"damage met by a walk", INVALID_DATA_FILE, "the index of BY_NAME holds 3 entries, the file counts 4",
-       [](CardFile& f) { f.start_walk(CAR_BY_NAME), f.next(); }, "ERROR IN NEXT"},
-      {"another program's write", FILE_CHANGED_ELSEWHERE, "change counter 7, now 8", [](CardFile& f) { f.put(); },
+      {"damage met by a walk", kInvalidDataFile, "the index of BY_NAME holds 3 entries, the file counts 4",
+       [](CardFile& f) { f.start_walk(kCarByName), f.next(); }, "ERROR IN NEXT"},
+      {"another program's write", kFileChangedElsewhere, "change counter 7, now 8", [](CardFile& f) { f.put(); },
        "ERROR IN PUT"},
-      {"no record number left", RECORD_NUMBERS_EXHAUSTED, "every record number is in use", [](CardFile& f) { f.add(); },
+      {"no record number left", kRecordNumbersExhausted, "every record number is in use", [](CardFile& f) { f.add(); },
        nullptr},
   };
   TempDir dir;

@@ -298,23 +298,23 @@ TEST(Readme, TheFallbackKeysAreTheOnesTheKeyboardTakes) {
     return std::string();
   };
   using namespace gs::terminal;
-  EXPECT_NE(row_of("Ctrl-Esc").find("(fallback: **" + std::string(CTRL_ESC_FALLBACK_NAME) + "**)"), std::string::npos);
-  EXPECT_NE(row_of("Ctrl-Enter").find("(fallback: **" + std::string(CTRL_ENTER_FALLBACK_NAME) + "**)"),
+  EXPECT_NE(row_of("Ctrl-Esc").find("(fallback: **" + std::string(kCtrlEscFallbackName) + "**)"), std::string::npos);
+  EXPECT_NE(row_of("Ctrl-Enter").find("(fallback: **" + std::string(kCtrlEnterFallbackName) + "**)"),
             std::string::npos);
-  EXPECT_EQ(row_of(std::string(CTRL_BREAK_KEY_NAME)).rfind("Ctrl-Break:", 0), 0u);
-  EXPECT_NE(row_of("Ins, Del").find("(fallback for Ins: **" + std::string(INS_FALLBACK_NAME) + "**)"),
+  EXPECT_EQ(row_of(std::string(kCtrlBreakKeyName)).rfind("Ctrl-Break:", 0), 0u);
+  EXPECT_NE(row_of("Ins, Del").find("(fallback for Ins: **" + std::string(kInsFallbackName) + "**)"),
             std::string::npos);
   // The sentence that names them all, its lines joined.
   std::string text = readme();
   std::replace(text.begin(), text.end(), '\n', ' ');
-  EXPECT_NE(text.find(std::string(CTRL_ESC_FALLBACK_NAME) + ", " + std::string(CTRL_ENTER_FALLBACK_NAME) + " and " +
-                      std::string(INS_FALLBACK_NAME) + " always work in their place"),
+  EXPECT_NE(text.find(std::string(kCtrlEscFallbackName) + ", " + std::string(kCtrlEnterFallbackName) + " and " +
+                      std::string(kInsFallbackName) + " always work in their place"),
             std::string::npos);
   // The help pages name Ins's fallback too: in each list and in the form.
   const std::string help_file = read_file(std::string(GS_SOURCE_DIR) + "/help/CARD.HLP");
   std::size_t times = 0;
-  for (std::size_t at = help_file.find(INS_FALLBACK_NAME); at != std::string::npos;
-       at = help_file.find(INS_FALLBACK_NAME, at + 1))
+  for (std::size_t at = help_file.find(kInsFallbackName); at != std::string::npos;
+       at = help_file.find(kInsFallbackName, at + 1))
     ++times;
   EXPECT_EQ(times, 9u) << "seven lists, the form's add and its insert switch";
 }

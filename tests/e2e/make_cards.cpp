@@ -5,9 +5,9 @@
 //                           n, year 1700 + n, brand "Brand n" and value n.05,
 //                           so that every key orders the cards by n
 //   make_cards DIR N needle as DIR N, but card N's sport, name, team and
-//                           brand are "ZZ NEEDLE", so that it is the last
+//                           brand are "ZZ kNeedle", so that it is the last
 //                           card in those four orders
-//   make_cards DIR FIXTURE  the named collection of FIXTURES below
+//   make_cards DIR FIXTURE  the named collection of kFixtures below
 //   make_cards --sql FILE SQL
 //                           runs SQL on FILE as another program would: its
 //                           own connection, taking no lock, while the
@@ -46,7 +46,7 @@ struct Fixture {
 };
 
 // Collections that a browse or a report meets in a way of its own.
-constexpr Fixture FIXTURES[] = {
+constexpr Fixture kFixtures[] = {
     // No card in the team order: every team blank.
     {"blank-teams",
      {{"Baseball", "Aaron, Hank", "", "RF", 1954, "Topps", 5000},
@@ -75,7 +75,7 @@ constexpr Fixture FIXTURES[] = {
 };
 
 // The text of the needle card, longer than no field it is put in.
-constexpr const char* NEEDLE = "ZZ NEEDLE";
+constexpr const char* kNeedle = "ZZ NEEDLE";
 
 int make_numbered(CardFile& file, CardRecord& buffer, int n, bool needle) {
   file.begin_batch();
@@ -83,15 +83,15 @@ int make_numbered(CardFile& file, CardRecord& buffer, int n, bool needle) {
     char d[8];
     std::snprintf(d, sizeof d, "%03d", i % 1000);
     buffer.clear();
-    buffer.set_text(CAR_SPORT, std::string("S") + d);
-    buffer.set_text(CAR_NAME, std::string("Player ") + d);
-    buffer.set_text(CAR_TEAM, std::string("Team ") + d);
-    buffer.set_text(CAR_POSITION, d);
-    buffer.set_units(CAR_YEAR, 1700 + i);
-    buffer.set_text(CAR_BRAND, std::string("Brand ") + d);
-    buffer.set_units(CAR_VALUE, 100 * i + 5);
+    buffer.set_text(kCarSport, std::string("S") + d);
+    buffer.set_text(kCarName, std::string("Player ") + d);
+    buffer.set_text(kCarTeam, std::string("Team ") + d);
+    buffer.set_text(kCarPosition, d);
+    buffer.set_units(kCarYear, 1700 + i);
+    buffer.set_text(kCarBrand, std::string("Brand ") + d);
+    buffer.set_units(kCarValue, 100 * i + 5);
     if (needle && i == n)
-      for (const Field* f : {&CAR_SPORT, &CAR_NAME, &CAR_TEAM, &CAR_BRAND}) buffer.set_text(*f, NEEDLE);
+      for (const Field* f : {&kCarSport, &kCarName, &kCarTeam, &kCarBrand}) buffer.set_text(*f, kNeedle);
     file.add();
     if (file.error_code() != 0) return 1;
   }
@@ -103,13 +103,13 @@ int make_fixture(CardFile& file, CardRecord& buffer, const Fixture& fixture) {
   for (int i = 0; i < fixture.count; ++i) {
     const FixtureCard& c = fixture.cards[i];
     buffer.clear();
-    buffer.set_text(CAR_SPORT, c.sport);
-    buffer.set_text(CAR_NAME, c.name);
-    buffer.set_text(CAR_TEAM, c.team);
-    buffer.set_text(CAR_POSITION, c.position);
-    buffer.set_units(CAR_YEAR, c.year);
-    buffer.set_text(CAR_BRAND, c.brand);
-    buffer.set_units(CAR_VALUE, c.value);
+    buffer.set_text(kCarSport, c.sport);
+    buffer.set_text(kCarName, c.name);
+    buffer.set_text(kCarTeam, c.team);
+    buffer.set_text(kCarPosition, c.position);
+    buffer.set_units(kCarYear, c.year);
+    buffer.set_text(kCarBrand, c.brand);
+    buffer.set_units(kCarValue, c.value);
     file.add();
     if (file.error_code() != 0) return 1;
   }
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Fixture* fixture = nullptr;
-  for (const Fixture& f : FIXTURES)
+  for (const Fixture& f : kFixtures)
     if (std::strcmp(f.name, argv[2]) == 0) fixture = &f;
   char* end = nullptr;
   const long n = std::strtol(argv[2], &end, 10);

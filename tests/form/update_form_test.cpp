@@ -31,7 +31,7 @@ using form::form_message;
 
 using gs::testing::TestCard;
 
-const TestCard MANTLE{.sport = "Baseball", .name = "Mickey Mantle", .team = "Yankees", .position = "CF", .year = 1952,
+const TestCard kMantle{.sport = "Baseball", .name = "Mickey Mantle", .team = "Yankees", .position = "CF", .year = 1952,
                       .brand = "Topps", .value = 12550};
 
 std::vector<int> chars(std::string_view s) {
@@ -76,7 +76,7 @@ class UpdateForm : public gs::testing::CardDirectoryTest {
       data::CardFile reader(buffer, dir_.file("CARD.DAT"));
       reader.open();
       EXPECT_EQ(reader.error_code(), 0);
-      gs::testing::walk_key(reader, data::CAR_BY_NAME, [&] { cards.push_back(buffer); });
+      gs::testing::walk_key(reader, data::kCarByName, [&] { cards.push_back(buffer); });
     }
     card_file.open();
     return cards;
@@ -118,7 +118,7 @@ class UpdateForm : public gs::testing::CardDirectoryTest {
   std::vector<Wait> waits;
 };
 
-const std::vector<int> ENTER{KEY_ENTER};
+const std::vector<int> kEnter{kKeyEnter};
 std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -165,15 +165,15 @@ TEST_F(UpdateForm, FormCellByCellWhereverTheBarIs) {
   struct Case {
     int action, bar_row, top;
   };
-  const std::int64_t recno = add_card(MANTLE);
+  const std::int64_t recno = add_card(kMantle);
   for (const Case& c : std::vector<Case>{
            {2, 6, 7}, {2, 11, 12}, {2, 12, 6}, {2, 14, 6}, {2, 15, 1}, {2, 22, 8}, {1, 3, 4}, {1, 18, 4}, {3, 1, 2},
            {3, 13, 6}, {3, 25, 11}}) {
     SCOPED_TRACE("action " + std::to_string(c.action) + ", bar on row " + std::to_string(c.bar_row));
     waits.clear();
     // What the browse shows under the form.
-    for (int r = 1; r <= DISPLAY_ROWS; ++r)
-      for (int col = 1; col <= DISPLAY_COLUMNS; ++col)
+    for (int r = 1; r <= kDisplayRows; ++r)
+      for (int col = 1; col <= kDisplayColumns; ++col)
         runtime().display().at(r, col) = Cell{static_cast<std::uint8_t>('a' + (r + col) % 26), 0x1F};
     const Frame under = runtime().display();
     call_until_keys_run_out(c.action, recno, {}, c.bar_row);
@@ -184,8 +184,8 @@ TEST_F(UpdateForm, FormCellByCellWhereverTheBarIs) {
     const auto rows = c.action == 1   ? expected_form("     Record will be Added     ", blank)
                       : c.action == 2 ? expected_form("    Record will be Changed    ", mantle)
                                       : expected_form("     Press Enter to Delete    ", mantle);
-    for (int r = 1; r <= DISPLAY_ROWS; ++r)
-      for (int col = 1; col <= DISPLAY_COLUMNS; ++col) {
+    for (int r = 1; r <= kDisplayRows; ++r)
+      for (int col = 1; col <= kDisplayColumns; ++col) {
         const int wr = r - c.top + 1, wc = col - 23 + 1;
         Cell want = under.at(r, col);
         if (wr >= 1 && wr <= 14 && wc >= 1 && wc <= 36) {
@@ -208,17 +208,17 @@ TEST_F(UpdateForm, FormCellByCellWhereverTheBarIs) {
 
 TEST_F(UpdateForm, AddThroughValueWritesOneCardThatIsOnTheDiskWhenTheFormCloses) {
   const Frame before = runtime().display();
-  const std::vector<int> keys = chars("Baseball") + ENTER + chars("Mickey Mantle") + ENTER + chars("Yankees") + ENTER +
-                                chars("CF") + ENTER + chars("1952") + ENTER + chars("Topps") + ENTER + chars("125.5") +
-                                ENTER;
+  const std::vector<int> keys = chars("Baseball") + kEnter + chars("Mickey Mantle") + kEnter + chars("Yankees") + kEnter +
+                                chars("CF") + kEnter + chars("1952") + kEnter + chars("Topps") + kEnter + chars("125.5") +
+                                kEnter;
   call(1, 0, keys);
   EXPECT_EQ(action_code, 0);
-  EXPECT_EQ(card_buffer, MANTLE.record());
+  EXPECT_EQ(card_buffer, kMantle.record());
   EXPECT_GT(data::current_record(card_file), 0) << "the new card is current";
   EXPECT_EQ(runtime().display(), before) << "the window is gone";
   const auto disk = on_disk();
   ASSERT_EQ(disk.size(), 1u);
-  EXPECT_EQ(disk[0], MANTLE.record());
+  EXPECT_EQ(disk[0], kMantle.record());
   EXPECT_EQ(console.beeps, 0);
   // The add form showed blanks, YEAR 0 and VALUE 0.00 with its message.
   ASSERT_FALSE(waits.empty());
@@ -231,8 +231,8 @@ TEST_F(UpdateForm, AddThroughValueWritesOneCardThatIsOnTheDiskWhenTheFormCloses)
 TEST_F(UpdateForm, AddWithCtrlEnterAfterSportStopsAtTheBlankName) {
   // Golf, Ctrl-Enter: NAME refuses; a name, Ctrl-Enter: TEAM refuses.
   call_until_keys_run_out(1, 0,
-                          chars("Golf") + std::vector<int>{KEY_CTRL_ENTER} + chars("Arnold Palmer") +
-                              std::vector<int>{KEY_CTRL_ENTER});
+                          chars("Golf") + std::vector<int>{kKeyCtrlEnter} + chars("Arnold Palmer") +
+                              std::vector<int>{kKeyCtrlEnter});
   ASSERT_EQ(waits.size(), 5u + 1u + 13u + 1u);
   auto refused = [&](const Wait& w, int row, int width) {
     EXPECT_EQ(text(w.frame, w.top + row - 1, w.left + 12, width), std::string(static_cast<std::size_t>(width), '\xDB'));
@@ -248,19 +248,19 @@ TEST_F(UpdateForm, AddWithCtrlEnterAfterSportStopsAtTheBlankName) {
 }
 
 TEST_F(UpdateForm, ChangeAndEscInSportClosesWithoutWriting) {
-  const std::int64_t recno = add_card(MANTLE);
-  call(2, recno, {KEY_ESC});
+  const std::int64_t recno = add_card(kMantle);
+  call(2, recno, {kKeyEsc});
   EXPECT_EQ(action_code, 2);
   ASSERT_EQ(on_disk().size(), 1u);
-  EXPECT_EQ(on_disk()[0], MANTLE.record());
+  EXPECT_EQ(on_disk()[0], kMantle.record());
   EXPECT_EQ(console.beeps, 0);
 }
 
 TEST_F(UpdateForm, ChangeWithAnEditedFieldThenEscTwice) {
-  const std::int64_t recno = add_card(MANTLE);
-  call(2, recno, ENTER + chars("X") + std::vector<int>{KEY_ESC, KEY_ESC, KEY_ESC});
+  const std::int64_t recno = add_card(kMantle);
+  call(2, recno, kEnter + chars("X") + std::vector<int>{kKeyEsc, kKeyEsc, kKeyEsc});
   EXPECT_EQ(action_code, 2);
-  EXPECT_EQ(on_disk()[0], MANTLE.record());
+  EXPECT_EQ(on_disk()[0], kMantle.record());
   ASSERT_EQ(waits.size(), 5u);
   // At NAME after X; after the first Esc the name is back, cursor at its
   // start; the second Esc went back to SPORT.
@@ -272,14 +272,14 @@ TEST_F(UpdateForm, ChangeWithAnEditedFieldThenEscTwice) {
 }
 
 TEST_F(UpdateForm, ChangeThatMovesTheCardInTheOrderIsRewritten) {
-  const std::int64_t recno = add_card(MANTLE);
+  const std::int64_t recno = add_card(kMantle);
   add_card({.sport = "Baseball", .name = "Nolan Ryan", .team = "Rangers", .position = "P", .year = 1990, .brand = "Fleer",
             .value = 500});
-  call(2, recno, ENTER + std::vector<int>{KEY_CTRL_HOME} + chars("Roger Maris") + std::vector<int>{KEY_CTRL_ENTER});
+  call(2, recno, kEnter + std::vector<int>{kKeyCtrlHome} + chars("Roger Maris") + std::vector<int>{kKeyCtrlEnter});
   EXPECT_EQ(action_code, 0);
   const auto disk = on_disk();
   ASSERT_EQ(disk.size(), 2u);
-  EXPECT_EQ(disk[1].text(data::CAR_NAME), "Roger Maris         ") << "after Nolan Ryan now";
+  EXPECT_EQ(disk[1].text(data::kCarName), "Roger Maris         ") << "after Nolan Ryan now";
 }
 
 // A year completed with "-" is stored negative and shows as asterisks, for
@@ -287,13 +287,13 @@ TEST_F(UpdateForm, ChangeThatMovesTheCardInTheOrderIsRewritten) {
 // field's screen contents into the card: the asterisks must leave the year
 // as it was entered, not read as 0 (which the required rule forbids).
 TEST_F(UpdateForm, CtrlEnterAfterANegativeYearWritesTheYearAsEntered) {
-  const std::int64_t recno = add_card(MANTLE);
-  call(2, recno, ENTER + ENTER + ENTER + ENTER + chars("1888-") + std::vector<int>{KEY_CTRL_ENTER});
+  const std::int64_t recno = add_card(kMantle);
+  call(2, recno, kEnter + kEnter + kEnter + kEnter + chars("1888-") + std::vector<int>{kKeyCtrlEnter});
   EXPECT_EQ(action_code, 0);
   ASSERT_FALSE(waits.empty());
   const Wait& at_brand = waits.back();
   EXPECT_EQ(text(at_brand.frame, at_brand.top + 8, at_brand.left + 12, 4), "****");
-  TestCard written = MANTLE;
+  TestCard written = kMantle;
   written.year = -1888;
   ASSERT_EQ(on_disk().size(), 1u);
   EXPECT_EQ(on_disk()[0], written.record());
@@ -309,17 +309,17 @@ struct DeleteCase {
 
 TEST_F(UpdateForm, DeleteWaitsAtThePromptForEnter) {
   const std::vector<DeleteCase> cases = {
-      {"Enter deletes", {KEY_ENTER}, true, 0, 0},
-      {"Esc keeps the card", {KEY_ESC}, false, 3, 0},
-      {"Ctrl-Esc keeps the card", {KEY_CTRL_ESC}, false, 3, 0},
-      {"Up keeps waiting", {KEY_UP, KEY_ESC}, false, 3, 0},
-      {"another key beeps and keeps waiting", {'x', KEY_F2, KEY_ENTER}, true, 0, 2},
+      {"Enter deletes", {kKeyEnter}, true, 0, 0},
+      {"Esc keeps the card", {kKeyEsc}, false, 3, 0},
+      {"Ctrl-Esc keeps the card", {kKeyCtrlEsc}, false, 3, 0},
+      {"Up keeps waiting", {kKeyUp, kKeyEsc}, false, 3, 0},
+      {"another key beeps and keeps waiting", {'x', kKeyF2, kKeyEnter}, true, 0, 2},
   };
   for (const DeleteCase& c : cases) {
     SCOPED_TRACE(c.what);
     console.beeps = 0;
     waits.clear();
-    const std::int64_t recno = add_card(MANTLE);
+    const std::int64_t recno = add_card(kMantle);
     call(3, recno, c.keys);
     EXPECT_EQ(on_disk().size(), c.deleted ? 0u : 1u);
     if (!c.deleted) {
@@ -337,40 +337,40 @@ TEST_F(UpdateForm, DeleteWaitsAtThePromptForEnter) {
 }
 
 TEST_F(UpdateForm, MessageOfThePreviousUseIsKeptBetweenCalls) {
-  const std::int64_t recno = add_card(MANTLE);
-  call(1, 0, {KEY_CTRL_ESC});
+  const std::int64_t recno = add_card(kMantle);
+  call(1, 0, {kKeyCtrlEsc});
   EXPECT_EQ(form_message, "     Record will be Added     ");
   EXPECT_EQ(action_code, 1);
   // The second opening replaces it once field 1 has been passed, before
   // the first key is read.
   waits.clear();
-  call(3, recno, {KEY_ESC});
+  call(3, recno, {kKeyEsc});
   ASSERT_EQ(waits.size(), 1u);
   EXPECT_EQ(text(waits[0].frame, waits[0].top + 3, waits[0].left + 3, 30), "     Press Enter to Delete    ");
   EXPECT_EQ(form_message, "Press Enter to Delete") << "centred when the form opens next";
 }
 
 TEST_F(UpdateForm, PutWithoutACurrentCardShowsTheStopBoxAndEnterGoesOn) {
-  const std::int64_t recno = add_card(MANTLE);
+  const std::int64_t recno = add_card(kMantle);
   data::read_record(card_file, recno);
   data::read_record(card_file, 0);  // no current card
-  card_buffer = MANTLE.record();
+  card_buffer = kMantle.record();
   action_code = 2;
   runtime().set_last_position({6, 5, 72});
-  console.type({KEY_CTRL_ENTER, KEY_ENTER});
+  console.type({kKeyCtrlEnter, kKeyEnter});
   update_card();
   EXPECT_EQ(action_code, 0) << "continuing goes on as after a write";
-  EXPECT_EQ(on_disk()[0], MANTLE.record());
+  EXPECT_EQ(on_disk()[0], kMantle.record());
   ASSERT_EQ(waits.size(), 2u);
   EXPECT_EQ(text(waits[1].frame, 13, 18, 46), centred_text("'RECORD NOT AVAILABLE'", 46));
 }
 
 TEST_F(UpdateForm, EscInTheStopBoxOfAFailedDeleteEndsTheProgramWithZero) {
-  add_card(MANTLE);
+  add_card(kMantle);
   data::read_record(card_file, 0);
   action_code = 3;
   runtime().set_last_position({6, 5, 72});
-  console.type({KEY_ENTER, KEY_ESC});
+  console.type({kKeyEnter, kKeyEsc});
   EXPECT_EQ(gs::testing::program_end_code([] { update_card(); }), 0);
   EXPECT_EQ(on_disk().size(), 1u);
   ASSERT_EQ(waits.size(), 2u);

@@ -57,20 +57,20 @@ void exercise(const std::string& path, std::size_t size) {
   CardRecord buffer;
   CardFile file(buffer, path);
   file.open();
-  if (file.error_code() != NO_ERROR && file.error_code() != FILE_OPENED_READ_ONLY) {
+  if (file.error_code() != kNoError && file.error_code() != kFileOpenedReadOnly) {
     if (file.is_open()) finding("a failed OPEN left the file open");
     return;
   }
   // Every card takes more than 16 bytes of the file.
   const long bound = static_cast<long>(size / 16) + 16;
-  for (const Key* key : CARD_KEYS) {
+  for (const Key* key : kCardKeys) {
     walk(file, buffer, *key, true, bound);
     walk(file, buffer, *key, false, bound);
   }
-  if (file.error_code() == NO_ERROR && file.is_open()) {
+  if (file.error_code() == kNoError && file.is_open()) {
     buffer.clear();
-    buffer.set_text(CAR_NAME, "Fuzz");
-    buffer.set_units(CAR_YEAR, 1999);
+    buffer.set_text(kCarName, "Fuzz");
+    buffer.set_units(kCarYear, 1999);
     const CardRecord added = buffer;
     file.add();
     if (file.error_code() != 0) return;

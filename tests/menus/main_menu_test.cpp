@@ -38,7 +38,7 @@ std::vector<std::string> expected_main_menu() {
   std::vector<std::string> rows;
   rows.push_back("\xC9" + h + "\xBB");
   rows.push_back(inside({{8, "GRANDSTAND FILER"}}));
-  rows.push_back(inside({{7, std::string(menus::MAIN_BYLINE)}}));
+  rows.push_back(inside({{7, std::string(menus::kMainByline)}}));
   rows.push_back(inside({{12, " 5/01/05"}}));
   rows.push_back("\xCC" + h + "\xB9");
   const std::vector<std::pair<int, std::string>> items = {
@@ -62,9 +62,9 @@ std::vector<std::string> expected_main_menu() {
 struct ItemPlace {
   int row, column, width;
 };
-const std::vector<ItemPlace> MAIN_PLACES = {{6, 32, 18}, {8, 32, 17},  {10, 32, 17}, {12, 30, 21}, {14, 32, 17},
+const std::vector<ItemPlace> kMainPlaces = {{6, 32, 18}, {8, 32, 17},  {10, 32, 17}, {12, 30, 21}, {14, 32, 17},
                                             {16, 32, 18}, {18, 32, 18}, {20, 34, 13}, {22, 39, 4}};
-const std::vector<ItemPlace> REPORT_PLACES = {{6, 53, 19}, {8, 53, 18},  {10, 53, 18}, {12, 51, 22},
+const std::vector<ItemPlace> kReportPlaces = {{6, 53, 19}, {8, 53, 18},  {10, 53, 18}, {12, 51, 22},
                                               {14, 53, 18}, {16, 53, 19}, {18, 53, 19}, {20, 60, 4}};
 
 class Menus : public gs::testing::CardDirectoryTest {
@@ -81,7 +81,7 @@ class Menus : public gs::testing::CardDirectoryTest {
   }
   // Which item of the innermost menu is highlighted at this wait (0: none).
   void record() {
-    const auto& places = runtime().depth() >= 2 ? REPORT_PLACES : MAIN_PLACES;
+    const auto& places = runtime().depth() >= 2 ? kReportPlaces : kMainPlaces;
     int lit = 0;
     for (std::size_t k = 0; k < places.size(); ++k)
       if (span_attr(places[k].row, places[k].column, places[k].width, 0x70)) lit = static_cast<int>(k) + 1;
@@ -105,8 +105,8 @@ TEST_F(Menus, MainMenuIsDrawnExactly) {
     EXPECT_EQ(text_at(r, 26, 29), rows[static_cast<std::size_t>(r - 1)]) << "row " << r;
     for (int c = 26; c <= 54; ++c) {
       std::uint8_t want = 0x3F;
-      for (std::size_t k = 0; k < MAIN_PLACES.size(); ++k)
-        if (r == MAIN_PLACES[k].row && c >= MAIN_PLACES[k].column && c < MAIN_PLACES[k].column + MAIN_PLACES[k].width)
+      for (std::size_t k = 0; k < kMainPlaces.size(); ++k)
+        if (r == kMainPlaces[k].row && c >= kMainPlaces[k].column && c < kMainPlaces[k].column + kMainPlaces[k].width)
           want = k == 0 ? 0x70 : 0x31;
       EXPECT_EQ(attr_at(r, c), want) << "row " << r << " column " << c;
     }
@@ -123,10 +123,10 @@ TEST_F(Menus, HighlightWalksWithTheKeysAndLetters) {
     int highlighted;  // after the key
   };
   const std::vector<Step> steps = {
-      {KEY_DOWN, 2},  {KEY_UP, 1},      {KEY_UP, 9},    {KEY_DOWN, 1},   {KEY_SHIFT_TAB, 9}, {KEY_TAB, 1},
-      {KEY_END, 9},   {KEY_HOME, 1},    {KEY_LEFT, 1},  {KEY_RIGHT, 1},  {'S', 2},           {'s', 3},
+      {kKeyDown, 2},  {kKeyUp, 1},      {kKeyUp, 9},    {kKeyDown, 1},   {kKeyShiftTab, 9}, {kKeyTab, 1},
+      {kKeyEnd, 9},   {kKeyHome, 1},    {kKeyLeft, 1},  {kKeyRight, 1},  {'S', 2},           {'s', 3},
       {'S', 4},       {'S', 5},         {'S', 6},       {'S', 7},        {'S', 1},           {'P', 8},
-      {'q', 9},       {'Q', 9},         {'X', 9},       {KEY_F2, 9},     {KEY_TAB, 1},
+      {'q', 9},       {'Q', 9},         {'X', 9},       {kKeyF2, 9},     {kKeyTab, 1},
   };
   for (const auto& s : steps) console.type({s.key});
   EXPECT_TRUE(run_until_keys_run_out([] { main_menu(); }));
@@ -145,7 +145,7 @@ TEST_F(Menus, DateIsRefreshedOnEveryPass) {
   g_clock_calls = 0;
   // Moving the highlight is no pass; a call is (the browse over the empty
   // file offers the add form, which Esc abandons).
-  console.type({KEY_DOWN, KEY_ENTER, KEY_ESC});
+  console.type({kKeyDown, kKeyEnter, kKeyEsc});
   EXPECT_TRUE(run_until_keys_run_out([] { main_menu(); }));
   ASSERT_EQ(frames.size(), 4u);  // the menu, the menu, the add form, the menu again
   EXPECT_EQ(g_clock_calls, 4);
@@ -157,7 +157,7 @@ TEST_F(Menus, DateIsRefreshedOnEveryPass) {
 
 TEST_F(Menus, EnterCallsAndTheHighlightComesBack) {
   // The browse over the empty file offers the add form; Esc abandons it.
-  console.type({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_ESC});
+  console.type({kKeyDown, kKeyDown, kKeyDown, kKeyEnter, kKeyEsc});
   EXPECT_TRUE(run_until_keys_run_out([] { main_menu(); }));
   EXPECT_EQ(depth.back(), 1);
   EXPECT_EQ(highlights.back(), 4);  // "Show Card By Position" again after its browse returned
@@ -165,8 +165,8 @@ TEST_F(Menus, EnterCallsAndTheHighlightComesBack) {
 
 TEST_F(Menus, EscCtrlEscAndQuitEndTheMainMenu) {
   const std::vector<std::vector<int>> ways = {
-      {KEY_ESC}, {KEY_DOWN, KEY_DOWN, KEY_ESC}, {KEY_CTRL_ESC}, {KEY_END, KEY_ENTER}, {KEY_UP, KEY_CTRL_ENTER},
-      {'Q', KEY_ENTER}};
+      {kKeyEsc}, {kKeyDown, kKeyDown, kKeyEsc}, {kKeyCtrlEsc}, {kKeyEnd, kKeyEnter}, {kKeyUp, kKeyCtrlEnter},
+      {'Q', kKeyEnter}};
   for (const auto& keys : ways) {
     console.keys.assign(keys.begin(), keys.end());
     EXPECT_FALSE(run_until_keys_run_out([] { main_menu(); })) << keys.size() << " keys";
@@ -176,7 +176,7 @@ TEST_F(Menus, EscCtrlEscAndQuitEndTheMainMenu) {
 }
 
 TEST_F(Menus, PrintReportsOpensTheReportsMenuBesideIt) {
-  for (int key : {KEY_ENTER, KEY_CTRL_ENTER}) {
+  for (int key : {kKeyEnter, kKeyCtrlEnter}) {
     highlights.clear();
     frames.clear();
     depth.clear();
@@ -202,17 +202,17 @@ TEST_F(Menus, ReportsMenuStartsFreshOnEachCall) {
   ASSERT_NE(::getcwd(old_dir, sizeof old_dir), nullptr);
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   data::create_card_file(data::card_file);
-  console.type({'P', KEY_ENTER,                 // open the reports menu
-                KEY_DOWN, KEY_DOWN, KEY_ENTER});  // print by team: back on it afterwards
+  console.type({'P', kKeyEnter,                 // open the reports menu
+                kKeyDown, kKeyDown, kKeyEnter});  // print by team: back on it afterwards
   // Keys typed while a report prints are taken by it: these come after.
   bool typed = false;
   console.on_wait = [&, record = console.on_wait] {
     record();
     if (typed || paper.jobs_finished == 0) return;
     typed = true;
-    console.type({KEY_F1,      // no help topic here: beeps
-                  KEY_ESC,     // back to the main menu, on "Print Reports"
-                  KEY_ENTER});  // again: "Print Card By Sport" highlighted
+    console.type({kKeyF1,      // no help topic here: beeps
+                  kKeyEsc,     // back to the main menu, on "Print Reports"
+                  kKeyEnter});  // again: "Print Card By Sport" highlighted
   };
   EXPECT_TRUE(run_until_keys_run_out([] { main_menu(); }));
   const std::vector<int> want_depth = {1, 1, 2, 2, 2, 2, 2, 1, 2};
@@ -227,8 +227,8 @@ TEST_F(Menus, ReportsMenuStartsFreshOnEachCall) {
 
 TEST_F(Menus, ReportsMenuLeavesByEscCtrlEscAndQuit) {
   for (const std::vector<int>& keys : std::vector<std::vector<int>>{
-           {'P', KEY_ENTER, KEY_ESC}, {'P', KEY_ENTER, KEY_CTRL_ESC}, {'P', KEY_ENTER, 'Q', KEY_ENTER},
-           {'P', KEY_ENTER, KEY_UP, KEY_CTRL_ENTER}}) {
+           {'P', kKeyEnter, kKeyEsc}, {'P', kKeyEnter, kKeyCtrlEsc}, {'P', kKeyEnter, 'Q', kKeyEnter},
+           {'P', kKeyEnter, kKeyUp, kKeyCtrlEnter}}) {
     depth.clear();
     highlights.clear();
     blank_display();
@@ -274,7 +274,7 @@ class MenuFieldTest : public gs::testing::ScreenTest {
 TEST_F(MenuFieldTest, ChoiceAndMenuValueByTheWayOut) {
   const auto items = menu_items(true, false, {"Alpha", "Beta", "Gamma"});
   g_value = "";
-  run(items, {KEY_DOWN, KEY_ENTER});
+  run(items, {kKeyDown, kKeyEnter});
   EXPECT_TRUE(completed);
   EXPECT_EQ(chosen_item(), 2);
   EXPECT_EQ(g_value, "Beta");
@@ -283,8 +283,8 @@ TEST_F(MenuFieldTest, ChoiceAndMenuValueByTheWayOut) {
   EXPECT_EQ(lit, 2);
   // An alerted key: completed, chosen_item 0, menu_value unchanged, content set.
   clear_alerts();
-  alert_key(KEY_CTRL_ENTER);
-  run(items, {KEY_DOWN, KEY_CTRL_ENTER});
+  alert_key(kKeyCtrlEnter);
+  run(items, {kKeyDown, kKeyCtrlEnter});
   EXPECT_TRUE(completed);
   EXPECT_EQ(chosen_item(), 0);
   EXPECT_EQ(g_value, "Beta");
@@ -298,7 +298,7 @@ TEST_F(MenuFieldTest, WithoutTheRequiredFlagTheEndsLeaveTheMenu) {
   };
   const auto items = menu_items(false, false, {"Alpha", "Beta"});
   // Down or Tab on the last item completes forward with chosen_item 0.
-  for (const std::vector<int>& keys : {std::vector<int>{KEY_DOWN, KEY_DOWN}, std::vector<int>{KEY_END, KEY_TAB}}) {
+  for (const std::vector<int>& keys : {std::vector<int>{kKeyDown, kKeyDown}, std::vector<int>{kKeyEnd, kKeyTab}}) {
     g_value = "";
     run(items, keys);
     EXPECT_TRUE(completed);
@@ -307,7 +307,7 @@ TEST_F(MenuFieldTest, WithoutTheRequiredFlagTheEndsLeaveTheMenu) {
   }
   // Up or Shift-Tab on the first leaves backward: the only field, so it is
   // visited again (with a beep for leaving field 1) and waits.
-  for (int key : {KEY_UP, KEY_SHIFT_TAB}) {
+  for (int key : {kKeyUp, kKeyShiftTab}) {
     console.beeps = 0;
     run(items, {key});
     EXPECT_FALSE(completed);
@@ -321,9 +321,9 @@ TEST_F(MenuFieldTest, ItemsThatShowOnlyBlanksAreNeverHighlighted) {
   g_value = "";
   run(items, {});
   EXPECT_EQ(lit, 2);  // the first that shows something
-  run(items, {KEY_DOWN});
+  run(items, {kKeyDown});
   EXPECT_EQ(lit, 4);  // past the blank one
-  run(items, {KEY_UP});
+  run(items, {kKeyUp});
   EXPECT_EQ(lit, 4);  // wrapping past the blank first item
   // A menu whose items all show only blanks is passed through, emptied.
   g_value = "Beta";

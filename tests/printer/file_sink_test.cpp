@@ -31,14 +31,14 @@
 namespace gs::reports::test {
 namespace {
 
-// Detail bands of the test report.  Their lengths go round SHORT_LENGTHS,
-// and every HUGE_EVERY-th band is longer than the sink's whole buffer, so
+// Detail bands of the test report.  Their lengths go round kShortLengths,
+// and every kHugeEvery-th band is longer than the sink's whole buffer, so
 // that bands end on both sides of the buffer's end again and again.
-constexpr int BANDS = 2000;
-constexpr std::size_t SHORT_LENGTHS[] = {30, 95, 2, 1500, 61, 130, 7};
-constexpr int HUGE_EVERY = 50;
-constexpr std::size_t HUGE_LENGTH = 70000;
-constexpr int PAGE_LINES = 60;
+constexpr int kBands = 2000;
+constexpr std::size_t kShortLengths[] = {30, 95, 2, 1500, 61, 130, 7};
+constexpr int kHugeEvery = 50;
+constexpr std::size_t kHugeLength = 70000;
+constexpr int kPageLines = 60;
 
 // What the device-error prompts of one report were: the detail band being
 // printed at each, and the error each showed.
@@ -65,14 +65,14 @@ DeviceAnswer record_prompt(std::string_view error) {
 
 // The detail band `i`: its number, then a letter repeated to its length.
 Band detail_band(int i) {
-  const std::size_t length = i % HUGE_EVERY == HUGE_EVERY - 1 ? HUGE_LENGTH : SHORT_LENGTHS[i % std::size(SHORT_LENGTHS)];
+  const std::size_t length = i % kHugeEvery == kHugeEvery - 1 ? kHugeLength : kShortLengths[i % std::size(kShortLengths)];
   Band band;
   band.text(std::to_string(i) + ":").text(std::string(length, static_cast<char>('a' + i % 26))).cr().lf();
   return band;
 }
 
 // The test report on `printer`, the prompt answering g_answer: a heading
-// and a numbered footing on pages of PAGE_LINES lines, and BANDS detail
+// and a numbered footing on pages of kPageLines lines, and kBands detail
 // bands.  The prompts it met are in g_prompts.
 void print_report(std::unique_ptr<printer::Printer> printer) {
   g_prompts = {};
@@ -81,9 +81,9 @@ void print_report(std::unique_ptr<printer::Printer> printer) {
   head.text("THE TEST REPORT").cr().lf().cr().lf();
   foot.cr().lf().text("PAGE ").line(3, {{1, 3}}).cr().lf().ff();
   std::int16_t counter = 0;
-  ReportDefinition report(out, PAGE_LINES, &head, &foot, &counter);
+  ReportDefinition report(out, kPageLines, &head, &foot, &counter);
   EXPECT_EQ(report.open(), ReportStep::GoesOn);
-  for (g_band = 0; g_band < BANDS; ++g_band) {
+  for (g_band = 0; g_band < kBands; ++g_band) {
     if (g_before_band) g_before_band(g_band);
     Band band = detail_band(g_band);
     EXPECT_EQ(report.print(band), ReportStep::GoesOn);
@@ -186,7 +186,7 @@ TEST(FileSink, ARegularFileGetsTheBytesOfABandAtATimePrinterInFewWrites) {
   const std::string printed = gs::testing::read_file(path);
   EXPECT_TRUE(printed == "printed before\r\n" + expected) << first_difference(printed, "printed before\r\n" + expected);
   // One write for a buffer of bands, or for a band longer than the buffer.
-  EXPECT_LT(writes, BANDS / 10) << "the bands were written one by one";
+  EXPECT_LT(writes, kBands / 10) << "the bands were written one by one";
   // Its blocks are those of the same bytes written plainly: the room
   // reserved ahead and not filled was given back.
   const std::string plain = dir.file("plain.txt");
@@ -200,7 +200,7 @@ TEST(FileSink, ADeviceGetsEachBandAtOnce) {
   ASSERT_GE(before, 0) << "/proc/self/io gives no count of writes";
   print_report(file_printer("/dev/null"));
   EXPECT_TRUE(g_prompts.bands.empty());
-  EXPECT_GE(writes_made() - before, BANDS);
+  EXPECT_GE(writes_made() - before, kBands);
 }
 
 // The soft file-size limit of this process set to `limit`.

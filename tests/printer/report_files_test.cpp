@@ -99,7 +99,7 @@ class ReportFiles : public ReportTest {
 // Each report to a directory holds exactly the bytes that the named file
 // of the same kind takes for that one report.
 TEST_F(ReportFiles, EachReportIsAFileOfItsOwnWithTheBytesOfTheNamedDestination) {
-  make_cards(AAB);
+  make_cards(kAab);
   struct Case {
     const char* kind;
     void (*print)();
@@ -129,7 +129,7 @@ TEST_F(ReportFiles, EachReportIsAFileOfItsOwnWithTheBytesOfTheNamedDestination) 
 // Reports in the same minute take the next number; a name that is there
 // already, whatever it is, is never opened: not a file, not a link.
 TEST_F(ReportFiles, ReportsInTheSameMinuteAreNumberedAndNothingThereIsReplaced) {
-  make_cards(AAB);
+  make_cards(kAab);
   const std::string first = reports_ + "/sport-2026-12-24-1530.txt";
   const std::string elsewhere = dir_.file("elsewhere.txt");
   gs::testing::write_file(first, "printed before");
@@ -231,7 +231,7 @@ TEST_F(ReportFiles, AJobTakesTheReportsNameOfItsFirstMinuteOnlyWhenFinished) {
 // way left (regular files of their pattern that nobody holds), and nothing
 // else that looks like them.
 TEST_F(ReportFiles, TheNextJobRemovesWhatKilledJobsLeftAndNothingElse) {
-  make_cards(AAB);
+  make_cards(kAab);
   const std::vector<std::string> left{".sport-2026-12-24-1529.txt.AAAAAAAAAAAA.partial",
                                       ".a-b-c-2026-01-01-0905.pdf.0123456789zZ.partial"};
   const std::vector<std::string> others{
@@ -257,7 +257,7 @@ TEST_F(ReportFiles, TheNextJobRemovesWhatKilledJobsLeftAndNothingElse) {
 // The card file's own directory as the destination: the reports go beside
 // the program's files, and none of the files made is one of them.
 TEST_F(ReportFiles, TheCardFilesDirectoryTakesReportsBesideItsFilesAndNoneIsOneOfThem) {
-  make_cards(AAB);
+  make_cards(kAab);
   const std::string card = gs::testing::read_file(dir_.file("CARD.DAT"));
   print_to("file:" + dir_.path() + "/");
   report_by_sport();

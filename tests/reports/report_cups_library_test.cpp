@@ -18,32 +18,32 @@ class NoCupsLibrary : public ReportTest {
  protected:
   void SetUp() override {
     ReportTest::SetUp();
-    printer::use_cups_library(MISSING);
+    printer::use_cups_library(kMissing);
   }
   void TearDown() override {
     printer::use_cups_library("");
     ReportTest::TearDown();
   }
-  static constexpr const char* MISSING = "libcups-not-on-this-system.so.9";
+  static constexpr const char* kMissing = "libcups-not-on-this-system.so.9";
 };
 
 TEST_F(NoCupsLibrary, EveryCupsDestinationSaysTheLibraryCannotBeLoaded) {
-  make_cards(AAB);
+  make_cards(kAab);
   const std::string error =
-      std::string("CUPS LIBRARY NOT FOUND: ") + MISSING + " cannot be loaded; install CUPS to print to a printer";
+      std::string("CUPS LIBRARY NOT FOUND: ") + kMissing + " cannot be loaded; install CUPS to print to a printer";
   for (const char* destination : {"", "raw:q", "q"}) {
     SCOPED_TRACE(destination);
     print_to(destination);
     console.keep_history = true;
     console.history.clear();
-    console.type({terminal::KEY_ESC});
+    console.type({terminal::kKeyEsc});
     report_by_sport();
     EXPECT_EQ(last_prompt_error(console), error);
   }
 }
 
 TEST_F(NoCupsLibrary, AFileDestinationStillPrints) {
-  make_cards(AAB);
+  make_cards(kAab);
   print_to("file:" + output_path());
   console.keep_history = true;
   report_by_sport();

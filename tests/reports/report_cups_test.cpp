@@ -39,7 +39,7 @@ class CupsPromptTest : public ReportTest {
       print_to(c.destination);
       console.keep_history = true;
       console.history.clear();
-      console.type({terminal::KEY_ESC});
+      console.type({terminal::kKeyEsc});
       report_by_sport();
       EXPECT_EQ(last_prompt_error(console), c.error);
     }
@@ -111,7 +111,7 @@ class Cups : public CupsPromptTest {
 };
 
 TEST_F(Cups, ARawQueueReceivesTheExactBytesAsOneJob) {
-  make_cards(AAB);
+  make_cards(kAab);
   print_to("raw:q");
   report_by_sport();
   const auto documents = spooled();
@@ -120,7 +120,7 @@ TEST_F(Cups, ARawQueueReceivesTheExactBytesAsOneJob) {
 }
 
 TEST_F(Cups, TheDefaultPrinterAndANamedQueueReceiveThePdfDocument) {
-  make_cards(AAB);
+  make_cards(kAab);
   ASSERT_EQ(lp_command("lpadmin -d q"), 0);
   print_to("");
   report_by_sport();
@@ -136,13 +136,13 @@ TEST_F(Cups, TheDefaultPrinterAndANamedQueueReceiveThePdfDocument) {
 }
 
 TEST_F(Cups, AQueueThatRefusesJobsShowsTheDeviceErrorPrompt) {
-  make_cards(AAB);
+  make_cards(kAab);
   ASSERT_EQ(lp_command("cupsreject q"), 0);
   print_to("raw:q");
   console.keep_history = true;
   bool typed = false;
   console.on_wait = [&] {
-    if (!typed) console.type({terminal::KEY_ESC});
+    if (!typed) console.type({terminal::kKeyEsc});
     typed = true;
   };
   report_by_sport();
@@ -161,7 +161,7 @@ TEST_F(Cups, AQueueThatRefusesJobsShowsTheDeviceErrorPrompt) {
 // With the print service there, a printer that is not there is named as
 // such, and so is a missing default.
 TEST_F(Cups, APrinterThatIsNotThereIsNamedSo) {
-  make_cards(AAB);
+  make_cards(kAab);
   const PromptCase cases[] = {
       {"", "NO DEFAULT PRINTER: No default destination."},
       {"raw:nosuch", "printer nosuch: The printer or class does not exist."},
@@ -191,7 +191,7 @@ class NoPrintService : public CupsPromptTest {
 };
 
 TEST_F(NoPrintService, EveryCupsDestinationSaysThePrintServiceCannotBeReached) {
-  make_cards(AAB);
+  make_cards(kAab);
   const PromptCase cases[] = {
       {"", "PRINT SERVICE CANNOT BE REACHED: no answer from CUPS at " + server_},
       {"raw:q", "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at " + server_},

@@ -20,7 +20,7 @@ namespace gs::reports::test {
 using gs::testing::TestCard;
 
 // Three cards of brand Topps in two sport groups: A (One, Two) and B (Three).
-inline const std::vector<TestCard> AAB = {
+inline const std::vector<TestCard> kAab = {
     {.sport = "A", .name = "One", .team = "T1", .position = "P", .year = 2000, .brand = "Topps", .value = 100},
     {.sport = "A", .name = "Two", .team = "T2", .position = "P", .year = 2001, .brand = "Topps", .value = 250},
     {.sport = "B", .name = "Three", .team = "T3", .position = "P", .year = 2002, .brand = "Topps", .value = 1000},

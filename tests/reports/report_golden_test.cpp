@@ -53,7 +53,7 @@ struct Variant {
   void (*procedure)();
   int last_page;  // page_number after the collection, counted also where no footing shows it
 };
-const Variant VARIANTS[] = {
+const Variant kVariants[] = {
     {"sport.txt", report_by_sport, 2}, {"name.txt", report_by_name, 4},   {"team.txt", report_by_team, 2},
     {"position.txt", report_by_position, 2}, {"year.txt", report_by_year, 2}, {"brand.txt", report_by_brand, 2},
     {"value.txt", report_by_value, 2},
@@ -63,7 +63,7 @@ class Reports : public ReportTest {};
 
 TEST_F(Reports, EveryVariantPrintsItsGoldenBytes) {
   make_cards(collection());
-  for (const Variant& v : VARIANTS) {
+  for (const Variant& v : kVariants) {
     SCOPED_TRACE(v.golden);
     std::remove(output_path().c_str());
     v.procedure();
@@ -79,7 +79,7 @@ TEST_F(Reports, AnEmptyCollectionPrintsTheHeadingTheTotalsAndTheFooting) {
   for (std::size_t i = 0; i < 7; ++i) {
     SCOPED_TRACE(names[i]);
     std::remove(output_path().c_str());
-    VARIANTS[i].procedure();
+    kVariants[i].procedure();
     const std::string bytes = printed();
     EXPECT_EQ(bytes, golden(std::string("empty-") + names[i] + ".txt", bytes));
     EXPECT_EQ(reports::page_number, 1);
@@ -102,7 +102,7 @@ TEST_F(Reports, EachReportIsAppendedToTheFileAndTheCardFileIsNotWritten) {
   data::CardFile file(buffer, "CARD.DAT");
   file.open();
   int count = 0;
-  file.start_walk(data::CAR_BY_NAME);
+  file.start_walk(data::kCarByName);
   while (!file.at_end()) {
     file.next();
     ++count;
@@ -148,7 +148,7 @@ TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
       {"one-card.txt",
        {{.sport = "Golf", .name = "Woods, Tiger", .team = "None", .position = "G", .year = 1997, .brand = "Topps", .value = 12345}},
        report_by_sport, 1, "Woods, Tiger"},
-      {"aab.txt", AAB, report_by_sport, 1, "Three"},
+      {"aab.txt", kAab, report_by_sport, 1, "Three"},
       // Cards none of which the key holds print as the empty file does.
       {"empty-sport.txt",
        {{.name = "Blank, Sport", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 500}},
@@ -169,8 +169,8 @@ TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
     EXPECT_EQ(reports::page_number, c.last_page);
     if (c.last_name) {
       std::string name = c.last_name;
-      name.resize(static_cast<std::size_t>(data::CAR_NAME.width), ' ');
-      EXPECT_EQ(data::card_buffer.text(data::CAR_NAME), name);
+      name.resize(static_cast<std::size_t>(data::kCarName.width), ' ');
+      EXPECT_EQ(data::card_buffer.text(data::kCarName), name);
     }
   }
 }

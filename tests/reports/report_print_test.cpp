@@ -54,10 +54,10 @@ class TypingConsole final : public Console {
 class Printing : public ReportTest {};
 
 TEST_F(Printing, CtrlEscEndsTheReportWithItsPageFootedAndNoTotals) {
-  std::vector<TestCard> cards = AAB;
+  std::vector<TestCard> cards = kAab;
   cards.push_back({.sport = "C", .name = "Four", .team = "T4", .position = "P", .year = 2003, .brand = "Topps", .value = 500});
   make_cards(cards);
-  TypingConsole typing(4, {'x', KEY_CTRL_ESC, 'y'});
+  TypingConsole typing(4, {'x', kKeyCtrlEsc, 'y'});
   reset_runtime(&typing);
   report_by_sport();
   const std::string bytes = printed();
@@ -72,8 +72,8 @@ TEST_F(Printing, CtrlEscEndsTheReportWithItsPageFootedAndNoTotals) {
 }
 
 TEST_F(Printing, OtherKeysTypedWhilePrintingAreTakenAndChangeNothing) {
-  make_cards(AAB);
-  TypingConsole typing(3, {'x', KEY_ESC, KEY_ENTER, KEY_F1});
+  make_cards(kAab);
+  TypingConsole typing(3, {'x', kKeyEsc, kKeyEnter, kKeyF1});
   reset_runtime(&typing);
   report_by_sport();
   EXPECT_EQ(printed(), golden_file("aab.txt"));
@@ -137,7 +137,7 @@ struct Wrap {
 };
 
 TEST_F(DeviceErrors, TheErrorIsWrappedAtBlanks) {
-  make_cards(AAB);
+  make_cards(kAab);
   const std::string long_word = "/nonexistent/" + std::string(40, 'x') + "/r.txt";
   const Wrap cases[] = {
       {"/nonexistent/the printed jobs of the collection/report.txt",
@@ -150,7 +150,7 @@ TEST_F(DeviceErrors, TheErrorIsWrappedAtBlanks) {
     console.history.clear();
     console.keep_history = true;
     print_to("file:" + c.path);
-    console.type({KEY_ESC});
+    console.type({kKeyEsc});
     report_by_sport();
     // The prompt as it waited for the answer.
     const Frame* prompt = nullptr;
@@ -165,7 +165,7 @@ TEST_F(DeviceErrors, TheErrorIsWrappedAtBlanks) {
 }
 
 TEST_F(DeviceErrors, RetryAfterTheDirectoryAppearsPrintsTheWholeReport) {
-  make_cards(AAB);
+  make_cards(kAab);
   console.keep_history = true;
   const std::string dir = dir_.file("later");
   print_to("file:" + dir + "/out.txt");
@@ -184,7 +184,7 @@ TEST_F(DeviceErrors, RetryAfterTheDirectoryAppearsPrintsTheWholeReport) {
 }
 
 TEST_F(DeviceErrors, FailOnAFullDiskDropsEachBandThatFailedAndGoesOn) {
-  make_cards(AAB);
+  make_cards(kAab);
   console.keep_history = true;
   int prompts = 0;
   console.on_wait = [&] {
@@ -351,7 +351,7 @@ struct PaperCase {
 };
 
 TEST_F(DeviceErrors, IgnoreCountsTheBandAndFailDoesNot) {
-  make_cards(AAB);
+  make_cards(kAab);
   const std::string full = golden_file("aab.txt");
   const std::string detail = "\rA          One";
   const std::size_t at = full.find(detail);
@@ -385,7 +385,7 @@ TEST_F(DeviceErrors, IgnoreCountsTheBandAndFailDoesNot) {
 // in only at the second prompt: both detail lines are left out, the rest
 // prints.
 TEST_F(DeviceErrors, FailLeavesOutOneBandAndTheNextFailureAsksAgain) {
-  make_cards(AAB);
+  make_cards(kAab);
   const std::string full = golden_file("aab.txt");
   const std::size_t at = full.find("\rA          One");
   ASSERT_NE(at, std::string::npos);
@@ -412,13 +412,13 @@ TEST_F(DeviceErrors, FailLeavesOutOneBandAndTheNextFailureAsksAgain) {
 }
 
 TEST_F(DeviceErrors, AbortEndsTheProgramThroughTheOrderlyStopAndCancelsTheJob) {
-  make_cards(AAB);
+  make_cards(kAab);
   printer::MemoryPaper paper;
   paper.capacity = 200;
   printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
   bool typed = false;
   console.on_wait = [&] {
-    if (!typed) console.type({'a', KEY_ENTER, KEY_ENTER, KEY_ENTER});
+    if (!typed) console.type({'a', kKeyEnter, kKeyEnter, kKeyEnter});
     typed = true;
   };
   EXPECT_EQ(gs::testing::program_end_code([] { report_by_sport(); }), 255);
@@ -427,13 +427,13 @@ TEST_F(DeviceErrors, AbortEndsTheProgramThroughTheOrderlyStopAndCancelsTheJob) {
 }
 
 TEST_F(DeviceErrors, EscEndsTheReportOnceWithoutAnAnswerPerBand) {
-  make_cards(AAB);
+  make_cards(kAab);
   printer::MemoryPaper paper;
   paper.capacity = 0;  // no paper at all: every band would fail
   printer::set_destination({printer::Destination::Kind::Memory, "", &paper});
   show_text(13, 20, "the menu under the prompt");
   const std::string before = menu_text();
-  console.type({'x', KEY_ESC, 'z'});
+  console.type({'x', kKeyEsc, 'z'});
   report_by_sport();
   EXPECT_EQ(console.keys.size(), 1u) << "one prompt: the other key was refused, Esc ended the report";
   EXPECT_EQ(console.beeps, 1);
@@ -487,7 +487,7 @@ TEST_F(Printing, ThePdfHasOnePagePerSheetAndShowsTheTextAsItIs) {
   // Card text with PDF string delimiters, a backslash, a "%", code-page-437
   // letters and box characters, and a line-feed byte, which must print as
   // their glyphs and do nothing else.
-  std::vector<TestCard> cards = AAB;
+  std::vector<TestCard> cards = kAab;
   cards[0].name = "Caf\x82 (x) \\ %";
   cards[0].team = "T\x0A" "1";
   cards[1].name = "\xC9\xCD\xBB";

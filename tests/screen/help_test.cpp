@@ -51,7 +51,7 @@ TEST_F(Help, ShowsTheTopicPlacedFromTheLastPositionAndPutsTheDisplayBack) {
   blank_display();
   show_text(5, 10, "field");
   const Frame before = runtime().display();
-  console.type({KEY_ESC});
+  console.type({kKeyEsc});
   show_help("A");
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(row_of(frames[0], "Main menu"), 6);  // the title on the frame, below row 5
@@ -62,7 +62,7 @@ TEST_F(Help, ShowsTheTopicPlacedFromTheLastPositionAndPutsTheDisplayBack) {
 }
 
 TEST_F(Help, LongTopicsScroll) {
-  console.type({KEY_PGDN, KEY_DOWN, KEY_END, KEY_HOME, 'x', KEY_ESC});
+  console.type({kKeyPgdn, kKeyDown, kKeyEnd, kKeyHome, 'x', kKeyEsc});
   show_help("LONG");  // topics are found in capitals
   ASSERT_EQ(frames.size(), 6u);
   const int top_line = row_of(frames[0], "Line 1 ");
@@ -81,20 +81,20 @@ TEST_F(Help, SaysWhyWhenNoHelpCanBeShown) {
     std::string message;
   };
   const Case cases[] = {
-      {dir.file("CARD.HLP"), "SPORT", std::string(HELP_TOPIC_MISSING)},
-      {dir.file("MISSING.HLP"), "A", std::string(HELP_FILE_MISSING)},
-      {"", "A", std::string(HELP_UNAVAILABLE)},
+      {dir.file("CARD.HLP"), "SPORT", std::string(kHelpTopicMissing)},
+      {dir.file("MISSING.HLP"), "A", std::string(kHelpFileMissing)},
+      {"", "A", std::string(kHelpUnavailable)},
       // Only a regular file of a sensible size is read; nothing may block,
       // and what stands there instead is named.
       {dir.file("FIFO.HLP"), "A", "Help file is a FIFO, not a regular file"},
       {dir.file("ZERO.HLP"), "A", "Help file is a character device, not a regular file"},  // a link to /dev/zero
       {dir.path(), "A", "Help file is a directory, not a regular file"},
-      {dir.file("HUGE.HLP"), "A", std::string(HELP_FILE_MISSING)},  // one byte over the cap
+      {dir.file("HUGE.HLP"), "A", std::string(kHelpFileMissing)},  // one byte over the cap
   };
   ASSERT_EQ(::mkfifo(dir.file("FIFO.HLP").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("/dev/zero", dir.file("ZERO.HLP").c_str()), 0);
   gs::testing::write_file(dir.file("HUGE.HLP"), "@A Huge\nline\n");
-  ASSERT_EQ(::truncate(dir.file("HUGE.HLP").c_str(), static_cast<off_t>(HELP_FILE_MAX_BYTES + 1)), 0);
+  ASSERT_EQ(::truncate(dir.file("HUGE.HLP").c_str(), static_cast<off_t>(kHelpFileMaxBytes + 1)), 0);
   for (const auto& c : cases) {
     frames.clear();
     runtime().set_help_file(c.file);
@@ -110,7 +110,7 @@ TEST_F(Help, SaysWhyWhenNoHelpCanBeShown) {
 TEST_F(Help, ReadsAHelpFileThroughALinkAndUpToTheCap) {
   ASSERT_EQ(::symlink(dir.file("CARD.HLP").c_str(), dir.file("LINK.HLP").c_str()), 0);
   std::string text = "@A At the cap\n";
-  text.resize(HELP_FILE_MAX_BYTES, 'x');
+  text.resize(kHelpFileMaxBytes, 'x');
   gs::testing::write_file(dir.file("FULL.HLP"), text);
   for (const char* name : {"LINK.HLP", "FULL.HLP"}) {
     std::map<std::string, HelpTopic> topics;
@@ -120,7 +120,7 @@ TEST_F(Help, ReadsAHelpFileThroughALinkAndUpToTheCap) {
 }
 
 TEST_F(Help, ClosesWithEscEnterQF1AndCtrlEsc) {
-  const int keys[] = {KEY_ESC, KEY_ENTER, 'q', 'Q', KEY_F1, KEY_SHIFT_F1, KEY_CTRL_ESC};
+  const int keys[] = {kKeyEsc, kKeyEnter, 'q', 'Q', kKeyF1, kKeyShiftF1, kKeyCtrlEsc};
   const Frame before = runtime().display();
   for (const int key : keys) {
     frames.clear();
@@ -149,7 +149,7 @@ TEST_F(Help, TheKeyLineNamesTheKeysThatDoSomething) {
   const std::string close = "Esc, Enter, q or F1: close";
   const std::string more = "Up Down PgUp PgDn Home End: more   " + close;
   const std::string back = "Up PgUp Home: back   " + close;
-  console.type({KEY_PGDN, KEY_PGDN, KEY_UP, KEY_ESC});
+  console.type({kKeyPgdn, kKeyPgdn, kKeyUp, kKeyEsc});
   show_help("LONG");
   ASSERT_EQ(frames.size(), 4u);
   const int key_row = row_of(frames[0], close);
@@ -163,7 +163,7 @@ TEST_F(Help, TheKeyLineNamesTheKeysThatDoSomething) {
   }
   // A topic of one page: only the way to close it.
   frames.clear();
-  console.type({KEY_ESC});
+  console.type({kKeyEsc});
   show_help("A");
   ASSERT_EQ(frames.size(), 1u);
   const std::string line = inner_text(frames[0], row_of(frames[0], close));
@@ -175,13 +175,13 @@ TEST_F(Help, CtrlBreakReachesItsBoxFromHelpAndFromItsMessages) {
     std::string file;
     std::string_view shows;  // what the window shows under the box
   };
-  const Case cases[] = {{dir.file("CARD.HLP"), "First line"}, {dir.file("MISSING.HLP"), HELP_FILE_MISSING}};
+  const Case cases[] = {{dir.file("CARD.HLP"), "First line"}, {dir.file("MISSING.HLP"), kHelpFileMissing}};
   for (const Case& c : cases) {
     blank_display();  // the box that Esc ended the last case with is gone
     runtime().set_help_file(c.file);
     frames.clear();
     // Enter in the box goes back to the window, which closes at its own key.
-    console.type({KEY_CTRL_BREAK, KEY_ENTER, KEY_ESC});
+    console.type({kKeyCtrlBreak, kKeyEnter, kKeyEsc});
     show_help("A");
     ASSERT_EQ(frames.size(), 3u) << c.file;
     EXPECT_EQ(row_of(frames[0], "Ctrl-Break"), 0);
@@ -190,7 +190,7 @@ TEST_F(Help, CtrlBreakReachesItsBoxFromHelpAndFromItsMessages) {
     EXPECT_EQ(frames[2], frames[0]) << c.file;
     EXPECT_GT(row_of(frames[2], std::string(c.shows)), 0) << c.file;
     // Esc in the box ends the program with exit code 0.
-    console.type({KEY_CTRL_BREAK, KEY_ESC});
+    console.type({kKeyCtrlBreak, kKeyEsc});
     EXPECT_EQ(gs::testing::program_end_code([] { show_help("A"); }), 0) << c.file;
   }
 }
@@ -208,7 +208,7 @@ TEST_F(Help, F1InAFieldShowsTheScreensTopicAndTheFieldWaitsOn) {
   set_field_handler(ItemKind::Pause, &field);
   {
     auto guard = open_screen(with_topic);
-    console.type({KEY_F1, KEY_ESC, KEY_SHIFT_F1, KEY_ESC, 'z'});
+    console.type({kKeyF1, kKeyEsc, kKeyShiftF1, kKeyEsc, 'z'});
     accept_field();
     EXPECT_EQ(field.key, 'z');
     // The field waits, help waits for Esc, the field waits again (twice),
@@ -222,28 +222,28 @@ TEST_F(Help, F1InAFieldShowsTheScreensTopicAndTheFieldWaitsOn) {
   // Without a topic F1 is an ordinary key for the field.
   const ScreenDef without{5, 20, 0x3F, "", items};
   auto guard = open_screen(without);
-  console.type({KEY_F1});
+  console.type({kKeyF1});
   accept_field();
-  EXPECT_EQ(field.key, KEY_F1);
+  EXPECT_EQ(field.key, kKeyF1);
 }
 
 TEST_F(Help, AskUsesTheInnermostScreensTopicAgainAfterAnInnerOneCloses) {
   const ScreenDef outer{5, 20, 0x3F, "A", {}};
   const ScreenDef inner{5, 20, 0x3F, "", {}};
   auto guard = open_screen(outer);
-  console.type({KEY_F1, KEY_ESC, 'q'});
+  console.type({kKeyF1, kKeyEsc, 'q'});
   wait_for_key();  // no field visited yet: the screen's topic
   EXPECT_EQ(last_key_code(), 'q');
   ASSERT_EQ(frames.size(), 3u);  // wait_for_key waits, help waits for Esc, wait_for_key waits again
   EXPECT_GT(row_of(frames[1], "First line"), 0);
   {
     auto inner_guard = open_screen(inner);
-    console.type({KEY_F1});
+    console.type({kKeyF1});
     wait_for_key();  // no topic: F1 is the key
-    EXPECT_EQ(last_key_code(), KEY_F1);
+    EXPECT_EQ(last_key_code(), kKeyF1);
   }
   frames.clear();
-  console.type({KEY_SHIFT_F1, KEY_ESC, 'r'});
+  console.type({kKeyShiftF1, kKeyEsc, 'r'});
   wait_for_key();
   EXPECT_EQ(last_key_code(), 'r');
   ASSERT_EQ(frames.size(), 3u);
@@ -283,14 +283,14 @@ TEST_F(Help, HelpSetsTheDefaultTopicOnlyWhenGivenOne) {
     c.name_help(file);
     frames.clear();
     auto guard = open_screen(without);
-    console.type({KEY_F1, KEY_ESC, 'q'});
+    console.type({kKeyF1, kKeyEsc, 'q'});
     wait_for_key();
     if (c.shown) {
       EXPECT_EQ(last_key_code(), 'q') << c.name;
       ASSERT_EQ(frames.size(), 3u) << c.name;  // wait_for_key waits, help waits for Esc, wait_for_key waits again
       EXPECT_GT(row_of(frames[1], c.shown), 0) << c.name;
     } else {
-      EXPECT_EQ(last_key_code(), KEY_F1) << c.name;
+      EXPECT_EQ(last_key_code(), kKeyF1) << c.name;
       console.keys.clear();
     }
   }

@@ -23,7 +23,7 @@ namespace {
 
 using namespace gs::terminal;
 
-constexpr std::uint8_t NORMAL = 0x1F, HIGH = 0x70;
+constexpr std::uint8_t kNormal = 0x1F, kHigh = 0x70;
 
 // Reports that do nothing anywhere: a release, a motion, the right button,
 // a click outside the display.
@@ -37,13 +37,13 @@ void type_idle_reports(HeadlessConsole& console, int row, int column) {
 // The display column where `word` starts on a row, 0 when it is not there.
 int column_of(int row, std::string_view word) {
   std::string line;
-  for (int c = 1; c <= DISPLAY_COLUMNS; ++c) line += static_cast<char>(runtime().display().at(row, c).ch);
+  for (int c = 1; c <= kDisplayColumns; ++c) line += static_cast<char>(runtime().display().at(row, c).ch);
   const auto at = line.find(word);
   return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
 }
 // The display row that shows `word`, 0 when none does.
 int row_of(std::string_view word) {
-  for (int r = 1; r <= DISPLAY_ROWS; ++r)
+  for (int r = 1; r <= kDisplayRows; ++r)
     if (column_of(r, word)) return r;
   return 0;
 }
@@ -54,13 +54,13 @@ std::string menu_value;
 const std::vector<Item>& menu_items() {
   static const std::vector<Item> items = {
       menu_field_item(1, 1, {bind_text(menu_value), true, false}),
-      menu_choice(3, 10, "Sport", ItemColour::of(NORMAL).highlighted(HIGH)),
-      menu_choice(4, 10, "Name", ItemColour::of(NORMAL).highlighted(HIGH)),
-      menu_choice(5, 10, "Quit", ItemColour::of(NORMAL).highlighted(HIGH)),
+      menu_choice(3, 10, "Sport", ItemColour::of(kNormal).highlighted(kHigh)),
+      menu_choice(4, 10, "Name", ItemColour::of(kNormal).highlighted(kHigh)),
+      menu_choice(5, 10, "Quit", ItemColour::of(kNormal).highlighted(kHigh)),
   };
   return items;
 }
-const ScreenDef MENU_SCREEN{DISPLAY_ROWS, DISPLAY_COLUMNS, NORMAL, "", menu_items()};
+const ScreenDef kMenuScreen{kDisplayRows, kDisplayColumns, kNormal, "", menu_items()};
 
 class Mouse : public gs::testing::ScreenTest {};
 
@@ -78,7 +78,7 @@ TEST_F(Mouse, AClickOnAMenuItemHighlightsAndChoosesItAsEnter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     menu_value.clear();
-    const auto guard = open_screen(MENU_SCREEN);
+    const auto guard = open_screen(kMenuScreen);
     runtime().set_last_key(4242);
     type_idle_reports(console, c.row, c.column);
     console.click(5, 14);  // beside an item: nothing
@@ -87,7 +87,7 @@ TEST_F(Mouse, AClickOnAMenuItemHighlightsAndChoosesItAsEnter) {
     accept_field();
     EXPECT_EQ(accepted_field(), 1);
     EXPECT_EQ(chosen_item(), c.choice);
-    EXPECT_EQ(last_key_code(), KEY_ENTER);
+    EXPECT_EQ(last_key_code(), kKeyEnter);
     // The item's place is the last display position, as after Enter on it:
     // a window opened next is placed from it.
     const Item& chosen = menu_items()[static_cast<std::size_t>(c.choice)];
@@ -99,7 +99,7 @@ TEST_F(Mouse, AClickOnAMenuItemHighlightsAndChoosesItAsEnter) {
 }
 
 TEST_F(Mouse, ReportsThatDoNothingLeaveKeycodeAsItWas) {
-  const auto guard = open_screen(MENU_SCREEN);
+  const auto guard = open_screen(kMenuScreen);
   runtime().set_last_key(4242);
   type_idle_reports(console, 4, 10);
   std::vector<int> keycodes;
@@ -112,20 +112,20 @@ TEST_F(Mouse, ReportsThatDoNothingLeaveKeycodeAsItWas) {
 // ---- Lists -------------------------------------------------------------------
 
 std::uint8_t bar_row = 0;
-constexpr int LIST_TOP = 3, LIST_LEFT = 3, LIST_ROWS = 5, BAR_COLUMNS = 10;
+constexpr int kListTop = 3, kListLeft = 3, kListRows = 5, kBarColumns = 10;
 const std::vector<Item>& list_items() {
   static const std::vector<Item> items = {
-      paint_item(LIST_TOP, 2, LIST_ROWS, 16, ItemColour::of(0x70)),
+      paint_item(kListTop, 2, kListRows, 16, ItemColour::of(0x70)),
       pass_through_item(1, 1),  // field 1: the way back
-      repeat_item({.down = LIST_ROWS, .across = 1, .row_step = 1, .column_step = 0, .index = &bar_row}),
-      point_item(LIST_TOP, LIST_LEFT, {.row_index = &bar_row, .bar_rows = 1, .bar_columns = BAR_COLUMNS, .way_back = 1})
+      repeat_item({.down = kListRows, .across = 1, .row_step = 1, .column_step = 0, .index = &bar_row}),
+      point_item(kListTop, kListLeft, {.row_index = &bar_row, .bar_rows = 1, .bar_columns = kBarColumns, .way_back = 1})
           .repeated(2),  // field 2
   };
   return items;
 }
-const ScreenDef LIST_SCREEN{DISPLAY_ROWS, DISPLAY_COLUMNS, NORMAL, "", list_items()};
+const ScreenDef kListScreen{kDisplayRows, kDisplayColumns, kNormal, "", list_items()};
 
-int list_row(int k) { return LIST_TOP + k - 1; }
+int list_row(int k) { return kListTop + k - 1; }
 
 TEST_F(Mouse, InAListAClickMovesTheBarAndTheBarsRowOrADoubleClickIsEnter) {
   struct Case {
@@ -135,7 +135,7 @@ TEST_F(Mouse, InAListAClickMovesTheBarAndTheBarsRowOrADoubleClickIsEnter) {
     std::vector<int> lit;  // the bar's row at each wait
     int keycode, index;
   };
-  const auto click = [](int k, int column = LIST_LEFT, bool twice = false) {
+  const auto click = [](int k, int column = kListLeft, bool twice = false) {
     return MouseEvent{MouseButton::left, MouseAction::press, list_row(k), column, twice};
   };
   const auto wheel = [](bool down) {
@@ -143,27 +143,27 @@ TEST_F(Mouse, InAListAClickMovesTheBarAndTheBarsRowOrADoubleClickIsEnter) {
                       false};
   };
   const Case cases[] = {
-      {"a click moves the bar, a click on it is Enter", 1, {click(4), click(4, LIST_LEFT + BAR_COLUMNS - 1)},
-       {1, 4}, KEY_ENTER, 4},
-      {"a click on the bar's row is Enter", 2, {click(2, LIST_LEFT + 5)}, {2}, KEY_ENTER, 2},
-      {"a double click is Enter where it lands", 1, {click(4, LIST_LEFT, true)}, {1}, KEY_ENTER, 4},
+      {"a click moves the bar, a click on it is Enter", 1, {click(4), click(4, kListLeft + kBarColumns - 1)},
+       {1, 4}, kKeyEnter, 4},
+      {"a click on the bar's row is Enter", 2, {click(2, kListLeft + 5)}, {2}, kKeyEnter, 2},
+      {"a double click is Enter where it lands", 1, {click(4, kListLeft, true)}, {1}, kKeyEnter, 4},
       {"a blank row, beside the bar, outside the list: nothing", 1,
-       {click(5), click(2, LIST_LEFT + BAR_COLUMNS), click(LIST_ROWS + 1), click(2), click(2)}, {1, 1, 1, 1, 2},
-       KEY_ENTER, 2},
-      {"the wheel down is Down on the last row", 2, {wheel(true)}, {2}, KEY_DOWN, LIST_ROWS},
-      {"the wheel up is Up on the first row", 3, {wheel(false)}, {3}, KEY_UP, 1},
+       {click(5), click(2, kListLeft + kBarColumns), click(kListRows + 1), click(2), click(2)}, {1, 1, 1, 1, 2},
+       kKeyEnter, 2},
+      {"the wheel down is Down on the last row", 2, {wheel(true)}, {2}, kKeyDown, kListRows},
+      {"the wheel up is Up on the first row", 3, {wheel(false)}, {3}, kKeyUp, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     blank_display();
-    const auto guard = open_screen(LIST_SCREEN);
-    for (int k = 1; k <= 4; ++k) show_text(list_row(k), LIST_LEFT + k, "x");  // row 5 blank
+    const auto guard = open_screen(kListScreen);
+    for (int k = 1; k <= 4; ++k) show_text(list_row(k), kListLeft + k, "x");  // row 5 blank
     bar_row = static_cast<std::uint8_t>(c.start);
     for (const MouseEvent& e : c.reports) console.mouse(e);
     std::vector<int> lit;
     console.on_wait = [&] {
-      for (int k = 1; k <= LIST_ROWS; ++k)
-        if (span_attr(list_row(k), LIST_LEFT, BAR_COLUMNS, 0x07)) lit.push_back(k);  // the bar's colour
+      for (int k = 1; k <= kListRows; ++k)
+        if (span_attr(list_row(k), kListLeft, kBarColumns, 0x07)) lit.push_back(k);  // the bar's colour
     };
     runtime().set_last_key(4242);
     select_field(2);
@@ -172,7 +172,7 @@ TEST_F(Mouse, InAListAClickMovesTheBarAndTheBarsRowOrADoubleClickIsEnter) {
     EXPECT_EQ(accepted_field(), 2);
     EXPECT_EQ(last_key_code(), c.keycode);
     EXPECT_EQ(bar_row, c.index);
-    EXPECT_EQ(runtime().last_position(), (DisplayPosition{list_row(c.index), LIST_LEFT, BAR_COLUMNS}));
+    EXPECT_EQ(runtime().last_position(), (DisplayPosition{list_row(c.index), kListLeft, kBarColumns}));
     EXPECT_EQ(lit, c.lit);
     EXPECT_EQ(console.beeps, beeps);
     EXPECT_TRUE(console.keys.empty());
@@ -183,22 +183,22 @@ TEST_F(Mouse, InAListAClickMovesTheBarAndTheBarsRowOrADoubleClickIsEnter) {
 
 std::string sport_variable, name_variable;
 std::int64_t year_variable;
-constexpr ItemColour EDITED = ItemColour::of(NORMAL).highlighted(HIGH);
-constexpr int SPORT_FIELD = 2, NAME_FIELD = 3, YEAR_FIELD = 4, PAUSE_FIELD = 5;
+constexpr ItemColour kEdited = ItemColour::of(kNormal).highlighted(kHigh);
+constexpr int kSportField = 2, kNameField = 3, kYearField = 4, kPauseField = 5;
 const std::vector<Item>& form_items() {
   static const std::vector<Item> items = {
       text_item(2, 1, "SPORT:"),
       text_item(3, 1, "NAME :"),
       text_item(4, 1, "YEAR :"),
       pass_through_item(1, 1),
-      entry_item(2, 8, {Picture::string(10), bind_text(sport_variable), true}, EDITED),
-      entry_item(3, 8, {Picture::string(10), bind_text(name_variable), true}, EDITED),
-      entry_item(4, 8, {Picture::number("zzz9"), bind_units(year_variable, 0), true}, EDITED),
+      entry_item(2, 8, {Picture::string(10), bind_text(sport_variable), true}, kEdited),
+      entry_item(3, 8, {Picture::string(10), bind_text(name_variable), true}, kEdited),
+      entry_item(4, 8, {Picture::number("zzz9"), bind_units(year_variable, 0), true}, kEdited),
       pause_item(6, 1, {"Press Enter to Delete, Esc to go back"}),
   };
   return items;
 }
-const ScreenDef FORM_SCREEN{DISPLAY_ROWS, DISPLAY_COLUMNS, NORMAL, "", form_items()};
+const ScreenDef kFormScreen{kDisplayRows, kDisplayColumns, kNormal, "", form_items()};
 
 class MouseForm : public gs::testing::ScreenTest {
  protected:
@@ -209,7 +209,7 @@ class MouseForm : public gs::testing::ScreenTest {
     sport_variable = sport;
     name_variable = name;
     year_variable = year;
-    const auto guard = open_screen(FORM_SCREEN);
+    const auto guard = open_screen(kFormScreen);
     display_variables();
     std::vector<int> waits;
     console.on_wait = [&] { waits.push_back(selected_field()); };
@@ -231,12 +231,12 @@ TEST_F(MouseForm, AClickOnAFieldGoesAsFarAsTheKeysCould) {
     int beeps;
   };
   const Case cases[] = {
-      {"forward over a filled field, as Enter twice", SPORT_FIELD, "Jordan", 4, 9, {SPORT_FIELD, YEAR_FIELD}, 0},
-      {"forward stops at a required field left blank", SPORT_FIELD, "", 4, 9, {SPORT_FIELD, NAME_FIELD}, 1},
-      {"backward freely, as Up", YEAR_FIELD, "", 2, 17, {YEAR_FIELD, SPORT_FIELD}, 0},
-      {"a label: nothing", SPORT_FIELD, "Jordan", 3, 2, {SPORT_FIELD, SPORT_FIELD}, 0},
-      {"beyond a field's width: nothing", SPORT_FIELD, "Jordan", 3, 18, {SPORT_FIELD, SPORT_FIELD}, 0},
-      {"the field itself: nothing", NAME_FIELD, "Jordan", 3, 8, {NAME_FIELD, NAME_FIELD}, 0},
+      {"forward over a filled field, as Enter twice", kSportField, "Jordan", 4, 9, {kSportField, kYearField}, 0},
+      {"forward stops at a required field left blank", kSportField, "", 4, 9, {kSportField, kNameField}, 1},
+      {"backward freely, as Up", kYearField, "", 2, 17, {kYearField, kSportField}, 0},
+      {"a label: nothing", kSportField, "Jordan", 3, 2, {kSportField, kSportField}, 0},
+      {"beyond a field's width: nothing", kSportField, "Jordan", 3, 18, {kSportField, kSportField}, 0},
+      {"the field itself: nothing", kNameField, "Jordan", 3, 8, {kNameField, kNameField}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -258,25 +258,25 @@ TEST_F(MouseForm, TheBlankFieldsSignalStaysThroughReportsThatDoNothing) {
   sport_variable = "Baseball";
   name_variable = "";
   year_variable = 1990;
-  const auto guard = open_screen(FORM_SCREEN);
+  const auto guard = open_screen(kFormScreen);
   display_variables();
-  select_field(SPORT_FIELD);
+  select_field(kSportField);
   run_until_keys_run_out([] {
     for (;;) accept_field();
   });
   const std::string blocks(10, '\xDB');  // the solid block of code page 437
   EXPECT_EQ(name_field, (std::vector<std::string>{"          ", blocks, blocks, blocks}));
-  EXPECT_EQ(selected_field(), NAME_FIELD);
+  EXPECT_EQ(selected_field(), kNameField);
 }
 
 TEST_F(MouseForm, ABackwardClickLeavesTheFieldAsUpDoes) {
   // Typed into name_variable, then a click on sport_variable: name_variable keeps what it held.
   console.type({'X', 'Y'});
   console.click(2, 8);
-  EXPECT_EQ(run(NAME_FIELD, "Baseball", "Jordan", 1990), (std::vector<int>{NAME_FIELD, NAME_FIELD, NAME_FIELD,
-                                                                           SPORT_FIELD}));
+  EXPECT_EQ(run(kNameField, "Baseball", "Jordan", 1990), (std::vector<int>{kNameField, kNameField, kNameField,
+                                                                           kSportField}));
   EXPECT_EQ(name_variable, "Jordan");
-  EXPECT_EQ(last_key_code(), KEY_UP);
+  EXPECT_EQ(last_key_code(), kKeyUp);
 }
 
 TEST_F(MouseForm, TheForwardWalkTakesEnterAtEveryFieldItPasses) {
@@ -285,17 +285,17 @@ TEST_F(MouseForm, TheForwardWalkTakesEnterAtEveryFieldItPasses) {
   sport_variable = "Baseball";
   name_variable = "Jordan";
   year_variable = 1990;
-  const auto guard = open_screen(FORM_SCREEN);
+  const auto guard = open_screen(kFormScreen);
   display_variables();
-  select_field(SPORT_FIELD);
+  select_field(kSportField);
   run_until_keys_run_out([&] {
     for (;;) {
       accept_field();
       keycodes.push_back(last_key_code());
     }
   });
-  EXPECT_EQ(keycodes, (std::vector<int>{KEY_ENTER, KEY_ENTER}));  // sport_variable and name_variable completed
-  EXPECT_EQ(selected_field(), YEAR_FIELD);
+  EXPECT_EQ(keycodes, (std::vector<int>{kKeyEnter, kKeyEnter}));  // sport_variable and name_variable completed
+  EXPECT_EQ(selected_field(), kYearField);
 }
 
 TEST_F(MouseForm, AClickOnAnAnswerWordOfThePauseFieldsWindowAnswersIt) {
@@ -305,16 +305,16 @@ TEST_F(MouseForm, AClickOnAnAnswerWordOfThePauseFieldsWindowAnswersIt) {
     int field, keycode;
   };
   const Case cases[] = {
-      {"Enter completes it", {"Enter"}, PAUSE_FIELD, KEY_ENTER},
-      {"Esc leaves it backward, to the way back", {"Esc"}, 1, KEY_ESC},
-      {"other words do nothing", {"Delete", "Press", "Enter"}, PAUSE_FIELD, KEY_ENTER},
+      {"Enter completes it", {"Enter"}, kPauseField, kKeyEnter},
+      {"Esc leaves it backward, to the way back", {"Esc"}, 1, kKeyEsc},
+      {"other words do nothing", {"Delete", "Press", "Enter"}, kPauseField, kKeyEnter},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sport_variable = "Baseball";
     name_variable = "Jordan";
     year_variable = 1990;
-    const auto guard = open_screen(FORM_SCREEN);
+    const auto guard = open_screen(kFormScreen);
     display_variables();
     runtime().set_last_key(4242);
     std::size_t next = 0;
@@ -322,7 +322,7 @@ TEST_F(MouseForm, AClickOnAnAnswerWordOfThePauseFieldsWindowAnswersIt) {
     console.on_wait = [&] {
       if (next < c.words.size() && console.keys.empty()) console.click(6, column_of(6, c.words[next++]) + 1);
     };
-    select_field(PAUSE_FIELD);
+    select_field(kPauseField);
     const int beeps = console.beeps;
     accept_field();
     EXPECT_EQ(accepted_field(), c.field);
@@ -373,7 +373,7 @@ TEST_F(MouseWindows, TheWheelScrollsHelpAndAClickOutsideClosesIt) {
     if (waits++ == 0) {
       console.click(row, column_of(row, "Press") + 1);
     } else {
-      console.click(row > 12 ? 1 : DISPLAY_ROWS, 1);
+      console.click(row > 12 ? 1 : kDisplayRows, 1);
     }
   };
   show_help("missing");

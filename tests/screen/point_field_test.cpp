@@ -24,13 +24,13 @@ std::uint8_t bar_row = 0;
 
 // A 10 x 20 window (colour 1F) with a list of 5 rows at rows 3-7 painted 70,
 // a pass-through field (the way back) before the point field.
-constexpr std::array<Item, 4> ITEMS{
+constexpr std::array<Item, 4> kItems{
     paint_item(3, 2, 5, 16, ItemColour::of(0x70)),
     pass_through_item(1, 1),  // field 1: the way back
     repeat_item({.down = 5, .across = 1, .row_step = 1, .column_step = 0, .index = &bar_row}),
     point_item(3, 3, {.row_index = &bar_row, .bar_rows = 1, .bar_columns = 10, .way_back = 1}).repeated(2),  // field 2
 };
-constexpr ScreenDef SCREEN{10, 20, 0x1F, {}, ITEMS};
+constexpr ScreenDef kScreen{10, 20, 0x1F, {}, kItems};
 
 class PointField : public gs::testing::ScreenTest {
  protected:
@@ -47,7 +47,7 @@ class PointField : public gs::testing::ScreenTest {
   Visit visit(const std::vector<int>& shown, int start, std::vector<int> keys,
               const std::function<void()>& before_closing = {}) {
     blank_display();
-    auto guard = open_screen(SCREEN);
+    auto guard = open_screen(kScreen);
     top = runtime().top()->top;
     left = runtime().top()->left;
     for (int k : shown) show_text(top + 2 + k - 1, left + 2 + k, "x");
@@ -57,7 +57,7 @@ class PointField : public gs::testing::ScreenTest {
     console.keys.assign(keys.begin(), keys.end());
     select_field(2);
     clear_alerts();
-    alert_key(KEY_CTRL_ESC);
+    alert_key(kKeyCtrlEsc);
     accept_field();
     if (before_closing) before_closing();
     return {accepted_field(), last_key_code(), bar_row, lit};
@@ -84,34 +84,34 @@ struct KeyCase {
 TEST_F(PointField, KeysOfTheBar) {
   const std::vector<int> all = {1, 2, 3, 4, 5};
   const std::vector<KeyCase> cases = {
-      {"Enter chooses the bar's row", all, 2, {KEY_ENTER}, {2}, 2, KEY_ENTER, 2},
-      {"Down, Down, Up, Enter", all, 1, {KEY_DOWN, KEY_DOWN, KEY_UP, KEY_ENTER}, {1, 2, 3, 2}, 2, KEY_ENTER, 2},
-      {"Tab and Right as Down", all, 1, {KEY_TAB, KEY_RIGHT, KEY_ENTER}, {1, 2, 3}, 2, KEY_ENTER, 3},
-      {"Up on row 1 completes with 1", all, 1, {KEY_UP}, {1}, 2, KEY_UP, 1},
-      {"Down on the last row completes with it", all, 5, {KEY_DOWN}, {5}, 2, KEY_DOWN, 5},
-      {"Esc leaves backward, index kept", all, 3, {KEY_DOWN, KEY_ESC}, {3, 4}, 1, KEY_ESC, 3},
-      {"Shift-Tab on row 1 leaves backward", all, 1, {KEY_SHIFT_TAB}, {1}, 1, KEY_SHIFT_TAB, 1},
-      {"Left on row 2 moves up, on row 1 leaves", all, 2, {KEY_LEFT, KEY_LEFT}, {2, 1}, 1, KEY_LEFT, 2},
-      {"Home and End", all, 3, {KEY_END, KEY_HOME, KEY_ENTER}, {3, 5, 1}, 2, KEY_ENTER, 1},
-      {"F2 beeps, the bar stays", all, 2, {KEY_F2, KEY_ENTER}, {2, 2}, 2, KEY_ENTER, 2},
-      {"an alerted key completes on the bar's row", all, 4, {KEY_CTRL_ESC}, {4}, 2, KEY_CTRL_ESC, 4},
-      {"index 0 starts on row 1", all, 0, {KEY_PGDN}, {1}, 2, KEY_PGDN, 1},
+      {"Enter chooses the bar's row", all, 2, {kKeyEnter}, {2}, 2, kKeyEnter, 2},
+      {"Down, Down, Up, Enter", all, 1, {kKeyDown, kKeyDown, kKeyUp, kKeyEnter}, {1, 2, 3, 2}, 2, kKeyEnter, 2},
+      {"Tab and Right as Down", all, 1, {kKeyTab, kKeyRight, kKeyEnter}, {1, 2, 3}, 2, kKeyEnter, 3},
+      {"Up on row 1 completes with 1", all, 1, {kKeyUp}, {1}, 2, kKeyUp, 1},
+      {"Down on the last row completes with it", all, 5, {kKeyDown}, {5}, 2, kKeyDown, 5},
+      {"Esc leaves backward, index kept", all, 3, {kKeyDown, kKeyEsc}, {3, 4}, 1, kKeyEsc, 3},
+      {"Shift-Tab on row 1 leaves backward", all, 1, {kKeyShiftTab}, {1}, 1, kKeyShiftTab, 1},
+      {"Left on row 2 moves up, on row 1 leaves", all, 2, {kKeyLeft, kKeyLeft}, {2, 1}, 1, kKeyLeft, 2},
+      {"Home and End", all, 3, {kKeyEnd, kKeyHome, kKeyEnter}, {3, 5, 1}, 2, kKeyEnter, 1},
+      {"F2 beeps, the bar stays", all, 2, {kKeyF2, kKeyEnter}, {2, 2}, 2, kKeyEnter, 2},
+      {"an alerted key completes on the bar's row", all, 4, {kKeyCtrlEsc}, {4}, 2, kKeyCtrlEsc, 4},
+      {"index 0 starts on row 1", all, 0, {kKeyPgdn}, {1}, 2, kKeyPgdn, 1},
       {"index beyond the rows starts on row 1", all, 9, {'a'}, {1}, 2, 'a', 1},
-      {"a blank start row moves to the first shown", {1, 2}, 5, {KEY_INS}, {1}, 2, KEY_INS, 1},
-      {"End stops on the last row shown", {1, 2, 3}, 1, {KEY_END, KEY_DEL}, {1, 3}, 2, KEY_DEL, 3},
-      {"Down runs through blank rows to the last", {1, 2}, 2, {KEY_DOWN}, {2}, 2, KEY_DOWN, 5},
-      {"Down stops on a row shown after blank ones", {1, 4}, 1, {KEY_DOWN, KEY_ENTER}, {1, 4}, 2, KEY_ENTER, 4},
+      {"a blank start row moves to the first shown", {1, 2}, 5, {kKeyIns}, {1}, 2, kKeyIns, 1},
+      {"End stops on the last row shown", {1, 2, 3}, 1, {kKeyEnd, kKeyDel}, {1, 3}, 2, kKeyDel, 3},
+      {"Down runs through blank rows to the last", {1, 2}, 2, {kKeyDown}, {2}, 2, kKeyDown, 5},
+      {"Down stops on a row shown after blank ones", {1, 4}, 1, {kKeyDown, kKeyEnter}, {1, 4}, 2, kKeyEnter, 4},
       {"every row blank: completed at once, KEYCODE kept", {}, 3, {}, {}, 2, 4242, 3},
-      {"Backspace chooses the bar's row", all, 3, {KEY_BACKSPACE}, {3}, 2, KEY_BACKSPACE, 3},
-      {"PgUp chooses the bar's row", all, 2, {KEY_PGUP}, {2}, 2, KEY_PGUP, 2},
-      {"Ctrl-PgUp chooses the bar's row", all, 4, {KEY_CTRL_PGUP}, {4}, 2, KEY_CTRL_PGUP, 4},
-      {"Ctrl-PgDn chooses the bar's row", all, 5, {KEY_CTRL_PGDN}, {5}, 2, KEY_CTRL_PGDN, 5},
+      {"Backspace chooses the bar's row", all, 3, {kKeyBackspace}, {3}, 2, kKeyBackspace, 3},
+      {"PgUp chooses the bar's row", all, 2, {kKeyPgup}, {2}, 2, kKeyPgup, 2},
+      {"Ctrl-PgUp chooses the bar's row", all, 4, {kKeyCtrlPgup}, {4}, 2, kKeyCtrlPgup, 4},
+      {"Ctrl-PgDn chooses the bar's row", all, 5, {kKeyCtrlPgdn}, {5}, 2, kKeyCtrlPgdn, 5},
       {"the space chooses the bar's row", all, 2, {' '}, {2}, 2, ' ', 2},
       {"code 255 chooses the bar's row", all, 3, {255}, {3}, 2, 255, 3},
-      {"Ctrl-Home beeps, the bar stays", all, 3, {KEY_CTRL_HOME, KEY_ENTER}, {3, 3}, 2, KEY_ENTER, 3},
-      {"Up moves onto a blank row", {1, 3}, 3, {KEY_UP, KEY_ENTER}, {3, 2}, 2, KEY_ENTER, 2},
-      {"Home on a blank row 1 runs down to the first shown", {3, 4}, 4, {KEY_HOME, KEY_ENTER}, {4, 3}, 2, KEY_ENTER, 3},
-      {"Esc on a blank row reached by Up leaves, index kept", {1, 3}, 3, {KEY_UP, KEY_ESC}, {3, 2}, 1, KEY_ESC, 3},
+      {"Ctrl-Home beeps, the bar stays", all, 3, {kKeyCtrlHome, kKeyEnter}, {3, 3}, 2, kKeyEnter, 3},
+      {"Up moves onto a blank row", {1, 3}, 3, {kKeyUp, kKeyEnter}, {3, 2}, 2, kKeyEnter, 2},
+      {"Home on a blank row 1 runs down to the first shown", {3, 4}, 4, {kKeyHome, kKeyEnter}, {4, 3}, 2, kKeyEnter, 3},
+      {"Esc on a blank row reached by Up leaves, index kept", {1, 3}, 3, {kKeyUp, kKeyEsc}, {3, 2}, 1, kKeyEsc, 3},
   };
   for (const KeyCase& k : cases) {
     SCOPED_TRACE(k.what);
@@ -124,7 +124,7 @@ TEST_F(PointField, KeysOfTheBar) {
     EXPECT_TRUE(console.keys.empty());
     // F2 and Ctrl-Home are keys the bar does not know: each beeps.
     const auto beeping = std::count_if(k.keys.begin(), k.keys.end(),
-                                       [](int key) { return key == KEY_F2 || key == KEY_CTRL_HOME; });
+                                       [](int key) { return key == kKeyF2 || key == kKeyCtrlHome; });
     EXPECT_EQ(console.beeps - beeps, beeping);
   }
 }
@@ -132,7 +132,7 @@ TEST_F(PointField, KeysOfTheBar) {
 TEST_F(PointField, TheBarIsTheLastDisplayPositionAndChangesOnlyColours) {
   std::vector<DisplayPosition> places;
   console.on_wait = [&] { places.push_back(runtime().last_position()); };
-  visit({1, 2, 3}, 2, {KEY_DOWN, KEY_ENTER}, [&] {
+  visit({1, 2, 3}, 2, {kKeyDown, kKeyEnter}, [&] {
     // After the visit every cell has its colour back, and its character.
     for (int k = 1; k <= 5; ++k) EXPECT_TRUE(span_attr(top + 2 + k - 1, left + 2, 10, 0x70)) << k;
     EXPECT_EQ(text_at(top + 3, left + 2, 10), "  x       ");
@@ -145,7 +145,7 @@ TEST_F(PointField, TheBarIsTheLastDisplayPositionAndChangesOnlyColours) {
 
 TEST_F(PointField, FieldPositionGivesTheSelectedOccurrence) {
   blank_display();
-  auto guard = open_screen(SCREEN);
+  auto guard = open_screen(kScreen);
   const int t = runtime().top()->top, l = runtime().top()->left;
   struct Case {
     int field, index;

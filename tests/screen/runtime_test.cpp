@@ -78,8 +78,8 @@ class ScreenModel : public ScreenTest {};
 // A small screen: a paint area, texts on it and beside it, a box side with
 // untouched cells, a display field and a field.
 std::string g_text = "hello";
-const char SIDE[] = "\xBA\0\0\xBA";
-const std::vector<Item> SMALL_ITEMS = {
+const char kSide[] = "\xBA\0\0\xBA";
+const std::vector<Item> kSmallItems = {
     paint_item(2, 2, 2, 6, ItemColour::of(0x70)),
     text_item(2, 3, "Hi"),                                         // from beneath: the paint's 70
     text_item(1, 1, "Top", ItemColour::of(0x1E)),
@@ -89,11 +89,11 @@ const std::vector<Item> SMALL_ITEMS = {
       i.colour.blink = true;
       return i;
     }(),
-    text_item(5, 1, std::string_view(SIDE, 4), ItemColour::of(0x3F)),
+    text_item(5, 1, std::string_view(kSide, 4), ItemColour::of(0x3F)),
     display_item(5, 6, Picture::string(5), bind_text(g_text), ItemColour::of(0x3F)),
     pass_through_item(6, 1),
 };
-const ScreenDef SMALL{6, 10, 0x3F, "", SMALL_ITEMS};
+const ScreenDef kSmall{6, 10, 0x3F, "", kSmallItems};
 
 TEST_F(ScreenModel, OpensPlacedDrawsItsItemsAndPutsTheDisplayBack) {
   g_text = "hello";
@@ -102,7 +102,7 @@ TEST_F(ScreenModel, OpensPlacedDrawsItsItemsAndPutsTheDisplayBack) {
   for (int r = 1; r <= 25; ++r) runtime().display().at(r, 25).ch = 'U';  // under the window's second column
   const Frame before = runtime().display();
   {
-    auto guard = open_screen(SMALL);
+    auto guard = open_screen(kSmall);
     const OpenScreen& s = *runtime().top();
     EXPECT_EQ(s.top, 2);
     EXPECT_EQ(s.left, 21);
@@ -129,10 +129,10 @@ TEST_F(ScreenModel, OpensPlacedDrawsItsItemsAndPutsTheDisplayBack) {
 
 TEST_F(ScreenModel, AGuardClosesOnlyItsOwnScreen) {
   blank_display();
-  std::optional<ScreenGuard> outer(open_screen(SMALL));
+  std::optional<ScreenGuard> outer(open_screen(kSmall));
   const OpenScreen* outer_screen = runtime().top();
   show_text(15, 1, "x");
-  std::optional<ScreenGuard> inner(open_screen(SMALL));
+  std::optional<ScreenGuard> inner(open_screen(kSmall));
   const OpenScreen* inner_screen = runtime().top();
   outer.reset();  // out of order: the inner screen is not the outer guard's
   EXPECT_EQ(runtime().depth(), 2);
@@ -144,10 +144,10 @@ TEST_F(ScreenModel, AGuardClosesOnlyItsOwnScreen) {
 
 TEST_F(ScreenModel, DisplayFieldOfAScreenUnderAnotherIsNotShown) {
   blank_display();
-  auto outer = open_screen(SMALL);
+  auto outer = open_screen(kSmall);
   const int row = runtime().top()->top + 4, column = runtime().top()->left + 5;
   show_text(15, 1, "x");  // the inner window opens below this, away from the outer one
-  auto inner = open_screen(SMALL);
+  auto inner = open_screen(kSmall);
   ASSERT_EQ(runtime().top()->top, 16);
   g_text = "xyz";
   show_variable(bind_text(g_text));
@@ -161,7 +161,7 @@ TEST_F(ScreenModel, ForcedColoursReplaceEveryColourAndHighlightsReverseIt) {
   EXPECT_EQ(runtime().forced_attr(), 0x70);
   blank_display(1, 1, 1, 10);
   EXPECT_TRUE(span_attr(1, 1, 10, 0x70));
-  auto guard = open_screen(SMALL);
+  auto guard = open_screen(kSmall);
   const OpenScreen& s = *runtime().top();
   EXPECT_TRUE(span_attr(s.top, s.left, 10, 0x70));
   EXPECT_EQ(s.normal[2], 0x70);
@@ -180,12 +180,12 @@ class KeyField final : public FieldHandler {
   FieldResult visit(const FieldVisit& visit) override {
     visits.push_back(visit.field());
     const FieldKey k = visit.read_key();
-    return k.code == KEY_ESC ? FieldResult::backward() : FieldResult::forward();
+    return k.code == kKeyEsc ? FieldResult::backward() : FieldResult::forward();
   }
   std::vector<int> visits;
 };
 
-const std::vector<Item> LOOP_ITEMS = [] {
+const std::vector<Item> kLoopItems = [] {
   std::vector<Item> a;
   a.push_back(pass_through_item(1, 1));  // 1 pass-through
   const Item k = pause_item(1, 1, {});
@@ -194,12 +194,12 @@ const std::vector<Item> LOOP_ITEMS = [] {
   a.push_back(k);                        // 4 reads a key
   return a;
 }();
-const ScreenDef LOOP{3, 10, 0x07, "", LOOP_ITEMS};
+const ScreenDef kLoop{3, 10, 0x07, "", kLoopItems};
 
 TEST_F(ScreenModel, EntryLoopRunsForwardAndBackOverPassThroughFields) {
   KeyField keys;
   set_field_handler(ItemKind::Pause, &keys);
-  auto guard = open_screen(LOOP);
+  auto guard = open_screen(kLoop);
   // Pass-through field 1 completes at once, with the key of open_screen: 0.
   accept_field();
   EXPECT_EQ(accepted_field(), 1);
@@ -214,17 +214,17 @@ TEST_F(ScreenModel, EntryLoopRunsForwardAndBackOverPassThroughFields) {
   EXPECT_EQ(accepted_field(), 4);
   EXPECT_EQ(selected_field(), 0);  // after the last field there is none
   // Esc on field 4: back over pass-through field 3 to field 2, visited.
-  console.type({KEY_ESC, 'c'});
+  console.type({kKeyEsc, 'c'});
   accept_field();
   EXPECT_EQ(keys.visits, (std::vector<int>{2, 4, 4, 2}));
   EXPECT_EQ(accepted_field(), 2);
   // Esc on field 2: nothing visited before it, so field 1, which passes
   // through and returns with the key that left field 2.
   select_field(2);
-  console.type({KEY_ESC});
+  console.type({kKeyEsc});
   accept_field();
   EXPECT_EQ(accepted_field(), 1);
-  EXPECT_EQ(last_key_code(), KEY_ESC);
+  EXPECT_EQ(last_key_code(), kKeyEsc);
   EXPECT_EQ(console.beeps, 0);
   // select_field without a field: complete-the-screen mode; the last key is 0.
   select_complete_mode();
@@ -237,10 +237,10 @@ TEST_F(ScreenModel, EntryLoopRunsForwardAndBackOverPassThroughFields) {
 TEST_F(ScreenModel, LeavingTheFirstFieldBackwardBeeps) {
   KeyField keys;
   set_field_handler(ItemKind::Pause, &keys);
-  const std::vector<Item> items = {LOOP_ITEMS[1], LOOP_ITEMS[1]};
+  const std::vector<Item> items = {kLoopItems[1], kLoopItems[1]};
   const ScreenDef def{3, 10, 0x07, "", items};
   auto guard = open_screen(def);
-  console.type({KEY_ESC, 'x'});
+  console.type({kKeyEsc, 'x'});
   accept_field();
   EXPECT_EQ(console.beeps, 1);
   EXPECT_EQ(accepted_field(), 1);
@@ -248,7 +248,7 @@ TEST_F(ScreenModel, LeavingTheFirstFieldBackwardBeeps) {
 }
 
 TEST_F(ScreenModel, AlertTableHoldsSixteenRanges) {
-  auto guard = open_screen(SMALL);
+  auto guard = open_screen(kSmall);
   clear_alerts();
   for (int i = 0; i < 15; ++i) alert_key(1000 + i);
   alert_key(2000, 2010);
@@ -258,11 +258,11 @@ TEST_F(ScreenModel, AlertTableHoldsSixteenRanges) {
   EXPECT_FALSE(is_alerted(3000));
   clear_alerts();
   EXPECT_FALSE(is_alerted(1000));
-  alert_key(KEY_CTRL_ESC);
-  console.type({KEY_CTRL_ESC});
+  alert_key(kKeyCtrlEsc);
+  console.type({kKeyCtrlEsc});
   const FieldKey k = read_field_key();
   EXPECT_TRUE(k.alerted);
-  EXPECT_EQ(last_key_code(), KEY_CTRL_ESC);
+  EXPECT_EQ(last_key_code(), kKeyCtrlEsc);
 }
 
 TEST_F(ScreenModel, StopBoxShowsQuotedMessageAndEnterPutsTheScreenBack) {
@@ -271,22 +271,22 @@ TEST_F(ScreenModel, StopBoxShowsQuotedMessageAndEnterPutsTheScreenBack) {
   const Frame before = runtime().display();
   Frame in_box;
   console.on_wait = [&] { in_box = runtime().display(); };
-  console.type({'x', KEY_ENTER});
+  console.type({'x', kKeyEnter});
   show_stop_message("CARD: ACCESS DENIED");
   EXPECT_EQ(runtime().display(), before);
   runtime().display() = in_box;
   EXPECT_EQ(text_at(10, 16, 1), "\xC9");
   EXPECT_EQ(text_at(16, 65, 1), "\xBC");
-  EXPECT_NE(text_at(11, 17, 48).find("Program Stop " + std::string(RUNTIME_VERSION)), std::string::npos);
+  EXPECT_NE(text_at(11, 17, 48).find("Program Stop " + std::string(kRuntimeVersion)), std::string::npos);
   EXPECT_EQ(text_at(13, 31, 21), "'CARD: ACCESS DENIED'");
   EXPECT_EQ(text_at(13, 30, 1), " ");
   EXPECT_EQ(text_at(15, 19, 44), "Press Esc to quit program, Enter to continue");
   // Ctrl-Break shows the same box, with its words unquoted, and Enter in it
   // gives the field its key read back.
-  console.type({KEY_CTRL_BREAK, KEY_ENTER, 'k'});
+  console.type({kKeyCtrlBreak, kKeyEnter, 'k'});
   std::vector<Frame> waits;
   console.on_wait = [&] { waits.push_back(runtime().display()); };
-  auto guard = open_screen(SMALL);
+  auto guard = open_screen(kSmall);
   const Frame under_box = runtime().display();
   const FieldKey k = read_field_key();
   EXPECT_EQ(k.code, 'k');
@@ -300,14 +300,14 @@ TEST_F(ScreenModel, StopBoxShowsQuotedMessageAndEnterPutsTheScreenBack) {
 TEST_F(ScreenModel, StopBoxMessageIsCutToFortySixCharacters) {
   Frame in_box;
   console.on_wait = [&] { in_box = runtime().display(); };
-  console.type({KEY_ENTER});
+  console.type({kKeyEnter});
   show_stop_message(std::string(60, 'M'));
   runtime().display() = in_box;
   EXPECT_EQ(text_at(13, 18, 46), "'" + std::string(45, 'M'));
 }
 
 TEST_F(ScreenModel, EscInTheStopBoxEndsTheProgramWithZero) {
-  for (int key : {KEY_ESC, KEY_CTRL_ESC, KEY_CTRL_Q}) {
+  for (int key : {kKeyEsc, kKeyCtrlEsc, kKeyCtrlQ}) {
     console.type({key});
     EXPECT_EQ(gs::testing::program_end_code([] { show_stop_message("x"); }), 0) << key;
     console.keys.clear();
@@ -329,7 +329,7 @@ namespace {
 
 std::string g_name = "Ruth";
 std::int64_t g_year = 1987;
-const std::vector<Item> REPEAT_ITEMS = [] {
+const std::vector<Item> kRepeatItems = [] {
   std::vector<Item> a;
   a.push_back(repeat_item({.down = 3, .across = 2, .row_step = 2, .column_step = 10}));  // rows 2 apart, columns 10 apart
   Item p = paint_item(1, 1, 1, 4, ItemColour::of(0x70));
@@ -345,13 +345,13 @@ const std::vector<Item> REPEAT_ITEMS = [] {
   a.push_back(entry_item(8, 10, {Picture::number("zzz9"), bind_units(g_year, 0)}, ItemColour::of(0x4F)));
   return a;
 }();
-const ScreenDef REPEATED{8, 30, 0x07, "", REPEAT_ITEMS};
+const ScreenDef kRepeated{8, 30, 0x07, "", kRepeatItems};
 
 class ScreenItems : public gs::testing::ScreenTest {};
 
 TEST_F(ScreenItems, RepeatedItemsRunDownFirstThenAcross) {
   blank_display();
-  auto guard = open_screen(REPEATED);
+  auto guard = open_screen(kRepeated);
   const OpenScreen& s = *runtime().top();
   const int top = s.top, left = s.left;
   // Occurrence k at row step * ((k-1) mod down), column step * ((k-1) div down).
@@ -367,7 +367,7 @@ TEST_F(ScreenItems, RepeatedItemsRunDownFirstThenAcross) {
 
 TEST_F(ScreenItems, DisplayShowsVariablesAndUpdateStoresContents) {
   blank_display();
-  auto guard = open_screen(REPEATED);
+  auto guard = open_screen(kRepeated);
   const OpenScreen& s = *runtime().top();
   // Entry fields draw blanks until display_variables.
   EXPECT_EQ(text_at(s.top + 7, s.left, 6), "      ");
@@ -383,19 +383,19 @@ TEST_F(ScreenItems, DisplayShowsVariablesAndUpdateStoresContents) {
 }
 
 TEST_F(ScreenItems, AskAndPeekKey) {
-  auto guard = open_screen(REPEATED);
-  console.type({'a', KEY_F1, 'b'});
+  auto guard = open_screen(kRepeated);
+  console.type({'a', kKeyF1, 'b'});
   EXPECT_EQ(peek_key(), 'a');
   EXPECT_EQ(last_key_code(), 0);  // peeking changes no last key
   wait_for_key();
   EXPECT_EQ(last_key_code(), 'a');
   wait_for_key();  // no help topic: F1 is an ordinary key
-  EXPECT_EQ(last_key_code(), KEY_F1);
+  EXPECT_EQ(last_key_code(), kKeyF1);
   EXPECT_EQ(peek_key(), 'b');
   wait_for_key();
   EXPECT_EQ(peek_key(), 0);
   // A Ctrl-Break waiting is taken and answered by its box, then nothing waits.
-  console.type({KEY_CTRL_BREAK, KEY_ENTER});
+  console.type({kKeyCtrlBreak, kKeyEnter});
   EXPECT_EQ(peek_key(), 0);
   EXPECT_TRUE(console.keys.empty());
 }

@@ -49,10 +49,10 @@ TEST(PackedDecimal, ReadsEveryBytePatternToADefinedValue) {
 
 TEST(CardRecord, ClearsToBlankLowestAndHighest) {
   CardRecord r;
-  r.set_text(CAR_SPORT, "Baseball");
-  r.set_units(CAR_YEAR, 1987);
+  r.set_text(kCarSport, "Baseball");
+  r.set_units(kCarYear, 1987);
   r.clear(ClearTo::Lowest);
-  for (const Field* f : CARD_FIELDS) {
+  for (const Field* f : kCardFields) {
     for (int i = 0; i < f->width; ++i) {
       const auto b = r.bytes[static_cast<std::size_t>(f->offset + i)];
       if (f->type == FieldType::String) EXPECT_EQ(b, 0x00) << f->name;
@@ -60,12 +60,12 @@ TEST(CardRecord, ClearsToBlankLowestAndHighest) {
     }
   }
   r.clear(ClearTo::Highest);
-  EXPECT_EQ(r.units(CAR_YEAR), 99999);
-  EXPECT_EQ(r.units(CAR_VALUE), 99999);
-  EXPECT_EQ(r.text(CAR_TEAM), std::string(11, '\xFF'));
+  EXPECT_EQ(r.units(kCarYear), 99999);
+  EXPECT_EQ(r.units(kCarValue), 99999);
+  EXPECT_EQ(r.text(kCarTeam), std::string(11, '\xFF'));
   r.clear();
-  EXPECT_EQ(r.text(CAR_NAME), std::string(20, ' '));
-  EXPECT_EQ(r.units(CAR_VALUE), 0);
+  EXPECT_EQ(r.text(kCarName), std::string(20, ' '));
+  EXPECT_EQ(r.units(kCarValue), 0);
   EXPECT_EQ(r.bytes[57], 0);
   EXPECT_EQ(cleared_long(ClearTo::Lowest), -2147483647);
   EXPECT_EQ(cleared_long(ClearTo::Highest), 2147483647);
@@ -73,10 +73,10 @@ TEST(CardRecord, ClearsToBlankLowestAndHighest) {
 
 TEST(CardRecord, FieldsLieAtTheirOffsets) {
   CardRecord r;
-  r.set_text(CAR_POSITION, "SSXX");  // cut to the width of 3
-  r.set_units(CAR_YEAR, 1987);
-  r.set_units(CAR_VALUE, -125);
-  EXPECT_EQ(r.text(CAR_POSITION), "SSX");
+  r.set_text(kCarPosition, "SSXX");  // cut to the width of 3
+  r.set_units(kCarYear, 1987);
+  r.set_units(kCarValue, -125);
+  EXPECT_EQ(r.text(kCarPosition), "SSX");
   EXPECT_EQ(r.bytes[44], 0x00);
   EXPECT_EQ(r.bytes[45], 0x19);
   EXPECT_EQ(r.bytes[46], 0x87);
@@ -103,30 +103,30 @@ TEST(KeyOrder, TextKeysCompareFoldedPaddedBytes) {
   };
   for (const auto& c : cases) {
     CardRecord a, b;
-    a.set_text(CAR_SPORT, c.lower);
-    b.set_text(CAR_SPORT, c.higher);
-    EXPECT_LT(key_value(CAR_BY_SPORT, a), key_value(CAR_BY_SPORT, b)) << c.lower << " < " << c.higher;
+    a.set_text(kCarSport, c.lower);
+    b.set_text(kCarSport, c.higher);
+    EXPECT_LT(key_value(kCarBySport, a), key_value(kCarBySport, b)) << c.lower << " < " << c.higher;
   }
   CardRecord x, y;
-  x.set_text(CAR_SPORT, "hockey");
-  y.set_text(CAR_SPORT, "HOCKEY");
-  EXPECT_EQ(key_value(CAR_BY_SPORT, x), key_value(CAR_BY_SPORT, y));
-  EXPECT_EQ(x.text(CAR_SPORT), "hockey    ");  // the record keeps the letters as typed
+  x.set_text(kCarSport, "hockey");
+  y.set_text(kCarSport, "HOCKEY");
+  EXPECT_EQ(key_value(kCarBySport, x), key_value(kCarBySport, y));
+  EXPECT_EQ(x.text(kCarSport), "hockey    ");  // the record keeps the letters as typed
   EXPECT_EQ(fold_case("a\xE4z{"), "A\xE4Z{");   // only a to z fold
 }
 
 TEST(KeyOrder, NumericKeysBySignedValueAndEmptyValuesLeftOut) {
   CardRecord neg, zero, pos;
-  neg.set_units(CAR_VALUE, -125);
-  pos.set_units(CAR_VALUE, 5);
-  EXPECT_LT(key_value(CAR_BY_VALUE, neg), key_value(CAR_BY_VALUE, zero));
-  EXPECT_LT(key_value(CAR_BY_VALUE, zero), key_value(CAR_BY_VALUE, pos));
-  EXPECT_TRUE(key_excludes(CAR_BY_VALUE, zero));
-  EXPECT_FALSE(key_excludes(CAR_BY_VALUE, neg));
-  EXPECT_TRUE(key_excludes(CAR_BY_TEAM, zero));  // a blank team
+  neg.set_units(kCarValue, -125);
+  pos.set_units(kCarValue, 5);
+  EXPECT_LT(key_value(kCarByValue, neg), key_value(kCarByValue, zero));
+  EXPECT_LT(key_value(kCarByValue, zero), key_value(kCarByValue, pos));
+  EXPECT_TRUE(key_excludes(kCarByValue, zero));
+  EXPECT_FALSE(key_excludes(kCarByValue, neg));
+  EXPECT_TRUE(key_excludes(kCarByTeam, zero));  // a blank team
   CardRecord tab;
-  tab.set_text(CAR_TEAM, "\t");
-  EXPECT_FALSE(key_excludes(CAR_BY_TEAM, tab));  // only spaces are blank
+  tab.set_text(kCarTeam, "\t");
+  EXPECT_FALSE(key_excludes(kCarByTeam, tab));  // only spaces are blank
 }
 
 }  // namespace

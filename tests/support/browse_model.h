@@ -22,7 +22,7 @@ namespace gs::testing {
 
 class BrowseModel {
  public:
-  static constexpr int PAGE_ROWS = 17;
+  static constexpr int kPageRows = 17;
 
   // What the list pass of a key asks of the update form.
   enum class Form { None, Add, Change, Delete };
@@ -56,26 +56,26 @@ class BrowseModel {
     using namespace gs::terminal;
     const int rows = static_cast<int>(page_.size());
     switch (code) {
-      case KEY_F1:
-      case KEY_SHIFT_F1:
-      case KEY_CTRL_BREAK: return Form::None;  // help or the stop box over the visit
-      case KEY_ESC: *left = true; return Form::None;
-      case KEY_UP:
+      case kKeyF1:
+      case kKeyShiftF1:
+      case kKeyCtrlBreak: return Form::None;  // help or the stop box over the visit
+      case kKeyEsc: *left = true; return Form::None;
+      case kKeyUp:
         if (bar_ == 1) return complete(code, waiting, left);
         --bar_;
         return Form::None;
-      case KEY_DOWN:
-      case KEY_TAB:
-      case KEY_RIGHT:
-        if (bar_ == PAGE_ROWS || bar_ >= rows) {
+      case kKeyDown:
+      case kKeyTab:
+      case kKeyRight:
+        if (bar_ == kPageRows || bar_ >= rows) {
           // Down runs through the blank rows to the last one and completes.
-          bar_ = PAGE_ROWS;
+          bar_ = kPageRows;
           return complete(code, waiting, left);
         }
         ++bar_;
         return Form::None;
-      case KEY_SHIFT_TAB:
-      case KEY_LEFT:
+      case kKeyShiftTab:
+      case kKeyLeft:
         if (bar_ == 1) {
           // Left backward: the gate field empties the locator's count and
           // the list is visited again from BAR_ROW.
@@ -85,18 +85,18 @@ class BrowseModel {
         }
         --bar_;
         return Form::None;
-      case KEY_HOME: bar_ = 1; return Form::None;
-      case KEY_END: bar_ = rows; return Form::None;
-      case KEY_ENTER:
-      case KEY_CTRL_ENTER:
-      case KEY_CTRL_ESC:
-      case KEY_BACKSPACE:
-      case KEY_PGUP:
-      case KEY_PGDN:
-      case KEY_INS:
-      case KEY_DEL:
-      case KEY_CTRL_PGUP:
-      case KEY_CTRL_PGDN: return complete(code, waiting, left);
+      case kKeyHome: bar_ = 1; return Form::None;
+      case kKeyEnd: bar_ = rows; return Form::None;
+      case kKeyEnter:
+      case kKeyCtrlEnter:
+      case kKeyCtrlEsc:
+      case kKeyBackspace:
+      case kKeyPgup:
+      case kKeyPgdn:
+      case kKeyIns:
+      case kKeyDel:
+      case kKeyCtrlPgup:
+      case kKeyCtrlPgdn: return complete(code, waiting, left);
       default:
         if (code >= 32 && code <= 255) return complete(code, waiting, left);
         return Form::None;  // a beep, the bar stays
@@ -152,7 +152,7 @@ class BrowseModel {
   // range or on a blank row.
   void start_visit() {
     bar_ = bar_row_;
-    if (bar_ < 1 || bar_ > PAGE_ROWS || bar_ > static_cast<int>(page_.size())) bar_ = 1;
+    if (bar_ < 1 || bar_ > kPageRows || bar_ > static_cast<int>(page_.size())) bar_ = 1;
   }
 
   // The list field completed forward with this key: BAR_ROW takes the bar,
@@ -161,7 +161,7 @@ class BrowseModel {
     using namespace gs::screen;
     using namespace gs::terminal;
     bar_row_ = bar_;
-    if (code == KEY_CTRL_ESC) {
+    if (code == kKeyCtrlEsc) {
       *left = true;
       return Form::None;
     }
@@ -169,12 +169,12 @@ class BrowseModel {
     // The locator.
     if (code >= 32 && code <= 254) {
       if (static_cast<int>(locator_.size()) < locator_limit_) locator_.push_back(static_cast<char>(code));
-    } else if (code == KEY_BACKSPACE) {
+    } else if (code == kKeyBackspace) {
       if (!locator_.empty()) locator_.pop_back();
     } else {
       locator_.clear();
     }
-    if ((waiting >= 32 && waiting <= 254) || waiting == KEY_BACKSPACE) {
+    if ((waiting >= 32 && waiting <= 254) || waiting == kKeyBackspace) {
       start_visit();
       return Form::None;
     }
@@ -183,42 +183,42 @@ class BrowseModel {
     const std::vector<Entry> e = entries();
     const long n = static_cast<long>(e.size());
     switch (code) {
-      case KEY_INS: form = Form::Add; break;
-      case KEY_ENTER:
-      case KEY_CTRL_ENTER: form = Form::Change; break;
-      case KEY_DEL: form = Form::Delete; break;
-      case KEY_DOWN: {
+      case kKeyIns: form = Form::Add; break;
+      case kKeyEnter:
+      case kKeyCtrlEnter: form = Form::Change; break;
+      case kKeyDel: form = Form::Delete; break;
+      case kKeyDown: {
         const long next = index_of(e, page_.back()) + 1;
         if (next < n) {
           page_.push_back(e[static_cast<std::size_t>(next)]);
-          if (static_cast<int>(page_.size()) > PAGE_ROWS) page_.erase(page_.begin());
+          if (static_cast<int>(page_.size()) > kPageRows) page_.erase(page_.begin());
         }
         break;
       }
-      case KEY_UP: {
+      case kKeyUp: {
         const long before = index_of(e, page_.front()) - 1;
         if (before >= 0) {
           page_.insert(page_.begin(), e[static_cast<std::size_t>(before)]);
-          if (static_cast<int>(page_.size()) > PAGE_ROWS) page_.pop_back();
+          if (static_cast<int>(page_.size()) > kPageRows) page_.pop_back();
         }
         break;
       }
-      case KEY_PGDN: fill_forward(index_of(e, page_.back()) + 1, 0); break;
-      case KEY_PGUP: {
+      case kKeyPgdn: fill_forward(index_of(e, page_.back()) + 1, 0); break;
+      case kKeyPgup: {
         // FILL_BACKWARD from the card before the page.
         long i = index_of(e, page_.front()) - 1;
-        for (int k = 0; k < PAGE_ROWS && i >= 0; ++k, --i) {
+        for (int k = 0; k < kPageRows && i >= 0; ++k, --i) {
           page_.insert(page_.begin(), e[static_cast<std::size_t>(i)]);
-          if (static_cast<int>(page_.size()) > PAGE_ROWS) page_.pop_back();
+          if (static_cast<int>(page_.size()) > kPageRows) page_.pop_back();
         }
         show_page(0);
         break;
       }
-      case KEY_CTRL_PGDN:
+      case kKeyCtrlPgdn:
         last_page(0);
         bar_row_ = static_cast<int>(page_.size());
         break;
-      case KEY_CTRL_PGUP:
+      case kKeyCtrlPgup:
         first_page(0);
         bar_row_ = 1;
         break;
@@ -290,7 +290,7 @@ class BrowseModel {
     const std::vector<Entry> e = entries();
     const long n = static_cast<long>(e.size());
     const bool had = !page_.empty();
-    for (int k = 0; k < PAGE_ROWS; ++k) {
+    for (int k = 0; k < kPageRows; ++k) {
       if (from + k >= n) {
         if (!had) {
           last_page(target);
@@ -299,21 +299,21 @@ class BrowseModel {
         break;
       }
       page_.push_back(e[static_cast<std::size_t>(from + k)]);
-      if (static_cast<int>(page_.size()) > PAGE_ROWS) page_.erase(page_.begin());
+      if (static_cast<int>(page_.size()) > kPageRows) page_.erase(page_.begin());
     }
     show_page(target);
   }
 
   void first_page(std::int64_t target) {
     const std::vector<Entry> e = entries();
-    page_.assign(e.begin(), e.begin() + std::min<long>(PAGE_ROWS, static_cast<long>(e.size())));
+    page_.assign(e.begin(), e.begin() + std::min<long>(kPageRows, static_cast<long>(e.size())));
     bar_row_ = 1;
     show_page(target);
   }
 
   void last_page(std::int64_t target) {
     const std::vector<Entry> e = entries();
-    page_.assign(e.end() - std::min<long>(PAGE_ROWS, static_cast<long>(e.size())), e.end());
+    page_.assign(e.end() - std::min<long>(kPageRows, static_cast<long>(e.size())), e.end());
     show_page(target);
   }
 

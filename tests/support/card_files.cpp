@@ -20,10 +20,10 @@ void make_card_file(const std::string& path, int cards) {
   file.create();
   ASSERT_EQ(file.error_code(), 0) << path;
   for (int i = 0; i < cards; ++i) {
-    buffer.set_text(data::CAR_SPORT, i % 2 ? "Hockey" : "Golf");
-    buffer.set_text(data::CAR_NAME, "Player " + std::to_string(i));
-    buffer.set_units(data::CAR_YEAR, 1950 + i);
-    buffer.set_units(data::CAR_VALUE, 100 * i);
+    buffer.set_text(data::kCarSport, i % 2 ? "Hockey" : "Golf");
+    buffer.set_text(data::kCarName, "Player " + std::to_string(i));
+    buffer.set_units(data::kCarYear, 1950 + i);
+    buffer.set_units(data::kCarValue, 100 * i);
     file.add();
   }
 }
@@ -151,10 +151,10 @@ std::string journal(std::uint32_t count, std::uint32_t pages, std::uint32_t page
 
 namespace {
 
-constexpr std::int64_t PAGE = 4096;
+constexpr std::int64_t kPage = 4096;
 
 // Where the page's b-tree header starts: page 1 holds the file's header first.
-std::int64_t header_of(std::int64_t page) { return (page - 1) * PAGE + (page == 1 ? 100 : 0); }
+std::int64_t header_of(std::int64_t page) { return (page - 1) * kPage + (page == 1 ? 100 : 0); }
 
 std::uint32_t be32_at(const std::string& bytes, std::int64_t at) {
   std::uint32_t v = 0;
@@ -203,8 +203,8 @@ void lower_cell_count(const std::string& path, std::int64_t page, int by) {
 
 void swap_pages(const std::string& path, std::int64_t a, std::int64_t b) {
   const std::string bytes = read_file(path);
-  patch_file(path, (a - 1) * PAGE, bytes.substr(static_cast<std::size_t>((b - 1) * PAGE), PAGE));
-  patch_file(path, (b - 1) * PAGE, bytes.substr(static_cast<std::size_t>((a - 1) * PAGE), PAGE));
+  patch_file(path, (a - 1) * kPage, bytes.substr(static_cast<std::size_t>((b - 1) * kPage), kPage));
+  patch_file(path, (b - 1) * kPage, bytes.substr(static_cast<std::size_t>((a - 1) * kPage), kPage));
 }
 
 std::uint32_t pages_of(const std::string& path) { return static_cast<std::uint32_t>(read_file(path).size() / 4096); }
@@ -219,7 +219,7 @@ std::string log_of_fatal_read(const std::string& path, const std::string& name,
     ASSERT_EQ(file.error_code(), 0) << name;
     read(file);
   });
-  EXPECT_EQ(code, base::FATAL_EXIT_CODE) << name;
+  EXPECT_EQ(code, base::kFatalExitCode) << name;
   return read_file(data::error_log_beside(path));
 }
 

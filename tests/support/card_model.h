@@ -78,7 +78,7 @@ class CardModel {
     const auto it = records.find(recno);
     if (recno <= 0 || it == records.end()) {
       current_ = 0;
-      code = data::RECORD_NOT_FOUND;
+      code = data::kRecordNotFound;
       return;
     }
     buffer = it->second;
@@ -101,7 +101,7 @@ class CardModel {
 
   void put() {
     if (current_ == 0) {
-      code = data::RECORD_NOT_AVAILABLE;
+      code = data::kRecordNotAvailable;
       return;
     }
     records[current_] = buffer;
@@ -110,7 +110,7 @@ class CardModel {
 
   void remove() {
     if (current_ == 0) {
-      code = data::RECORD_NOT_AVAILABLE;
+      code = data::kRecordNotAvailable;
       return;
     }
     records.erase(current_);
@@ -187,14 +187,14 @@ class CardModel {
 
   void read(long j, bool backward = false) {
     if (place_ == Place::None) {
-      code = data::RECORD_NOT_AVAILABLE;
+      code = data::kRecordNotAvailable;
       (backward ? bof_ : eof_) = true;
       return;
     }
     const auto e = entries();
     const long n = static_cast<long>(e.size());
     if (j < 0 || j >= n) {
-      code = data::RECORD_NOT_AVAILABLE;
+      code = data::kRecordNotAvailable;
       (backward ? bof_ : eof_) = true;
       return;
     }

@@ -301,14 +301,14 @@ class Vt {
 };
 
 // PC colour number to ANSI colour number, written out.
-inline constexpr int ANSI_OF_PC[8] = {0 /*black*/, 4 /*blue*/,    2 /*green*/, 6 /*cyan*/,
+inline constexpr int kAnsiOfPc[8] = {0 /*black*/, 4 /*blue*/,    2 /*green*/, 6 /*cyan*/,
                                1 /*red*/,   5 /*magenta*/, 3 /*brown*/, 7 /*grey*/};
 
 inline VtCell expected_cell(Cell cell, ColourDepth colours, Charset charset = Charset::utf8) {
   const int fg = attr_foreground(cell.attr);
   VtCell v;
   v.cp = charset == Charset::utf8 ? cp437_to_unicode(cell.ch) : static_cast<char32_t>(cp437_ascii(cell.ch));
-  v.bg = ANSI_OF_PC[attr_background(cell.attr)];
+  v.bg = kAnsiOfPc[attr_background(cell.attr)];
   v.blink = attr_blinks(cell.attr);
   if (colours == ColourDepth::none) {
     // No colours: the terminal's own, bold for bright, reverse video for a
@@ -317,9 +317,9 @@ inline VtCell expected_cell(Cell cell, ColourDepth colours, Charset charset = Ch
     v.bold = fg >= 8;
     v.reverse = attr_background(cell.attr) == 7;
   } else if (colours == ColourDepth::sixteen) {
-    v.fg = ANSI_OF_PC[fg & 7] + (fg >= 8 ? 8 : 0);
+    v.fg = kAnsiOfPc[fg & 7] + (fg >= 8 ? 8 : 0);
   } else {
-    v.fg = ANSI_OF_PC[fg & 7];
+    v.fg = kAnsiOfPc[fg & 7];
     v.bold = fg >= 8;
   }
   return v;

@@ -26,7 +26,7 @@ bool faulty_call() {
   ++g_calls;
   if (g_die_at != 0 && g_calls == g_die_at) {
     if (g_last_words) g_last_words();
-    ::_exit(DIED_EXIT_CODE);
+    ::_exit(kDiedExitCode);
   }
   if (g_fail_at == 0 || g_calls < g_fail_at || (g_calls > g_fail_at && !g_fail_on)) return false;
   g_injected = true;

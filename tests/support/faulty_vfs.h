@@ -33,7 +33,7 @@ void fail_calls_from(long n);
 // as a kill would, after calling `last_words` (n = 0: none).  The count
 // starts again from 0.
 void die_at_call(long n, void (*last_words)());
-inline constexpr int DIED_EXIT_CODE = 86;
+inline constexpr int kDiedExitCode = 86;
 
 // The calls counted since fail_call().
 long io_calls();

@@ -65,11 +65,11 @@ struct DriverFailure {};
 // Where the key that the program waits for goes.
 enum class Where { Main, Reports, Browse, Form, Help, BreakBox, OtherStop, Halt, Unknown };
 
-constexpr std::string_view STOP_PROMPT = "Press Esc to quit program, Enter to continue";
+constexpr std::string_view kStopPrompt = "Press Esc to quit program, Enter to continue";
 // "Ctrl-Break" centred in 46 columns, as its stop box shows it.
-const std::string CENTER_BREAK = std::string(18, ' ') + "Ctrl-Break" + std::string(18, ' ');
-constexpr std::string_view HELP_CLOSE = "Esc, Enter, q or F1: close";
-constexpr std::string_view HELP_MESSAGE = "Press any key";
+const std::string kCenterBreak = std::string(18, ' ') + "Ctrl-Break" + std::string(18, ' ');
+constexpr std::string_view kHelpClose = "Esc, Enter, q or F1: close";
+constexpr std::string_view kHelpMessage = "Press any key";
 
 // The text of a number through a picture of `integer_digits` and `decimals`
 // positions (a z or 9 before the point, the last one always shown), as the
@@ -104,11 +104,11 @@ struct ShownAs {
   int integers;
   int decimals;
 };
-constexpr int YEAR_WIDTH = 4, VALUE_WIDTH = 6;
+constexpr int kYearWidth = 4, kValueWidth = 6;
 
 ShownAs shown_as(const Field& f) {
-  if (&f == &data::CAR_YEAR) return {&f, YEAR_WIDTH, 4, 0};
-  if (&f == &data::CAR_VALUE) return {&f, VALUE_WIDTH, 3, 2};
+  if (&f == &data::kCarYear) return {&f, kYearWidth, 4, 0};
+  if (&f == &data::kCarValue) return {&f, kValueWidth, 3, 2};
   return {&f, f.width, 0, 0};
 }
 
@@ -138,7 +138,7 @@ std::array<ListColumn, 7> list_columns(const Field& key_field) {
     column += shown_as(f).width + 1;
   };
   add(key_field);
-  for (const Field* f : data::CARD_FIELDS)
+  for (const Field* f : data::kCardFields)
     if (f != &key_field) add(*f);
   return out;
 }
@@ -155,16 +155,16 @@ struct FormField {
   const Field* field;
   int row;
 };
-const std::array<FormField, 7> FORM_FIELDS{{
-    {&data::CAR_SPORT, 5},
-    {&data::CAR_NAME, 6},
-    {&data::CAR_TEAM, 7},
-    {&data::CAR_POSITION, 8},
-    {&data::CAR_YEAR, 9},
-    {&data::CAR_BRAND, 10},
-    {&data::CAR_VALUE, 11},
+const std::array<FormField, 7> kFormFields{{
+    {&data::kCarSport, 5},
+    {&data::kCarName, 6},
+    {&data::kCarTeam, 7},
+    {&data::kCarPosition, 8},
+    {&data::kCarYear, 9},
+    {&data::kCarBrand, 10},
+    {&data::kCarValue, 11},
 }};
-constexpr int FORM_FIELD_COLUMN = 13;
+constexpr int kFormFieldColumn = 13;
 
 // The field number of the form's delete prompt: its one pause field, found
 // in the form's own screen rather than counted by hand.
@@ -180,15 +180,15 @@ int form_delete_prompt() {
 
 // Words typed into the form and the start of the collection: duplicates and
 // letter case on purpose.
-constexpr std::array<std::string_view, 12> SPORTS{"Baseball", "BASEBALL", "baseball", "Hockey", "HOCKEY", "Golf",
+constexpr std::array<std::string_view, 12> kSports{"Baseball", "BASEBALL", "baseball", "Hockey", "HOCKEY", "Golf",
                                                   "golf", "Soccer", "Tennis", "Boxing", "Cricket", "Rugby"};
-constexpr std::array<std::string_view, 14> NAMES{
+constexpr std::array<std::string_view, 14> kNames{
     "Babe Ruth", "BABE RUTH", "babe ruth", "Ty Cobb", "Wayne Gretzky", "Jack Nicklaus", "Pel\x82",
     "Mickey Mantle", "mickey mantle", "Bobby Orr", "Arnold Palmer", "Honus Wagner", "A", "Zz Top"};
-constexpr std::array<std::string_view, 10> TEAMS{"Yankees", "YANKEES", "Red Sox", "Cubs", "cubs", "Oilers",
+constexpr std::array<std::string_view, 10> kTeams{"Yankees", "YANKEES", "Red Sox", "Cubs", "cubs", "Oilers",
                                                  "Bruins", "Tigers", "Pirates", "Canadiens"};
-constexpr std::array<std::string_view, 9> POSITIONS{"P", "C", "1B", "SS", "lf", "LW", "G", "CF", "D"};
-constexpr std::array<std::string_view, 9> BRANDS{"Topps", "TOPPS", "topps", "Fleer", "Upper Deck", "Donruss",
+constexpr std::array<std::string_view, 9> kPositions{"P", "C", "1B", "SS", "lf", "LW", "G", "CF", "D"};
+constexpr std::array<std::string_view, 9> kBrands{"Topps", "TOPPS", "topps", "Fleer", "Upper Deck", "Donruss",
                                                  "Score", "Bowman", "O-Pee-Chee"};
 
 }  // namespace
@@ -253,23 +253,23 @@ struct ProgramDriver::Impl {
 
   // The display's characters, row by row, as they stood at the last wait
   // (taken again for a failure message).
-  std::array<std::string, DISPLAY_ROWS + 1> lines;
+  std::array<std::string, kDisplayRows + 1> lines;
   void take_lines() {
-    for (int r = 1; r <= DISPLAY_ROWS; ++r) {
+    for (int r = 1; r <= kDisplayRows; ++r) {
       const Cell* cells = runtime().display().row(r);
       std::string& line = lines[static_cast<std::size_t>(r)];
-      line.resize(DISPLAY_COLUMNS);
-      for (int c = 0; c < DISPLAY_COLUMNS; ++c) line[static_cast<std::size_t>(c)] = static_cast<char>(cells[c].ch);
+      line.resize(kDisplayColumns);
+      for (int c = 0; c < kDisplayColumns; ++c) line[static_cast<std::size_t>(c)] = static_cast<char>(cells[c].ch);
     }
   }
-  std::string row_text(int row, int column = 1, int width = DISPLAY_COLUMNS) const {
+  std::string row_text(int row, int column = 1, int width = kDisplayColumns) const {
     return lines[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(column - 1),
                                                         static_cast<std::size_t>(width));
   }
   std::string display_dump() {
     take_lines();
     std::string s = "  the display:\n";
-    for (int r = 1; r <= DISPLAY_ROWS; ++r) {
+    for (int r = 1; r <= kDisplayRows; ++r) {
       std::string line = row_text(r);
       for (char& c : line)
         if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '.';
@@ -294,21 +294,21 @@ struct ProgramDriver::Impl {
   // ---- where the wait is -----------------------------------------------------
 
   Where where(int* variant) const {
-    for (int r = 1; r <= DISPLAY_ROWS; ++r) {
+    for (int r = 1; r <= kDisplayRows; ++r) {
       const std::string& line = lines[static_cast<std::size_t>(r)];
       if (line.find("Program Halt") != std::string::npos) return Where::Halt;
-      const std::size_t prompt = line.find(STOP_PROMPT);
+      const std::size_t prompt = line.find(kStopPrompt);
       if (prompt != std::string::npos) {
         // The message stands two rows above the prompt, both centred in the
         // box's 46 columns; the prompt has one blank on either side.
         const int column = static_cast<int>(prompt);  // 1-based column of the blank before it
         const std::string message = r > 2 && column >= 1 ? row_text(r - 2, column, 46) : "";
-        return message == CENTER_BREAK ? Where::BreakBox : Where::OtherStop;
+        return message == kCenterBreak ? Where::BreakBox : Where::OtherStop;
       }
     }
-    for (int r = 1; r <= DISPLAY_ROWS; ++r) {
+    for (int r = 1; r <= kDisplayRows; ++r) {
       const std::string& line = lines[static_cast<std::size_t>(r)];
-      if (line.find(HELP_CLOSE) != std::string::npos || line.find(HELP_MESSAGE) != std::string::npos)
+      if (line.find(kHelpClose) != std::string::npos || line.find(kHelpMessage) != std::string::npos)
         return Where::Help;
     }
     const OpenScreen* top = runtime().top();
@@ -316,9 +316,9 @@ struct ProgramDriver::Impl {
     if (top->def == &menus::main_screen()) return Where::Main;
     if (top->def == &menus::reports_screen()) return Where::Reports;
     if (top->def == &form::update_screen()) return Where::Form;
-    for (std::size_t v = 0; v < browse::VARIANTS.size(); ++v)
-      if (top->def->help_topic == browse::VARIANTS[v].help_topic && top->rows == 25 &&
-          top->columns == browse::WINDOW_COLUMNS) {
+    for (std::size_t v = 0; v < browse::kVariants.size(); ++v)
+      if (top->def->help_topic == browse::kVariants[v].help_topic && top->rows == 25 &&
+          top->columns == browse::kWindowColumns) {
         *variant = static_cast<int>(v);
         return Where::Browse;
       }
@@ -358,7 +358,7 @@ struct ProgramDriver::Impl {
         case Where::Form: ++stats().form_waits; keys_for_form(); break;
         case Where::Help: ++stats().help_waits; keys_for_help(); break;
         case Where::BreakBox: ++stats().break_boxes; keys_for_break_box(); break;
-        case Where::OtherStop: push(KEY_ENTER); break;
+        case Where::OtherStop: push(kKeyEnter); break;
         default: break;
       }
     }
@@ -402,7 +402,7 @@ struct ProgramDriver::Impl {
   }
 
   void open_browse(std::size_t v) {
-    const browse::BrowseVariant& var = browse::VARIANTS[v];
+    const browse::BrowseVariant& var = browse::kVariants[v];
     const Field& key_field = var.key_field();
     browse = std::make_unique<BrowseModel>(model, *var.key, key_field, var.locator_kind == browse::LocatorKind::Number,
                                            shown_as(key_field).width);
@@ -423,18 +423,18 @@ struct ProgramDriver::Impl {
       fail("the list pass of key " + key_name(recent.empty() ? 0 : recent.back()) + " did not open the update form");
     if (!browse || browse_variant != static_cast<int>(v)) open_browse(v);
     const OpenScreen& win = *runtime().top();
-    const browse::BrowseVariant& var = browse::VARIANTS[v];
+    const browse::BrowseVariant& var = browse::kVariants[v];
     const auto columns = list_columns(var.key_field());
     const std::vector<Entry>& page = browse->page();
     const int n = static_cast<int>(page.size());
     int bars = 0, bar = -1;
-    for (int k = 0; k < browse::LIST_HEIGHT; ++k) {
-      const int row = win.top + browse::LIST_ROW - 1 + k;
-      const int first = win.left + browse::LIST_COLUMN - 1;
+    for (int k = 0; k < browse::kListHeight; ++k) {
+      const int row = win.top + browse::kListRow - 1 + k;
+      const int first = win.left + browse::kListColumn - 1;
       bool barred = true;
       std::string cells_text;
       const Cell* cells = runtime().display().row(row);
-      for (int c = first; c < first + browse::LIST_WIDTH; ++c) {
+      for (int c = first; c < first + browse::kListWidth; ++c) {
         const Cell& cell = cells[c - 1];
         cells_text += static_cast<char>(cell.ch);
         if (cell.attr != 0x07) barred = false;
@@ -466,9 +466,9 @@ struct ProgramDriver::Impl {
   // The update form's seven fields as shown now.
   void note_form() {
     const OpenScreen& win = *runtime().top();
-    for (std::size_t i = 0; i < FORM_FIELDS.size(); ++i)
-      form_row[i] = row_text(win.top + FORM_FIELDS[i].row - 1, win.left + FORM_FIELD_COLUMN - 1,
-                             shown_as(*FORM_FIELDS[i].field).width);
+    for (std::size_t i = 0; i < kFormFields.size(); ++i)
+      form_row[i] = row_text(win.top + kFormFields[i].row - 1, win.left + kFormFieldColumn - 1,
+                             shown_as(*kFormFields[i].field).width);
     form_shown = true;
   }
 
@@ -482,7 +482,7 @@ struct ProgramDriver::Impl {
     if (sport_report) {
       sport_report = false;
       const std::string printed = paper.bytes.substr(bytes_before);
-      const std::string want = SportReportModel::bytes(model, reports::REPORT_BYLINE, reports::REPORT_NOTICE);
+      const std::string want = SportReportModel::bytes(model, reports::kReportByline, reports::kReportNotice);
       if (printed != want) {
         std::size_t at = 0;
         while (at < printed.size() && at < want.size() && printed[at] == want[at]) ++at;
@@ -506,7 +506,7 @@ struct ProgramDriver::Impl {
   // ---- the update form's writes ----------------------------------------------
 
   static std::string shown(const CardRecord& card, std::size_t i) {
-    return shown_field(card, shown_as(*FORM_FIELDS[i].field));
+    return shown_field(card, shown_as(*kFormFields[i].field));
   }
 
   void around_form() {
@@ -636,7 +636,7 @@ struct ProgramDriver::Impl {
       });
       // Esc in the Ctrl-Break box ends the program there (exit code 0)
       // before the write: nothing was written.
-      if (code == base::FATAL_EXIT_CODE) {
+      if (code == base::kFatalExitCode) {
         kind = 'X';
         owner.failure_ = "the orderly stop: " + read_file(dir.file("CARD.ERR"));
       }
@@ -726,19 +726,19 @@ struct ProgramDriver::Impl {
     ++stats().written[action];
     if (!form_shown) fail("a write with no wait in the form");
     const CardRecord& written = action == 3 ? given : data::card_buffer;
-    for (std::size_t i = 0; i < FORM_FIELDS.size(); ++i) {
+    for (std::size_t i = 0; i < kFormFields.size(); ++i) {
       bool same = shown(written, i) == form_row[i];
-      if (!same && FORM_FIELDS[i].field->type == data::FieldType::Decimal) {
+      if (!same && kFormFields[i].field->type == data::FieldType::Decimal) {
         // A number completed with "-" shows its digits and is stored
         // negative, where it may not fit the picture any more.
-        const std::int64_t units = written.units(*FORM_FIELDS[i].field);
-        const ShownAs as = shown_as(*FORM_FIELDS[i].field);
-        same = without(picture_text(units < 0 ? -units : units, FORM_FIELDS[i].field->decimals, as.integers,
+        const std::int64_t units = written.units(*kFormFields[i].field);
+        const ShownAs as = shown_as(*kFormFields[i].field);
+        same = without(picture_text(units < 0 ? -units : units, kFormFields[i].field->decimals, as.integers,
                                     as.decimals),
                        " ") == without(form_row[i], " -");
       }
       if (!same)
-        fail("the card written is not the card the form showed: " + std::string(FORM_FIELDS[i].field->name) + " '" +
+        fail("the card written is not the card the form showed: " + std::string(kFormFields[i].field->name) + " '" +
              shown(written, i) + "' against '" + form_row[i] + "'");
     }
     switch (action) {
@@ -767,9 +767,9 @@ struct ProgramDriver::Impl {
 
   // Moves a menu's highlight to item `item` (1-based) and chooses it.
   void choose(int item) {
-    push(KEY_HOME);
-    for (int i = 1; i < item; ++i) push(rng.below(4) == 0 ? KEY_TAB : KEY_DOWN);
-    push(rng.below(5) == 0 ? KEY_CTRL_ENTER : KEY_ENTER);
+    push(kKeyHome);
+    for (int i = 1; i < item; ++i) push(rng.below(4) == 0 ? kKeyTab : kKeyDown);
+    push(rng.below(5) == 0 ? kKeyCtrlEnter : kKeyEnter);
   }
 
   int any_key() {
@@ -785,14 +785,14 @@ struct ProgramDriver::Impl {
 
   void keys_for_main() {
     const int r = rng.below(1000);
-    if (r < 25) return push(KEY_ESC);
-    if (r < 40) return push(KEY_CTRL_ESC);
+    if (r < 25) return push(kKeyEsc);
+    if (r < 40) return push(kKeyCtrlEsc);
     if (r < 60) return choose(9);
-    if (r < 60) return push(rng.below(3) == 0 ? KEY_SHIFT_F1 : KEY_F1);
-    if (r < 70) return push(KEY_CTRL_BREAK);
+    if (r < 60) return push(rng.below(3) == 0 ? kKeyShiftF1 : kKeyF1);
+    if (r < 70) return push(kKeyCtrlBreak);
     if (r < 130) {
-      constexpr std::array<int, 12> moves{KEY_UP, KEY_DOWN, KEY_TAB, KEY_SHIFT_TAB, KEY_HOME, KEY_END,
-                                          KEY_LEFT, KEY_RIGHT, 'S', 'P', 'x', 's'};
+      constexpr std::array<int, 12> moves{kKeyUp, kKeyDown, kKeyTab, kKeyShiftTab, kKeyHome, kKeyEnd,
+                                          kKeyLeft, kKeyRight, 'S', 'P', 'x', 's'};
       return push(rng.pick(moves));
     }
     // Each browse one time in ten, the reports menu three times.
@@ -802,18 +802,18 @@ struct ProgramDriver::Impl {
 
   void keys_for_reports() {
     const int r = rng.below(1000);
-    if (r < 120) return push(KEY_ESC);
-    if (r < 180) return push(KEY_CTRL_ESC);
+    if (r < 120) return push(kKeyEsc);
+    if (r < 180) return push(kKeyCtrlEsc);
     if (r < 230) return choose(8);
-    if (r < 250) return push(KEY_F1);
-    if (r < 260) return push(KEY_CTRL_BREAK);
+    if (r < 250) return push(kKeyF1);
+    if (r < 260) return push(kKeyCtrlBreak);
     if (r < 330) {
-      constexpr std::array<int, 9> moves{KEY_UP, KEY_DOWN, KEY_TAB, KEY_SHIFT_TAB, KEY_HOME, KEY_END, 'P', 'q', 'Z'};
+      constexpr std::array<int, 9> moves{kKeyUp, kKeyDown, kKeyTab, kKeyShiftTab, kKeyHome, kKeyEnd, 'P', 'q', 'Z'};
       return push(rng.pick(moves));
     }
     // A report's keys go as one burst; near the end of the keys they may not
     // all fit, and then no report is chosen.
-    if (target - pushed < 16) return push(KEY_DOWN);
+    if (target - pushed < 16) return push(kKeyDown);
     const int report = rng.below(7) + 1;
     choose(report);
     ++stats().reports;
@@ -824,18 +824,18 @@ struct ProgramDriver::Impl {
     // Keys typed while the report prints: taken and dropped, Ctrl-Esc stops it.
     const int extra = rng.below(10);
     if (extra < 3) {
-      for (int i = rng.below(3); i > 0; --i) push(rng.below(2) ? 'a' + rng.below(26) : KEY_DOWN);
-      push(KEY_CTRL_ESC);
+      for (int i = rng.below(3); i > 0; --i) push(rng.below(2) ? 'a' + rng.below(26) : kKeyDown);
+      push(kKeyCtrlEsc);
       ++stats().reports_stopped;
       sport_report = false;
     } else if (extra < 5) {
-      for (int i = rng.below(3) + 1; i > 0; --i) push(rng.below(2) ? 'a' + rng.below(26) : KEY_ENTER);
+      for (int i = rng.below(3) + 1; i > 0; --i) push(rng.below(2) ? 'a' + rng.below(26) : kKeyEnter);
     }
   }
 
   // The first letters of a key's values, in either case, and some others.
   void locator_burst(std::size_t v) {
-    const browse::BrowseVariant& var = browse::VARIANTS[v];
+    const browse::BrowseVariant& var = browse::kVariants[v];
     const int length = 1 + rng.below(4);
     if (var.locator_kind == browse::LocatorKind::Number) {
       for (int i = 0; i < length; ++i) push('0' + rng.below(10));
@@ -854,60 +854,60 @@ struct ProgramDriver::Impl {
         push(static_cast<unsigned char>(c));
       }
     }
-    if (rng.below(5) == 0) push(KEY_BACKSPACE);
+    if (rng.below(5) == 0) push(kKeyBackspace);
   }
 
   void keys_for_browse(std::size_t v) {
     const int r = rng.below(1000);
-    if (r < 25) return push(KEY_ESC);
-    if (r < 35) return push(KEY_CTRL_ESC);
-    if (r < 35) return push(rng.below(3) == 0 ? KEY_SHIFT_F1 : KEY_F1);
-    if (r < 42) return push(KEY_CTRL_BREAK);
+    if (r < 25) return push(kKeyEsc);
+    if (r < 35) return push(kKeyCtrlEsc);
+    if (r < 35) return push(rng.below(3) == 0 ? kKeyShiftF1 : kKeyF1);
+    if (r < 42) return push(kKeyCtrlBreak);
     if (r < 60) {
       // Adds and deletes keep the collection between about 4/9 and 16/9 of
       // its first size (20 and 80 cards for 45), so that a long run stays as
       // quick as a short one.
       const std::size_t cards = model.records.size();
-      return push(cards > high_cards ? KEY_DEL : cards < low_cards || rng.below(2) ? KEY_INS : KEY_DEL);
+      return push(cards > high_cards ? kKeyDel : cards < low_cards || rng.below(2) ? kKeyIns : kKeyDel);
     }
-    if (r < 90) return push(rng.below(4) == 0 ? KEY_CTRL_ENTER : KEY_ENTER);
-    if (r < 108) return push(model.records.size() < low_cards ? KEY_INS : KEY_DEL);
-    if (r < 330) return push(KEY_DOWN);
-    if (r < 450) return push(KEY_UP);
-    if (r < 510) return push(KEY_PGDN);
-    if (r < 570) return push(KEY_PGUP);
-    if (r < 595) return push(KEY_CTRL_PGDN);
-    if (r < 620) return push(KEY_CTRL_PGUP);
-    if (r < 650) return push(rng.below(2) ? KEY_HOME : KEY_END);
+    if (r < 90) return push(rng.below(4) == 0 ? kKeyCtrlEnter : kKeyEnter);
+    if (r < 108) return push(model.records.size() < low_cards ? kKeyIns : kKeyDel);
+    if (r < 330) return push(kKeyDown);
+    if (r < 450) return push(kKeyUp);
+    if (r < 510) return push(kKeyPgdn);
+    if (r < 570) return push(kKeyPgup);
+    if (r < 595) return push(kKeyCtrlPgdn);
+    if (r < 620) return push(kKeyCtrlPgup);
+    if (r < 650) return push(rng.below(2) ? kKeyHome : kKeyEnd);
     if (r < 850) return locator_burst(v);
-    if (r < 880) return push(KEY_BACKSPACE);
+    if (r < 880) return push(kKeyBackspace);
     if (r < 930) {
-      constexpr std::array<int, 4> moves{KEY_LEFT, KEY_RIGHT, KEY_TAB, KEY_SHIFT_TAB};
+      constexpr std::array<int, 4> moves{kKeyLeft, kKeyRight, kKeyTab, kKeyShiftTab};
       return push(rng.pick(moves));
     }
     // The keys of find (Ctrl-F, F3, Ctrl-G) open a prompt that the model of
     // the browse does not follow: find is checked by its own tests.
     int key = any_key();
-    while (key == key_ctrl('F') || key == KEY_F3 || key == key_ctrl('G')) key = any_key();
+    while (key == key_ctrl('F') || key == kKeyF3 || key == key_ctrl('G')) key = any_key();
     push(key);
   }
 
   void type_word(std::size_t field) {
     std::string_view word;
     switch (field) {
-      case 0: word = rng.pick(SPORTS); break;
-      case 1: word = rng.pick(NAMES); break;
-      case 2: word = rng.pick(TEAMS); break;
-      case 3: word = rng.pick(POSITIONS); break;
-      default: word = rng.pick(BRANDS); break;
+      case 0: word = rng.pick(kSports); break;
+      case 1: word = rng.pick(kNames); break;
+      case 2: word = rng.pick(kTeams); break;
+      case 3: word = rng.pick(kPositions); break;
+      default: word = rng.pick(kBrands); break;
     }
-    if (rng.below(3) == 0) push(KEY_CTRL_HOME);
+    if (rng.below(3) == 0) push(kKeyCtrlHome);
     const int cut = rng.below(4) == 0 ? 1 + rng.below(static_cast<int>(word.size())) : static_cast<int>(word.size());
     push_text(word.substr(0, static_cast<std::size_t>(cut)));
   }
 
   void type_number(bool value) {
-    if (rng.below(6) == 0) push(KEY_CTRL_HOME);
+    if (rng.below(6) == 0) push(kKeyCtrlHome);
     if (!value) {
       const int year = rng.below(5) == 0 ? rng.below(10000) : 1880 + rng.below(146);
       push_text(std::to_string(year).substr(0, static_cast<std::size_t>(1 + rng.below(4))));
@@ -925,39 +925,39 @@ struct ProgramDriver::Impl {
     const int field = runtime().top()->current;
     const int r = rng.below(1000);
     if (field == form_delete_prompt()) {
-      if (r < 550) return push(KEY_ENTER);
-      if (r < 700) return push(KEY_ESC);
-      if (r < 740) return push(KEY_CTRL_ESC);
-      if (r < 790) return push(KEY_UP);
-      if (r < 830) return push(KEY_F1);
-      if (r < 840) return push(KEY_CTRL_BREAK);
+      if (r < 550) return push(kKeyEnter);
+      if (r < 700) return push(kKeyEsc);
+      if (r < 740) return push(kKeyCtrlEsc);
+      if (r < 790) return push(kKeyUp);
+      if (r < 830) return push(kKeyF1);
+      if (r < 840) return push(kKeyCtrlBreak);
       return push(any_key());
     }
-    if (r < 10) return push(KEY_CTRL_ESC);
-    if (r < 35) return push(KEY_ESC);
-    if (r < 75) return push(KEY_CTRL_ENTER);
-    if (r < 85) return push(KEY_F1);
-    if (r < 90) return push(KEY_CTRL_BREAK);
-    if (r < 390) return push(rng.below(5) == 0 ? KEY_DOWN : KEY_ENTER);
-    if (r < 405) return push(KEY_UP);
+    if (r < 10) return push(kKeyCtrlEsc);
+    if (r < 35) return push(kKeyEsc);
+    if (r < 75) return push(kKeyCtrlEnter);
+    if (r < 85) return push(kKeyF1);
+    if (r < 90) return push(kKeyCtrlBreak);
+    if (r < 390) return push(rng.below(5) == 0 ? kKeyDown : kKeyEnter);
+    if (r < 405) return push(kKeyUp);
     if (field < 2 || field > 8) return push(any_key());
     const std::size_t f = static_cast<std::size_t>(field - 2);
-    if (FORM_FIELDS[f].field->type == data::FieldType::String) {
+    if (kFormFields[f].field->type == data::FieldType::String) {
       if (r < 800) return type_word(f);
       if (r < 900) {
-        constexpr std::array<int, 15> edits{KEY_LEFT,      KEY_RIGHT,     KEY_HOME,     KEY_END,
-                                            KEY_BACKSPACE, KEY_DEL,       KEY_INS,      KEY_CTRL_END,
-                                            KEY_CTRL_LEFT, KEY_CTRL_RIGHT, KEY_PAD_STAR, KEY_CTRL_BACKSLASH,
-                                            KEY_TAB,       KEY_SHIFT_TAB, ' '};
+        constexpr std::array<int, 15> edits{kKeyLeft,      kKeyRight,     kKeyHome,     kKeyEnd,
+                                            kKeyBackspace, kKeyDel,       kKeyIns,      kKeyCtrlEnd,
+                                            kKeyCtrlLeft, kKeyCtrlRight, kKeyPadStar, kKeyCtrlBackslash,
+                                            kKeyTab,       kKeyShiftTab, ' '};
         return push(rng.pick(edits));
       }
       return push(any_key());
     }
-    if (r < 780) return type_number(FORM_FIELDS[f].field == &data::CAR_VALUE);
-    if (r < 800) return push(rng.below(3) == 0 ? '-' : rng.below(2) ? '+' : KEY_PAD_PLUS);
+    if (r < 780) return type_number(kFormFields[f].field == &data::kCarValue);
+    if (r < 800) return push(rng.below(3) == 0 ? '-' : rng.below(2) ? '+' : kKeyPadPlus);
     if (r < 920) {
-      constexpr std::array<int, 11> edits{KEY_BACKSPACE, KEY_CTRL_HOME, KEY_CTRL_END, KEY_LEFT, KEY_RIGHT, KEY_HOME,
-                                          KEY_END,       KEY_INS,       '.',          ' ',      KEY_TAB};
+      constexpr std::array<int, 11> edits{kKeyBackspace, kKeyCtrlHome, kKeyCtrlEnd, kKeyLeft, kKeyRight, kKeyHome,
+                                          kKeyEnd,       kKeyIns,       '.',          ' ',      kKeyTab};
       return push(rng.pick(edits));
     }
     push(any_key());
@@ -966,27 +966,27 @@ struct ProgramDriver::Impl {
   void keys_for_help() {
     const int r = rng.below(1000);
     if (r < 600) {
-      constexpr std::array<int, 7> close{KEY_ESC, KEY_ENTER, 'q', 'Q', KEY_F1, KEY_SHIFT_F1, KEY_CTRL_ESC};
+      constexpr std::array<int, 7> close{kKeyEsc, kKeyEnter, 'q', 'Q', kKeyF1, kKeyShiftF1, kKeyCtrlEsc};
       return push(rng.pick(close));
     }
     if (r < 950) {
-      constexpr std::array<int, 6> scroll{KEY_UP, KEY_DOWN, KEY_PGUP, KEY_PGDN, KEY_HOME, KEY_END};
+      constexpr std::array<int, 6> scroll{kKeyUp, kKeyDown, kKeyPgup, kKeyPgdn, kKeyHome, kKeyEnd};
       return push(rng.pick(scroll));
     }
-    if (r < 965) return push(KEY_CTRL_BREAK);
+    if (r < 965) return push(kKeyCtrlBreak);
     push(any_key());
   }
 
   void keys_for_break_box() {
     const int r = rng.below(1000);
-    if (r < 700) return push(KEY_ENTER);
-    if (r < 750) return push(KEY_CTRL_ENTER);
+    if (r < 700) return push(kKeyEnter);
+    if (r < 750) return push(kKeyCtrlEnter);
     if (r < 930) {
       ++stats().ends_by_break;
-      constexpr std::array<int, 3> quit{KEY_ESC, KEY_ESC, KEY_CTRL_ESC};
+      constexpr std::array<int, 3> quit{kKeyEsc, kKeyEsc, kKeyCtrlEsc};
       return push(rng.pick(quit));
     }
-    push(rng.below(2) ? 'x' : KEY_DOWN);  // ignored: the box waits on
+    push(rng.below(2) ? 'x' : kKeyDown);  // ignored: the box waits on
   }
 
   // ---- the file against the model ----------------------------------------------
@@ -1033,7 +1033,7 @@ struct ProgramDriver::Impl {
     }
     if (difference.empty() && expected != m.records.end())
       difference = "card " + std::to_string(expected->first) + " is missing from the file";
-    for (const auto& variant : browse::VARIANTS) {
+    for (const auto& variant : browse::kVariants) {
       if (!difference.empty()) break;
       std::vector<std::int64_t> want;
       for (const auto& e : m.entries_of(*variant.key)) want.push_back(e.recno);
@@ -1054,13 +1054,13 @@ struct ProgramDriver::Impl {
         // an exact duplicate of the card before
       } else {
         buffer.clear();
-        if (maybe(10)) buffer.set_text(data::CAR_SPORT, rng.pick(SPORTS));
-        if (maybe(12)) buffer.set_text(data::CAR_NAME, rng.pick(NAMES));
-        if (maybe(6)) buffer.set_text(data::CAR_TEAM, rng.pick(TEAMS));
-        if (maybe(8)) buffer.set_text(data::CAR_POSITION, rng.pick(POSITIONS));
-        if (maybe(10)) buffer.set_units(data::CAR_YEAR, rng.below(12) == 0 ? 9999 : 1880 + rng.below(146));
-        if (maybe(7)) buffer.set_text(data::CAR_BRAND, rng.pick(BRANDS));
-        if (maybe(10)) buffer.set_units(data::CAR_VALUE, rng.below(12) == 0 ? 99999 : 1 + rng.below(30000));
+        if (maybe(10)) buffer.set_text(data::kCarSport, rng.pick(kSports));
+        if (maybe(12)) buffer.set_text(data::kCarName, rng.pick(kNames));
+        if (maybe(6)) buffer.set_text(data::kCarTeam, rng.pick(kTeams));
+        if (maybe(8)) buffer.set_text(data::kCarPosition, rng.pick(kPositions));
+        if (maybe(10)) buffer.set_units(data::kCarYear, rng.below(12) == 0 ? 9999 : 1880 + rng.below(146));
+        if (maybe(7)) buffer.set_text(data::kCarBrand, rng.pick(kBrands));
+        if (maybe(10)) buffer.set_units(data::kCarValue, rng.below(12) == 0 ? 99999 : 1 + rng.below(30000));
       }
       file.add();
       if (file.error_code() != 0) throw std::runtime_error("cannot make the card file: " + file.error_message());
@@ -1115,7 +1115,7 @@ struct ProgramDriver::Impl {
       check_file();
       return false;
     }
-    if (code == base::FATAL_EXIT_CODE) {
+    if (code == base::kFatalExitCode) {
       const std::string log = read_file(dir.file("CARD.ERR"));
       if (!injected) fail("the program ended with the orderly stop: " + log);
       // A write fault: the orderly stop names the failed operation in
@@ -1162,7 +1162,7 @@ ProgramDriver::~ProgramDriver() {
   Impl::active = nullptr;
   // The shared data as the program starts, for whatever runs next.
   form::action_code = 0;
-  form::form_message = std::string(form::FORM_MESSAGE_WIDTH, ' ');
+  form::form_message = std::string(form::kFormMessageWidth, ' ');
   printer::set_destination({});
   reset_runtime(nullptr);
   if (::chdir(impl_->old_dir) != 0) std::perror("chdir");

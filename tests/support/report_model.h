@@ -18,8 +18,8 @@ namespace gs::testing {
 
 class SportReportModel {
  public:
-  static constexpr int PAGE_LENGTH = 52;
-  static constexpr int LINE_WIDTH = 80;
+  static constexpr int kPageLength = 52;
+  static constexpr int kLineWidth = 80;
 
   // The bytes of a report that ran to its end over `model`; `byline` and
   // `notice` are the title block's two settings.
@@ -27,15 +27,15 @@ class SportReportModel {
     SportReportModel r;
     r.title(byline, notice);
     r.heading();
-    const std::vector<Entry> entries = model.entries_of(data::CAR_BY_SPORT);
+    const std::vector<Entry> entries = model.entries_of(data::kCarBySport);
     std::int64_t subtotal = 0, total = 0;
     r.out_ += '\r';  // the group's head band: no line
     auto group_of = [&](std::size_t i) { return entries[i].value; };
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const CardRecord& card = model.records.at(entries[i].recno);
       r.detail(card);
-      subtotal += card.units(data::CAR_VALUE);
-      total += card.units(data::CAR_VALUE);
+      subtotal += card.units(data::kCarValue);
+      total += card.units(data::kCarValue);
       if (i + 1 < entries.size()) {
         if (group_of(i + 1) != group_of(i)) {
           r.total_block(subtotal);
@@ -70,7 +70,7 @@ class SportReportModel {
 
  private:
   static std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-  static int lead(std::size_t length) { return static_cast<int>((LINE_WIDTH - length + 1) / 2); }
+  static int lead(std::size_t length) { return static_cast<int>((kLineWidth - length + 1) / 2); }
 
   void title(std::string_view byline, std::string_view notice) {
     out_ += blanks(32) + "GRANDSTAND FILER\n\r";
@@ -87,7 +87,7 @@ class SportReportModel {
   }
 
   void footing() {
-    const int filler = lines_ < PAGE_LENGTH ? PAGE_LENGTH - lines_ : 0;
+    const int filler = lines_ < kPageLength ? kPageLength - lines_ : 0;
     out_ += '\r';
     out_ += std::string(static_cast<std::size_t>(filler), '\n');
     out_ += "\n\r" + blanks(36) + "PAGE " + picture(page_, 3, 0) + "\r\n\r\f\r";
@@ -96,7 +96,7 @@ class SportReportModel {
 
   // A band of `lines` lines: on the next page when it does not fit.
   void band(const std::string& bytes, int lines) {
-    if (lines_ + lines > PAGE_LENGTH) {
+    if (lines_ + lines > kPageLength) {
       footing();
       heading();
     }
@@ -114,19 +114,19 @@ class SportReportModel {
   }
 
   void detail(const CardRecord& card) {
-    std::string line = blanks(LINE_WIDTH);
-    put(line, 1, text_of(card, data::CAR_SPORT, 10));
-    put(line, 12, text_of(card, data::CAR_NAME, 20));
-    put(line, 34, text_of(card, data::CAR_TEAM, 11));
-    put(line, 48, text_of(card, data::CAR_POSITION, 3));
-    put(line, 54, picture(card.units(data::CAR_YEAR), 4, 0));
-    put(line, 62, text_of(card, data::CAR_BRAND, 10));
-    put(line, 75, picture(card.units(data::CAR_VALUE), 3, 2));
+    std::string line = blanks(kLineWidth);
+    put(line, 1, text_of(card, data::kCarSport, 10));
+    put(line, 12, text_of(card, data::kCarName, 20));
+    put(line, 34, text_of(card, data::kCarTeam, 11));
+    put(line, 48, text_of(card, data::kCarPosition, 3));
+    put(line, 54, picture(card.units(data::kCarYear), 4, 0));
+    put(line, 62, text_of(card, data::kCarBrand, 10));
+    put(line, 75, picture(card.units(data::kCarValue), 3, 2));
     band(line + "\r\n\r", 1);
   }
 
   void total_block(std::int64_t units) {
-    std::string line = blanks(LINE_WIDTH);
+    std::string line = blanks(kLineWidth);
     put(line, 75, picture(units, 3, 2));
     band(blanks(74) + "======\n\r" + line + "\r\n\r", 2);
   }

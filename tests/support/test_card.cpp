@@ -4,13 +4,13 @@ namespace gs::testing {
 
 data::CardRecord TestCard::record() const {
   data::CardRecord r;
-  r.set_text(data::CAR_SPORT, sport);
-  r.set_text(data::CAR_NAME, name);
-  r.set_text(data::CAR_TEAM, team);
-  r.set_text(data::CAR_POSITION, position);
-  r.set_units(data::CAR_YEAR, year);
-  r.set_text(data::CAR_BRAND, brand);
-  r.set_units(data::CAR_VALUE, value);
+  r.set_text(data::kCarSport, sport);
+  r.set_text(data::kCarName, name);
+  r.set_text(data::kCarTeam, team);
+  r.set_text(data::kCarPosition, position);
+  r.set_units(data::kCarYear, year);
+  r.set_text(data::kCarBrand, brand);
+  r.set_units(data::kCarValue, value);
   return r;
 }
 

@@ -20,8 +20,8 @@ namespace {
 // The display area of the emulated terminal equals the frame.
 ::testing::AssertionResult cells_show(const Vt& vt, const Frame& frame, ColourDepth colours,
                                       Origin origin = {}, Charset charset = Charset::utf8) {
-  for (int r = 1; r <= DISPLAY_ROWS; ++r) {
-    for (int c = 1; c <= DISPLAY_COLUMNS; ++c) {
+  for (int r = 1; r <= kDisplayRows; ++r) {
+    for (int c = 1; c <= kDisplayColumns; ++c) {
       const VtCell want = expected_cell(frame.at(r, c), colours, charset);
       const VtCell& got = vt.at(r + origin.row_offset, c + origin.column_offset);
       if (!(got == want)) {
@@ -78,7 +78,7 @@ int stray_control_bytes(std::string_view out) {
   return stray;
 }
 
-constexpr std::string_view FULL_REDRAW_START =
+constexpr std::string_view kFullRedrawStart =
     "\x1b[?25l"  // cursor hidden
     "\x1b[0m"    // colours reset
     "\x1b[?7l"   // autowrap off
@@ -92,8 +92,8 @@ void put_text(Frame& f, int row, int column, std::string_view text, std::uint8_t
 
 Frame random_frame(std::mt19937& rng) {
   Frame f;
-  for (int r = 1; r <= DISPLAY_ROWS; ++r) {
-    for (int c = 1; c <= DISPLAY_COLUMNS; ++c) {
+  for (int r = 1; r <= kDisplayRows; ++r) {
+    for (int c = 1; c <= kDisplayColumns; ++c) {
       f.at(r, c) = Cell{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
     }
   }
@@ -113,7 +113,7 @@ TEST(AnsiWriter, DrawsTheFirstFrameWholeThenSendsNothingForTheSame) {
     AnsiWriter w;
     Vt vt(25, 80);
     const std::string first = w.update(f, CursorRequest::hidden());
-    ASSERT_EQ(first.substr(0, FULL_REDRAW_START.size()), FULL_REDRAW_START);
+    ASSERT_EQ(first.substr(0, kFullRedrawStart.size()), kFullRedrawStart);
     vt.feed(first);
     EXPECT_TRUE(shows(vt, f, CursorRequest::hidden(), ColourDepth::sixteen));
     EXPECT_EQ(w.update(f, CursorRequest::hidden()), "");
@@ -247,7 +247,7 @@ TEST(AnsiWriter, MapsPcColoursToAnsi) {
     for (const auto depth : {ColourDepth::sixteen, ColourDepth::eight, ColourDepth::none}) {
       AnsiWriter w({depth});
       const std::string out = w.update(blank_frame(c.attr), CursorRequest::hidden());
-      const std::string start = std::string(FULL_REDRAW_START) + "\x1b[1H" +  // CUP to row 1, column 1
+      const std::string start = std::string(kFullRedrawStart) + "\x1b[1H" +  // CUP to row 1, column 1
                                 (depth == ColourDepth::sixteen ? c.sixteen : depth == ColourDepth::eight ? c.eight : c.none) + " ";
       EXPECT_EQ(out.substr(0, start.size()), start) << int{c.attr};
     }
@@ -329,8 +329,8 @@ TEST(AnsiWriter, ShowsTheCursorOnlyWhereRequestedWithItsShape) {
     EXPECT_EQ(out, steps[i].expected) << "step " << i;
     vt.feed(out);
     CursorRequest clamped = steps[i].request;
-    clamped.row = std::clamp(clamped.row, 1, DISPLAY_ROWS);
-    clamped.column = std::clamp(clamped.column, 1, DISPLAY_COLUMNS);
+    clamped.row = std::clamp(clamped.row, 1, kDisplayRows);
+    clamped.column = std::clamp(clamped.column, 1, kDisplayColumns);
     EXPECT_TRUE(shows(vt, f, clamped, ColourDepth::sixteen, origin)) << "step " << i;
   }
 }
@@ -349,7 +349,7 @@ TEST(AnsiWriter, InvalidateRedrawsEverything) {
     vt.scramble(99);
     change_writer();
     const std::string out = w.update(f, cursor);
-    EXPECT_EQ(out.substr(0, FULL_REDRAW_START.size()), FULL_REDRAW_START);
+    EXPECT_EQ(out.substr(0, kFullRedrawStart.size()), kFullRedrawStart);
     vt.feed(out);
     EXPECT_TRUE(shows(vt, f, cursor, w.capabilities().colours));
     EXPECT_FALSE(vt.autowrap());
@@ -366,8 +366,8 @@ TEST(AnsiWriter, InvalidateRedrawsEverything) {
 TEST(AnsiWriter, NeverSendsAControlByteOutsideAnEscapeSequence) {
   Frame f;
   std::mt19937 rng(3);
-  for (int i = 0; i < DISPLAY_ROWS * DISPLAY_COLUMNS; ++i) {
-    f.at(i / DISPLAY_COLUMNS + 1, i % DISPLAY_COLUMNS + 1) =
+  for (int i = 0; i < kDisplayRows * kDisplayColumns; ++i) {
+    f.at(i / kDisplayColumns + 1, i % kDisplayColumns + 1) =
         Cell{static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(rng())};
   }
   for (const auto depth : {ColourDepth::sixteen, ColourDepth::eight}) {
@@ -409,7 +409,7 @@ TEST(AnsiWriter, EmulatedTerminalAlwaysShowsTheFrame) {
   };
   // Colours the program uses, so that many changes are from one of them to
   // another (blink, bright and the bar among them).
-  constexpr std::uint8_t PALETTE[] = {0x07, 0x70, 0x1F, 0x1E, 0x17, 0x3F, 0x8F, 0xF0};
+  constexpr std::uint8_t kPalette[] = {0x07, 0x70, 0x1F, 0x1E, 0x17, 0x3F, 0x8F, 0xF0};
   for (std::size_t s = 0; s < setups.size(); ++s) {
     const TerminalSetup& setup = setups[s];
     std::mt19937 rng(static_cast<unsigned>(1000 + s));
@@ -419,7 +419,7 @@ TEST(AnsiWriter, EmulatedTerminalAlwaysShowsTheFrame) {
     Frame f = random_frame(rng);
     CursorRequest cursor;
     for (int step = 0; step < 600; ++step) {
-      const std::uint8_t attr = pick(0, 1) ? PALETTE[pick(0, 7)] : static_cast<std::uint8_t>(rng());
+      const std::uint8_t attr = pick(0, 1) ? kPalette[pick(0, 7)] : static_cast<std::uint8_t>(rng());
       switch (pick(0, 11)) {
         case 0:  // a few scattered cells
           for (int k = pick(1, 6); k > 0; --k) {
@@ -497,9 +497,9 @@ TEST(AnsiWriter, EmulatedTerminalAlwaysShowsTheFrame) {
     for (int r = 1; r <= vt.rows(); ++r) {
       for (int c = 1; c <= vt.columns(); ++c) {
         const bool inside = r > setup.origin.row_offset &&
-                            r <= setup.origin.row_offset + DISPLAY_ROWS &&
+                            r <= setup.origin.row_offset + kDisplayRows &&
                             c > setup.origin.column_offset &&
-                            c <= setup.origin.column_offset + DISPLAY_COLUMNS;
+                            c <= setup.origin.column_offset + kDisplayColumns;
         if (!inside) {
           ASSERT_EQ(vt.at(r, c).cp, U' ') << "setup " << s << " at " << r << "," << c;
         }
@@ -519,7 +519,7 @@ TEST(AnsiWriter, GivesTheTerminalBackWithTheCursorOnTheBottomLine) {
   const Frame f = random_frame(rng);
   AnsiWriter w;
   Vt vt(25, 80);
-  vt.feed(TERMINAL_START);
+  vt.feed(kTerminalStart);
   EXPECT_FALSE(vt.autowrap());
   EXPECT_FALSE(vt.cursor_visible());
   vt.feed(w.update(f, CursorRequest::shown_at(4, 4, CursorShape::insert)));
@@ -574,7 +574,7 @@ TEST(AnsiWriter, TooSmallNoticeNamesTheSizeNeededCentred) {
   // SGR 0 default colours, DECTCEM off (cursor hidden), ED 2 (clear).
   EXPECT_EQ(too_small_notice(0, 0), "\x1b[0m\x1b[?25l\x1b[2J");
   // XTWINOPS 8: resize the text area to 25 rows x 80 columns.
-  EXPECT_EQ(RESIZE_REQUEST, "\x1b[8;25;80t");
+  EXPECT_EQ(kResizeRequest, "\x1b[8;25;80t");
 }
 
 

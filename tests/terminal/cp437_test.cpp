@@ -37,7 +37,7 @@ TEST(Cp437, EveryByteRoundTripsFromTheWriterThroughTheDecoder) {
     if (b == 0) {
       EXPECT_EQ(key, std::optional<int>(' '));
     } else if (b < 0x20) {
-      EXPECT_EQ(key, std::optional<int>(KEY_NO_GLYPH)) << b;
+      EXPECT_EQ(key, std::optional<int>(kKeyNoGlyph)) << b;
     } else {
       EXPECT_EQ(key, std::optional<int>(b)) << b;
     }

@@ -79,9 +79,9 @@ std::string num(int n) { return std::to_string(n); }
 std::string one(char c) { return std::string(1, c); }
 std::string csi(std::string_view body) { return cat({"\033[", body}); }
 int ctrl_code(char c) {
-  if (c == 'c') return KEY_CTRL_BREAK;
-  if (c == 'j') return KEY_CTRL_ENTER;
-  if (c == 'n') return KEY_INS;
+  if (c == 'c') return kKeyCtrlBreak;
+  if (c == 'j') return kKeyCtrlEnter;
+  if (c == 'n') return kKeyIns;
   return key_ctrl(c);
 }
 
@@ -105,47 +105,47 @@ std::vector<Case> xterm_function_keys() {
 
 Family legacy_family() {
   Family f{"legacy xterm/VTE/Konsole", {}, {
-      {"\033[A", {KEY_UP}, "Up"},
-      {"\033[B", {KEY_DOWN}, "Down"},
-      {"\033[C", {KEY_RIGHT}, "Right"},
-      {"\033[D", {KEY_LEFT}, "Left"},
-      {"\033OA", {KEY_UP}, "Up, application cursor keys"},
-      {"\033OB", {KEY_DOWN}, "Down, application cursor keys"},
-      {"\033OC", {KEY_RIGHT}, "Right, application cursor keys"},
-      {"\033OD", {KEY_LEFT}, "Left, application cursor keys"},
-      {"\033[H", {KEY_HOME}, "Home"},
-      {"\033OH", {KEY_HOME}, "Home, application cursor keys"},
-      {"\033[1~", {KEY_HOME}, "Home, VT220 style"},
-      {"\033[F", {KEY_END}, "End"},
-      {"\033OF", {KEY_END}, "End, application cursor keys"},
-      {"\033[4~", {KEY_END}, "End, VT220 style"},
-      {"\033[2~", {KEY_INS}, "Ins"},
-      {"\033[3~", {KEY_DEL}, "Del"},
-      {"\033[5~", {KEY_PGUP}, "PgUp"},
-      {"\033[6~", {KEY_PGDN}, "PgDn"},
-      {"\033[11~", {KEY_F1}, "F1, VT220 style"},
-      {"\033[12~", {KEY_F2}, "F2, VT220 style"},
-      {"\033[13~", {KEY_F3}, "F3, VT220 style"},
-      {"\033[14~", {KEY_F4}, "F4, VT220 style"},
-      {"\033[23~", {KEY_F11}, "F11"},
-      {"\033[24~", {KEY_F12}, "F12"},
-      {"\033[Z", {KEY_SHIFT_TAB}, "Shift-Tab"},
-      {"\033[1;5H", {KEY_CTRL_HOME}, "Ctrl-Home"},
-      {"\033[1;5F", {KEY_CTRL_END}, "Ctrl-End"},
-      {"\033[1;5D", {KEY_CTRL_LEFT}, "Ctrl-Left"},
-      {"\033[1;5C", {KEY_CTRL_RIGHT}, "Ctrl-Right"},
-      {"\033[5;5~", {KEY_CTRL_PGUP}, "Ctrl-PgUp"},
-      {"\033[6;5~", {KEY_CTRL_PGDN}, "Ctrl-PgDn"},
-      {"\033[1;5~", {KEY_CTRL_HOME}, "Ctrl-Home, VT220 style"},
-      {"\033[4;5~", {KEY_CTRL_END}, "Ctrl-End, VT220 style"},
-      {"\033[1;6H", {KEY_CTRL_HOME}, "Ctrl-Shift-Home: Ctrl decides over Shift"},
-      {"\033[5D", {KEY_CTRL_LEFT}, "old xterm: the modifier alone"},
-      {"\033O2P", {KEY_SHIFT_F1}, "Shift-F1, Konsole's SS3 form"},
-      {"\033O1;2P", {KEY_SHIFT_F1}, "Shift-F1, older VTE's SS3 form"},
+      {"\033[A", {kKeyUp}, "Up"},
+      {"\033[B", {kKeyDown}, "Down"},
+      {"\033[C", {kKeyRight}, "Right"},
+      {"\033[D", {kKeyLeft}, "Left"},
+      {"\033OA", {kKeyUp}, "Up, application cursor keys"},
+      {"\033OB", {kKeyDown}, "Down, application cursor keys"},
+      {"\033OC", {kKeyRight}, "Right, application cursor keys"},
+      {"\033OD", {kKeyLeft}, "Left, application cursor keys"},
+      {"\033[H", {kKeyHome}, "Home"},
+      {"\033OH", {kKeyHome}, "Home, application cursor keys"},
+      {"\033[1~", {kKeyHome}, "Home, VT220 style"},
+      {"\033[F", {kKeyEnd}, "End"},
+      {"\033OF", {kKeyEnd}, "End, application cursor keys"},
+      {"\033[4~", {kKeyEnd}, "End, VT220 style"},
+      {"\033[2~", {kKeyIns}, "Ins"},
+      {"\033[3~", {kKeyDel}, "Del"},
+      {"\033[5~", {kKeyPgup}, "PgUp"},
+      {"\033[6~", {kKeyPgdn}, "PgDn"},
+      {"\033[11~", {kKeyF1}, "F1, VT220 style"},
+      {"\033[12~", {kKeyF2}, "F2, VT220 style"},
+      {"\033[13~", {kKeyF3}, "F3, VT220 style"},
+      {"\033[14~", {kKeyF4}, "F4, VT220 style"},
+      {"\033[23~", {kKeyF11}, "F11"},
+      {"\033[24~", {kKeyF12}, "F12"},
+      {"\033[Z", {kKeyShiftTab}, "Shift-Tab"},
+      {"\033[1;5H", {kKeyCtrlHome}, "Ctrl-Home"},
+      {"\033[1;5F", {kKeyCtrlEnd}, "Ctrl-End"},
+      {"\033[1;5D", {kKeyCtrlLeft}, "Ctrl-Left"},
+      {"\033[1;5C", {kKeyCtrlRight}, "Ctrl-Right"},
+      {"\033[5;5~", {kKeyCtrlPgup}, "Ctrl-PgUp"},
+      {"\033[6;5~", {kKeyCtrlPgdn}, "Ctrl-PgDn"},
+      {"\033[1;5~", {kKeyCtrlHome}, "Ctrl-Home, VT220 style"},
+      {"\033[4;5~", {kKeyCtrlEnd}, "Ctrl-End, VT220 style"},
+      {"\033[1;6H", {kKeyCtrlHome}, "Ctrl-Shift-Home: Ctrl decides over Shift"},
+      {"\033[5D", {kKeyCtrlLeft}, "old xterm: the modifier alone"},
+      {"\033O2P", {kKeyShiftF1}, "Shift-F1, Konsole's SS3 form"},
+      {"\033O1;2P", {kKeyShiftF1}, "Shift-F1, older VTE's SS3 form"},
       {"\033O5Q", {key_ctrl_f(2)}, "Ctrl-F2, SS3 form"},
       {"\033[13;2~", {key_shift_f(3)}, "Shift-F3, kitty's form"},
-      {"\033[1;2A", {KEY_UP}, "Shift-Up gives the plain code"},
-      {"\033[3;2~", {KEY_DEL}, "Shift-Del gives the plain code"},
+      {"\033[1;2A", {kKeyUp}, "Shift-Up gives the plain code"},
+      {"\033[3;2~", {kKeyDel}, "Shift-Del gives the plain code"},
       {"\033[1;5:1A", {}, "Ctrl-Up with an event type: still no code"},
       // Keys without codes are dropped, nothing is typed.
       {"\033[1;5A", {}, "Ctrl-Up"},
@@ -158,7 +158,7 @@ Family legacy_family() {
       {"\033[24;5~", {}, "Ctrl-F12"},
       {"\033[1;9H", {}, "Meta-Home"},
       {"\033[E", {}, "keypad 5"},
-      {"\033[1;2Z", {KEY_SHIFT_TAB}, "Shift-Tab with an explicit Shift"},
+      {"\033[1;2Z", {kKeyShiftTab}, "Shift-Tab with an explicit Shift"},
   }};
   for (Case& c : xterm_function_keys()) f.cases.push_back(c);
   return f;
@@ -166,32 +166,32 @@ Family legacy_family() {
 
 Family rxvt_family() {
   Family f{"rxvt", {.flavour = TerminalFlavour::rxvt}, {
-      {"\033[7~", {KEY_HOME}, "Home"},
-      {"\033[8~", {KEY_END}, "End"},
-      {"\033[7^", {KEY_CTRL_HOME}, "Ctrl-Home"},
-      {"\033[8^", {KEY_CTRL_END}, "Ctrl-End"},
-      {"\033[5^", {KEY_CTRL_PGUP}, "Ctrl-PgUp"},
-      {"\033[6^", {KEY_CTRL_PGDN}, "Ctrl-PgDn"},
-      {"\033[7$", {KEY_HOME}, "Shift-Home"},
-      {"\033[5$", {KEY_PGUP}, "Shift-PgUp"},
-      {"\033[2$", {KEY_INS}, "Shift-Ins"},
-      {"\033[3$", {KEY_DEL}, "Shift-Del"},
+      {"\033[7~", {kKeyHome}, "Home"},
+      {"\033[8~", {kKeyEnd}, "End"},
+      {"\033[7^", {kKeyCtrlHome}, "Ctrl-Home"},
+      {"\033[8^", {kKeyCtrlEnd}, "Ctrl-End"},
+      {"\033[5^", {kKeyCtrlPgup}, "Ctrl-PgUp"},
+      {"\033[6^", {kKeyCtrlPgdn}, "Ctrl-PgDn"},
+      {"\033[7$", {kKeyHome}, "Shift-Home"},
+      {"\033[5$", {kKeyPgup}, "Shift-PgUp"},
+      {"\033[2$", {kKeyIns}, "Shift-Ins"},
+      {"\033[3$", {kKeyDel}, "Shift-Del"},
       {"\033[2^", {}, "Ctrl-Ins"},
       {"\033[3^", {}, "Ctrl-Del"},
-      {"\033[a", {KEY_UP}, "Shift-Up"},
-      {"\033[b", {KEY_DOWN}, "Shift-Down"},
-      {"\033[c", {KEY_RIGHT}, "Shift-Right"},
-      {"\033[d", {KEY_LEFT}, "Shift-Left"},
+      {"\033[a", {kKeyUp}, "Shift-Up"},
+      {"\033[b", {kKeyDown}, "Shift-Down"},
+      {"\033[c", {kKeyRight}, "Shift-Right"},
+      {"\033[d", {kKeyLeft}, "Shift-Left"},
       {"\033Oa", {}, "Ctrl-Up"},
       {"\033Ob", {}, "Ctrl-Down"},
-      {"\033Oc", {KEY_CTRL_RIGHT}, "Ctrl-Right"},
-      {"\033Od", {KEY_CTRL_LEFT}, "Ctrl-Left"},
-      {"\033[Z", {KEY_SHIFT_TAB}, "Shift-Tab"},
-      {"\033[23~", {KEY_SHIFT_F1}, "Shift-F1 (numbered as F11)"},
+      {"\033Oc", {kKeyCtrlRight}, "Ctrl-Right"},
+      {"\033Od", {kKeyCtrlLeft}, "Ctrl-Left"},
+      {"\033[Z", {kKeyShiftTab}, "Shift-Tab"},
+      {"\033[23~", {kKeyShiftF1}, "Shift-F1 (numbered as F11)"},
       {"\033[24~", {key_shift_f(2)}, "Shift-F2 (numbered as F12)"},
-      {"\033[11@", {KEY_CTRL_F1}, "Ctrl-Shift-F1: Ctrl decides over Shift"},
-      {"\033\033[11~", {KEY_ALT_F1}, "Alt-F1 as an Esc prefix"},
-      {"\033\033[21~", {KEY_ALT_F10}, "Alt-F10 as an Esc prefix"},
+      {"\033[11@", {kKeyCtrlF1}, "Ctrl-Shift-F1: Ctrl decides over Shift"},
+      {"\033\033[11~", {kKeyAltF1}, "Alt-F1 as an Esc prefix"},
+      {"\033\033[21~", {kKeyAltF10}, "Alt-F10 as an Esc prefix"},
       {"\033\033[A", {}, "Alt-Up as an Esc prefix"},
       {"\033\033[5^", {}, "Alt-Ctrl-PgUp"},
   }};
@@ -208,14 +208,14 @@ Family rxvt_family() {
 
 Family linux_console_family() {
   return {"Linux console", {.flavour = TerminalFlavour::linux_console}, {
-      {"\033[[A", {KEY_F1}, "F1"},
-      {"\033[[B", {KEY_F2}, "F2"},
-      {"\033[[C", {KEY_F3}, "F3"},
-      {"\033[[D", {KEY_F4}, "F4"},
-      {"\033[[E", {KEY_F5}, "F5"},
-      {"\033[17~", {KEY_F6}, "F6"},
-      {"\033[21~", {KEY_F10}, "F10"},
-      {"\033[23~", {KEY_SHIFT_F1}, "Shift-F1 (F11 in the default keymap)"},
+      {"\033[[A", {kKeyF1}, "F1"},
+      {"\033[[B", {kKeyF2}, "F2"},
+      {"\033[[C", {kKeyF3}, "F3"},
+      {"\033[[D", {kKeyF4}, "F4"},
+      {"\033[[E", {kKeyF5}, "F5"},
+      {"\033[17~", {kKeyF6}, "F6"},
+      {"\033[21~", {kKeyF10}, "F10"},
+      {"\033[23~", {kKeyShiftF1}, "Shift-F1 (F11 in the default keymap)"},
       {"\033[24~", {key_shift_f(2)}, "Shift-F2"},
       {"\033[25~", {key_shift_f(3)}, "Shift-F3"},
       {"\033[26~", {key_shift_f(4)}, "Shift-F4"},
@@ -224,47 +224,47 @@ Family linux_console_family() {
       {"\033[31~", {key_shift_f(7)}, "Shift-F7"},
       {"\033[32~", {key_shift_f(8)}, "Shift-F8"},
       {"\033[33~", {key_shift_f(9)}, "Shift-F9"},
-      {"\033[34~", {KEY_SHIFT_F10}, "Shift-F10"},
-      {"\033[1~", {KEY_HOME}, "Home"},
-      {"\033[4~", {KEY_END}, "End"},
-      {"\033[2~", {KEY_INS}, "Ins"},
-      {"\033[3~", {KEY_DEL}, "Del"},
-      {"\033[5~", {KEY_PGUP}, "PgUp"},
-      {"\033[6~", {KEY_PGDN}, "PgDn"},
-      {"\033[A", {KEY_UP}, "Up"},
-      {"\033[D", {KEY_LEFT}, "Left"},
+      {"\033[34~", {kKeyShiftF10}, "Shift-F10"},
+      {"\033[1~", {kKeyHome}, "Home"},
+      {"\033[4~", {kKeyEnd}, "End"},
+      {"\033[2~", {kKeyIns}, "Ins"},
+      {"\033[3~", {kKeyDel}, "Del"},
+      {"\033[5~", {kKeyPgup}, "PgUp"},
+      {"\033[6~", {kKeyPgdn}, "PgDn"},
+      {"\033[A", {kKeyUp}, "Up"},
+      {"\033[D", {kKeyLeft}, "Left"},
       {"\033[G", {}, "keypad 5"},
       {"\033[P", {}, "Pause"},
-      {"\033OR", {KEY_PAD_STAR}, "keypad asterisk, application keypad"},
-      {"\033OS", {KEY_PAD_MINUS}, "keypad minus, application keypad"},
-      {"\033Ol", {KEY_PAD_PLUS}, "keypad plus, application keypad"},
+      {"\033OR", {kKeyPadStar}, "keypad asterisk, application keypad"},
+      {"\033OS", {kKeyPadMinus}, "keypad minus, application keypad"},
+      {"\033Ol", {kKeyPadPlus}, "keypad plus, application keypad"},
       {"\033OQ", {'/'}, "keypad slash, application keypad"},
       {"\033OP", {}, "NumLock, application keypad"},
-      {"\033OM", {KEY_ENTER}, "keypad Enter, application keypad"},
+      {"\033OM", {kKeyEnter}, "keypad Enter, application keypad"},
       {"\033Op", {'0'}, "keypad 0, application keypad"},
       {"\033Oy", {'9'}, "keypad 9, application keypad"},
       {"\033On", {'.'}, "keypad point, application keypad"},
-      {"\177", {KEY_BACKSPACE}, "Backspace"},
+      {"\177", {kKeyBackspace}, "Backspace"},
   }};
 }
 
 Family modify_other_keys_family() {
   Family f{"xterm modifyOtherKeys", {}, {
-      {"\033[27;5;13~", {KEY_CTRL_ENTER}, "Ctrl-Enter"},
-      {"\033[27;5;27~", {KEY_CTRL_ESC}, "Ctrl-Esc"},
-      {"\033[27;2;13~", {KEY_SHIFT_ENTER}, "Shift-Enter"},
-      {"\033[27;2;27~", {KEY_SHIFT_ESC}, "Shift-Esc"},
-      {"\033[27;2;9~", {KEY_SHIFT_TAB}, "Shift-Tab"},
-      {"\033[27;2;127~", {KEY_SHIFT_BACKSPACE}, "Shift-Backspace"},
-      {"\033[27;5;127~", {KEY_CTRL_BACKSPACE}, "Ctrl-Backspace"},
-      {"\033[27;5;8~", {KEY_CTRL_BACKSPACE}, "Ctrl-Backspace as BS"},
-      {"\033[27;2;32~", {KEY_SHIFT_SPACE}, "Shift-Space"},
-      {"\033[27;5;32~", {KEY_CTRL_SPACE}, "Ctrl-Space"},
+      {"\033[27;5;13~", {kKeyCtrlEnter}, "Ctrl-Enter"},
+      {"\033[27;5;27~", {kKeyCtrlEsc}, "Ctrl-Esc"},
+      {"\033[27;2;13~", {kKeyShiftEnter}, "Shift-Enter"},
+      {"\033[27;2;27~", {kKeyShiftEsc}, "Shift-Esc"},
+      {"\033[27;2;9~", {kKeyShiftTab}, "Shift-Tab"},
+      {"\033[27;2;127~", {kKeyShiftBackspace}, "Shift-Backspace"},
+      {"\033[27;5;127~", {kKeyCtrlBackspace}, "Ctrl-Backspace"},
+      {"\033[27;5;8~", {kKeyCtrlBackspace}, "Ctrl-Backspace as BS"},
+      {"\033[27;2;32~", {kKeyShiftSpace}, "Shift-Space"},
+      {"\033[27;5;32~", {kKeyCtrlSpace}, "Ctrl-Space"},
       {"\033[27;6;65~", {key_ctrl('A')}, "Ctrl-Shift-A"},
-      {"\033[27;5;93~", {KEY_CTRL_ESC}, "Ctrl-]: the Ctrl-Esc fallback"},
-      {"\033[27;5;110~", {KEY_INS}, "Ctrl-N: the Ins fallback"},
-      {"\033[27;6;78~", {KEY_INS}, "Ctrl-Shift-N: the Ins fallback"},
-      {"\033[27;5;92~", {KEY_CTRL_BACKSLASH}, "Ctrl-backslash"},
+      {"\033[27;5;93~", {kKeyCtrlEsc}, "Ctrl-]: the Ctrl-Esc fallback"},
+      {"\033[27;5;110~", {kKeyIns}, "Ctrl-N: the Ins fallback"},
+      {"\033[27;6;78~", {kKeyIns}, "Ctrl-Shift-N: the Ins fallback"},
+      {"\033[27;5;92~", {kKeyCtrlBackslash}, "Ctrl-backslash"},
       {"\033[27;5;50~", {key_ctrl('2')}, "Ctrl-2"},
       {"\033[27;5;54~", {key_ctrl('6')}, "Ctrl-6"},
       {"\033[27;5;45~", {key_ctrl('-')}, "Ctrl-minus"},
@@ -291,22 +291,22 @@ Family modify_other_keys_family() {
 
 Family kitty_family() {
   Family f{"kitty keyboard protocol", {}, {
-      {"\033[27u", {KEY_ESC}, "Esc"},
-      {"\033[27;2u", {KEY_SHIFT_ESC}, "Shift-Esc"},
-      {"\033[27;5u", {KEY_CTRL_ESC}, "Ctrl-Esc"},
-      {"\033[13u", {KEY_ENTER}, "Enter"},
-      {"\033[13;2u", {KEY_SHIFT_ENTER}, "Shift-Enter"},
-      {"\033[13;5u", {KEY_CTRL_ENTER}, "Ctrl-Enter"},
-      {"\033[9u", {KEY_TAB}, "Tab"},
-      {"\033[9;2u", {KEY_SHIFT_TAB}, "Shift-Tab"},
-      {"\033[127u", {KEY_BACKSPACE}, "Backspace"},
-      {"\033[127;2u", {KEY_SHIFT_BACKSPACE}, "Shift-Backspace"},
-      {"\033[127;5u", {KEY_CTRL_BACKSPACE}, "Ctrl-Backspace"},
-      {"\033[32;2u", {KEY_SHIFT_SPACE}, "Shift-Space"},
-      {"\033[32;5u", {KEY_CTRL_SPACE}, "Ctrl-Space"},
-      {"\033[93;5u", {KEY_CTRL_ESC}, "Ctrl-]: the Ctrl-Esc fallback"},
-      {"\033[110;5u", {KEY_INS}, "Ctrl-N: the Ins fallback"},
-      {"\033[92;5u", {KEY_CTRL_BACKSLASH}, "Ctrl-backslash"},
+      {"\033[27u", {kKeyEsc}, "Esc"},
+      {"\033[27;2u", {kKeyShiftEsc}, "Shift-Esc"},
+      {"\033[27;5u", {kKeyCtrlEsc}, "Ctrl-Esc"},
+      {"\033[13u", {kKeyEnter}, "Enter"},
+      {"\033[13;2u", {kKeyShiftEnter}, "Shift-Enter"},
+      {"\033[13;5u", {kKeyCtrlEnter}, "Ctrl-Enter"},
+      {"\033[9u", {kKeyTab}, "Tab"},
+      {"\033[9;2u", {kKeyShiftTab}, "Shift-Tab"},
+      {"\033[127u", {kKeyBackspace}, "Backspace"},
+      {"\033[127;2u", {kKeyShiftBackspace}, "Shift-Backspace"},
+      {"\033[127;5u", {kKeyCtrlBackspace}, "Ctrl-Backspace"},
+      {"\033[32;2u", {kKeyShiftSpace}, "Shift-Space"},
+      {"\033[32;5u", {kKeyCtrlSpace}, "Ctrl-Space"},
+      {"\033[93;5u", {kKeyCtrlEsc}, "Ctrl-]: the Ctrl-Esc fallback"},
+      {"\033[110;5u", {kKeyIns}, "Ctrl-N: the Ins fallback"},
+      {"\033[92;5u", {kKeyCtrlBackslash}, "Ctrl-backslash"},
       {"\033[50;5u", {key_ctrl('2')}, "Ctrl-2"},
       {"\033[49;3u", {key_alt('1')}, "Alt-1"},
       {"\033[45;3u", {key_alt('-')}, "Alt-minus"},
@@ -322,7 +322,7 @@ Family kitty_family() {
       {"\033[97;69u", {key_ctrl('A')}, "Ctrl-A with Caps Lock on"},
       {"\033[97;9u", {}, "Super-A"},
       {"\033[233u", {130}, "e-acute"},
-      {"\033[8364u", {KEY_NO_GLYPH}, "euro sign: not in code page 437"},
+      {"\033[8364u", {kKeyNoGlyph}, "euro sign: not in code page 437"},
       // Keypad keys have codes of their own.
       {"\033[57399u", {'0'}, "keypad 0"},
       {"\033[57400u", {'1'}, "keypad 1"},
@@ -336,45 +336,45 @@ Family kitty_family() {
       {"\033[57408u", {'9'}, "keypad 9"},
       {"\033[57409u", {'.'}, "keypad point"},
       {"\033[57410u", {'/'}, "keypad slash"},
-      {"\033[57411u", {KEY_PAD_STAR}, "keypad asterisk"},
-      {"\033[57412u", {KEY_PAD_MINUS}, "keypad minus"},
-      {"\033[57412;2u", {KEY_SHIFT_PAD_MINUS}, "Shift-keypad-minus"},
-      {"\033[57413u", {KEY_PAD_PLUS}, "keypad plus"},
-      {"\033[57413;2u", {KEY_SHIFT_PAD_PLUS}, "Shift-keypad-plus"},
-      {"\033[57414u", {KEY_ENTER}, "keypad Enter"},
-      {"\033[57414;2u", {KEY_SHIFT_ENTER}, "Shift-keypad-Enter"},
-      {"\033[57414;5u", {KEY_CTRL_ENTER}, "Ctrl-keypad-Enter"},
+      {"\033[57411u", {kKeyPadStar}, "keypad asterisk"},
+      {"\033[57412u", {kKeyPadMinus}, "keypad minus"},
+      {"\033[57412;2u", {kKeyShiftPadMinus}, "Shift-keypad-minus"},
+      {"\033[57413u", {kKeyPadPlus}, "keypad plus"},
+      {"\033[57413;2u", {kKeyShiftPadPlus}, "Shift-keypad-plus"},
+      {"\033[57414u", {kKeyEnter}, "keypad Enter"},
+      {"\033[57414;2u", {kKeyShiftEnter}, "Shift-keypad-Enter"},
+      {"\033[57414;5u", {kKeyCtrlEnter}, "Ctrl-keypad-Enter"},
       {"\033[57415u", {'='}, "keypad equals"},
       {"\033[57416u", {','}, "keypad separator"},
-      {"\033[57417u", {KEY_LEFT}, "keypad Left"},
-      {"\033[57418u", {KEY_RIGHT}, "keypad Right"},
-      {"\033[57419u", {KEY_UP}, "keypad Up"},
-      {"\033[57420u", {KEY_DOWN}, "keypad Down"},
-      {"\033[57421u", {KEY_PGUP}, "keypad PgUp"},
-      {"\033[57422u", {KEY_PGDN}, "keypad PgDn"},
-      {"\033[57423u", {KEY_HOME}, "keypad Home"},
-      {"\033[57424u", {KEY_END}, "keypad End"},
-      {"\033[57425u", {KEY_INS}, "keypad Ins"},
-      {"\033[57426u", {KEY_DEL}, "keypad Del"},
-      {"\033[57423;5u", {KEY_CTRL_HOME}, "Ctrl-keypad-Home"},
-      {"\033[57424;5u", {KEY_CTRL_END}, "Ctrl-keypad-End"},
-      {"\033[57421;5u", {KEY_CTRL_PGUP}, "Ctrl-keypad-PgUp"},
-      {"\033[57422;5u", {KEY_CTRL_PGDN}, "Ctrl-keypad-PgDn"},
-      {"\033[57417;5u", {KEY_CTRL_LEFT}, "Ctrl-keypad-Left"},
-      {"\033[57418;5u", {KEY_CTRL_RIGHT}, "Ctrl-keypad-Right"},
+      {"\033[57417u", {kKeyLeft}, "keypad Left"},
+      {"\033[57418u", {kKeyRight}, "keypad Right"},
+      {"\033[57419u", {kKeyUp}, "keypad Up"},
+      {"\033[57420u", {kKeyDown}, "keypad Down"},
+      {"\033[57421u", {kKeyPgup}, "keypad PgUp"},
+      {"\033[57422u", {kKeyPgdn}, "keypad PgDn"},
+      {"\033[57423u", {kKeyHome}, "keypad Home"},
+      {"\033[57424u", {kKeyEnd}, "keypad End"},
+      {"\033[57425u", {kKeyIns}, "keypad Ins"},
+      {"\033[57426u", {kKeyDel}, "keypad Del"},
+      {"\033[57423;5u", {kKeyCtrlHome}, "Ctrl-keypad-Home"},
+      {"\033[57424;5u", {kKeyCtrlEnd}, "Ctrl-keypad-End"},
+      {"\033[57421;5u", {kKeyCtrlPgup}, "Ctrl-keypad-PgUp"},
+      {"\033[57422;5u", {kKeyCtrlPgdn}, "Ctrl-keypad-PgDn"},
+      {"\033[57417;5u", {kKeyCtrlLeft}, "Ctrl-keypad-Left"},
+      {"\033[57418;5u", {kKeyCtrlRight}, "Ctrl-keypad-Right"},
       {"\033[57427u", {}, "keypad Begin"},
       {"\033[57399;5u", {}, "Ctrl-keypad-0"},
-      {"\033[57361;5u", {KEY_CTRL_PRTSC}, "Ctrl-PrtSc"},
+      {"\033[57361;5u", {kKeyCtrlPrtsc}, "Ctrl-PrtSc"},
       {"\033[57361u", {}, "PrtSc"},
-      {"\033[57362;5u", {KEY_CTRL_BREAK}, "Ctrl-Pause (Break)"},
+      {"\033[57362;5u", {kKeyCtrlBreak}, "Ctrl-Pause (Break)"},
       {"\033[57358u", {}, "Caps Lock"},
       {"\033[57441;2u", {}, "left Shift"},
       {"\033[57376u", {}, "F13"},
       // Functional keys keep their legacy forms, with modifiers.
-      {"\033[1;5H", {KEY_CTRL_HOME}, "Ctrl-Home"},
-      {"\033[5;5~", {KEY_CTRL_PGUP}, "Ctrl-PgUp"},
-      {"\033[1;2P", {KEY_SHIFT_F1}, "Shift-F1"},
-      {"\033[13~", {KEY_F3}, "F3"},
+      {"\033[1;5H", {kKeyCtrlHome}, "Ctrl-Home"},
+      {"\033[5;5~", {kKeyCtrlPgup}, "Ctrl-PgUp"},
+      {"\033[1;2P", {kKeyShiftF1}, "Shift-F1"},
+      {"\033[13~", {kKeyF3}, "F3"},
       {"\033[1;5:3H", {}, "Ctrl-Home, release event"},
   }};
   for (char c = 'a'; c <= 'z'; ++c) {
@@ -387,22 +387,22 @@ Family kitty_family() {
 
 Family keypad_family() {
   return {"application keypad", {}, {
-      {"\033Oj", {KEY_PAD_STAR}, "asterisk"},
-      {"\033Ok", {KEY_PAD_PLUS}, "plus"},
-      {"\033Om", {KEY_PAD_MINUS}, "minus"},
-      {"\033OM", {KEY_ENTER}, "Enter"},
-      {"\033O2M", {KEY_SHIFT_ENTER}, "Shift-Enter"},
-      {"\033O5M", {KEY_CTRL_ENTER}, "Ctrl-Enter"},
-      {"\033O2m", {KEY_SHIFT_PAD_MINUS}, "Shift-minus"},
-      {"\033O2k", {KEY_SHIFT_PAD_PLUS}, "Shift-plus"},
-      {"\033O1;2k", {KEY_SHIFT_PAD_PLUS}, "Shift-plus, 1;mod form"},
+      {"\033Oj", {kKeyPadStar}, "asterisk"},
+      {"\033Ok", {kKeyPadPlus}, "plus"},
+      {"\033Om", {kKeyPadMinus}, "minus"},
+      {"\033OM", {kKeyEnter}, "Enter"},
+      {"\033O2M", {kKeyShiftEnter}, "Shift-Enter"},
+      {"\033O5M", {kKeyCtrlEnter}, "Ctrl-Enter"},
+      {"\033O2m", {kKeyShiftPadMinus}, "Shift-minus"},
+      {"\033O2k", {kKeyShiftPadPlus}, "Shift-plus"},
+      {"\033O1;2k", {kKeyShiftPadPlus}, "Shift-plus, 1;mod form"},
       {"\033O2j", {}, "Shift-asterisk"},
       {"\033O5m", {}, "Ctrl-minus"},
       {"\033Oo", {'/'}, "slash"},
       {"\033On", {'.'}, "point"},
       {"\033Ol", {','}, "comma"},
       {"\033OX", {'='}, "equals"},
-      {"\033OI", {KEY_TAB}, "Tab"},
+      {"\033OI", {kKeyTab}, "Tab"},
       {"\033OE", {}, "5 without NumLock"},
       {"\033Op", {'0'}, "0"},
       {"\033Oq", {'1'}, "1"},
@@ -432,9 +432,9 @@ Family alt_prefix_family() {
       {"\033\t", {}, "Alt-Tab"},
       {"\033\177", {}, "Alt-Backspace"},
       {"\033\303\251", {}, "Alt-e-acute"},
-      {"\033\033OP", {KEY_ALT_F1}, "Alt-F1 as Esc + SS3"},
-      {"\033\033a", {KEY_ESC, key_alt('A')}, "Esc, then Alt-A"},
-      {"\033\033\033[11~", {KEY_ESC, KEY_ALT_F1}, "Esc, then Alt-F1"},
+      {"\033\033OP", {kKeyAltF1}, "Alt-F1 as Esc + SS3"},
+      {"\033\033a", {kKeyEsc, key_alt('A')}, "Esc, then Alt-A"},
+      {"\033\033\033[11~", {kKeyEsc, kKeyAltF1}, "Esc, then Alt-F1"},
   }};
   for (char c = 'a'; c <= 'z'; ++c) {
     f.cases.push_back({cat({"\033", one(c)}), {1024 + c - 'a' + 'A'}, cat({"Alt-", one(c)})});
@@ -447,17 +447,17 @@ Family alt_prefix_family() {
 
 Family control_family() {
   Family f{"control bytes and fallbacks", {}, {
-      {"\r", {KEY_ENTER}, "Enter"},
-      {"\t", {KEY_TAB}, "Tab"},
-      {"\177", {KEY_BACKSPACE}, "Backspace"},
-      {"\010", {KEY_CTRL_BACKSPACE}, "Ctrl-Backspace"},
-      {"\n", {KEY_CTRL_ENTER}, "Ctrl-J: the Ctrl-Enter fallback"},
-      {"\035", {KEY_CTRL_ESC}, "Ctrl-]: the Ctrl-Esc fallback"},
-      {"\016", {KEY_INS}, "Ctrl-N: the Ins fallback"},
+      {"\r", {kKeyEnter}, "Enter"},
+      {"\t", {kKeyTab}, "Tab"},
+      {"\177", {kKeyBackspace}, "Backspace"},
+      {"\010", {kKeyCtrlBackspace}, "Ctrl-Backspace"},
+      {"\n", {kKeyCtrlEnter}, "Ctrl-J: the Ctrl-Enter fallback"},
+      {"\035", {kKeyCtrlEsc}, "Ctrl-]: the Ctrl-Esc fallback"},
+      {"\016", {kKeyIns}, "Ctrl-N: the Ins fallback"},
       {"\033\016", {key_alt('N')}, "Ctrl-Alt-N: Alt decides, as for every letter"},
-      {"\003", {KEY_CTRL_BREAK}, "Ctrl-C: Ctrl-Break"},
-      {"\000"s, {KEY_CTRL_SPACE}, "Ctrl-Space"},
-      {"\034", {KEY_CTRL_BACKSLASH}, "Ctrl-backslash"},
+      {"\003", {kKeyCtrlBreak}, "Ctrl-C: Ctrl-Break"},
+      {"\000"s, {kKeyCtrlSpace}, "Ctrl-Space"},
+      {"\034", {kKeyCtrlBackslash}, "Ctrl-backslash"},
       {"\036", {key_ctrl('6')}, "Ctrl-6"},
       {"\037", {key_ctrl('-')}, "Ctrl-minus"},
       {"hello", {'h', 'e', 'l', 'l', 'o'}, "plain text"},
@@ -493,10 +493,10 @@ Family utf8_family() {
       {"\xe2\x96\x88", {219}, "full block"},
       {"\xe2\x96\xa0", {254}, "black square"},
       {"\xe2\x8c\x82", {127}, "house"},
-      {"\xe2\x82\xac", {KEY_NO_GLYPH}, "euro sign: not in code page 437"},
+      {"\xe2\x82\xac", {kKeyNoGlyph}, "euro sign: not in code page 437"},
       {"\033\xe2\x82\xac", {}, "Alt with the euro sign: no code"},
-      {"\xe6\x97\xa5", {KEY_NO_GLYPH}, "CJK character"},
-      {"\xf0\x9f\x98\x80", {KEY_NO_GLYPH}, "emoji"},
+      {"\xe6\x97\xa5", {kKeyNoGlyph}, "CJK character"},
+      {"\xf0\x9f\x98\x80", {kKeyNoGlyph}, "emoji"},
       {"\xc2\x85", {}, "C1 control"},
       {"caf\xc3\xa9!", {'c', 'a', 'f', 130, '!'}, "word with an accent"},
       // Bytes that are not UTF-8 are taken as code-page-437 bytes.
@@ -504,11 +504,11 @@ Family utf8_family() {
       {"\xc0\x80", {192, 128}, "overlong NUL"},
       {"\xed\xa0\x80", {237, 160, 128}, "surrogate"},
       {"\xf0\x9f" "x", {240, 159, 'x'}, "cut-off four-byte form"},
-      {"\xc3\033[A", {195, KEY_UP}, "lead byte, then a sequence"},
+      {"\xc3\033[A", {195, kKeyUp}, "lead byte, then a sequence"},
       {"\xe9", {233}, "lead byte, then silence", true},
   }};
   for (int b = 0x80; b <= 0xFF; ++b) {
-    f.cases.push_back({cat({one(static_cast<char>(b)), "\r"}), {b, KEY_ENTER}, cat({"stray byte ", num(b)})});
+    f.cases.push_back({cat({one(static_cast<char>(b)), "\r"}), {b, kKeyEnter}, cat({"stray byte ", num(b)})});
   }
   return f;
 }
@@ -517,7 +517,7 @@ Family latin1_family() {
   return {"stray bytes as Latin-1", {.stray_bytes = StrayByte::latin1}, {
       {"\xe9" "A", {130, 'A'}, "e-acute"},
       {"\xa3", {156}, "pound sign"},
-      {"\xf1\r", {164, KEY_ENTER}, "n-tilde"},
+      {"\xf1\r", {164, kKeyEnter}, "n-tilde"},
       {"\x80", {}, "C1 control"},
       {"\xc3\xa9", {130}, "UTF-8 still comes first"},
   }};
@@ -525,9 +525,9 @@ Family latin1_family() {
 
 Family backspace_option_family() {
   return {"Backspace sending BS", {.backspace_byte = 0x08}, {
-      {"\010", {KEY_BACKSPACE}, "Backspace"},
-      {"\177", {KEY_CTRL_BACKSPACE}, "Ctrl-Backspace"},
-      {"\033[127;5u", {KEY_CTRL_BACKSPACE}, "Ctrl-Backspace, kitty"},
+      {"\010", {kKeyBackspace}, "Backspace"},
+      {"\177", {kKeyCtrlBackspace}, "Ctrl-Backspace"},
+      {"\033[127;5u", {kKeyCtrlBackspace}, "Ctrl-Backspace, kitty"},
   }};
 }
 
@@ -535,11 +535,11 @@ Family tmux_family() {
   // tmux with `extended-keys on` sends modifyOtherKeys forms, or CSI u forms
   // with `extended-keys-format csi-u`.
   return {"tmux extended keys", {}, {
-      {"\033[27;5;13~", {KEY_CTRL_ENTER}, "Ctrl-Enter, xterm format"},
-      {"\033[27;5;27~", {KEY_CTRL_ESC}, "Ctrl-Esc, xterm format"},
-      {"\033[13;5u", {KEY_CTRL_ENTER}, "Ctrl-Enter, csi-u format"},
-      {"\033[27;5u", {KEY_CTRL_ESC}, "Ctrl-Esc, csi-u format"},
-      {"\033[27;5;113~", {KEY_CTRL_Q}, "Ctrl-Q"},
+      {"\033[27;5;13~", {kKeyCtrlEnter}, "Ctrl-Enter, xterm format"},
+      {"\033[27;5;27~", {kKeyCtrlEsc}, "Ctrl-Esc, xterm format"},
+      {"\033[13;5u", {kKeyCtrlEnter}, "Ctrl-Enter, csi-u format"},
+      {"\033[27;5u", {kKeyCtrlEsc}, "Ctrl-Esc, csi-u format"},
+      {"\033[27;5;113~", {kKeyCtrlQ}, "Ctrl-Q"},
   }};
 }
 
@@ -564,22 +564,22 @@ Family unknown_family() {
       {"\033[55296u", {}, "surrogate"},
       {"\033[57500u", {}, "private-use code kitty does not assign to keys"},
       {"\033[99999999999A", {}, "number too large"},
-      {"\033[1;5\r", {KEY_ENTER}, "cut short by a control byte"},
-      {"\033[12\033[A", {KEY_UP}, "cut short by a new sequence"},
-      {"\033O1;\tx", {KEY_TAB, 'x'}, "SS3 cut short"},
-      {"\033[\r", {KEY_ENTER}, "CSI introducer alone: Alt-[ has no code"},
-      {"\033O\r", {key_alt('O'), KEY_ENTER}, "SS3 introducer alone is Alt-O"},
+      {"\033[1;5\r", {kKeyEnter}, "cut short by a control byte"},
+      {"\033[12\033[A", {kKeyUp}, "cut short by a new sequence"},
+      {"\033O1;\tx", {kKeyTab, 'x'}, "SS3 cut short"},
+      {"\033[\r", {kKeyEnter}, "CSI introducer alone: Alt-[ has no code"},
+      {"\033O\r", {key_alt('O'), kKeyEnter}, "SS3 introducer alone is Alt-O"},
       {cat({"\033[", std::string(1000, '1'), "Ax"}), {'x'}, "overlong sequence"},
-      {cat({"\033[", std::string(5000, ';'), "\r"}), {KEY_ENTER}, "overlong sequence cut short"},
+      {cat({"\033[", std::string(5000, ';'), "\r"}), {kKeyEnter}, "overlong sequence cut short"},
   }};
 }
 
-// SGR mouse reports (CSI < b ; x ; y M / m): each is one KEY_MOUSE, whose
+// SGR mouse reports (CSI < b ; x ; y M / m): each is one kKeyMouse, whose
 // report next_key() makes the decoder's last_mouse().
 struct MouseCase {
   std::string bytes;
   Keys keys;
-  std::vector<MouseEvent> reports;  // one for each KEY_MOUSE in `keys`, in order
+  std::vector<MouseEvent> reports;  // one for each kKeyMouse in `keys`, in order
   std::string what;
 };
 
@@ -591,21 +591,21 @@ const std::vector<MouseCase>& mouse_cases() {
   using B = MouseButton;
   using A = MouseAction;
   static const std::vector<MouseCase> cases = {
-      {"\033[<0;10;5M", {KEY_MOUSE}, {report(B::left, A::press, 10, 5)}, "left press"},
-      {"\033[<0;10;5m", {KEY_MOUSE}, {report(B::left, A::release, 10, 5)}, "left release"},
-      {"\033[<1;80;25M", {KEY_MOUSE}, {report(B::middle, A::press, 80, 25)}, "middle press"},
-      {"\033[<2;1;1M", {KEY_MOUSE}, {report(B::right, A::press, 1, 1)}, "right press"},
-      {"\033[<64;3;4M", {KEY_MOUSE}, {report(B::wheel_up, A::press, 3, 4)}, "wheel up"},
-      {"\033[<65;3;4M", {KEY_MOUSE}, {report(B::wheel_down, A::press, 3, 4)}, "wheel down"},
-      {"\033[<32;11;5M", {KEY_MOUSE}, {report(B::left, A::motion, 11, 5)}, "motion with the left button held"},
-      {"\033[<35;12;6M", {KEY_MOUSE}, {report(B::none, A::motion, 12, 6)}, "motion with no button"},
-      {"\033[<16;10;5M", {KEY_MOUSE}, {report(B::left, A::press, 10, 5)}, "Ctrl with a left press"},
-      {"\033[<12;10;5M", {KEY_MOUSE}, {report(B::left, A::press, 10, 5)}, "Shift and Meta with a left press"},
-      {"\033[<66;1;1M", {KEY_MOUSE}, {report(B::other, A::press, 1, 1)}, "the wheel sideways"},
-      {"\033[<128;1;1M", {KEY_MOUSE}, {report(B::other, A::press, 1, 1)}, "an eighth button"},
-      {"\033[<0;300;99M", {KEY_MOUSE}, {report(B::left, A::press, 300, 99)}, "beyond the display"},
+      {"\033[<0;10;5M", {kKeyMouse}, {report(B::left, A::press, 10, 5)}, "left press"},
+      {"\033[<0;10;5m", {kKeyMouse}, {report(B::left, A::release, 10, 5)}, "left release"},
+      {"\033[<1;80;25M", {kKeyMouse}, {report(B::middle, A::press, 80, 25)}, "middle press"},
+      {"\033[<2;1;1M", {kKeyMouse}, {report(B::right, A::press, 1, 1)}, "right press"},
+      {"\033[<64;3;4M", {kKeyMouse}, {report(B::wheel_up, A::press, 3, 4)}, "wheel up"},
+      {"\033[<65;3;4M", {kKeyMouse}, {report(B::wheel_down, A::press, 3, 4)}, "wheel down"},
+      {"\033[<32;11;5M", {kKeyMouse}, {report(B::left, A::motion, 11, 5)}, "motion with the left button held"},
+      {"\033[<35;12;6M", {kKeyMouse}, {report(B::none, A::motion, 12, 6)}, "motion with no button"},
+      {"\033[<16;10;5M", {kKeyMouse}, {report(B::left, A::press, 10, 5)}, "Ctrl with a left press"},
+      {"\033[<12;10;5M", {kKeyMouse}, {report(B::left, A::press, 10, 5)}, "Shift and Meta with a left press"},
+      {"\033[<66;1;1M", {kKeyMouse}, {report(B::other, A::press, 1, 1)}, "the wheel sideways"},
+      {"\033[<128;1;1M", {kKeyMouse}, {report(B::other, A::press, 1, 1)}, "an eighth button"},
+      {"\033[<0;300;99M", {kKeyMouse}, {report(B::left, A::press, 300, 99)}, "beyond the display"},
       {"\033[<0;7;8Mx\033[<0;7;8m",
-       {KEY_MOUSE, 'x', KEY_MOUSE},
+       {kKeyMouse, 'x', kKeyMouse},
        {report(B::left, A::press, 7, 8), report(B::left, A::release, 7, 8)},
        "a press, a key, a release"},
   };
@@ -618,31 +618,31 @@ Family mouse_family() {
   return f;
 }
 
-// The keys and, after each KEY_MOUSE taken, the decoder's last report.
+// The keys and, after each kKeyMouse taken, the decoder's last report.
 std::pair<Keys, std::vector<MouseEvent>> decode_mouse(const std::vector<std::string_view>& parts) {
   KeyDecoder decoder;
   for (std::string_view piece : parts) decoder.feed(piece);
   std::pair<Keys, std::vector<MouseEvent>> out;
   while (auto key = decoder.next_key()) {
     out.first.push_back(*key);
-    if (*key == KEY_MOUSE) out.second.push_back(decoder.last_mouse());
+    if (*key == kKeyMouse) out.second.push_back(decoder.last_mouse());
   }
   return out;
 }
 
 Family timeout_family() {
   return {"what a timeout settles", {}, {
-      {"\033", {KEY_ESC}, "lone Esc", true},
-      {"\033\033", {KEY_ESC, KEY_ESC}, "two Escs", true},
+      {"\033", {kKeyEsc}, "lone Esc", true},
+      {"\033\033", {kKeyEsc, kKeyEsc}, "two Escs", true},
       {"\033O", {key_alt('O')}, "Alt-O", true},
-      {"\033\033O", {KEY_ESC, key_alt('O')}, "Esc, Alt-O", true},
+      {"\033\033O", {kKeyEsc, key_alt('O')}, "Esc, Alt-O", true},
       {"\033[", {}, "Alt-[: no code", true},
       {"\033[[", {}, "unfinished Linux console key", true},
       {"\033[1;", {}, "unfinished CSI", true},
       {"\033O2", {}, "unfinished SS3", true},
       {"\033\303", {}, "Alt with an unfinished character", true},
       {cat({"\033[", std::string(200, '1')}), {}, "unfinished overlong sequence", true},
-      {"x\033", {'x', KEY_ESC}, "a key, then a lone Esc", true},
+      {"x\033", {'x', kKeyEsc}, "a key, then a lone Esc", true},
   }};
 }
 
@@ -720,7 +720,7 @@ TEST(KeyDecoderMouse, ResetForgetsTheReportsNotTaken) {
   decoder.feed("\033[<0;1;2M");
   decoder.reset();
   decoder.feed("\033[<65;3;4M");
-  ASSERT_EQ(decoder.next_key(), KEY_MOUSE);
+  ASSERT_EQ(decoder.next_key(), kKeyMouse);
   EXPECT_EQ(decoder.last_mouse(), report(MouseButton::wheel_down, MouseAction::press, 3, 4));
 }
 
@@ -790,7 +790,7 @@ TEST(KeyDecoderCoverage, TablesReachEveryCodeATerminalCanSend) {
 
   std::vector<int> wanted;
   for (int code = 32; code <= 255; ++code) wanted.push_back(code);
-  for (int code = KEY_ESC; code <= KEY_CTRL_SPACE; ++code) wanted.push_back(code);
+  for (int code = kKeyEsc; code <= kKeyCtrlSpace; ++code) wanted.push_back(code);
   for (int n = 1; n <= 12; ++n) wanted.push_back(key_f(n));
   for (int n = 1; n <= 10; ++n) {
     wanted.push_back(key_shift_f(n));
@@ -804,7 +804,7 @@ TEST(KeyDecoderCoverage, TablesReachEveryCodeATerminalCanSend) {
   for (char c = '0'; c <= '9'; ++c) wanted.push_back(key_alt(c));
   for (char c : {'-', '='}) wanted.push_back(key_alt(c));
   for (char c : {'2', '6', '-', '\\', '['}) wanted.push_back(key_ctrl(c));
-  wanted.push_back(KEY_CTRL_BREAK);
+  wanted.push_back(kKeyCtrlBreak);
 
   for (int code : wanted) EXPECT_TRUE(produced.count(code)) << "no table produces code " << code;
 }
@@ -815,17 +815,17 @@ TEST(KeyDecoderFlavour, ChangesOnlyTheCollidingSequences) {
     Keys standard, rxvt, linux_console;
   };
   const Row rows[] = {
-      {"\033[23~", {KEY_F11}, {KEY_SHIFT_F1}, {KEY_SHIFT_F1}},
-      {"\033[24~", {KEY_F12}, {key_shift_f(2)}, {key_shift_f(2)}},
-      {"\033OP", {KEY_F1}, {KEY_F1}, {}},
-      {"\033OQ", {KEY_F2}, {KEY_F2}, {'/'}},
-      {"\033OR", {KEY_F3}, {KEY_F3}, {KEY_PAD_STAR}},
-      {"\033OS", {KEY_F4}, {KEY_F4}, {KEY_PAD_MINUS}},
-      {"\033Ol", {','}, {','}, {KEY_PAD_PLUS}},
-      {"\033[P", {KEY_F1}, {KEY_F1}, {}},
-      {"\033[[A", {KEY_F1}, {KEY_F1}, {KEY_F1}},
+      {"\033[23~", {kKeyF11}, {kKeyShiftF1}, {kKeyShiftF1}},
+      {"\033[24~", {kKeyF12}, {key_shift_f(2)}, {key_shift_f(2)}},
+      {"\033OP", {kKeyF1}, {kKeyF1}, {}},
+      {"\033OQ", {kKeyF2}, {kKeyF2}, {'/'}},
+      {"\033OR", {kKeyF3}, {kKeyF3}, {kKeyPadStar}},
+      {"\033OS", {kKeyF4}, {kKeyF4}, {kKeyPadMinus}},
+      {"\033Ol", {','}, {','}, {kKeyPadPlus}},
+      {"\033[P", {kKeyF1}, {kKeyF1}, {}},
+      {"\033[[A", {kKeyF1}, {kKeyF1}, {kKeyF1}},
       {"\033[25~", {key_shift_f(3)}, {key_shift_f(3)}, {key_shift_f(3)}},
-      {"\033[1;5P", {KEY_CTRL_F1}, {KEY_CTRL_F1}, {KEY_CTRL_F1}},
+      {"\033[1;5P", {kKeyCtrlF1}, {kKeyCtrlF1}, {kKeyCtrlF1}},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(decode_parts({}, {row.bytes}, false), row.standard) << shown(row.bytes);
@@ -858,7 +858,7 @@ TEST(KeyDecoderEsc, LoneEscCountsOnlyAfterTheTimeout) {
   EXPECT_TRUE(decoder.pending());
   decoder.timeout();
   EXPECT_FALSE(decoder.pending());
-  EXPECT_EQ(drain(decoder), Keys{KEY_ESC});
+  EXPECT_EQ(drain(decoder), Keys{kKeyEsc});
 }
 
 TEST(KeyDecoderEsc, EscFollowedByASequenceBeforeTheTimeoutIsThatSequence) {
@@ -866,7 +866,7 @@ TEST(KeyDecoderEsc, EscFollowedByASequenceBeforeTheTimeoutIsThatSequence) {
   decoder.feed("\033");
   decoder.feed("[5;5~");
   EXPECT_FALSE(decoder.pending());
-  EXPECT_EQ(drain(decoder), Keys{KEY_CTRL_PGUP});
+  EXPECT_EQ(drain(decoder), Keys{kKeyCtrlPgup});
 }
 
 TEST(KeyDecoderEsc, EscThenASequenceAfterTheTimeoutAreTwoKeys) {
@@ -874,7 +874,7 @@ TEST(KeyDecoderEsc, EscThenASequenceAfterTheTimeoutAreTwoKeys) {
   decoder.feed("\033");
   decoder.timeout();
   decoder.feed("\033[A");
-  EXPECT_EQ(drain(decoder), (Keys{KEY_ESC, KEY_UP}));
+  EXPECT_EQ(drain(decoder), (Keys{kKeyEsc, kKeyUp}));
 }
 
 TEST(KeyDecoderEsc, TimeoutWithNothingHeldChangesNothing) {
@@ -883,7 +883,7 @@ TEST(KeyDecoderEsc, TimeoutWithNothingHeldChangesNothing) {
   EXPECT_FALSE(decoder.pending());
   decoder.timeout();
   decoder.feed("c");
-  EXPECT_EQ(drain(decoder), (Keys{'a', 'b', KEY_DOWN, 'c'}));
+  EXPECT_EQ(drain(decoder), (Keys{'a', 'b', kKeyDown, 'c'}));
 }
 
 // ---------------------------------------------------------------------------
@@ -898,9 +898,9 @@ TEST(KeyDecoderQueue, PeekLeavesTheKeyAndNextTakesItInOrder) {
   EXPECT_EQ(decoder.peek_key(), 'a');
   EXPECT_EQ(decoder.peek_key(), 'a');
   EXPECT_EQ(decoder.next_key(), 'a');
-  EXPECT_EQ(decoder.next_key(), KEY_UP);
-  EXPECT_EQ(decoder.peek_key(), KEY_ENTER);
-  EXPECT_EQ(decoder.next_key(), KEY_ENTER);
+  EXPECT_EQ(decoder.next_key(), kKeyUp);
+  EXPECT_EQ(decoder.peek_key(), kKeyEnter);
+  EXPECT_EQ(decoder.next_key(), kKeyEnter);
   EXPECT_EQ(decoder.next_key(), std::nullopt);
   EXPECT_EQ(decoder.peek_key(), std::nullopt);
   decoder.feed("z");
@@ -918,8 +918,8 @@ TEST(KeyDecoderQueue, ResetDropsHeldBytesAndKeys) {
 }
 
 TEST(KeyDecoderModes, StartAndEndStringsAreThePartsInOrder) {
-  EXPECT_EQ(KEYBOARD_MODES_ON, cat({KEYPAD_APPLICATION, MODIFY_OTHER_KEYS_ON, KITTY_KEYS_PUSH}));
-  EXPECT_EQ(KEYBOARD_MODES_OFF, cat({KITTY_KEYS_POP, MODIFY_OTHER_KEYS_RESET, KEYPAD_NUMERIC}));
+  EXPECT_EQ(kKeyboardModesOn, cat({kKeypadApplication, kModifyOtherKeysOn, kKittyKeysPush}));
+  EXPECT_EQ(kKeyboardModesOff, cat({kKittyKeysPop, kModifyOtherKeysReset, kKeypadNumeric}));
 }
 
 }  // namespace

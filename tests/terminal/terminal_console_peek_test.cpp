@@ -1,6 +1,6 @@
 // The terminal console's peek as a long report uses it, once per band: the
-// terminal is looked at no more often than PEEK_INTERVAL, and a key typed
-// during the report is seen by the first peek once PEEK_INTERVAL has passed
+// terminal is looked at no more often than kPeekInterval, and a key typed
+// during the report is seen by the first peek once kPeekInterval has passed
 // since it reached the terminal, whatever the number of bands meanwhile.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -64,11 +64,11 @@ struct BandCase {
   int key;
 };
 
-// Bands that peek as fast as they can: no peek that starts PEEK_INTERVAL or
+// Bands that peek as fast as they can: no peek that starts kPeekInterval or
 // more after the key reached the terminal misses it, and it stays waiting
 // for the read that takes it.
 TEST(TerminalConsolePeek, AKeyTypedDuringTheBandsIsSeenWithinTheInterval) {
-  const BandCase cases[] = {{"x", 'x'}, {"\x1b[B", KEY_DOWN}, {"\r", KEY_ENTER}};
+  const BandCase cases[] = {{"x", 'x'}, {"\x1b[B", kKeyDown}, {"\r", kKeyEnter}};
   for (const BandCase& c : cases) {
     SCOPED_TRACE(c.bytes);
     PeekPty pty;
@@ -86,7 +86,7 @@ TEST(TerminalConsolePeek, AKeyTypedDuringTheBandsIsSeenWithinTheInterval) {
       seen = console->peek_key();
       ++bands;
       if (seen == 0) {
-        ASSERT_LT(band_start, arrived + TerminalConsole::PEEK_INTERVAL)
+        ASSERT_LT(band_start, arrived + TerminalConsole::kPeekInterval)
             << "a peek after the interval missed the key, at band " << bands;
       }
     }
@@ -104,7 +104,7 @@ TEST(TerminalConsolePeek, OnePeekAfterTheIntervalLooks) {
   EXPECT_EQ(console->peek_key(), 0);
   ASSERT_TRUE(pty.type("q"));
   const Clock::time_point typed = Clock::now();
-  while (Clock::now() - typed < TerminalConsole::PEEK_INTERVAL) {
+  while (Clock::now() - typed < TerminalConsole::kPeekInterval) {
   }
   EXPECT_EQ(console->peek_key(), 'q');
   EXPECT_EQ(console->read_key(), 'q');

@@ -212,10 +212,10 @@ std::unique_ptr<TerminalConsole> open_on(const Pty& pty) {
 // mouse (an xterm asks for its reports), or without it (GRANDSTAND_MOUSE=0,
 // or a terminal that does not speak the mouse protocol).
 std::string start_bytes(bool mouse = true) {
-  return std::string(TERMINAL_START) + std::string(KEYBOARD_MODES_ON) + std::string(mouse ? MOUSE_ON : "");
+  return std::string(kTerminalStart) + std::string(kKeyboardModesOn) + std::string(mouse ? kMouseOn : "");
 }
 std::string release_bytes(bool mouse = true) {
-  return std::string(mouse ? MOUSE_OFF : "") + std::string(KEYBOARD_MODES_OFF) + terminal_release(Origin{});
+  return std::string(mouse ? kMouseOff : "") + std::string(kKeyboardModesOff) + terminal_release(Origin{});
 }
 
 Frame sample_frame() {
@@ -286,7 +286,7 @@ class LocaleEnvironment {
  public:
   LocaleEnvironment(const char* lc_all, const char* lc_ctype, const char* lang) {
     for (std::size_t i = 0; i < 3; ++i) {
-      const char* now = std::getenv(NAMES[i]);
+      const char* now = std::getenv(kNames[i]);
       saved_[i] = now ? std::optional<std::string>(now) : std::nullopt;
     }
     set(0, lc_all);
@@ -300,12 +300,12 @@ class LocaleEnvironment {
  private:
   static void set(std::size_t i, const char* value) {
     if (value) {
-      ::setenv(NAMES[i], value, 1);
+      ::setenv(kNames[i], value, 1);
     } else {
-      ::unsetenv(NAMES[i]);
+      ::unsetenv(kNames[i]);
     }
   }
-  static constexpr const char* NAMES[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  static constexpr const char* kNames[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
   std::optional<std::string> saved_[3];
 };
 
@@ -381,7 +381,7 @@ TEST(TerminalEscDelay, ALongerOneIsSaidOnStandardErrorBeforeTheTerminalIsTaken) 
   ::dup2(saved, 2);
   ::close(saved);
   ASSERT_TRUE(error.empty()) << error;
-  EXPECT_EQ(wait, TerminalConsole::ESC_WAIT_MAX);
+  EXPECT_EQ(wait, TerminalConsole::kEscWaitMax);
   ASSERT_TRUE(pty.wait_output_end(release));
   // The line as the cooked terminal shows it (LF sent as CR LF), then the start requests.
   EXPECT_EQ(pty.output(), "grandstand: ESCDELAY=99999 is more than 10000 milliseconds; 10000 is used\r\n" +
@@ -458,15 +458,15 @@ TEST(TerminalConsole, ReadsKeysThroughTheDecoder) {
   // In raw mode Enter (0D) and Ctrl-J (0A) differ, and Ctrl-C raises no signal.
   pty.type("a\x1b[A\r\n\x03\x1d");
   EXPECT_EQ(console->read_key(), 'a');
-  EXPECT_EQ(console->read_key(), KEY_UP);
-  EXPECT_EQ(console->read_key(), KEY_ENTER);
-  EXPECT_EQ(console->read_key(), KEY_CTRL_ENTER);
-  EXPECT_EQ(console->read_key(), KEY_CTRL_BREAK);
-  EXPECT_EQ(console->read_key(), KEY_CTRL_ESC);
+  EXPECT_EQ(console->read_key(), kKeyUp);
+  EXPECT_EQ(console->read_key(), kKeyEnter);
+  EXPECT_EQ(console->read_key(), kKeyCtrlEnter);
+  EXPECT_EQ(console->read_key(), kKeyCtrlBreak);
+  EXPECT_EQ(console->read_key(), kKeyCtrlEsc);
   // tmux's Ctrl-Enter with extended keys, and xterm's modifyOtherKeys form.
   pty.type("\x1b[13;5u\x1b[27;5;13~");
-  EXPECT_EQ(console->read_key(), KEY_CTRL_ENTER);
-  EXPECT_EQ(console->read_key(), KEY_CTRL_ENTER);
+  EXPECT_EQ(console->read_key(), kKeyCtrlEnter);
+  EXPECT_EQ(console->read_key(), kKeyCtrlEnter);
 }
 
 TEST(TerminalConsole, ALoneEscIsEscOnceTheWaitIsOver) {
@@ -474,7 +474,7 @@ TEST(TerminalConsole, ALoneEscIsEscOnceTheWaitIsOver) {
   auto console = open_on(pty);
   ASSERT_TRUE(console);
   pty.type("\x1b");
-  EXPECT_EQ(console->read_key(), KEY_ESC);
+  EXPECT_EQ(console->read_key(), kKeyEsc);
   pty.type("\x1b" "b");
   EXPECT_EQ(console->read_key(), key_alt('b'));
 }
@@ -501,7 +501,7 @@ TEST(TerminalConsole, AnArrowSplitWithinEscdelayIsStillTheArrow) {
   const int key = console->read_key();
   link.join();
   EXPECT_TRUE(unseen.none()) << unseen.list();
-  EXPECT_EQ(key, KEY_DOWN);
+  EXPECT_EQ(key, kKeyDown);
 }
 
 TEST(TerminalConsole, RefusesATerminalThatCannotMoveItsCursor) {
@@ -540,7 +540,7 @@ TEST(TerminalConsole, WithoutUtf8AndColoursItSendsAsciiAndReverseVideo) {
   EXPECT_NE(out.find("\x1b[5H\x1b[0;7m+-#?"), std::string::npos);
 }
 
-// Mouse reports become KEY_MOUSE with their place on the display; a second
+// Mouse reports become kKeyMouse with their place on the display; a second
 // press on the same cell in the same read is a double click.
 TEST(TerminalConsoleMouse, ReportsAreKeysWithTheirPlace) {
   Pty pty;
@@ -548,15 +548,15 @@ TEST(TerminalConsoleMouse, ReportsAreKeysWithTheirPlace) {
   ASSERT_TRUE(console);
   EXPECT_TRUE(console->mouse());
   pty.type("\033[<0;12;7M\033[<0;12;7m\033[<0;12;7Mx\033[<65;3;4M");
-  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->read_key(), kKeyMouse);
   EXPECT_EQ(console->last_mouse(), (MouseEvent{MouseButton::left, MouseAction::press, 7, 12, false}));
-  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->read_key(), kKeyMouse);
   EXPECT_EQ(console->last_mouse().action, MouseAction::release);
-  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->read_key(), kKeyMouse);
   EXPECT_EQ(console->last_mouse(), (MouseEvent{MouseButton::left, MouseAction::press, 7, 12, true}));
   EXPECT_EQ(console->read_key(), 'x');
-  EXPECT_EQ(console->peek_key(), KEY_MOUSE);
-  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->peek_key(), kKeyMouse);
+  EXPECT_EQ(console->read_key(), kKeyMouse);
   EXPECT_EQ(console->last_mouse(), (MouseEvent{MouseButton::wheel_down, MouseAction::press, 4, 3, false}));
 }
 
@@ -568,13 +568,13 @@ TEST(TerminalConsoleMouse, AClickIsPlacedOnTheDisplayThroughTheView) {
   ASSERT_TRUE(console);
   console->show(sample_frame(), {});  // its bottom row shows a block
   pty.type("\033[<0;5;1M\033[<0;80;24M\033[<0;81;24M");
-  EXPECT_EQ(console->read_key(), KEY_MOUSE);
+  EXPECT_EQ(console->read_key(), kKeyMouse);
   EXPECT_EQ(console->last_mouse().row, 2);
   EXPECT_EQ(console->last_mouse().column, 5);
-  EXPECT_EQ(console->read_key(), KEY_MOUSE);
-  EXPECT_EQ(console->last_mouse().row, DISPLAY_ROWS);
-  EXPECT_EQ(console->last_mouse().column, DISPLAY_COLUMNS);
-  EXPECT_EQ(console->read_key(), KEY_MOUSE);  // beyond the display's columns: no cell of it
+  EXPECT_EQ(console->read_key(), kKeyMouse);
+  EXPECT_EQ(console->last_mouse().row, kDisplayRows);
+  EXPECT_EQ(console->last_mouse().column, kDisplayColumns);
+  EXPECT_EQ(console->read_key(), kKeyMouse);  // beyond the display's columns: no cell of it
   EXPECT_EQ(console->last_mouse().row, 0);
   EXPECT_EQ(console->last_mouse().column, 0);
 }
@@ -625,8 +625,8 @@ TEST(TerminalConsole, PeekSeesKeysSentButNotYetRead) {
   EXPECT_EQ(console->read_key(), 'B');
   EXPECT_EQ(console->peek_key(), 'A');
   EXPECT_EQ(console->read_key(), 'A');
-  EXPECT_EQ(console->peek_key(), KEY_DOWN);
-  EXPECT_EQ(console->read_key(), KEY_DOWN);
+  EXPECT_EQ(console->peek_key(), kKeyDown);
+  EXPECT_EQ(console->read_key(), kKeyDown);
   // Bytes that reach the terminal after a key was read: once they are in
   // its input, the first look sees them.
   pty.type("x");
@@ -697,7 +697,7 @@ TEST(TerminalConsole, TooSmallAsksToGrowThenShowsTheNoticeUntilLargeEnough) {
   user.join();
   EXPECT_TRUE(unseen.none()) << unseen.list();
   ASSERT_TRUE(pty.wait_output_end(drawn));
-  EXPECT_EQ(pty.output(), start_bytes() + std::string(RESIZE_REQUEST) + notice + drawn);
+  EXPECT_EQ(pty.output(), start_bytes() + std::string(kResizeRequest) + notice + drawn);
 
   // Too small again: the notice for the new size, no second resize request.
   // A key typed at the notice is dropped with a beep; the next key after
@@ -750,7 +750,7 @@ TEST(TerminalConsole, AtTheNoticeEscAndCtrlCEndTheProgram) {
     EXPECT_EQ(code, 0) << c.what;
     ASSERT_TRUE(pty.wait_output_end(release_bytes())) << c.what;
     // Nothing drawn under the notice, and the terminal given back.
-    EXPECT_EQ(pty.output(), start_bytes() + std::string(RESIZE_REQUEST) + notice + "\a" + release_bytes())
+    EXPECT_EQ(pty.output(), start_bytes() + std::string(kResizeRequest) + notice + "\a" + release_bytes())
         << c.what;
     EXPECT_TRUE(same_settings(pty.settings(), before)) << c.what;
   }
@@ -802,10 +802,10 @@ void child_signals_as_at_a_plain_start() {
 }
 
 // How long the parent waits for its child to get going or to end.
-constexpr auto CHILD_DEADLINE = 5s;
+constexpr auto kChildDeadline = 5s;
 
 // A forked child of a test, never waited on without a deadline: past
-// CHILD_DEADLINE it is killed (SIGKILL) and reaped, and so it is when the
+// kChildDeadline it is killed (SIGKILL) and reaped, and so it is when the
 // test leaves early (a failed ASSERT) with the child still running.
 class Child {
  public:
@@ -818,10 +818,10 @@ class Child {
 
   pid_t pid() const { return pid_; }
 
-  // The child's wait status once it has ended within CHILD_DEADLINE;
+  // The child's wait status once it has ended within kChildDeadline;
   // nullopt when it had not, and was killed.
   std::optional<int> wait() {
-    const auto give_up = std::chrono::steady_clock::now() + CHILD_DEADLINE;
+    const auto give_up = std::chrono::steady_clock::now() + kChildDeadline;
     while (pid_ > 0) {
       int status = 0;
       const pid_t done = ::waitpid(pid_, &status, WNOHANG);
@@ -849,10 +849,10 @@ class Child {
   pid_t pid_;
 };
 
-// Whether `fd` has a byte (or its end) to read within CHILD_DEADLINE.
+// Whether `fd` has a byte (or its end) to read within kChildDeadline.
 bool readable_in_time(int fd) {
   pollfd p{fd, POLLIN, 0};
-  const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(CHILD_DEADLINE).count());
+  const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kChildDeadline).count());
   int n;
   while ((n = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {
   }
@@ -877,7 +877,7 @@ TEST(TerminalConsoleEnd, StdExitGivesTheTerminalBack) {
   Child child(pid);
   pty.start_collecting();
   const std::optional<int> status = child.wait();
-  ASSERT_TRUE(status) << "the child did not end within " << CHILD_DEADLINE.count() << " s of std::exit: killed";
+  ASSERT_TRUE(status) << "the child did not end within " << kChildDeadline.count() << " s of std::exit: killed";
   ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status;
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   ASSERT_TRUE(pty.wait_output_end(release_bytes()));
@@ -929,10 +929,10 @@ TEST_P(TerminalConsoleSignalEnd, GivesTheTerminalBackAndEndsByTheSignal) {
   char note = 0;
   const bool going = readable_in_time(ready) && ::read(ready, &note, 1) == 1;
   ::close(ready);
-  ASSERT_TRUE(going) << "the child did not get going within " << CHILD_DEADLINE.count() << " s";
+  ASSERT_TRUE(going) << "the child did not get going within " << kChildDeadline.count() << " s";
   ::kill(pid, signal_number);
   const std::optional<int> status = child.wait();
-  ASSERT_TRUE(status) << "the child did not end within " << CHILD_DEADLINE.count() << " s of SIG"
+  ASSERT_TRUE(status) << "the child did not end within " << kChildDeadline.count() << " s of SIG"
                       << sigabbrev_np(signal_number) << ": killed";
   ASSERT_TRUE(pty.wait_output_end(release_bytes()));
   EXPECT_EQ(pty.output(), start_bytes() + sixteen_colour_draw(sample_frame()) + release_bytes());

@@ -24,21 +24,21 @@ TEST(CardText, AFieldTakesTheValuesItHoldsAndRefusesTheRestWithTheReason) {
   };
   const TestCard before{.sport = "Golf", .name = "Woods, Tiger", .year = 1997, .value = 12345};
   const Case cases[] = {
-      {&data::CAR_NAME,
+      {&data::kCarName,
        "Nicklaus, Jack",
        "",
        {.sport = "Golf", .name = "Nicklaus, Jack", .year = 1997, .value = 12345}},
-      {&data::CAR_NAME, "'=SUM(A1)", "", {.sport = "Golf", .name = "=SUM(A1)", .year = 1997, .value = 12345}},
-      {&data::CAR_YEAR, " 1986 ", "", {.sport = "Golf", .name = "Woods, Tiger", .year = 1986, .value = 12345}},
-      {&data::CAR_VALUE, "", "", {.sport = "Golf", .name = "Woods, Tiger", .year = 1997}},
-      {&data::CAR_NAME, "Abcdefghijklmnopqrstu", "21 characters, NAME holds 20", {}},
-      {&data::CAR_BRAND, "\xE2\x82\xAC", "U+20AC is not in code page 437", {}},
-      {&data::CAR_TEAM, "a\tb", "control character U+0009", {}},
-      {&data::CAR_TEAM, "\xC3", "not valid UTF-8", {}},
-      {&data::CAR_YEAR, "19x7", "\"19x7\" is not a number", {}},
-      {&data::CAR_YEAR, "1997.5", "\"1997.5\" is not a whole number", {}},
-      {&data::CAR_VALUE, "1.255", "\"1.255\" has more than 2 decimals", {}},
-      {&data::CAR_VALUE, "1000", "\"1000\" does not fit (-999.99 to 999.99)", {}},
+      {&data::kCarName, "'=SUM(A1)", "", {.sport = "Golf", .name = "=SUM(A1)", .year = 1997, .value = 12345}},
+      {&data::kCarYear, " 1986 ", "", {.sport = "Golf", .name = "Woods, Tiger", .year = 1986, .value = 12345}},
+      {&data::kCarValue, "", "", {.sport = "Golf", .name = "Woods, Tiger", .year = 1997}},
+      {&data::kCarName, "Abcdefghijklmnopqrstu", "21 characters, NAME holds 20", {}},
+      {&data::kCarBrand, "\xE2\x82\xAC", "U+20AC is not in code page 437", {}},
+      {&data::kCarTeam, "a\tb", "control character U+0009", {}},
+      {&data::kCarTeam, "\xC3", "not valid UTF-8", {}},
+      {&data::kCarYear, "19x7", "\"19x7\" is not a number", {}},
+      {&data::kCarYear, "1997.5", "\"1997.5\" is not a whole number", {}},
+      {&data::kCarValue, "1.255", "\"1.255\" has more than 2 decimals", {}},
+      {&data::kCarValue, "1000", "\"1000\" does not fit (-999.99 to 999.99)", {}},
   };
   for (const Case& c : cases) {
     data::CardRecord card = before.record();
@@ -49,7 +49,7 @@ TEST(CardText, AFieldTakesTheValuesItHoldsAndRefusesTheRestWithTheReason) {
       EXPECT_EQ(card.bytes, c.taken.record().bytes) << what;
       continue;
     }
-    EXPECT_EQ(fits.code(), VALUE_DOES_NOT_FIT) << what;
+    EXPECT_EQ(fits.code(), kValueDoesNotFit) << what;
     EXPECT_EQ(fits.text(), c.reason) << what;
     EXPECT_TRUE(std::string(fits.origin().file_name()).ends_with("transfer/card_text.cpp")) << what;
     EXPECT_EQ(card.bytes, before.record().bytes) << what;
@@ -57,8 +57,8 @@ TEST(CardText, AFieldTakesTheValuesItHoldsAndRefusesTheRestWithTheReason) {
 }
 
 TEST(CardText, ATextCutShortIsToldByTheLengthItWasReadWith) {
-  const base::Outcome cut = too_long_for(data::CAR_NAME, 2000);
-  EXPECT_EQ(cut.code(), VALUE_DOES_NOT_FIT);
+  const base::Outcome cut = too_long_for(data::kCarName, 2000);
+  EXPECT_EQ(cut.code(), kValueDoesNotFit);
   EXPECT_EQ(cut.text(), "2000 characters, NAME holds 20");
   EXPECT_TRUE(std::string(cut.origin().file_name()).ends_with("transfer/card_text_test.cpp"));
 }

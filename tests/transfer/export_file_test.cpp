@@ -50,7 +50,7 @@ class ExportFile : public ::testing::Test {
       data::CardRecord buffer;
       data::CardFile file(buffer, card_path_);
       file.open();
-      EXPECT_EQ(file.error_code(), data::NO_ERROR);
+      EXPECT_EQ(file.error_code(), data::kNoError);
       code = export_to(file, buffer, out_, by, stdout, err, {8, sort_dir_});
       EXPECT_FALSE(files.calls().empty());
     }
@@ -71,7 +71,7 @@ class ExportFile : public ::testing::Test {
 // directory that holds the name is synced; nothing else is synced or named
 // but the sort's file (in a key's order), whose name goes at once.
 TEST_F(ExportFile, TheNewFileIsSyncedThenTakesTheNameThenItsDirectoryIsSynced) {
-  for (const data::Key* by : {static_cast<const data::Key*>(nullptr), &data::CAR_BY_TEAM}) {
+  for (const data::Key* by : {static_cast<const data::Key*>(nullptr), &data::kCarByTeam}) {
     SCOPED_TRACE(by ? by->name : "record-number order");
     RecordedFileSystem files;
     std::string said;

@@ -130,15 +130,15 @@ class ImportCommit : public ::testing::Test {
   long calls = 0;
 };
 
-constexpr const char* WRITTEN_TOLD =
+constexpr const char* kWrittenTold =
     "grandstand: CARD: WRITTEN, MAY NOT BE DURABLE: the file holds 5 cards now; check it before repeating the change\n";
-constexpr const char* AS_IT_WAS_TOLD = "grandstand: cards.csv: no card added; the collection is as it was\n";
-constexpr const char* PENDING_TOLD =
+constexpr const char* kAsItWasTold = "grandstand: cards.csv: no card added; the collection is as it was\n";
+constexpr const char* kPendingTold =
     ": the change awaits recovery in its journal; keep a copy of both files, then start grandstand or run grandstand "
     "rebuild to finish it, and check again\n";
 
 // A commit that failed after which the card file would not open again.
-constexpr const char* COULD_NOT_TELL =
+constexpr const char* kCouldNotTell =
     "grandstand: cards.csv: whether its cards were added could not be told; run grandstand check\n";
 
 bool says(const ImportRun& r, const char* text) { return r.err.find(text) != std::string::npos; }
@@ -152,9 +152,9 @@ TEST_F(ImportCommit, AFailureAfterTheCommitTellsHowManyCardsTheFileHolds) {
     // The disk failed once: the rollback that follows it always finishes.
     EXPECT_FALSE(r.pending_at_report) << n << ": the stop reported before the batch was rolled back";
     EXPECT_FALSE(r.pending_after) << n << ": " << r.err;
-    EXPECT_FALSE(says(r, PENDING_TOLD)) << n << ": " << r.err;
+    EXPECT_FALSE(says(r, kPendingTold)) << n << ": " << r.err;
     const int cards = cards_in(path);
-    const bool told = says(r, WRITTEN_TOLD);
+    const bool told = says(r, kWrittenTold);
     if (cards == 5 && r.stop == -1 && r.code == 0) {
       EXPECT_EQ(n, calls) << "only the look at the file after a finished commit may fail unnoticed";
       continue;
@@ -168,10 +168,10 @@ TEST_F(ImportCommit, AFailureAfterTheCommitTellsHowManyCardsTheFileHolds) {
     } else {
       EXPECT_EQ(cards, 3) << n;
       EXPECT_FALSE(told) << n;
-      EXPECT_TRUE(r.stop == base::FATAL_EXIT_CODE || r.code != 0) << n;
+      EXPECT_TRUE(r.stop == base::kFatalExitCode || r.code != 0) << n;
       // A stop says after its report that nothing was added.
-      if (r.stop == base::FATAL_EXIT_CODE) {
-        EXPECT_TRUE(says(r, AS_IT_WAS_TOLD)) << n << ": " << r.err;
+      if (r.stop == base::kFatalExitCode) {
+        EXPECT_TRUE(says(r, kAsItWasTold)) << n << ": " << r.err;
       }
     }
   }
@@ -185,14 +185,14 @@ TEST_F(ImportCommit, ADiskThatFailsForGoodLeavesNoChangePendingUntold) {
     const ImportRun r = import_with_fault(path, csv, n, /*for_good=*/true);
     ASSERT_TRUE(r.injected) << n;
     // What the import says of the journal is what the journal holds.
-    EXPECT_EQ(says(r, PENDING_TOLD), r.pending_after) << n << ": " << r.err;
+    EXPECT_EQ(says(r, kPendingTold), r.pending_after) << n << ": " << r.err;
     pending_told += r.pending_after ? 1 : 0;
     // With the disk mended the next opening puts the journal back.
     const int cards = cards_in(path);
     EXPECT_FALSE(journal_holds_change(path)) << n;
     // Every outcome is told, and what is told is true.
-    const bool as_it_was = says(r, AS_IT_WAS_TOLD), untold = says(r, COULD_NOT_TELL);
-    const bool written = says(r, WRITTEN_TOLD) || (r.code == 0 && r.stop == -1);
+    const bool as_it_was = says(r, kAsItWasTold), untold = says(r, kCouldNotTell);
+    const bool written = says(r, kWrittenTold) || (r.code == 0 && r.stop == -1);
     EXPECT_EQ(as_it_was + untold + written + r.pending_after, 1) << n << ": " << r.err;
     EXPECT_TRUE(!(as_it_was || r.pending_after) || cards == 3) << n << ": " << cards << " cards; " << r.err;
     EXPECT_TRUE(!written || cards == 5) << n << ": " << cards << " cards; " << r.err;

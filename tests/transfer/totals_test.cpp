@@ -72,12 +72,12 @@ struct Expected {
 // The groups of `field` over `cards`: text folded, numbers as numbers; a
 // blank text or a zero is no group (std::nullopt).
 std::optional<std::variant<std::int64_t, std::string>> group_of(const TestCard& c, const Field& field) {
-  if (&field == &CAR_YEAR) return c.year == 0 ? std::nullopt : std::optional<std::variant<std::int64_t, std::string>>(c.year);
-  if (&field == &CAR_VALUE) return c.value == 0 ? std::nullopt : std::optional<std::variant<std::int64_t, std::string>>(c.value);
-  const std::string& text = &field == &CAR_SPORT ? c.sport
-                            : &field == &CAR_NAME ? c.name
-                            : &field == &CAR_TEAM ? c.team
-                            : &field == &CAR_POSITION ? c.position
+  if (&field == &kCarYear) return c.year == 0 ? std::nullopt : std::optional<std::variant<std::int64_t, std::string>>(c.year);
+  if (&field == &kCarValue) return c.value == 0 ? std::nullopt : std::optional<std::variant<std::int64_t, std::string>>(c.value);
+  const std::string& text = &field == &kCarSport ? c.sport
+                            : &field == &kCarName ? c.name
+                            : &field == &kCarTeam ? c.team
+                            : &field == &kCarPosition ? c.position
                                                       : c.brand;
   const std::string key = folded(text);
   if (key.empty()) return std::nullopt;
@@ -85,12 +85,12 @@ std::optional<std::variant<std::int64_t, std::string>> group_of(const TestCard& 
 }
 
 std::string header_of(const TestCard& c, const Field& field) {
-  if (&field == &CAR_YEAR) return std::to_string(c.year);
-  if (&field == &CAR_VALUE) return hundredths(c.value);
-  return trimmed(&field == &CAR_SPORT ? c.sport
-                 : &field == &CAR_NAME ? c.name
-                 : &field == &CAR_TEAM ? c.team
-                 : &field == &CAR_POSITION ? c.position
+  if (&field == &kCarYear) return std::to_string(c.year);
+  if (&field == &kCarValue) return hundredths(c.value);
+  return trimmed(&field == &kCarSport ? c.sport
+                 : &field == &kCarName ? c.name
+                 : &field == &kCarTeam ? c.team
+                 : &field == &kCarPosition ? c.position
                                            : c.brand);
 }
 
@@ -128,7 +128,7 @@ TEST(Totals, EveryKeysGroupsAddUpAsTheCardsDo) {
   std::int64_t all_units = 0;
   for (const TestCard& card : cards) all_units += card.value;
   ASSERT_GT(all_units, 100000) << "the sums must pass 1000.00";
-  for (const Key* key : CARD_KEYS) {
+  for (const Key* key : kCardKeys) {
     const Field& field = *key->component;
     std::map<std::variant<std::int64_t, std::string>, Expected> expected;
     Expected left_out;
@@ -182,14 +182,14 @@ TEST(Totals, TheTableAndTheCsvByteForByte) {
        "CARDS    VALUE\n"
        "    5  1998.78\n",
        "CARDS,VALUE\r\n5,1998.78\r\n"},
-      {&CAR_BY_SPORT,
+      {&kCarBySport,
        "SPORT     CARDS    VALUE\n"
        "baseball      3  1999.98\n"
        "Golf          1    -1.25\n"
        "(none)        1     0.05\n"
        "TOTAL         5  1998.78\n",
        "SPORT,CARDS,VALUE\r\nbaseball,3,1999.98\r\nGolf,1,-1.25\r\n,1,0.05\r\n"},
-      {&CAR_BY_NAME,
+      {&kCarByName,
        "NAME        CARDS    VALUE\n"
        "aaron           1   999.99\n"
        "Amy             1    -1.25\n"
@@ -198,14 +198,14 @@ TEST(Totals, TheTableAndTheCsvByteForByte) {
        "Zero            1     0.00\n"
        "TOTAL           5  1998.78\n",
        "NAME,CARDS,VALUE\r\naaron,1,999.99\r\nAmy,1,-1.25\r\nBlank,1,0.05\r\n\"Ruth, Babe\",1,999.99\r\nZero,1,0.00\r\n"},
-      {&CAR_BY_YEAR,
+      {&kCarByYear,
        "YEAR    CARDS    VALUE\n"
        "  1933      3  1999.98\n"
        "  1990      1    -1.25\n"
        "(none)      1     0.05\n"
        "TOTAL       5  1998.78\n",
        "YEAR,CARDS,VALUE\r\n1933,3,1999.98\r\n1990,1,-1.25\r\n,1,0.05\r\n"},
-      {&CAR_BY_VALUE,
+      {&kCarByValue,
        "VALUE   CARDS    VALUE\n"
        " -1.25      1    -1.25\n"
        "  0.05      1     0.05\n"
@@ -234,9 +234,9 @@ TEST(Totals, AmountsHaveEveryDigitTheSumNeeds) {
 
 TEST(Totals, AnEmptyCollectionHasNoGroups) {
   Collection c({});
-  const Totals t = sum_cards(c.file, c.buffer, &CAR_BY_TEAM);
-  EXPECT_EQ(totals_table(t, &CAR_BY_TEAM), "TEAM   CARDS  VALUE\nTOTAL      0   0.00\n");
-  EXPECT_EQ(totals_csv(t, &CAR_BY_TEAM), "TEAM,CARDS,VALUE\r\n");
+  const Totals t = sum_cards(c.file, c.buffer, &kCarByTeam);
+  EXPECT_EQ(totals_table(t, &kCarByTeam), "TEAM   CARDS  VALUE\nTOTAL      0   0.00\n");
+  EXPECT_EQ(totals_csv(t, &kCarByTeam), "TEAM,CARDS,VALUE\r\n");
 }
 
 // A card the record-number walk cannot reach (a number of 0 or below) is
@@ -259,7 +259,7 @@ TEST(Totals, ACardOutOfRangeIsNotLeftOutUnsaid) {
         CardRecord buffer;
         CardFile file(buffer, path);
         file.open();
-        for (const Key* by : {static_cast<const Key*>(nullptr), &CAR_BY_TEAM}) {
+        for (const Key* by : {static_cast<const Key*>(nullptr), &kCarByTeam}) {
           code = export_it ? export_to(file, buffer, "", by, out_stream, err_stream)
                            : totals_to(file, buffer, by, false, out_stream, err_stream);
           EXPECT_EQ(code, 1) << number << (export_it ? ": export" : ": totals");

@@ -114,7 +114,7 @@ class Collection {
 // letters and symbols, negative and zero values, blank fields, equal keys
 // in different letter case, the widest texts and the largest numbers.
 // Each row: sport, name, team, position, year, brand, value.
-const std::vector<TestCard> AWKWARD = {
+const std::vector<TestCard> kAwkward = {
     {"Baseball", "Ruth, Babe", "Yankees", "OF", 1933, "Goudey", 1250},
     {"golf", "He said \"hi\"", "", "", 0, "", 0},
     {"Hockey", "  Leading", "Bruins", "C", -5, "O-Pee-Chee", -125},
@@ -124,7 +124,7 @@ const std::vector<TestCard> AWKWARD = {
     {"Baseball", "Abcdefghijklmnopqrst", "A,B", "\"", -99999, "Topps", 1},
 };
 
-const char* AWKWARD_CSV =
+const char* kAwkwardCsv =
     "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\r\n"
     "Baseball,\"Ruth, Babe\",Yankees,OF,1933,Goudey,12.50\r\n"
     "Hockey,\"  Leading\",Bruins,C,-5,O-Pee-Chee,-1.25\r\n"
@@ -135,11 +135,11 @@ const char* AWKWARD_CSV =
 
 TEST(Transfer, RoundTripGivesTheSameBytesAndTheSameCards) {
   Collection original;
-  for (const TestCard& c : AWKWARD) original.add(c.record());
+  for (const TestCard& c : kAwkward) original.add(c.record());
   original.file.get(2);  // a gap in the record numbers
   original.file.remove();
   const std::string csv = original.export_csv();
-  EXPECT_EQ(csv, AWKWARD_CSV);
+  EXPECT_EQ(csv, kAwkwardCsv);
 
   Collection copy;
   const Outcome o = copy.import(csv);
@@ -159,25 +159,25 @@ TEST(Transfer, ExportWithoutAKeyIsInCardNumberOrderAndAFreedNumberIsReused) {
   c.file.remove();
   c.add(TestCard{.sport = "Golf", .name = "Fourth"}.record());
   EXPECT_EQ(c.file.current_record(), 2);
-  EXPECT_EQ(c.export_csv(), std::string(CSV_HEADER) + "\r\nGolf,First,,,,,\r\nGolf,Fourth,,,,,\r\nGolf,Third,,,,,\r\n");
+  EXPECT_EQ(c.export_csv(), std::string(kCsvHeader) + "\r\nGolf,First,,,,,\r\nGolf,Fourth,,,,,\r\nGolf,Third,,,,,\r\n");
 }
 
 TEST(Transfer, ExportByAFieldFollowsItsKeyThenTheCardsItLeavesOut) {
   Collection c;
-  for (const TestCard& card : AWKWARD) c.add(card.record());
-  // The rows in the order of the given cards (1-based, as AWKWARD lists them).
+  for (const TestCard& card : kAwkward) c.add(card.record());
+  // The rows in the order of the given cards (1-based, as kAwkward lists them).
   auto rows = [](std::initializer_list<int> order) {
-    std::string csv = std::string(CSV_HEADER) + "\r\n";
-    for (int n : order) append_card_row(csv, AWKWARD[static_cast<std::size_t>(n - 1)].record());
+    std::string csv = std::string(kCsvHeader) + "\r\n";
+    for (int n : order) append_card_row(csv, kAwkward[static_cast<std::size_t>(n - 1)].record());
     return csv;
   };
   // By team: case folded (Yankees and yankees equal, by record number),
   // then the cards with no team (2 and 6) by record number.
-  EXPECT_EQ(c.export_csv(&CAR_BY_TEAM), rows({7, 3, 4, 1, 5, 2, 6}));
+  EXPECT_EQ(c.export_csv(&kCarByTeam), rows({7, 3, 4, 1, 5, 2, 6}));
   // By value: negative values first; the zero values (2 and 6) last.
-  EXPECT_EQ(c.export_csv(&CAR_BY_VALUE), rows({5, 3, 7, 1, 4, 2, 6}));
+  EXPECT_EQ(c.export_csv(&kCarByValue), rows({5, 3, 7, 1, 4, 2, 6}));
   // By sport: BASEBALL and Baseball are one value, in record-number order.
-  EXPECT_EQ(c.export_csv(&CAR_BY_SPORT), rows({1, 5, 7, 2, 3, 4, 6}));
+  EXPECT_EQ(c.export_csv(&kCarBySport), rows({1, 5, 7, 2, 3, 4, 6}));
 }
 
 // `count` cards drawn from few values of each field, so that every key has
@@ -224,7 +224,7 @@ TEST(Transfer, TheSortedExportGivesTheWalksBytesForEveryFieldAndRunSize) {
   // One card a run, a few, a run size that does not divide the count, one
   // run exactly (no temporary file), more than every card.
   for (const std::size_t run_cards : {1u, 2u, 5u, 64u, 258u, 10000u}) {
-    for (const Key* key : CARD_KEYS) {
+    for (const Key* key : kCardKeys) {
       const std::string walk = c.walk_csv(*key);
       EXPECT_EQ(c.export_csv(key, {run_cards, temp}), walk) << key->name << ", runs of " << run_cards;
     }
@@ -282,7 +282,7 @@ TEST(Transfer, ASortThatCannotWriteItsTemporaryFileFailsAndLeavesNothing) {
   };
   Collection c;
   add_many(c, 120);
-  const std::string walk = c.walk_csv(CAR_BY_TEAM);
+  const std::string walk = c.walk_csv(kCarByTeam);
   for (const SortPlace& p : places) {
     const std::string place = p.make(c.dir);
     const std::string out = c.dir.file("out.csv");
@@ -292,7 +292,7 @@ TEST(Transfer, ASortThatCannotWriteItsTemporaryFileFailsAndLeavesNothing) {
     int code = -1;
     {
       std::unique_ptr<FileSizeLimit> limit = p.file_limit ? std::make_unique<FileSizeLimit>(p.file_limit) : nullptr;
-      code = export_to(c.file, c.buffer, out, &CAR_BY_TEAM, stdout, err_stream, {p.run_cards, place});
+      code = export_to(c.file, c.buffer, out, &kCarByTeam, stdout, err_stream, {p.run_cards, place});
     }
     std::fclose(err_stream);
     const std::string message(err, err_size);
@@ -334,7 +334,7 @@ TEST(Transfer, AFatalReadHalfWayRemovesThePartialOutputAndLeavesNoTemporaryFile)
       CardFile file(buffer, dir.file("CARD.DAT"), std::make_unique<SqliteDriver>(gs::testing::faulty_vfs_name()));
       file.open();
       gs::testing::fail_call(n);
-      code = export_to(file, buffer, out, &CAR_BY_NAME, stdout, stderr, {16, temp});
+      code = export_to(file, buffer, out, &kCarByName, stdout, stderr, {16, temp});
     });
   };
   int code = -1;
@@ -344,7 +344,7 @@ TEST(Transfer, AFatalReadHalfWayRemovesThePartialOutputAndLeavesNoTemporaryFile)
   const std::string whole = gs::testing::read_file(out);
   ASSERT_GT(calls, 10);
   code = -1;
-  EXPECT_EQ(run(calls / 2, code), base::FATAL_EXIT_CODE);
+  EXPECT_EQ(run(calls / 2, code), base::kFatalExitCode);
   EXPECT_TRUE(gs::testing::fault_injected());
   gs::testing::fail_call(0);
   base::set_error_log_path(log);
@@ -407,7 +407,7 @@ TEST(Transfer, FormulaLikeTextIsExportedAsTextAndComesBackExactly) {
       {"a=b", "a=b"},        {"'", "'"},
   };
   Collection c;
-  std::string expected = std::string(CSV_HEADER) + "\r\n";
+  std::string expected = std::string(kCsvHeader) + "\r\n";
   for (const Case& k : cases) {
     c.add(TestCard{.sport = "=cmd", .name = k.name, .team = "-", .year = -5, .value = -125}.record());
     expected += "'=cmd," + k.cell + ",'-,,-5,,-1.25\r\n";
@@ -430,13 +430,13 @@ struct BadInput {
 
 const std::string H = "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n";
 const std::string P = "grandstand: cards.csv, ";
-const std::string ONE = "grandstand: cards.csv: 1 bad row; no card added\n";
-const std::string UNKNOWN =
+const std::string kOne = "grandstand: cards.csv: 1 bad row; no card added\n";
+const std::string kUnknown =
     "grandstand: cards.csv: no card added; to import without such a column give --ignore-column NAME, or "
     "--ignore-unknown-columns for all of them\n";
 // A text longer than the reader keeps of a field, in UTF-8 characters of
 // two bytes each, its trailing blanks inside the quotes.
-const std::string LONG_TEXT = [] {
+const std::string kLongText = [] {
   std::string t;
   for (int i = 0; i < 3000; ++i) t += "\xC3\xBC";  // u-umlaut
   return "\"" + t + "   \"";
@@ -444,41 +444,41 @@ const std::string LONG_TEXT = [] {
 
 std::vector<BadInput> bad_inputs() {
   std::vector<BadInput> cases = {
-      {"too many decimals", H + "Golf,A,,,,,1.255\n", P + "line 2, column 7 (VALUE): \"1.255\" has more than 2 decimals\n" + ONE},
-      {"year too large", H + "Golf,A,,,123456,,\n", P + "line 2, column 5 (YEAR): \"123456\" does not fit (-99999 to 99999)\n" + ONE},
-      {"value too large", H + "Golf,A,,,,,-1000\n", P + "line 2, column 7 (VALUE): \"-1000\" does not fit (-999.99 to 999.99)\n" + ONE},
-      {"year with a fraction", H + "Golf,A,,,1987.5,,\n", P + "line 2, column 5 (YEAR): \"1987.5\" is not a whole number\n" + ONE},
-      {"not a number", H + "Golf,A,,,19x7,,\n", P + "line 2, column 5 (YEAR): \"19x7\" is not a number\n" + ONE},
-      {"a sign alone", H + "Golf,A,,,,,-\n", P + "line 2, column 7 (VALUE): \"-\" is not a number\n" + ONE},
-      {"a minus after the digits", H + "Golf,A,,,,,5-\n", P + "line 2, column 7 (VALUE): \"5-\" is not a number\n" + ONE},
-      {"a minus inside", H + "Golf,A,,,1-2,,\n", P + "line 2, column 5 (YEAR): \"1-2\" is not a number\n" + ONE},
-      {"a blank after the sign", H + "Golf,A,,,,,- 5\n", P + "line 2, column 7 (VALUE): \"- 5\" is not a number\n" + ONE},
-      {"two signs", H + "Golf,A,,,+-5,,\n", P + "line 2, column 5 (YEAR): \"+-5\" is not a number\n" + ONE},
-      {"two points", H + "Golf,A,,,,,1.2.3\n", P + "line 2, column 7 (VALUE): \"1.2.3\" is not a number\n" + ONE},
+      {"too many decimals", H + "Golf,A,,,,,1.255\n", P + "line 2, column 7 (VALUE): \"1.255\" has more than 2 decimals\n" + kOne},
+      {"year too large", H + "Golf,A,,,123456,,\n", P + "line 2, column 5 (YEAR): \"123456\" does not fit (-99999 to 99999)\n" + kOne},
+      {"value too large", H + "Golf,A,,,,,-1000\n", P + "line 2, column 7 (VALUE): \"-1000\" does not fit (-999.99 to 999.99)\n" + kOne},
+      {"year with a fraction", H + "Golf,A,,,1987.5,,\n", P + "line 2, column 5 (YEAR): \"1987.5\" is not a whole number\n" + kOne},
+      {"not a number", H + "Golf,A,,,19x7,,\n", P + "line 2, column 5 (YEAR): \"19x7\" is not a number\n" + kOne},
+      {"a sign alone", H + "Golf,A,,,,,-\n", P + "line 2, column 7 (VALUE): \"-\" is not a number\n" + kOne},
+      {"a minus after the digits", H + "Golf,A,,,,,5-\n", P + "line 2, column 7 (VALUE): \"5-\" is not a number\n" + kOne},
+      {"a minus inside", H + "Golf,A,,,1-2,,\n", P + "line 2, column 5 (YEAR): \"1-2\" is not a number\n" + kOne},
+      {"a blank after the sign", H + "Golf,A,,,,,- 5\n", P + "line 2, column 7 (VALUE): \"- 5\" is not a number\n" + kOne},
+      {"two signs", H + "Golf,A,,,+-5,,\n", P + "line 2, column 5 (YEAR): \"+-5\" is not a number\n" + kOne},
+      {"two points", H + "Golf,A,,,,,1.2.3\n", P + "line 2, column 7 (VALUE): \"1.2.3\" is not a number\n" + kOne},
       {"a number beyond 64 bits", H + "Golf,A,,,123456789012345678901234567890,,\n",
-       P + "line 2, column 5 (YEAR): \"123456789012345678901234567890\" does not fit (-99999 to 99999)\n" + ONE},
+       P + "line 2, column 5 (YEAR): \"123456789012345678901234567890\" does not fit (-99999 to 99999)\n" + kOne},
       {"a value beyond 64 bits, with decimals", H + "Golf,A,,,,,-99999999999999999999.5\n",
-       P + "line 2, column 7 (VALUE): \"-99999999999999999999.5\" does not fit (-999.99 to 999.99)\n" + ONE},
-      {"text too long", H + "Golf,Abcdefghijklmnopqrstu,,,,,\n", P + "line 2, column 2 (NAME): 21 characters, NAME holds 20\n" + ONE},
-      {"not in code page 437", H + "Golf,A,,,,\xE2\x82\xAC,\n", P + "line 2, column 6 (BRAND): U+20AC is not in code page 437\n" + ONE},
-      {"control character", H + "\"Go\tlf\",A,,,,,\n", P + "line 2, column 1 (SPORT): control character U+0009\n" + ONE},
-      {"not UTF-8", H + "Golf,\xC3(,,,,,\n", P + "line 2, column 2 (NAME): not valid UTF-8\n" + ONE},
-      {"too few fields", H + "Golf,A\n", P + "line 2: 2 fields, the first row has 7\n" + ONE},
-      {"too many fields", H + "Golf,A,,,,,,x\n", P + "line 2: 8 fields, the first row has 7\n" + ONE},
-      {"a quote inside", H + "Go\"lf,A,,,,,\n", P + "line 2, column 1 (SPORT): a quote inside an unquoted field\n" + ONE},
-      {"text after the quote", H + "Golf,\"A\"x,,,,,\n", P + "line 2, column 2 (NAME): text after the closing quote\n" + ONE},
-      {"quote not closed", H + "Golf,A,,,,,\n\"Golf,B,,,,,\n", P + "line 3, column 1 (SPORT): a quoted field is not closed\n" + ONE},
+       P + "line 2, column 7 (VALUE): \"-99999999999999999999.5\" does not fit (-999.99 to 999.99)\n" + kOne},
+      {"text too long", H + "Golf,Abcdefghijklmnopqrstu,,,,,\n", P + "line 2, column 2 (NAME): 21 characters, NAME holds 20\n" + kOne},
+      {"not in code page 437", H + "Golf,A,,,,\xE2\x82\xAC,\n", P + "line 2, column 6 (BRAND): U+20AC is not in code page 437\n" + kOne},
+      {"control character", H + "\"Go\tlf\",A,,,,,\n", P + "line 2, column 1 (SPORT): control character U+0009\n" + kOne},
+      {"not UTF-8", H + "Golf,\xC3(,,,,,\n", P + "line 2, column 2 (NAME): not valid UTF-8\n" + kOne},
+      {"too few fields", H + "Golf,A\n", P + "line 2: 2 fields, the first row has 7\n" + kOne},
+      {"too many fields", H + "Golf,A,,,,,,x\n", P + "line 2: 8 fields, the first row has 7\n" + kOne},
+      {"a quote inside", H + "Go\"lf,A,,,,,\n", P + "line 2, column 1 (SPORT): a quote inside an unquoted field\n" + kOne},
+      {"text after the quote", H + "Golf,\"A\"x,,,,,\n", P + "line 2, column 2 (NAME): text after the closing quote\n" + kOne},
+      {"quote not closed", H + "Golf,A,,,,,\n\"Golf,B,,,,,\n", P + "line 3, column 1 (SPORT): a quoted field is not closed\n" + kOne},
       {"good rows are not added either", H + "Golf,A,,,,,\nGolf,B,,,,,1.001\nGolf,C,,,,,\n",
-       P + "line 3, column 7 (VALUE): \"1.001\" has more than 2 decimals\n" + ONE},
+       P + "line 3, column 7 (VALUE): \"1.001\" has more than 2 decimals\n" + kOne},
       {"every bad row, lines counted across quoted line ends", H + "Golf,\"two\nlines\",,,,,\nGolf,A,,,,,\nGolf,A,,,x,,9999\n",
        P + "line 2, column 2 (NAME): control character U+000A\n" + P + "line 5, column 5 (YEAR): \"x\" is not a number\n" + P +
            "line 5, column 7 (VALUE): \"9999\" does not fit (-999.99 to 999.99)\n" +
            "grandstand: cards.csv: 2 bad rows; no card added\n"},
       {"a field named twice", "SPORT,Name,sport\nGolf,A,B\n", P + "line 1, column 3 (SPORT): the field is named twice\n"},
       {"text far too long", H + "Golf," + std::string(5000, 'x') + ",,,,,\n",
-       P + "line 2, column 2 (NAME): 5000 characters, NAME holds 20\n" + ONE},
-      {"text far too long, in characters of two bytes", H + "Golf," + LONG_TEXT + ",,,,,\n",
-       P + "line 2, column 2 (NAME): 3000 characters, NAME holds 20\n" + ONE},
+       P + "line 2, column 2 (NAME): 5000 characters, NAME holds 20\n" + kOne},
+      {"text far too long, in characters of two bytes", H + "Golf," + kLongText + ",,,,,\n",
+       P + "line 2, column 2 (NAME): 3000 characters, NAME holds 20\n" + kOne},
       {"no field named, every column ignored", "a,b\nGolf,A\n",
        "grandstand: cards.csv: column 1 \"a\" is not a card field; it is ignored\n"
        "grandstand: cards.csv: column 2 \"b\" is not a card field; it is ignored\n" +
@@ -487,31 +487,31 @@ std::vector<BadInput> bad_inputs() {
       {"no field named", "a,b\nGolf,A\n",
        P + "line 1, column 1: \"a\" is not a card field; the nearest is NAME\n" + P +
            "line 1, column 2: \"b\" is not a card field; the nearest is BRAND\n" + P +
-           "line 1: the first row names none of the fields SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n" + UNKNOWN},
+           "line 1: the first row names none of the fields SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n" + kUnknown},
       {"a header typo", "SPORTS,NAME,TEAM\nGolf,A,B\n",
-       P + "line 1, column 1: \"SPORTS\" is not a card field; the nearest is SPORT\n" + UNKNOWN},
+       P + "line 1, column 1: \"SPORTS\" is not a card field; the nearest is SPORT\n" + kUnknown},
       {"a column without a name, and one ignored by name", "Sport,Notes,,Name\nGolf,x,,A\n",
        "grandstand: cards.csv: column 2 \"Notes\" is not a card field; it is ignored\n" + P +
-           "line 1, column 3: the column has no name\n" + UNKNOWN,
+           "line 1, column 3: the column has no name\n" + kUnknown,
        {.names = {"notes"}, .all_unknown = false}},
       {"an empty file", "", "grandstand: cards.csv: the file is empty; its first row must name the columns\n"},
   };
   // More bad rows than are listed.
   BadInput many{"more errors than are listed", H, ""};
-  for (int i = 0; i < MAX_LISTED_ERRORS + 2; ++i) {
+  for (int i = 0; i < kMaxListedErrors + 2; ++i) {
     many.csv += "Golf,A\n";
-    if (i < MAX_LISTED_ERRORS) many.err += P + "line " + std::to_string(i + 2) + ": 2 fields, the first row has 7\n";
+    if (i < kMaxListedErrors) many.err += P + "line " + std::to_string(i + 2) + ": 2 fields, the first row has 7\n";
   }
   many.err += "grandstand: cards.csv: 2 more errors not listed\n";
-  many.err += "grandstand: cards.csv: " + std::to_string(MAX_LISTED_ERRORS + 2) + " bad rows; no card added\n";
+  many.err += "grandstand: cards.csv: " + std::to_string(kMaxListedErrors + 2) + " bad rows; no card added\n";
   cases.push_back(many);
   return cases;
 }
 
 TEST(Transfer, EveryBadInputIsNamedAndLeavesTheCollectionUnchanged) {
   Collection c;
-  c.add(AWKWARD[0].record());
-  c.add(AWKWARD[2].record());
+  c.add(kAwkward[0].record());
+  c.add(kAwkward[2].record());
   const std::string before = c.export_csv();
   for (const BadInput& bad : bad_inputs()) {
     const Outcome o = c.import(bad.csv, "cards.csv", bad.ignored);
@@ -529,10 +529,10 @@ TEST(Transfer, EveryBadInputIsNamedAndLeavesTheCollectionUnchanged) {
 
 TEST(Transfer, AnUnknownColumnIsTakenForTheFieldItMostResembles) {
   const std::pair<const char*, const Field*> cases[] = {
-      {"SPORTS", &CAR_SPORT},  {"sprot", &CAR_SPORT}, {"Nmae", &CAR_NAME},       {"NAMES", &CAR_NAME},
-      {"teams", &CAR_TEAM},    {"POS", &CAR_POSITION}, {"Positon", &CAR_POSITION}, {"YR", &CAR_YEAR},
-      {"Years", &CAR_YEAR},    {"brnd", &CAR_BRAND},  {"VALEU", &CAR_VALUE},     {"Value$", &CAR_VALUE},
-      {"a", &CAR_NAME},  // three letters from NAME, TEAM or YEAR: the first of them
+      {"SPORTS", &kCarSport},  {"sprot", &kCarSport}, {"Nmae", &kCarName},       {"NAMES", &kCarName},
+      {"teams", &kCarTeam},    {"POS", &kCarPosition}, {"Positon", &kCarPosition}, {"YR", &kCarYear},
+      {"Years", &kCarYear},    {"brnd", &kCarBrand},  {"VALEU", &kCarValue},     {"Value$", &kCarValue},
+      {"a", &kCarName},  // three letters from NAME, TEAM or YEAR: the first of them
       {"", nullptr},
   };
   for (const auto& [column, field] : cases) EXPECT_EQ(nearest_field(column), field) << column;
@@ -544,7 +544,7 @@ TEST(Transfer, AColumnIgnoredByNameOrAsUnknownIsPassedOverAndTheRestImported) {
   const Outcome none = refused.import(csv, "cards.csv", {.names = {"sports"}, .all_unknown = false});
   EXPECT_EQ(none.code, 1) << "Notes is not ignored";
   EXPECT_EQ(none.err, "grandstand: cards.csv: column 1 \"SPORTS\" is not a card field; it is ignored\n" + P +
-                          "line 1, column 3: \"Notes\" is not a card field; the nearest is NAME\n" + UNKNOWN);
+                          "line 1, column 3: \"Notes\" is not a card field; the nearest is NAME\n" + kUnknown);
   EXPECT_TRUE(refused.cards().empty());
   const std::string told =
       "grandstand: cards.csv: column 1 \"SPORTS\" is not a card field; it is ignored\n"
@@ -577,7 +577,7 @@ TEST(Transfer, AnExportThatMissesACardFailsAndSaysWhich) {
        "card -9223372036854775808 could not be read"},
   };
   for (const Case& c : cases) {
-    for (const Key* by : {static_cast<const Key*>(nullptr), &CAR_BY_NAME}) {
+    for (const Key* by : {static_cast<const Key*>(nullptr), &kCarByName}) {
       TempDir dir;
       const std::string path = dir.file("CARD.DAT"), out = dir.file("out.csv");
       gs::testing::make_card_file(path, 58);
@@ -624,7 +624,7 @@ std::string written_to(const std::function<void(std::FILE*)>& write) {
 // fail and say how many are missing, as they do for a card the walk cannot
 // reach; the totals give nothing, the export leaves the old file as it was.
 TEST(Transfer, ExportAndTotalsMeetEveryCardTheFileCounts) {
-  constexpr int CARDS = 1500;
+  constexpr int kCards = 1500;
   struct Case {
     const char* what;
     std::function<void(const std::string&)> damage;
@@ -646,7 +646,7 @@ TEST(Transfer, ExportAndTotalsMeetEveryCardTheFileCounts) {
   for (const Case& c : cases) {
     TempDir dir;
     const std::string path = dir.file("CARD.DAT"), out = dir.file("out.csv");
-    gs::testing::make_card_file(path, CARDS);
+    gs::testing::make_card_file(path, kCards);
     ASSERT_GT(gs::testing::pages_of(path), 64u);
     c.damage(path);
     CardRecord buffer;
@@ -656,14 +656,14 @@ TEST(Transfer, ExportAndTotalsMeetEveryCardTheFileCounts) {
     std::int64_t held = 0;
     std::vector<std::int64_t> unread;
     file.cards_not_read(0, held, unread);
-    const std::int64_t gone = CARDS - held;
+    const std::int64_t gone = kCards - held;
     const std::string told =
         "grandstand: " + path + ": " +
         (c.missing ? "the card table holds " + std::to_string(held) + " cards, the file counts 1500: " +
                          std::to_string(gone) + (gone == 1 ? " card is missing" : " cards are missing")
                    : std::string("the file holds 1500 cards, 1499 could be read; card 0 could not be read")) +
         "; run grandstand check\n";
-    for (const Key* by : {static_cast<const Key*>(nullptr), &CAR_BY_SPORT}) {
+    for (const Key* by : {static_cast<const Key*>(nullptr), &kCarBySport}) {
       const std::string name = std::string(c.what) + (by ? " by sport" : "");
       gs::testing::write_file(out, "the old export\n");
       int code = -1;

@@ -15,18 +15,18 @@
 namespace gs::testing {
 namespace {
 
-constexpr long KEYS_PER_SEED = 10'000;
+constexpr long kKeysPerSeed = 10'000;
 
 class WholeProgram : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(WholeProgram, RandomKeysFromStartUpKeepTheListsAndTheFileRight) {
   ProgramDriver driver(GetParam());
-  ASSERT_TRUE(driver.run(KEYS_PER_SEED)) << driver.failure();
+  ASSERT_TRUE(driver.run(kKeysPerSeed)) << driver.failure();
   const DriverStats& s = driver.stats();
-  EXPECT_EQ(s.keys, KEYS_PER_SEED);
+  EXPECT_EQ(s.keys, kKeysPerSeed);
   // Every screen was reached and every way through the form was taken.
   for (int v = 0; v < 7; ++v) EXPECT_GT(s.browse_waits[v], 0) << "browse " << v;
-  EXPECT_GT(s.browse_checks, KEYS_PER_SEED / 4);
+  EXPECT_GT(s.browse_checks, kKeysPerSeed / 4);
   EXPECT_GT(s.main_waits, 0);
   EXPECT_GT(s.reports_waits, 0);
   EXPECT_GT(s.help_waits, 0);
@@ -48,15 +48,15 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WholeProgram, ::testing::Values(1u, 2u, 3u, 2026
 
 // A collection of thousands of cards, so that every key's b-tree has more
 // than one level and the pages, the locator and the reports cross them.
-constexpr int LARGE_COLLECTION = 5'000;
-constexpr long LARGE_KEYS = 1'200;
+constexpr int kLargeCollection = 5'000;
+constexpr long kLargeKeys = 1'200;
 
 TEST(WholeProgramLarge, ThousandsOfCardsKeepTheListsAndTheFileRight) {
-  ProgramDriver driver(77, LARGE_COLLECTION);
-  ASSERT_TRUE(driver.run(LARGE_KEYS)) << driver.failure();
+  ProgramDriver driver(77, kLargeCollection);
+  ASSERT_TRUE(driver.run(kLargeKeys)) << driver.failure();
   const DriverStats& s = driver.stats();
-  EXPECT_EQ(s.keys, LARGE_KEYS);
-  EXPECT_GT(s.browse_checks, LARGE_KEYS / 4);
+  EXPECT_EQ(s.keys, kLargeKeys);
+  EXPECT_GT(s.browse_checks, kLargeKeys / 4);
   for (int a = 1; a <= 3; ++a) EXPECT_GT(s.written[a], 0) << "action " << a;
   EXPECT_EQ(s.file_checks, s.starts);
 }
@@ -75,11 +75,11 @@ namespace {
 class WholeProgramFaults : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(WholeProgramFaults, EveryWriteTakenAsDoneSurvivesAndAFailedOneChangesNothing) {
-  constexpr long KEYS = 6'000;
+  constexpr long kKeys = 6'000;
   ProgramDriver driver(GetParam(), 45, /*faults=*/true);
-  ASSERT_TRUE(driver.run(KEYS)) << driver.failure();
+  ASSERT_TRUE(driver.run(kKeys)) << driver.failure();
   const DriverStats& s = driver.stats();
-  EXPECT_EQ(s.keys, KEYS);
+  EXPECT_EQ(s.keys, kKeys);
   EXPECT_GT(s.faults, 0);
   EXPECT_GT(s.fault_stops, 0);
   EXPECT_GT(s.faults_undone, 0);
