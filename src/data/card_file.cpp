@@ -53,23 +53,23 @@ struct OperationName {
 
 std::string CardFile::words(Operation op) {
   static constexpr std::array<std::pair<Operation, OperationName>, static_cast<std::size_t>(Operation::kCount)> kNames{{
-      {Operation::OPEN, {"OPEN"}},
-      {Operation::CREATE, {"CREATE"}},
-      {Operation::BUILD, {"BUILD"}},
-      {Operation::SET, {"SET"}},
-      {Operation::NEXT, {"NEXT"}},
-      {Operation::PREVIOUS, {"PREVIOUS"}},
-      {Operation::SKIP, {"SKIP"}},
-      {Operation::GET, {"GET", "FROM"}},
-      {Operation::ADD, {"ADD"}},
-      {Operation::PUT, {"PUT"}},
-      {Operation::DELETE, {"DELETE"}},
-      {Operation::EOF_, {"EOF"}},
-      {Operation::BOF, {"BOF"}},
-      {Operation::CACHE, {"CACHE"}},
-      {Operation::BEGIN_BATCH, {"BEGIN BATCH"}},
-      {Operation::COMMIT_BATCH, {"COMMIT BATCH"}},
-      {Operation::ROLLBACK_BATCH, {"ROLLBACK BATCH"}},
+      {Operation::kOpen, {"OPEN"}},
+      {Operation::kCreate, {"CREATE"}},
+      {Operation::kBuild, {"BUILD"}},
+      {Operation::kSet, {"SET"}},
+      {Operation::kNext, {"NEXT"}},
+      {Operation::kPrevious, {"PREVIOUS"}},
+      {Operation::kSkip, {"SKIP"}},
+      {Operation::kGet, {"GET", "FROM"}},
+      {Operation::kAdd, {"ADD"}},
+      {Operation::kPut, {"PUT"}},
+      {Operation::kDelete, {"DELETE"}},
+      {Operation::kEof, {"EOF"}},
+      {Operation::kBof, {"BOF"}},
+      {Operation::kCache, {"CACHE"}},
+      {Operation::kBeginBatch, {"BEGIN BATCH"}},
+      {Operation::kCommitBatch, {"COMMIT BATCH"}},
+      {Operation::kRollbackBatch, {"ROLLBACK BATCH"}},
   }};
   static_assert(
       [] {
@@ -133,7 +133,7 @@ void CardFile::open() {
   const int code = opened.code();
   if (code == kInvalidKeyDeclaration || code == kWriteFault || code == kDiskFull || code == kWrittenNotDurable ||
       code == kFileChangedElsewhere || code == kEngineFailure)
-    fatal(Operation::OPEN, opened);
+    fatal(Operation::kOpen, opened);
   current_ = 0;
   if (code == 0 || code == kFileOpenedReadOnly) {
     // The first look at the records: damage met there is OPEN's to report,
@@ -147,7 +147,7 @@ void CardFile::open() {
       hand_over(st);
       return;
     }
-    check(Operation::OPEN, st);
+    check(Operation::kOpen, st);
     empty_ = !any;
   }
   walk_.far_lazy = false;
@@ -162,8 +162,8 @@ void CardFile::create() {
     return;
   }
   const base::Outcome st = driver_->create(path_);
-  if (st.code() == kInvalidKeyDeclaration) fatal(Operation::CREATE, st);
-  if (driver_->is_open()) refresh_empty(Operation::CREATE);
+  if (st.code() == kInvalidKeyDeclaration) fatal(Operation::kCreate, st);
+  if (driver_->is_open()) refresh_empty(Operation::kCreate);
   current_ = 0;
   hand_over(st);
   tell(driver_->reason());
@@ -179,21 +179,21 @@ void CardFile::forget_before_write() {
 }
 
 void CardFile::build_keys() {
-  if (driver_->is_open()) settle(Operation::BUILD);
+  if (driver_->is_open()) settle(Operation::kBuild);
   if (!driver_->is_open()) {
     const base::Outcome opened = driver_->open(path_, OpenMode::ForBuild);
-    if (!opened.ok()) fatal(Operation::BUILD, opened);
+    if (!opened.ok()) fatal(Operation::kBuild, opened);
   }
   if (driver_->read_only())
-    fatal(Operation::BUILD, base::Outcome::failure(kExclusiveAccessRequired, "the file is open for reading only"));
+    fatal(Operation::kBuild, base::Outcome::failure(kExclusiveAccessRequired, "the file is open for reading only"));
   forget_before_write();
-  check(Operation::BUILD, driver_->build());
-  refresh_empty(Operation::BUILD);
+  check(Operation::kBuild, driver_->build());
+  refresh_empty(Operation::kBuild);
   hand_over({});
 }
 
 void CardFile::start_walk(const Key& key) {
-  ensure_open(Operation::SET);
+  ensure_open(Operation::kSet);
   forget_cursor();
   walk_.key = &key;
   walk_.place = Place::Outside;
@@ -206,7 +206,7 @@ void CardFile::start_walk(const Key& key) {
 void CardFile::start_walk(const Key& key, const Key& value_key) { start_walk(key, value_key, 0); }
 
 void CardFile::start_walk(const Key& key, const Key& value_key, std::int64_t recno) {
-  ensure_open(Operation::SET);
+  ensure_open(Operation::kSet);
   forget_cursor();
   walk_.key = &key;
   walk_.place = Place::Seek;
@@ -218,8 +218,8 @@ void CardFile::start_walk(const Key& key, const Key& value_key, std::int64_t rec
   // left running with it.
   bool found = false;
   if (!empty_) {
-    check(Operation::SET, driver_->cursor_start(key, Direction::Forward, From::AtOrBeyond, walk_.entry));
-    found = following_row(Operation::SET, walk_.pending, walk_.pending_entry);
+    check(Operation::kSet, driver_->cursor_start(key, Direction::Forward, From::AtOrBeyond, walk_.entry));
+    found = following_row(Operation::kSet, walk_.pending, walk_.pending_entry);
   }
   walk_.ahead = found ? Ahead::Row : Ahead::End;
   walk_.ahead_dir = Direction::Forward;
@@ -435,13 +435,13 @@ void CardFile::read_again(Operation op) {
   hand_over({});
 }
 
-void CardFile::next() { read_row(Operation::NEXT, Direction::Forward); }
+void CardFile::next() { read_row(Operation::kNext, Direction::Forward); }
 
-void CardFile::previous() { read_row(Operation::PREVIOUS, Direction::Backward); }
+void CardFile::previous() { read_row(Operation::kPrevious, Direction::Backward); }
 
 void CardFile::skip(std::int64_t count) {
   if (!driver_->is_open() || walk_.place == Place::None || count == 0) return;
-  const Operation op = Operation::SKIP;
+  const Operation op = Operation::kSkip;
   walk_.far_lazy = false;  // both indicators are given anew below
   const Direction dir = count > 0 ? Direction::Forward : Direction::Backward;
   const bool forward = dir == Direction::Forward;
@@ -482,7 +482,7 @@ void CardFile::skip(std::int64_t count) {
 }
 
 void CardFile::get(std::int64_t recno) {
-  ensure_open(Operation::GET);
+  ensure_open(Operation::kGet);
   // One of the last two rows the walk read, nothing written since: the file
   // holds it as it was read and checked, so it is taken as it is.  The
   // reports read the card before the walk's position again at every group.
@@ -497,7 +497,7 @@ void CardFile::get(std::int64_t recno) {
   }
   Row row;
   bool found = false;
-  if (recno > 0) check(Operation::GET, driver_->read(recno, row, found));
+  if (recno > 0) check(Operation::kGet, driver_->read(recno, row, found));
   if (!found) {
     current_ = 0;
     hand_over(refused(kRecordNotFound));
@@ -509,14 +509,14 @@ void CardFile::get(std::int64_t recno) {
 }
 
 void CardFile::get_after(std::int64_t recno) {
-  ensure_open(Operation::GET);
+  ensure_open(Operation::kGet);
   // The record-number walk takes the driver's cursor from the walk, which
   // starts afresh from its position at its next read; what the walk knows
   // without the cursor (that nothing follows) stays true.
   if (walk_.ahead == Ahead::Row) walk_.ahead = Ahead::None;
   Row row;
   bool found = false;
-  check(Operation::GET, driver_->read_after(recno < 0 ? 0 : recno, row, found));
+  check(Operation::kGet, driver_->read_after(recno < 0 ? 0 : recno, row, found));
   if (!found) {
     hand_over(refused(kRecordNotAvailable));
     return;
@@ -527,36 +527,36 @@ void CardFile::get_after(std::int64_t recno) {
 }
 
 void CardFile::begin_batch() {
-  if (driver_->is_open()) settle(Operation::BEGIN_BATCH);
-  ensure_open(Operation::BEGIN_BATCH);
+  if (driver_->is_open()) settle(Operation::kBeginBatch);
+  ensure_open(Operation::kBeginBatch);
   forget_cursor();
   if (driver_->read_only()) {
     hand_over(refused(kAccessDenied));
     return;
   }
-  check(Operation::BEGIN_BATCH, driver_->begin_batch());
+  check(Operation::kBeginBatch, driver_->begin_batch());
   hand_over({});
 }
 
 void CardFile::commit_batch() {
-  if (driver_->is_open()) settle(Operation::COMMIT_BATCH);
+  if (driver_->is_open()) settle(Operation::kCommitBatch);
   forget_before_write();
   const base::Outcome st = driver_->commit_batch();
-  if (st.code() != kWrittenNotDurable) check(Operation::COMMIT_BATCH, st);
+  if (st.code() != kWrittenNotDurable) check(Operation::kCommitBatch, st);
   hand_over(st);
   if (st.ok()) return;
   // The batch is in the file, but the disk failed after it was written: how
   // many records the file holds now tells the user what repeating it would do.
   std::int64_t count = 0;
-  check(Operation::COMMIT_BATCH, driver_->count_records(count));
-  refresh_empty(Operation::COMMIT_BATCH);
+  check(Operation::kCommitBatch, driver_->count_records(count));
+  refresh_empty(Operation::kCommitBatch);
   tell(error_message() + ": the file holds " + std::to_string(count) + (count == 1 ? " card" : " cards") +
        " now; check it before repeating the change");
 }
 
 void CardFile::rollback_batch() {
   const bool open_batch = driver_->in_batch();
-  if (driver_->is_open()) settle(Operation::ROLLBACK_BATCH);
+  if (driver_->is_open()) settle(Operation::kRollbackBatch);
   forget_before_write();
   const base::Outcome undone = driver_->rollback_batch();
   current_ = 0;
@@ -566,7 +566,7 @@ void CardFile::rollback_batch() {
     return;
   }
   // A batch that a failed write undid already changed nothing since.
-  if (open_batch) refresh_empty(Operation::ROLLBACK_BATCH);
+  if (open_batch) refresh_empty(Operation::kRollbackBatch);
   hand_over({});
 }
 
@@ -575,17 +575,17 @@ std::vector<std::string> CardFile::resolved_keys() const { return driver_->build
 std::int64_t CardFile::unkeyed_cards() const { return driver_->build_unkeyed(); }
 
 void CardFile::cards_not_read(std::int64_t read, std::int64_t& held, std::vector<std::int64_t>& unread) {
-  ensure_open(Operation::GET);
+  ensure_open(Operation::kGet);
   forget_cursor();
   unread.clear();
-  check(Operation::GET, driver_->count_table_rows(held));
-  if (held != read) check(Operation::GET, driver_->unreadable_rows(unread));
+  check(Operation::kGet, driver_->count_table_rows(held));
+  if (held != read) check(Operation::kGet, driver_->unreadable_rows(unread));
 }
 
 bool CardFile::counted_cards(std::int64_t& count) {
-  ensure_open(Operation::GET);
+  ensure_open(Operation::kGet);
   bool known = false;
-  check(Operation::GET, driver_->kept_card_count(count, known));
+  check(Operation::kGet, driver_->kept_card_count(count, known));
   return known;
 }
 
@@ -600,7 +600,7 @@ void CardFile::check_every_card_read(std::int64_t read) {
                                            std::to_string(read) + " could be read";
   constexpr std::size_t kNumbersTold = 20;  // at most this many numbers are named
   words += unread_cards_words(unread, kNumbersTold);
-  fatal(Operation::GET, base::Outcome::failure(kInvalidDataFile, words + "; run grandstand check"));
+  fatal(Operation::kGet, base::Outcome::failure(kInvalidDataFile, words + "; run grandstand check"));
 }
 
 bool CardFile::in_batch() const { return driver_->in_batch(); }
@@ -627,33 +627,33 @@ bool CardFile::begin_write(Operation op, Writes writes) {
 }
 
 void CardFile::add() {
-  if (!begin_write(Operation::ADD, Writes::NewRecord)) return;
+  if (!begin_write(Operation::kAdd, Writes::NewRecord)) return;
   std::int64_t recno = 0;
   const base::Outcome st = driver_->insert(buffer_, recno);
   if (st.code() == kRecordNumbersExhausted) {
     hand_over(st);  // the file is as it was: reported, not a stop
     return;
   }
-  check(Operation::ADD, st);
+  check(Operation::kAdd, st);
   current_ = recno;
   empty_ = false;
   hand_over({});
 }
 
 void CardFile::put() {
-  if (!begin_write(Operation::PUT, Writes::CurrentRecord)) return;
+  if (!begin_write(Operation::kPut, Writes::CurrentRecord)) return;
   bool found = false;
-  check(Operation::PUT, driver_->update(current_, buffer_, found));
+  check(Operation::kPut, driver_->update(current_, buffer_, found));
   hand_over(found ? base::Outcome{} : refused(kRecordNotAvailable));
   if (!found) current_ = 0;
 }
 
 void CardFile::remove() {
-  if (!begin_write(Operation::DELETE, Writes::CurrentRecord)) return;
+  if (!begin_write(Operation::kDelete, Writes::CurrentRecord)) return;
   bool found = false;
-  check(Operation::DELETE, driver_->remove(current_, found));
+  check(Operation::kDelete, driver_->remove(current_, found));
   current_ = 0;
-  refresh_empty(Operation::DELETE);
+  refresh_empty(Operation::kDelete);
   hand_over(found ? base::Outcome{} : refused(kRecordNotAvailable));
 }
 
@@ -666,7 +666,7 @@ void CardFile::settle_far() {
   bool exists = false;
   const base::Outcome st =
       driver_->entry_exists(*walk_.key, forward ? Direction::Backward : Direction::Forward, From::Beyond, walk_.entry, exists);
-  if (!st.ok()) fatal(forward ? Operation::BOF : Operation::EOF_, st);
+  if (!st.ok()) fatal(forward ? Operation::kBof : Operation::kEof, st);
   (forward ? walk_.bof : walk_.eof) = !exists;
 }
 
@@ -711,14 +711,14 @@ void CardFile::settle(Operation op) {
 
 int CardFile::at_end() {
   if (!driver_->is_open()) return 1;
-  if (walk_.place == Place::Behind && walk_.behind_lazy && walk_.last_dir == Direction::Backward) settle_behind(Operation::EOF_);
+  if (walk_.place == Place::Behind && walk_.behind_lazy && walk_.last_dir == Direction::Backward) settle_behind(Operation::kEof);
   settle_far();
   return empty_ || walk_.eof ? 1 : 0;
 }
 
 int CardFile::at_start() {
   if (!driver_->is_open()) return 1;
-  if (walk_.place == Place::Behind && walk_.behind_lazy && walk_.last_dir == Direction::Forward) settle_behind(Operation::BOF);
+  if (walk_.place == Place::Behind && walk_.behind_lazy && walk_.last_dir == Direction::Forward) settle_behind(Operation::kBof);
   settle_far();
   return empty_ || walk_.bof ? 1 : 0;
 }
@@ -730,7 +730,7 @@ void CardFile::clear_record(ClearTo to) { buffer_.clear(to); }
 void CardFile::cache(const Key&, double) {
   // The engine's page cache already keeps the pages of the index in use;
   // the request only opens a closed file.
-  ensure_open(Operation::CACHE);
+  ensure_open(Operation::kCache);
   hand_over({});
 }
 

@@ -192,8 +192,8 @@ class CardFile {
   // The operations, as the words of a fatal failure name them ("ERROR IN
   // ADD"; words() gives them).
   enum class Operation {
-    OPEN, CREATE, BUILD, SET, NEXT, PREVIOUS, SKIP, GET, ADD, PUT, DELETE, EOF_, BOF, CACHE,
-    BEGIN_BATCH, COMMIT_BATCH, ROLLBACK_BATCH,
+    kOpen, kCreate, kBuild, kSet, kNext, kPrevious, kSkip, kGet, kAdd, kPut, kDelete, kEof, kBof, kCache,
+    kBeginBatch, kCommitBatch, kRollbackBatch,
     kCount  // how many there are
   };
   // Writes says what a write stores: a new record, or the current record changed.
