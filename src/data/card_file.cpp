@@ -77,7 +77,7 @@ std::string CardFile::words(Operation op) {
           if (kNames[i].first != static_cast<Operation>(i)) return false;
         return true;
       }(),
-      "NAMES lists every operation in the order of Operation");
+      "kNames lists every operation in the order of Operation");
   const OperationName& named = kNames[static_cast<std::size_t>(op)].second;
   return std::string("ERROR ") + named.preposition + " " + named.name;
 }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kTop = 9, kLeft = 16, kRows = 8, kColumns = 50;
 constexpr std::uint8_t kColour = 0x4F;  // white on red, as the stop box
-constexpr std::size_t kTextRows = 3;   // the error's rows, between the title and the question
+constexpr std::size_t kTextRows = 3;    // the error's rows, between the title and the question
 constexpr std::size_t kTextWidth = kColumns - 4;
 
 // The error's text on up to kTextRows rows of kTextWidth, broken at blanks:

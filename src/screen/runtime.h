@@ -108,7 +108,7 @@ int accepted_field();
 int last_key_code();
 // Gives the menu item chosen when a menu field was last completed by Enter; else 0.
 int chosen_item();
-// The next accept_field starts at this field (absolute, or THIS/PREVIOUS/kNextField).
+// The next accept_field starts at this field (absolute, or kThisField, kPreviousField, kNextField).
 void select_field(int field);
 // Complete-the-screen mode: the next accept_field completes the fields from the
 // current one without reading keys; last_key_code becomes 0.

@@ -12,7 +12,7 @@ namespace gs::terminal {
 namespace {
 
 // Escape sequences of the scroll, each with what it asks of the terminal.
-constexpr std::string_view kIndex = "\x1b" "D";          // IND: cursor down a line; at the bottom margin the region scrolls up
+constexpr std::string_view kIndex = "\x1b" "D";         // IND: cursor down a line; at the bottom margin the region scrolls up
 constexpr std::string_view kReverseIndex = "\x1b" "M";  // RI: cursor up a line; at the top margin the region scrolls down
 
 using ansi::append_number;

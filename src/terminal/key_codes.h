@@ -156,8 +156,8 @@ inline constexpr int kKeyMouse = 0x7FFD;
 // These are the fallback bytes and the names the help pages and the README use for them.
 inline constexpr unsigned char kCtrlEnterFallbackByte = 0x0A;  // Ctrl-J
 inline constexpr unsigned char kCtrlEscFallbackByte = 0x1D;    // Ctrl-]
-inline constexpr unsigned char kInsFallbackByte = 0x0E;         // Ctrl-N
-inline constexpr unsigned char kCtrlBreakByte = 0x03;           // Ctrl-C
+inline constexpr unsigned char kInsFallbackByte = 0x0E;        // Ctrl-N
+inline constexpr unsigned char kCtrlBreakByte = 0x03;          // Ctrl-C
 inline constexpr std::string_view kCtrlEnterFallbackName = "Ctrl-J";
 inline constexpr std::string_view kCtrlEscFallbackName = "Ctrl-]";
 inline constexpr std::string_view kInsFallbackName = "Ctrl-N";

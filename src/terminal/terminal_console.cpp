@@ -35,7 +35,7 @@ void release_at_end(void* console) { static_cast<TerminalConsole*>(console)->rel
 
 // What gives the terminal back, in this order:
 //   kMouseOff           no more mouse reports (when they were asked for);
-//   kKeyboardModesOff  kitty flags popped, modifyOtherKeys reset, numeric
+//   kKeyboardModesOff   kitty flags popped, modifyOtherKeys reset, numeric
 //                       keypad again;
 //   terminal_release    SGR 0 (default colours), default cursor shape,
 //                       autowrap on, cursor shown, and the cursor moved to
@@ -154,7 +154,7 @@ void TerminalConsole::take() {
   taken_ = true;
   std::string start(kTerminalStart);  // autowrap off, cursor hidden
   start += kKeyboardModesOn;          // application keypad, modifyOtherKeys 2, kitty disambiguation
-  if (mouse_) start += kMouseOn;       // button and drag reports, SGR encoding
+  if (mouse_) start += kMouseOn;      // button and drag reports, SGR encoding
   tty::write_all(fd_, start);
   writer_.invalidate();
   notice_shown_ = false;

@@ -5,7 +5,7 @@
 //                           n, year 1700 + n, brand "Brand n" and value n.05,
 //                           so that every key orders the cards by n
 //   make_cards DIR N needle as DIR N, but card N's sport, name, team and
-//                           brand are "ZZ kNeedle", so that it is the last
+//                           brand are "ZZ NEEDLE", so that it is the last
 //                           card in those four orders
 //   make_cards DIR FIXTURE  the named collection of kFixtures below
 //   make_cards --sql FILE SQL

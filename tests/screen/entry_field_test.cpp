@@ -382,7 +382,8 @@ TEST_F(EntryFields, RequiredFieldShowsSolidBlocksUntilTheNextKeyWhichEdits) {
   EXPECT_EQ(year_variable, 5);
   const int year_row = s.display_row(s.field(kYearField)), year_column = s.display_column(s.field(kYearField));
   ASSERT_EQ(console.history.size(), 4u);
-  for (int c = year_column; c < year_column + 4; ++c) EXPECT_EQ(console.history[2].at(year_row, c), (Cell{0xDB, kHigh}));
+  for (int c = year_column; c < year_column + 4; ++c)
+    EXPECT_EQ(console.history[2].at(year_row, c), (Cell{0xDB, kHigh}));
   EXPECT_EQ(console.beeps, 2);
 }
 
