@@ -36,10 +36,10 @@ while read -r name use; do
     fail "gs::screen::$name did not compile, but not for the name: $(cat "$WORK/out")"
   fi
 done <<'EOF_CASES'
-KEY_ESC int key() { return gs::%s::KEY_ESC; }
+kKeyEsc int key() { return gs::%s::kKeyEsc; }
 key_ctrl int key() { return gs::%s::key_ctrl('Q'); }
 Cell gs::terminal::Cell blank() { return gs::%s::Cell{}; }
-DISPLAY_ROWS int rows() { return gs::%s::DISPLAY_ROWS; }
+kDisplayRows int rows() { return gs::%s::kDisplayRows; }
 Console void show(gs::%s::Console& console) { console.beep(); }
 TerminalConsole using Shown = gs::%s::TerminalConsole;
 EOF_CASES
