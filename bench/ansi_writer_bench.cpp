@@ -22,10 +22,10 @@ void put_text(Frame& f, int row, int column, std::string_view text, std::uint8_t
   for (char ch : text) f.at(row, column++) = Cell{static_cast<std::uint8_t>(ch), attr};
 }
 
-constexpr int kListTop = 5;       // display row of the list's first row
-constexpr int kListRows = 17;     // rows of the list
-constexpr int kListColumn = 6;    // display column where a row's text starts
-constexpr int kListCards = 64;    // cards the scrolling list goes round
+constexpr int kListTop = 5;     // display row of the list's first row
+constexpr int kListRows = 17;   // rows of the list
+constexpr int kListColumn = 6;  // display column where a row's text starts
+constexpr int kListCards = 64;  // cards the scrolling list goes round
 constexpr std::uint8_t kRowAttr = 0x30;
 constexpr std::uint8_t kBarAttr = 0x70;
 
@@ -44,10 +44,9 @@ const std::vector<std::string>& card_rows() {
       char buf[96];
       const std::int64_t value = c.units(data::kCarValue);
       std::snprintf(buf, sizeof buf, "%s %s %s %s %4lld %s %4lld.%02lld", c.text(data::kCarSport).c_str(),
-                    c.text(data::kCarName).c_str(), c.text(data::kCarTeam).c_str(),
-                    c.text(data::kCarPosition).c_str(), static_cast<long long>(c.units(data::kCarYear)),
-                    c.text(data::kCarBrand).c_str(), static_cast<long long>(value / 100),
-                    static_cast<long long>(value % 100));
+                    c.text(data::kCarName).c_str(), c.text(data::kCarTeam).c_str(), c.text(data::kCarPosition).c_str(),
+                    static_cast<long long>(c.units(data::kCarYear)), c.text(data::kCarBrand).c_str(),
+                    static_cast<long long>(value / 100), static_cast<long long>(value % 100));
       out.push_back(buf);
     }
     return out;
@@ -88,8 +87,7 @@ Frame typical_screen(int first = 0, int bar = 3) {
 }
 
 void report(benchmark::State& state, std::size_t bytes_total) {
-  state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes_total),
-                                               benchmark::Counter::kAvgIterations);
+  state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes_total), benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes_total));
 }
 

@@ -26,21 +26,21 @@
 #include <cstdio>
 #include <deque>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browse/browse.h"
 #include "browse/browse_procedures.h"
 #include "collection_generator.h"
 #include "data/card_globals.h"
+#include "screen/runtime.h"
 #include "terminal/ansi_scroll.h"
 #include "terminal/ansi_writer.h"
 #include "terminal/cp437.h"
 #include "terminal/headless_console.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal_view.h"
-#include "screen/runtime.h"
 
 namespace {
 
@@ -173,7 +173,9 @@ FloorWay cheapest_way(const Frame& shown, const Frame& next, int last_row) {
         if (src > 0 && want == shown.at(src, c)) continue;
         glyphs[static_cast<std::size_t>(r)][static_cast<std::size_t>(src)] += cp437_utf8(want.ch).size();
       }
-  const auto row_cost = [&](int r, int src) { return glyphs[static_cast<std::size_t>(r)][static_cast<std::size_t>(src)]; };
+  const auto row_cost = [&](int r, int src) {
+    return glyphs[static_cast<std::size_t>(r)][static_cast<std::size_t>(src)];
+  };
   FloorWay best;
   for (int r = 1; r <= last_row; ++r) best.bytes += row_cost(r, r);
   for (int top = 1; top <= last_row; ++top)
@@ -259,20 +261,26 @@ void register_all() {
   for (const std::int64_t cards : kSizes) {
     const std::string size = size_name(cards);
     auto key = [&](const std::string& what, KeyRun run) {
-      benchmark::RegisterBenchmark(("browse_" + what + "/" + size).c_str(),
-                                   [cards, run](State& s) { run_key(s, cards, run); })
-          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("browse_" + what + "/" + size).c_str(), [cards, run](State& s) {
+        run_key(s, cards, run);
+      })->Unit(benchmark::kMicrosecond);
     };
     using gs::browse::browse_by_name;
     key("down_on_row_17", {browse_by_name, repeat(kKeyDown, 16), {kKeyDown}, 4000, {kKeyCtrlPgup, kKeyEnd}});
     key("up_on_row_1", {browse_by_name, {kKeyCtrlPgdn, kKeyHome}, {kKeyUp}, 4000, {kKeyCtrlPgdn, kKeyHome}});
     // The wheel over the list: the same scroll as Down and Up at the ends.
-    key("wheel_down_on_row_17",
-        {.procedure = browse_by_name, .setup = repeat(kKeyDown, 16), .key = {kKeyMouse}, .every = 4000,
-         .reset = {kKeyCtrlPgup, kKeyEnd}, .wheel_down = true});
-    key("wheel_up_on_row_1",
-        {.procedure = browse_by_name, .setup = {kKeyCtrlPgdn, kKeyHome}, .key = {kKeyMouse}, .every = 4000,
-         .reset = {kKeyCtrlPgdn, kKeyHome}, .wheel_down = false});
+    key("wheel_down_on_row_17", {.procedure = browse_by_name,
+                                 .setup = repeat(kKeyDown, 16),
+                                 .key = {kKeyMouse},
+                                 .every = 4000,
+                                 .reset = {kKeyCtrlPgup, kKeyEnd},
+                                 .wheel_down = true});
+    key("wheel_up_on_row_1", {.procedure = browse_by_name,
+                              .setup = {kKeyCtrlPgdn, kKeyHome},
+                              .key = {kKeyMouse},
+                              .every = 4000,
+                              .reset = {kKeyCtrlPgdn, kKeyHome},
+                              .wheel_down = false});
     key("pgdn", {browse_by_name, {}, {kKeyPgdn}, 200, {kKeyCtrlPgup}});
     key("pgup", {browse_by_name, {kKeyCtrlPgdn}, {kKeyPgup}, 200, {kKeyCtrlPgdn}});
     key("ctrl_pgdn", {browse_by_name, {}, {kKeyCtrlPgdn}, 0, {}});
@@ -280,7 +288,10 @@ void register_all() {
     // Names typed as a user types them, the locator emptied at its limit.
     const std::string name = "SMITH JOHNMARTINEZ A";
     key("locator_character", {browse_by_name, {}, std::vector<int>(name.begin(), name.end()), 20, {kKeyCtrlPgup}});
-    key("backspace", {browse_by_name, std::vector<int>(name.begin(), name.end()), {kKeyBackspace}, 20,
+    key("backspace", {browse_by_name,
+                      std::vector<int>(name.begin(), name.end()),
+                      {kKeyBackspace},
+                      20,
                       std::vector<int>(name.begin(), name.end())});
     key("enter_to_form", {.procedure = browse_by_name,
                           .setup = {kKeyDown, kKeyDown},
@@ -301,55 +312,59 @@ void register_all() {
     })->Unit(benchmark::kMicrosecond);
 
     for (const int rows : kTerminalSizes) {
-      benchmark::RegisterBenchmark(("browse_bytes" + rows_name(rows) + "/" + size).c_str(), [cards, rows](State& s) {
-        CursorRequest cursor;
-        // Frames: 0 before opening, 1 the first page, then one per key.
-        const auto frames = frames_of(cards, join(repeat(kKeyDown, 17), {kKeyPgdn}), cursor);
-        const Bytes open = bytes_between(frames[0], frames[1], CursorRequest::hidden(), rows);
-        const Bytes scroll = bytes_between(frames[17], frames[18], cursor, rows);
-        const Bytes page = bytes_between(frames[18], frames[19], cursor, rows);
-        // The time is the writer's for the three displays counted: opening,
-        // the one-card scroll and the page, each from the display before it.
-        AnsiWriter w;
-        w.set_view(1, view_rows_for(rows));
-        std::string out;
-        for (auto _ : s) {
-          double seconds = 0;
-          for (const auto& [from, to] : {std::pair{0, 1}, std::pair{17, 18}, std::pair{18, 19}}) {
-            // The writer brought to the display before, outside the time.
-            w.invalidate();
-            (void)w.update(frames[static_cast<std::size_t>(from)], cursor);
-            out.clear();
-            const auto t0 = std::chrono::steady_clock::now();
-            w.update_into(out, frames[static_cast<std::size_t>(to)], cursor);
-            benchmark::DoNotOptimize(out.data());
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-          }
-          s.SetIterationTime(seconds);
-        }
-        s.counters["open_bytes"] = static_cast<double>(open.sent);
-        s.counters["open_floor"] = static_cast<double>(open.floor);
-        s.counters["open_floor_colours"] = static_cast<double>(open.floor_with_colours);
-        s.counters["page_bytes"] = static_cast<double>(page.sent);
-        s.counters["page_floor"] = static_cast<double>(page.floor);
-        s.counters["page_floor_colours"] = static_cast<double>(page.floor_with_colours);
-        report_bytes(s, scroll);
-        if (rows < kDisplayRows) {
-          // A move of the view and back over the same display: one scroll
-          // each way and the row that comes into view.
-          AnsiWriter w;
-          w.set_view(1, view_rows_for(rows));
-          (void)w.update(frames[18], cursor);
-          std::string move;
-          w.move_view(move, kDisplayRows - view_rows_for(rows) + 1);
-          w.update_into(move, frames[18], cursor);
-          const std::size_t down = move.size();
-          w.move_view(move, 1);
-          w.update_into(move, frames[18], cursor);
-          s.counters["view_down_bytes"] = static_cast<double>(down);
-          s.counters["view_up_bytes"] = static_cast<double>(move.size() - down);
-        }
-      })->UseManualTime()->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(
+          ("browse_bytes" + rows_name(rows) + "/" + size).c_str(),
+          [cards, rows](State& s) {
+            CursorRequest cursor;
+            // Frames: 0 before opening, 1 the first page, then one per key.
+            const auto frames = frames_of(cards, join(repeat(kKeyDown, 17), {kKeyPgdn}), cursor);
+            const Bytes open = bytes_between(frames[0], frames[1], CursorRequest::hidden(), rows);
+            const Bytes scroll = bytes_between(frames[17], frames[18], cursor, rows);
+            const Bytes page = bytes_between(frames[18], frames[19], cursor, rows);
+            // The time is the writer's for the three displays counted: opening,
+            // the one-card scroll and the page, each from the display before it.
+            AnsiWriter w;
+            w.set_view(1, view_rows_for(rows));
+            std::string out;
+            for (auto _ : s) {
+              double seconds = 0;
+              for (const auto& [from, to] : {std::pair{0, 1}, std::pair{17, 18}, std::pair{18, 19}}) {
+                // The writer brought to the display before, outside the time.
+                w.invalidate();
+                (void)w.update(frames[static_cast<std::size_t>(from)], cursor);
+                out.clear();
+                const auto t0 = std::chrono::steady_clock::now();
+                w.update_into(out, frames[static_cast<std::size_t>(to)], cursor);
+                benchmark::DoNotOptimize(out.data());
+                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+              }
+              s.SetIterationTime(seconds);
+            }
+            s.counters["open_bytes"] = static_cast<double>(open.sent);
+            s.counters["open_floor"] = static_cast<double>(open.floor);
+            s.counters["open_floor_colours"] = static_cast<double>(open.floor_with_colours);
+            s.counters["page_bytes"] = static_cast<double>(page.sent);
+            s.counters["page_floor"] = static_cast<double>(page.floor);
+            s.counters["page_floor_colours"] = static_cast<double>(page.floor_with_colours);
+            report_bytes(s, scroll);
+            if (rows < kDisplayRows) {
+              // A move of the view and back over the same display: one scroll
+              // each way and the row that comes into view.
+              AnsiWriter w;
+              w.set_view(1, view_rows_for(rows));
+              (void)w.update(frames[18], cursor);
+              std::string move;
+              w.move_view(move, kDisplayRows - view_rows_for(rows) + 1);
+              w.update_into(move, frames[18], cursor);
+              const std::size_t down = move.size();
+              w.move_view(move, 1);
+              w.update_into(move, frames[18], cursor);
+              s.counters["view_down_bytes"] = static_cast<double>(down);
+              s.counters["view_up_bytes"] = static_cast<double>(move.size() - down);
+            }
+          })
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
 
       // The writer's time for the display after each key of the browse
       // (opening, 17 Downs, PgDn), one display per iteration, on and on.

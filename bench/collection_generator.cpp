@@ -1,11 +1,11 @@
 #include "collection_generator.h"
 
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +16,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "storage/card_checksum.h"
 #include "data/card_file.h"
 #include "data/card_globals.h"
+#include "storage/card_checksum.h"
 #include "storage/error_codes.h"
 #include "storage/sqlite_driver.h"
 
@@ -63,46 +63,51 @@ struct Sport {
 
 // Team names never include kRunTeam: only the run holds it.
 const std::array<Sport, 5> kSports{{
-    {"BASEBALL", 35,
+    {"BASEBALL",
+     35,
      {"Red Sox", "Dodgers", "Cardinals", "Cubs", "Giants", "Braves", "Tigers", "White Sox", "Orioles", "Mets",
       "Pirates", "Reds"},
      {"P", "C", "1B", "2B", "3B", "SS", "LF", "CF", "RF", "DH"}},
-    {"FOOTBALL", 25,
-     {"Packers", "Bears", "Steelers", "Cowboys", "49ers", "Raiders", "Dolphins", "Giants", "Browns", "Colts",
-      "Eagles", "Chiefs"},
+    {"FOOTBALL",
+     25,
+     {"Packers", "Bears", "Steelers", "Cowboys", "49ers", "Raiders", "Dolphins", "Giants", "Browns", "Colts", "Eagles",
+      "Chiefs"},
      {"QB", "RB", "WR", "TE", "OL", "DL", "LB", "CB", "S", "K"}},
-    {"BASKETBALL", 20,
-     {"Celtics", "Lakers", "Bulls", "Knicks", "Warriors", "Pistons", "76ers", "Spurs", "Rockets", "Suns",
-      "Hawks", "Jazz"},
+    {"BASKETBALL",
+     20,
+     {"Celtics", "Lakers", "Bulls", "Knicks", "Warriors", "Pistons", "76ers", "Spurs", "Rockets", "Suns", "Hawks",
+      "Jazz"},
      {"PG", "SG", "SF", "PF", "C", "G", "F", "G-F", "F-C", "PG"}},
-    {"HOCKEY", 12,
-     {"Canadiens", "Maple Leafs", "Red Wings", "Bruins", "Rangers", "Oilers", "Penguins", "Flyers",
-      "Blackhawks", "Kings", "Islanders", "Avalanche"},
+    {"HOCKEY",
+     12,
+     {"Canadiens", "Maple Leafs", "Red Wings", "Bruins", "Rangers", "Oilers", "Penguins", "Flyers", "Blackhawks",
+      "Kings", "Islanders", "Avalanche"},
      {"C", "LW", "RW", "D", "G", "C", "LW", "RW", "D", "G"}},
-    {"SOCCER", 8,
+    {"SOCCER",
+     8,
      {"Galaxy", "Sounders", "Timbers", "Fire", "Union", "Crew", "Revolution", "Dynamo", "Rapids", "Earthquake",
       "United", "City"},
      {"GK", "DF", "MF", "FW", "DF", "MF", "FW", "CB", "LB", "RB"}},
 }};
 
 const std::array<std::string_view, 40> kFirstNames{
-    "Mickey", "Willie", "Hank", "Roberto", "Ted", "Babe", "Lou", "Jackie", "Sandy", "Nolan",
-    "Derek", "Ken", "Cal", "Johnny", "Joe", "Walter", "Jim", "Dan", "Jerry", "Barry",
-    "Michael", "Larry", "Magic", "Kareem", "Wilt", "Bill", "Oscar", "Julius", "Wayne", "Gordie",
-    "Bobby", "Mario", "Maurice", "Guy", "Pele", "Mia", "Landon", "Abby", "Alex", "Sam"};
+    "Mickey",  "Willie", "Hank",    "Roberto", "Ted",  "Babe",   "Lou",    "Jackie", "Sandy", "Nolan",
+    "Derek",   "Ken",    "Cal",     "Johnny",  "Joe",  "Walter", "Jim",    "Dan",    "Jerry", "Barry",
+    "Michael", "Larry",  "Magic",   "Kareem",  "Wilt", "Bill",   "Oscar",  "Julius", "Wayne", "Gordie",
+    "Bobby",   "Mario",  "Maurice", "Guy",     "Pele", "Mia",    "Landon", "Abby",   "Alex",  "Sam"};
 
 const std::array<std::string_view, 60> kLastNames{
-    "Mantle", "Mays", "Aaron", "Clemente", "Williams", "Ruth", "Gehrig", "Robinson", "Koufax", "Ryan",
-    "Jeter", "Griffey", "Ripken", "Bench", "DiMaggio", "Payton", "Brown", "Marino", "Rice", "Sanders",
-    "Jordan", "Bird", "Johnson", "Abdul-Jabbar", "Chamberlain", "Russell", "Robertson", "Erving", "Gretzky",
-    "Howe", "Orr", "Lemieux", "Richard", "Lafleur", "Nascimento", "Hamm", "Donovan", "Wambach", "Morgan",
-    "Kerr", "Banks", "Musial", "Cobb", "Wagner", "Young", "Gibson", "Seaver", "Maddux", "Unitas",
-    "Montana", "Namath", "Butkus", "West", "Baylor", "Havlicek", "Beliveau", "Plante", "Hull", "Esposito",
-    "Dryden"};
+    "Mantle",   "Mays",     "Aaron",   "Clemente", "Williams", "Ruth",         "Gehrig",      "Robinson",   "Koufax",
+    "Ryan",     "Jeter",    "Griffey", "Ripken",   "Bench",    "DiMaggio",     "Payton",      "Brown",      "Marino",
+    "Rice",     "Sanders",  "Jordan",  "Bird",     "Johnson",  "Abdul-Jabbar", "Chamberlain", "Russell",    "Robertson",
+    "Erving",   "Gretzky",  "Howe",    "Orr",      "Lemieux",  "Richard",      "Lafleur",     "Nascimento", "Hamm",
+    "Donovan",  "Wambach",  "Morgan",  "Kerr",     "Banks",    "Musial",       "Cobb",        "Wagner",     "Young",
+    "Gibson",   "Seaver",   "Maddux",  "Unitas",   "Montana",  "Namath",       "Butkus",      "West",       "Baylor",
+    "Havlicek", "Beliveau", "Plante",  "Hull",     "Esposito", "Dryden"};
 
-const std::array<std::string_view, 16> kBrands{
-    "Topps", "Fleer", "Donruss", "Upper Deck", "Bowman", "Score", "Panini", "Leaf",
-    "O-Pee-Chee", "Pinnacle", "Skybox", "Pacific", "Goudey", "Hoops", "Stadium", "Select"};
+const std::array<std::string_view, 16> kBrands{"Topps",  "Fleer", "Donruss",    "Upper Deck", "Bowman", "Score",
+                                               "Panini", "Leaf",  "O-Pee-Chee", "Pinnacle",   "Skybox", "Pacific",
+                                               "Goudey", "Hoops", "Stadium",    "Select"};
 
 std::string upper(std::string_view s) { return data::fold_case(std::string(s)); }
 
@@ -170,8 +175,7 @@ bool reusable(const std::string& path, std::int64_t cards) {
 
 void generate(const std::string& path, std::int64_t cards) {
   const std::string partial = path + ".partial";
-  for (const std::string& p : {partial, partial + "-journal", path, path + "-journal", stamp_path(path)})
-    fs::remove(p);
+  for (const std::string& p : {partial, partial + "-journal", path, path + "-journal", stamp_path(path)}) fs::remove(p);
   {
     // The card file's own CREATE makes the tables, the indexes and the
     // layout signature that OPEN checks.

@@ -32,12 +32,12 @@ inline constexpr const char* kRunTeam = "Yankees";
 
 struct Collection {
   std::int64_t cards = 0;
-  std::string path;          // the card file, never written by the benchmarks
-  std::int64_t run_cards = 0;       // cards in the run of kRunTeam
-  std::int64_t run_first = 0;       // record numbers of the run's first,
-  std::int64_t run_middle = 0;      // middle and last cards (the run is in
-  std::int64_t run_last = 0;        // record-number order within the key)
-  double seconds_to_make = 0;       // 0 when the file was reused
+  std::string path;             // the card file, never written by the benchmarks
+  std::int64_t run_cards = 0;   // cards in the run of kRunTeam
+  std::int64_t run_first = 0;   // record numbers of the run's first,
+  std::int64_t run_middle = 0;  // middle and last cards (the run is in
+  std::int64_t run_last = 0;    // record-number order within the key)
+  double seconds_to_make = 0;   // 0 when the file was reused
 };
 
 // The benchmark directory, made when missing.

@@ -30,9 +30,9 @@
 #include "browse/find.h"
 #include "collection_generator.h"
 #include "data/card_globals.h"
+#include "screen/runtime.h"
 #include "terminal/headless_console.h"
 #include "terminal/key_codes.h"
-#include "screen/runtime.h"
 
 namespace {
 
@@ -94,9 +94,7 @@ void find_layer(State& state, std::int64_t cards) {
         phase = Phase::Searching;
         started = Clock::now();
         return;
-      case Phase::Done:
-        console.keys.push_back(kKeyCtrlEsc);
-        return;
+      case Phase::Done: console.keys.push_back(kKeyCtrlEsc); return;
     }
   };
   gs::browse::browse_by_name();

@@ -17,18 +17,18 @@ std::string mixed_stream() {
   const char* pieces[] = {
       "Topps 1987 Mark McGwire",  // typing in a field
       "\r",
-      "Jos\xc3\xa9 Ca\xc3\xb1ones, Se\xc3\xb1or",   // UTF-8 letters
+      "Jos\xc3\xa9 Ca\xc3\xb1ones, Se\xc3\xb1or",  // UTF-8 letters
       "\033[B\033[B\033[B\033OB\033[A",            // cursor keys, both forms
-      "\033[6~\033[6~\033[5~",                    // PgDn, PgUp
-      "\033[6;5~\033[5;5~",                       // Ctrl-PgDn, Ctrl-PgUp
-      "\033[1;5H\033[1;5F\033[1;5D\033[1;5C",     // Ctrl-Home/End/Left/Right
-      "\033[2~\033[3~\177\177\t\033[Z",           // Ins, Del, Backspace, Tab, Shift-Tab
-      "\033OP\033[1;2P",                          // F1, Shift-F1
-      "\033[27;5;13~\033[13;5u",                  // Ctrl-Enter, modifyOtherKeys and kitty
-      "\033[27;5u\035\n",                         // Ctrl-Esc and the fallbacks
-      "\033[57399u\033[57411u\033Oj\033Ok",       // keypad keys
-      "\033a\033b",                               // Alt-A, Alt-B
-      "\033[7^\033Od\033[a",                      // rxvt forms
+      "\033[6~\033[6~\033[5~",                     // PgDn, PgUp
+      "\033[6;5~\033[5;5~",                        // Ctrl-PgDn, Ctrl-PgUp
+      "\033[1;5H\033[1;5F\033[1;5D\033[1;5C",      // Ctrl-Home/End/Left/Right
+      "\033[2~\033[3~\177\177\t\033[Z",            // Ins, Del, Backspace, Tab, Shift-Tab
+      "\033OP\033[1;2P",                           // F1, Shift-F1
+      "\033[27;5;13~\033[13;5u",                   // Ctrl-Enter, modifyOtherKeys and kitty
+      "\033[27;5u\035\n",                          // Ctrl-Esc and the fallbacks
+      "\033[57399u\033[57411u\033Oj\033Ok",        // keypad keys
+      "\033a\033b",                                // Alt-A, Alt-B
+      "\033[7^\033Od\033[a",                       // rxvt forms
       "1990 Upper Deck Ken Griffey Jr.\r",
   };
   std::string one;

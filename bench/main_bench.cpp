@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "storage/sqlite_driver.h"
 #include "side_process.h"
+#include "storage/sqlite_driver.h"
 
 namespace {
 
 struct Figure {
-  std::string name;       // the registered name, "page/1M/layer"
-  double ns = 0;          // real (or manual) time per iteration
+  std::string name;  // the registered name, "page/1M/layer"
+  double ns = 0;     // real (or manual) time per iteration
   bool failed = false;
   std::string error;
   benchmark::UserCounters counters;
@@ -108,7 +108,8 @@ void print_summary(const std::vector<Figure>& figures) {
     std::string line;
     for (const auto& [name, counter] : f.counters)
       if (name.rfind("rss_", 0) == 0 || name.rfind("file_", 0) == 0 || name.rfind("growth_", 0) == 0)
-        line += "  " + name + "=" + std::to_string(counter.value).substr(0, std::to_string(counter.value).find('.') + 2);
+        line += "  " + name + "=" +
+                std::to_string(counter.value).substr(0, std::to_string(counter.value).find('.') + 2);
     if (line.empty()) continue;
     if (!header) std::printf("\nMemory and file size\n");
     header = true;

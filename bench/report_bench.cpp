@@ -27,9 +27,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -44,9 +44,9 @@
 #include "reports/report_procedure.h"
 #include "reports/report_procedures.h"
 #include "reports/report_variants.h"
-#include "terminal/headless_console.h"
 #include "screen/runtime.h"
 #include "side_process.h"
+#include "terminal/headless_console.h"
 #include "terminal/terminal_console.h"
 
 namespace {
@@ -54,7 +54,6 @@ namespace {
 using benchmark::State;
 using gs::reports::ReportVariant;
 namespace fs = std::filesystem;
-
 
 // The card file of the collection as CARD.DAT of a directory of its own,
 // the program's run time on a headless console, and the output's path.
@@ -192,7 +191,9 @@ class BareReport {
     char line[84];
     std::memset(line, ' ', static_cast<std::size_t>(v_.width));
     const int offsets[] = {0, 10, 30, 41}, widths[] = {10, 20, 11, 3};
-    for (int i = 0; i < 4; ++i) std::memcpy(line + v_.columns[static_cast<std::size_t>(i)] - 1, rec + offsets[i], static_cast<std::size_t>(widths[i]));
+    for (int i = 0; i < 4; ++i)
+      std::memcpy(line + v_.columns[static_cast<std::size_t>(i)] - 1, rec + offsets[i],
+                  static_cast<std::size_t>(widths[i]));
     number(line + v_.columns[4] - 1, 4, unpack(rec + 44, 3), 0);
     std::memcpy(line + v_.columns[5] - 1, rec + 47, 10);
     number(line + v_.columns[6] - 1, 6, unpack(rec + 57, 3), 2);
@@ -235,9 +236,9 @@ bool same_file(const std::string& a, const std::string& b) {
 
 using Procedure = void (*)();
 constexpr Procedure kProcedures[] = {gs::reports::report_by_sport, gs::reports::report_by_name,
-                                    gs::reports::report_by_team,  gs::reports::report_by_position,
-                                    gs::reports::report_by_year,  gs::reports::report_by_brand,
-                                    gs::reports::report_by_value};
+                                     gs::reports::report_by_team,  gs::reports::report_by_position,
+                                     gs::reports::report_by_year,  gs::reports::report_by_brand,
+                                     gs::reports::report_by_value};
 static_assert(std::size(kProcedures) == gs::reports::kReportVariants.size(), "one procedure per report layout");
 constexpr const char* kVariantNames[] = {"sport", "name", "team", "position", "year", "brand", "value"};
 static_assert(std::size(kVariantNames) == gs::reports::kReportVariants.size(), "one name per report layout");
@@ -288,10 +289,12 @@ double report_side(const std::vector<std::string>& args, bool terminal) {
   if (terminal) {
     pty.emplace();
     std::string error;
-    console = gs::terminal::TerminalConsole::open(
-        {.fd = pty->slave(), .term = "xterm-256color", .colorterm = "", .escdelay = "",
-         .charset = gs::terminal::Charset::utf8},
-        error);
+    console = gs::terminal::TerminalConsole::open({.fd = pty->slave(),
+                                                   .term = "xterm-256color",
+                                                   .colorterm = "",
+                                                   .escdelay = "",
+                                                   .charset = gs::terminal::Charset::utf8},
+                                                  error);
     if (!console) throw std::runtime_error("terminal console: " + error);
     gs::screen::reset_runtime(console.get());
   } else {
@@ -323,8 +326,8 @@ double bare_side(const std::vector<std::string>& args) {
   sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
   const std::string k = "k" + std::to_string(v.key->number);
   sqlite3_stmt* rows = nullptr;
-  sqlite3_prepare_v2(db, ("SELECT rec, " + k + " FROM card WHERE " + k + " IS NOT NULL ORDER BY " + k + ", rn").c_str(), -1,
-                     &rows, nullptr);
+  sqlite3_prepare_v2(db, ("SELECT rec, " + k + " FROM card WHERE " + k + " IS NOT NULL ORDER BY " + k + ", rn").c_str(),
+                     -1, &rows, nullptr);
   FILE* f = std::fopen(out.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + out);
   BareReport(v, f).run(rows);
@@ -334,11 +337,12 @@ double bare_side(const std::vector<std::string>& args) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-const bool kRegistered = gs::bench::register_side("report_terminal", [](const std::vector<std::string>& a) {
-  return report_side(a, true);
-}) && gs::bench::register_side("report_headless", [](const std::vector<std::string>& a) {
-  return report_side(a, false);
-}) && gs::bench::register_side("report_bare", bare_side);
+const bool kRegistered =
+    gs::bench::register_side("report_terminal",
+                             [](const std::vector<std::string>& a) { return report_side(a, true); }) &&
+    gs::bench::register_side("report_headless",
+                             [](const std::vector<std::string>& a) { return report_side(a, false); }) &&
+    gs::bench::register_side("report_bare", bare_side);
 
 void BM_report_side_by_side(State& st, std::size_t index, std::int64_t cards) {
   const gs::bench::Collection& c = gs::bench::collection(cards);  // made here, before the sides use it

@@ -95,7 +95,8 @@ SideFigure run_side(const std::string& name, const std::vector<std::string>& arg
   if (last.rfind("OK ", 0) == 0 && std::sscanf(last.c_str(), "OK %lf %ld", &figure.seconds, &figure.peak_kb) == 2 &&
       WIFEXITED(status) && WEXITSTATUS(status) == 0)
     return figure;
-  throw std::runtime_error("side " + name + ": " + (last.empty() ? "no answer (status " + std::to_string(status) + ")" : last));
+  throw std::runtime_error("side " + name + ": " +
+                           (last.empty() ? "no answer (status " + std::to_string(status) + ")" : last));
 }
 
 Spread spread_of(std::vector<double> figures) {

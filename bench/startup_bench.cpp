@@ -111,7 +111,8 @@ void BM_startup_side_by_side(benchmark::State& st) {
   const std::string dir = gs::bench::bench_dir() + "/startup";
   fs::create_directories(dir);
   fs::remove(dir + "/CARD.DAT");
-  fs::create_hard_link(gs::bench::working_copy(c, "startup"), dir + "/CARD.DAT");  // a copy: the program may write to its card file
+  fs::create_hard_link(gs::bench::working_copy(c, "startup"),
+                       dir + "/CARD.DAT");  // a copy: the program may write to its card file
   std::vector<double> program, sqlite3, ratio;
   try {
     // A first start of each, untimed: the files in the page cache.

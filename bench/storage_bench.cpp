@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "collection_generator.h"
-#include "storage/card_checksum.h"
 #include "data/card_file.h"
+#include "storage/card_checksum.h"
 #include "storage/card_record.h"
 #include "storage/error_codes.h"
 #include "storage/keys.h"
@@ -72,9 +72,7 @@ class Bare {
 
   bool ok() const { return ok_; }
   sqlite3* db() const { return db_; }
-  bool exec(const std::string& sql) {
-    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  }
+  bool exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
   sqlite3_stmt* prepare(const std::string& sql) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) return nullptr;
@@ -137,18 +135,18 @@ void set_target(State& st, const Collection& c, double micros) {
   if (c.cards >= 1000000) st.counters["target_us"] = micros;
 }
 
-#define OPEN_LAYER(L, path)                                   \
-  Layer L(path);                                              \
-  if (!L.ok) {                                                \
+#define OPEN_LAYER(L, path)                                               \
+  Layer L(path);                                                          \
+  if (!L.ok) {                                                            \
     st.SkipWithError(("OPEN failed: " + L.file.error_message()).c_str()); \
-    return;                                                   \
+    return;                                                               \
   }
 
-#define OPEN_BARE(B, path)                                    \
-  Bare B(path);                                               \
-  if (!B.ok()) {                                              \
-    st.SkipWithError(("open failed: " + B.error()).c_str());  \
-    return;                                                   \
+#define OPEN_BARE(B, path)                                   \
+  Bare B(path);                                              \
+  if (!B.ok()) {                                             \
+    st.SkipWithError(("open failed: " + B.error()).c_str()); \
+    return;                                                  \
   }
 
 // ---------------------------------------------------------------- OPEN
@@ -294,8 +292,7 @@ void set_layer(State& st, std::int64_t cards) {
 void set_bare(State& st, std::int64_t cards) {
   const Collection& c = collection(cards);
   OPEN_BARE(B, c.path);
-  sqlite3_stmt* s =
-      B.prepare("SELECT rn, rec FROM card WHERE k2 IS NOT NULL AND (k2, rn) >= (?1, ?2) ORDER BY k2, rn");
+  sqlite3_stmt* s = B.prepare("SELECT rn, rec FROM card WHERE k2 IS NOT NULL AND (k2, rn) >= (?1, ?2) ORDER BY k2, rn");
   const auto names = search_names(cards);
   std::size_t i = 0;
   CardRecord probe;
@@ -339,8 +336,7 @@ void page_layer(State& st, std::int64_t cards) {
 void page_bare(State& st, std::int64_t cards) {
   const Collection& c = collection(cards);
   OPEN_BARE(B, c.path);
-  sqlite3_stmt* s =
-      B.prepare("SELECT rn, rec FROM card WHERE k2 IS NOT NULL AND (k2, rn) >= (?1, ?2) ORDER BY k2, rn");
+  sqlite3_stmt* s = B.prepare("SELECT rn, rec FROM card WHERE k2 IS NOT NULL AND (k2, rn) >= (?1, ?2) ORDER BY k2, rn");
   const auto names = search_names(cards);
   std::size_t i = 0;
   std::int64_t rows = 0, recno = 0;
@@ -402,8 +398,8 @@ void seek_in_run_layer(State& st, std::int64_t cards, Direction dir) {
 void seek_in_run_bare(State& st, std::int64_t cards, Direction dir) {
   const Collection& c = collection(cards);
   OPEN_BARE(B, c.path);
-  sqlite3_stmt* fwd =
-      B.prepare("SELECT rn, rec FROM card WHERE k3 IS NOT NULL AND (k3, rn) >= (?1, ?2) ORDER BY k3, rn");
+  sqlite3_stmt* fwd = B.prepare(
+      "SELECT rn, rec FROM card WHERE k3 IS NOT NULL AND (k3, rn) >= (?1, ?2) ORDER BY k3, rn");
   sqlite3_stmt* back = B.prepare(
       "SELECT rn, rec FROM card WHERE k3 IS NOT NULL AND (k3, rn) <= (?1, ?2) ORDER BY k3 DESC, rn DESC");
   CardRecord probe, record, ahead;
@@ -521,8 +517,8 @@ struct GrowthCounter {
   std::uintmax_t start;
   GrowthCounter(State& s, std::string p) : st(s), path(std::move(p)), start(std::filesystem::file_size(path)) {}
   ~GrowthCounter() {
-    st.counters["growth_KB"] =
-        (static_cast<double>(std::filesystem::file_size(path)) - static_cast<double>(start)) / 1024.0;
+    st.counters["growth_KB"] = (static_cast<double>(std::filesystem::file_size(path)) - static_cast<double>(start)) /
+                               1024.0;
   }
 };
 
@@ -931,18 +927,19 @@ bool register_all() {
         ->Unit(kMicrosecond);
     auto walk_l = reg("walk", [](State& s, std::int64_t n) { walk_layer(s, n); })->Name("walk" + z + "/layer");
     auto walk_b = reg("walk", [](State& s, std::int64_t n) { walk_bare(s, n); })->Name("walk" + z + "/bare");
-    auto walk_c =
-        reg("walk", [](State& s, std::int64_t n) { walk_bare(s, n, true); })->Name("walk" + z + "/bare_checksum");
+    auto walk_c = reg("walk", [](State& s, std::int64_t n) {
+                    walk_bare(s, n, true);
+                  })->Name("walk" + z + "/bare_checksum");
     for (auto* b : {walk_l, walk_b, walk_c}) {
       b->Unit(kMillisecond);
       if (big) b->Iterations(3);
     }
     using Side = void (*)(State&, std::int64_t);
     for (auto [op, fl, fb, fc] :
-         {std::tuple<const char*, Side, Side, Side>{"add", add_layer, [](State& s, std::int64_t n) { add_bare(s, n); },
-                                                    [](State& s, std::int64_t n) { add_bare(s, n, true); }},
-          std::tuple<const char*, Side, Side, Side>{"put", put_layer, [](State& s, std::int64_t n) { put_bare(s, n); },
-                                                    [](State& s, std::int64_t n) { put_bare(s, n, true); }},
+         {std::tuple<const char*, Side, Side, Side>{"add", add_layer, [](State&s, std::int64_t n) { add_bare(s, n); },
+                                                    [](State&s, std::int64_t n) { add_bare(s, n, true); }},
+          std::tuple<const char*, Side, Side, Side>{"put", put_layer, [](State&s, std::int64_t n) { put_bare(s, n); },
+                                                    [](State&s, std::int64_t n) { put_bare(s, n, true); }},
           std::tuple<const char*, Side, Side, Side>{"delete", delete_layer, delete_bare, nullptr}}) {
       const std::string name = op;
       reg(name, fl)->Name(name + z + "/layer")->UseManualTime()->Unit(kMicrosecond)->MinTime(1.0);
@@ -950,8 +947,12 @@ bool register_all() {
       // The bare write storing the card's checksum with its record: its cost.
       if (fc) reg(name, fc)->Name(name + z + "/bare_checksum")->UseManualTime()->Unit(kMicrosecond)->MinTime(1.0);
     }
-    auto build_l = reg("build", [](State& s, std::int64_t n) { build_report(s, n, true); })->Name("build" + z + "/layer");
-    auto build_b = reg("build", [](State& s, std::int64_t n) { build_report(s, n, false); })->Name("build" + z + "/bare");
+    auto build_l = reg("build", [](State& s, std::int64_t n) {
+                     build_report(s, n, true);
+                   })->Name("build" + z + "/layer");
+    auto build_b = reg("build", [](State& s, std::int64_t n) {
+                     build_report(s, n, false);
+                   })->Name("build" + z + "/bare");
     for (auto* b : {build_l, build_b}) {
       b->Unit(kMillisecond);
       b->UseManualTime();

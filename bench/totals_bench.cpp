@@ -134,8 +134,7 @@ void totals_bare(State& st, std::int64_t cards, const Key* by) {
 
 bool register_all() {
   const std::pair<const char*, const Key*> fields[] = {
-      {"ALL", nullptr}, {"SPORT", &kCarBySport}, {"NAME", &kCarByName}, {"YEAR", &kCarByYear},
-      {"VALUE", &kCarByValue}};
+      {"ALL", nullptr}, {"SPORT", &kCarBySport}, {"NAME", &kCarByName}, {"YEAR", &kCarByYear}, {"VALUE", &kCarByValue}};
   for (std::int64_t cards : {10000, 1000000}) {
     for (const auto& [field, key] : fields) {
       const std::string z = "/" + size_label(cards);

@@ -34,13 +34,13 @@
 #include <map>
 #include <string>
 
-#include "transfer/transfer.h"
 #include "collection_generator.h"
-#include "storage/card_checksum.h"
 #include "data/card_file.h"
+#include "storage/card_checksum.h"
 #include "storage/error_codes.h"
 #include "storage/sqlite_driver.h"
 #include "terminal/cp437.h"
+#include "transfer/transfer.h"
 
 namespace {
 
@@ -50,9 +50,7 @@ using gs::bench::collection;
 using namespace gs::data;
 namespace fs = std::filesystem;
 
-std::string size_label(std::int64_t cards) {
-  return cards >= 10000000 ? "10M" : cards >= 1000000 ? "1M" : "10k";
-}
+std::string size_label(std::int64_t cards) { return cards >= 10000000 ? "10M" : cards >= 1000000 ? "1M" : "10k"; }
 
 // The collection's cards as CSV, made once per process from the generator.
 const std::string& csv_of(const Collection& c) {
@@ -180,8 +178,10 @@ class BareCsvReader {
         while (at < line_.size() && line_[at] != ',') field_ += line_[at++];
       }
       ++at;  // the comma
-      if (f->type == FieldType::String) text(r, *f);
-      else number(r, *f);
+      if (f->type == FieldType::String)
+        text(r, *f);
+      else
+        number(r, *f);
     }
     return true;
   }
@@ -216,8 +216,10 @@ class BareCsvReader {
     bool negative = false;
     int decimals = -1;
     for (char c : field_) {
-      if (c == '-') negative = true;
-      else if (c == '.') decimals = 0;
+      if (c == '-')
+        negative = true;
+      else if (c == '.')
+        decimals = 0;
       else if (c >= '0' && c <= '9') {
         units = units * 10 + (c - '0');
         if (decimals >= 0) ++decimals;
@@ -265,7 +267,9 @@ void import_bare(State& st, std::int64_t cards) {
     }
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    auto exec = [&](const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; };
+    auto exec = [&](const std::string& sql) {
+      return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
     std::string drop, create;
     for (const Key* key : kCardKeys) {
       std::string name = "card_";
@@ -364,8 +368,10 @@ class BareCsv {
     for (std::size_t i = 0; i < kCardFields.size(); ++i) {
       if (i) out += ',';
       const Field& f = *kCardFields[i];
-      if (f.type == FieldType::String) text(rec + f.offset, f.width, out);
-      else number(rec + f.offset, f, out);
+      if (f.type == FieldType::String)
+        text(rec + f.offset, f.width, out);
+      else
+        number(rec + f.offset, f, out);
     }
     out += "\r\n";
   }
@@ -376,7 +382,8 @@ class BareCsv {
     std::string value;
     for (int i = 0; i < width; ++i) value += glyph_[p[i]];
     const auto first = value.find_first_not_of('\'');
-    if (first != std::string::npos && std::strchr("=+-@\t\r", value[first]) && value[first] != '\0') value.insert(0, 1, '\'');
+    if (first != std::string::npos && std::strchr("=+-@\t\r", value[first]) && value[first] != '\0')
+      value.insert(0, 1, '\'');
     bool quote = !value.empty() && (value.front() == ' ' || value.back() == ' ');
     for (char c : value)
       if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;

@@ -19,7 +19,7 @@ std::string directory_fault(const std::string& dir, const std::string& named_by)
   const std::string shown = base::escaped_name(dir);
   const std::string named = named_by == kDirectoryVariable ? named_by + "=" + shown : named_by + " " + shown;
   if (dir.empty()) return named_by + ": no directory named";
-  struct stat st{};
+  struct stat st {};
   if (::stat(dir.c_str(), &st) != 0)
     return named + ": " + (errno == ENOENT ? std::string("no such directory") : std::string(std::strerror(errno)));
   if (!S_ISDIR(st.st_mode)) return named + ": not a directory";

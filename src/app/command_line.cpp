@@ -10,18 +10,18 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/build_settings.h"
-#include "base/escaped_names.h"
-#include "base/file_descriptor.h"
-#include "base/file_names.h"
-#include "base/program_end.h"
 #include "app/collection_directory.h"
 #include "app/maintenance.h"
 #include "app/own_files.h"
 #include "app/printer_setting.h"
 #include "app/stop_signals.h"
-#include "transfer/transfer.h"
+#include "base/build_settings.h"
+#include "base/escaped_names.h"
+#include "base/file_descriptor.h"
+#include "base/file_names.h"
+#include "base/program_end.h"
 #include "data/card_globals.h"
+#include "transfer/transfer.h"
 
 namespace gs::app {
 
@@ -38,7 +38,7 @@ bool looks_like_option(const std::string& a) { return a.size() > 1 && a[0] == '-
 // file once its links are followed; nullptr otherwise, with `kind` saying
 // what it is ("a FIFO") or, when it cannot be opened, empty and errno set.
 std::FILE* open_regular_file(const std::string& path, std::string& kind) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     kind = base::file_kind_text(st.st_mode);
     return nullptr;
@@ -117,18 +117,20 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
       const std::string& column = arguments[++i];
       for (const data::Field* f : data::kCardFields)
         if (data::fold_case(column) == f->name)
-          return wrong_arguments(err, "import", "--ignore-column " + escaped_name(column) + ": " + f->name +
-                                                    " is a card field; only a column that is none can be ignored");
+          return wrong_arguments(err, "import",
+                                 "--ignore-column " + escaped_name(column) + ": " + f->name +
+                                     " is a card field; only a column that is none can be ignored");
       ignored.names.push_back(column);
     } else if (a == "--ignore-unknown-columns") {
       ignored.all_unknown = true;
     } else if (looks_like_option(a)) {
-      return wrong_arguments(err, "import", escaped_name(a) +
-                                                ": no such option; import takes --ignore-column NAME and "
-                                                "--ignore-unknown-columns");
+      return wrong_arguments(err, "import",
+                             escaped_name(a) +
+                                 ": no such option; import takes --ignore-column NAME and "
+                                 "--ignore-unknown-columns");
     } else if (!path.empty()) {
-      return wrong_arguments(err, "import", "two files named, " + escaped_name(path) + " and " + escaped_name(a) +
-                                                "; import reads one");
+      return wrong_arguments(
+          err, "import", "two files named, " + escaped_name(path) + " and " + escaped_name(a) + "; import reads one");
     } else {
       path = a;
     }
@@ -144,9 +146,10 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
       std::fprintf(err, "grandstand: %s: %s\n", escaped_name(path).c_str(), std::strerror(errno));
     return 1;
   }
-  struct stat st{};
-  const std::uint64_t size =
-      ::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  struct stat st {};
+  const std::uint64_t size = ::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode)
+                                 ? static_cast<std::uint64_t>(st.st_size)
+                                 : 0;
   // Ctrl-C stops the import between its rows, with no card added; the
   // program then ends as Ctrl-C ends it, once the files are closed.
   StopSignals stop;
@@ -164,9 +167,9 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
 
 // Whether two paths name the same file.
 bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa{}, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int run_export(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
@@ -180,8 +183,8 @@ int run_export(const std::vector<std::string>& arguments, std::FILE* out, std::F
     } else if (looks_like_option(a)) {
       return wrong_arguments(err, "export", escaped_name(a) + ": no such option; export takes --by FIELD");
     } else if (!path.empty()) {
-      return wrong_arguments(err, "export", "two files named, " + escaped_name(path) + " and " + escaped_name(a) +
-                                                "; export writes one");
+      return wrong_arguments(
+          err, "export", "two files named, " + escaped_name(path) + " and " + escaped_name(a) + "; export writes one");
     } else {
       path = a;
     }
@@ -286,7 +289,9 @@ bool apply_directory(const std::string& value) {
 }
 
 constexpr std::array<Option, 3> kOptions{{
-    {"--printer", "DEST", "where reports print: QUEUE, raw:QUEUE, file:PATH or pdf:PATH; file:DIR/ or pdf:DIR/, a file per report (else GRANDSTAND_PRINTER)",
+    {"--printer", "DEST",
+     "where reports print: QUEUE, raw:QUEUE, file:PATH or pdf:PATH; file:DIR/ or pdf:DIR/, a file per report (else "
+     "GRANDSTAND_PRINTER)",
      apply_printer},
     {"-C", "DIR",
      "use the collection in DIR: its CARD.DAT and CARD.ERR (else GRANDSTAND_DIR, else the current directory); "

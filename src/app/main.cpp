@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "app/program_body.h"
 #include "app/command_line.h"
 #include "app/printer_setting.h"
+#include "app/program_body.h"
 #include "base/program_end.h"
 #include "screen/halt_window.h"
 #include "screen/menu_field.h"

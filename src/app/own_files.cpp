@@ -3,12 +3,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/program_body.h"
 #include "base/escaped_names.h"
 #include "base/file_names.h"
 #include "base/own_files.h"
 #include "data/card_file.h"
 #include "data/card_globals.h"
-#include "app/program_body.h"
 
 namespace gs::app {
 

@@ -7,8 +7,7 @@
 
 namespace gs::app {
 
-std::optional<printer::Destination> printer_destination(const std::optional<std::string>& option,
-                                                        std::string& error) {
+std::optional<printer::Destination> printer_destination(const std::optional<std::string>& option, std::string& error) {
   std::string from;
   std::string text;
   if (option) {

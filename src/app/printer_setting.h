@@ -23,8 +23,7 @@ inline constexpr const char* kPrinterVariable = "GRANDSTAND_PRINTER";
 // destination (file:DIR/, pdf:DIR/) whose directory is not there or is no
 // directory: "--printer: pdf:out/ names no directory (NO SUCH FILE OR
 // DIRECTORY); no report prints there".
-std::optional<printer::Destination> printer_destination(const std::optional<std::string>& option,
-                                                        std::string& error);
+std::optional<printer::Destination> printer_destination(const std::optional<std::string>& option, std::string& error);
 
 // This ends the error for a file destination refused for the place it
 // names: one of the program's own files, or a directory that is not there.

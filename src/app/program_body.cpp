@@ -5,11 +5,11 @@
 
 #include "base/program_end.h"
 #include "data/card_globals.h"
-#include "storage/error_codes.h"
 #include "menus/main_menu.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"
+#include "storage/error_codes.h"
 
 namespace gs::app {
 
@@ -42,8 +42,8 @@ void open_files() {
       if (!resolved.empty()) {
         bool logged = true;
         for (const std::string& line : resolved)
-          logged = base::append_error_log({"BUILD", kKeyFileMustBeRebuilt, error_text(kKeyFileMustBeRebuilt),
-                                           line}) && logged;
+          logged = base::append_error_log({"BUILD", kKeyFileMustBeRebuilt, error_text(kKeyFileMustBeRebuilt), line}) &&
+                   logged;
         const std::string log = base::error_log_path();
         const auto slash = log.rfind('/');
         const std::string log_name = slash == std::string::npos ? log : log.substr(slash + 1);

@@ -17,9 +17,9 @@ void note_request(int sig) { g_requested = sig; }
 StopSignals::StopSignals() {
   g_requested = 0;
   for (std::size_t i = 0; i < kCount; ++i) {
-    struct sigaction before{};
+    struct sigaction before {};
     if (::sigaction(kSignals[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
-    struct sigaction noted{};
+    struct sigaction noted {};
     noted.sa_handler = note_request;
     sigemptyset(&noted.sa_mask);
     // Reads and writes that a signal interrupts go on where they were.

@@ -37,7 +37,7 @@ class StopSignals {
 
   static constexpr std::size_t kCount = 3;
   static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction previous_[kCount]{};
+  struct sigaction previous_[kCount] {};
   bool installed_[kCount]{};  // previous_ holds the action to put back
 };
 

@@ -45,7 +45,8 @@ std::string resolved_path(const std::string& given) {
 }
 
 bool same_file_or_name(const std::string& a, const std::string& b) {
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   return resolved_path(a) == resolved_path(b);

@@ -50,7 +50,8 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 // Whether `path` still leads to the open file `fd` itself (no link on the
 // way taken for the file).
 bool name_leads_to(const std::string& path, int fd) {
-  struct stat named{}, opened{};
+  struct stat named {
+  }, opened{};
   return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && same_file(named, opened);
 }
 
@@ -233,7 +234,8 @@ void remove_left_behind(const std::string& directory, const std::function<bool(s
     // Only a regular file is opened (never a device, a FIFO or a link);
     // it is removed while its lock is held, and only while the name still
     // leads to the file that was looked at.
-    struct stat before{}, opened{}, after{};
+    struct stat before {
+    }, opened{}, after{};
     if (::fstatat(dir, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode)) continue;
     const FileDescriptor fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) continue;
@@ -260,7 +262,7 @@ bool PrivateDirectory::create(const std::string& directory, std::string_view pre
       return false;
     }
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st{};
+    struct stat st {};
     // Whatever the umask took away, the owner may use it and nobody else.
     if (!fd || ::fstat(fd.get(), &st) != 0 || ::fchmod(fd.get(), 0700) != 0) {
       error_ = errno;
@@ -282,14 +284,14 @@ void PrivateDirectory::remove() {
   {
     const FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir) return;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(dir.get(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) return;
-    const std::vector<std::string> names =
-        names_in(dir.get(), [](std::string_view name) { return name != "." && name != ".."; });
+    const std::vector<std::string> names = names_in(dir.get(),
+                                                    [](std::string_view name) { return name != "." && name != ".."; });
     // A link inside is removed as a link: what it leads to stays.
     for (const std::string& name : names) ::unlinkat(dir.get(), name.c_str(), 0);
   }
-  struct stat now{};
+  struct stat now {};
   if (::lstat(path.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_) ::rmdir(path.c_str());
 }
 

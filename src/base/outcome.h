@@ -58,8 +58,7 @@ class [[nodiscard]] Outcome {
 
   // Gives the fault `code` (never 0), told by `text`, captured at `origin`: where
   // the call of `failure` stands, unless the caller names another place.
-  static Outcome failure(int code, std::string text,
-                         SourceLocation origin = SourceLocation::current()) {
+  static Outcome failure(int code, std::string text, SourceLocation origin = SourceLocation::current()) {
     Outcome outcome;
     outcome.fault_.emplace(Fault{code == 0 ? -1 : code, std::move(text), origin});
     return outcome;

@@ -32,10 +32,10 @@ std::string own_file_at(const std::string& path) {
 }
 
 std::string own_file_opened(int fd) {
-  struct stat opened{};
+  struct stat opened {};
   if (::fstat(fd, &opened) != 0) return "";
   for (const OwnFile& file : registry()) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(file.path.c_str(), &st) == 0 && st.st_dev == opened.st_dev && st.st_ino == opened.st_ino)
       return described(file);
   }

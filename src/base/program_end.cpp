@@ -58,7 +58,7 @@ namespace {
 // CARD.ERR can neither hold the stop up nor take the report.  nullptr, with
 // `why`, otherwise.
 std::FILE* open_error_log(std::string& why) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(log_path().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     why = std::string(file_kind_text(st.st_mode));
     return nullptr;
@@ -96,8 +96,7 @@ bool append_error_log(const FatalReport& report, std::string* why) {
   std::tm local{};
   // A time that cannot be read or written leaves the stamp empty: strftime
   // leaves the buffer undefined when the text does not fit.
-  if (!localtime_r(&now, &local) ||
-      std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local) == 0)
+  if (!localtime_r(&now, &local) || std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local) == 0)
     stamp[0] = '\0';
   std::fprintf(log, "%s %s: %s", stamp, report.words.c_str(), fault_line(report).c_str());
   if (!report.detail.empty()) std::fprintf(log, " (%s)", report.detail.c_str());

@@ -10,12 +10,12 @@
 #include "browse/browse_variants.h"
 #include "browse/find.h"
 #include "data/card_globals.h"
-#include "storage/packed_decimal.h"
 #include "form/update_form.h"
-#include "terminal/key_codes.h"
+#include "screen/procedure_loop.h"
 #include "screen/runtime.h"
 #include "screen/screen_services.h"
-#include "screen/procedure_loop.h"
+#include "storage/packed_decimal.h"
+#include "terminal/key_codes.h"
 
 namespace gs::browse {
 
@@ -502,7 +502,7 @@ void Browse::locator_into_key() {
     card_buffer.set_text(key_field_, text);
   else
     card_buffer.set_units(key_field_,
-                  base::read_number(text, key_field_.decimals, data::packed_max_units(key_field_.width)).units);
+                          base::read_number(text, key_field_.decimals, data::packed_max_units(key_field_.width)).units);
 }
 
 // The first card not less than the key field becomes the top row with the

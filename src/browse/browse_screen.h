@@ -22,9 +22,9 @@
 
 #include "browse/browse_state.h"
 #include "browse/browse_variants.h"
+#include "form/card_binding.h"
 #include "screen/box.h"
 #include "screen/screen_def.h"
-#include "form/card_binding.h"
 
 namespace gs::browse {
 
@@ -112,9 +112,8 @@ consteval bool fields_as_the_procedure_takes_them() {
          screen::field_number(items, "GATE_FIELD") == kGateField &&
          screen::field_number(items, "LIST_FIELD") == kListField &&
          screen::named_item(items, "START_FIELD").passes_through() &&
-         screen::named_item(items, "GATE_FIELD").passes_through() &&
-         list.kind == screen::ItemKind::Point && list.point.row_index == &STATES[V].bar_row &&
-         list.point.way_back == kGateField &&
+         screen::named_item(items, "GATE_FIELD").passes_through() && list.kind == screen::ItemKind::Point &&
+         list.point.row_index == &STATES[V].bar_row && list.point.way_back == kGateField &&
          items[static_cast<std::size_t>(list.repeat)].kind == screen::ItemKind::Repeat;
 }
 template <std::size_t... V>

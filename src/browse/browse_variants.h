@@ -16,9 +16,9 @@
 #include <cstddef>
 #include <string_view>
 
+#include "screen/picture.h"
 #include "storage/card_record.h"
 #include "storage/keys.h"
-#include "screen/picture.h"
 
 namespace gs::browse {
 

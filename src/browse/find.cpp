@@ -2,15 +2,17 @@
 
 #include <array>
 
-#include "storage/keys.h"
 #include "screen/picture.h"
+#include "storage/keys.h"
 
 namespace gs::browse {
 
 namespace {
 
 // The characters a number can show as through its list picture.
-constexpr bool number_character(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ' ' || c == '*'; }
+constexpr bool number_character(char c) {
+  return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ' ' || c == '*';
+}
 
 }  // namespace
 

@@ -30,8 +30,9 @@ inline constexpr int kFindWordWidth = static_cast<int>(kSearchingText.size());
 inline constexpr int kPromptFirstColumn = 2;
 inline constexpr int kPromptLastColumn = kWindowColumns - 1;
 inline constexpr int kPromptWidth = kPromptLastColumn - kPromptFirstColumn + 1;
-inline constexpr int kFindLabelColumn =
-    screen::center_lead(kWindowColumns, static_cast<int>(kFindTextLabel.size()) + 1 + kFindLimit + 1 + kFindWordWidth) + 1;
+inline constexpr int kFindLabelColumn = screen::center_lead(kWindowColumns, static_cast<int>(kFindTextLabel.size()) +
+                                                                                1 + kFindLimit + 1 + kFindWordWidth) +
+                                        1;
 inline constexpr int kFindFieldColumn = kFindLabelColumn + static_cast<int>(kFindTextLabel.size()) + 1;
 inline constexpr int kFindWordColumn = kFindFieldColumn + kFindLimit + 1;
 static_assert(kFindLimit == data::kCarName.width, "the text is as wide as the widest field");

@@ -304,8 +304,8 @@ void CardFile::start_past(Operation op, Direction dir, const Entry& known) {
   Entry entry;
   if (!following_row(op, row, entry) || entry.recno != at.recno || entry.value != at.value)
     fatal(op, base::Outcome::failure(kInvalidDataFile, "record " + std::to_string(at.recno) + ": the index of " +
-                                                            std::string(walk_.key->name) +
-                                                            " no longer holds the entry just read"));
+                                                           std::string(walk_.key->name) +
+                                                           " no longer holds the entry just read"));
 }
 
 // The next row of the running cursor, with its entry; false at its end.
@@ -453,7 +453,8 @@ void CardFile::skip(std::int64_t count) {
     walk_.place = Place::Behind;
     (forward ? walk_.bof : walk_.eof) = false;
     walk_.behind_lazy = walk_.last_far != Known::Nothing;
-    if (!walk_.behind_lazy) (forward ? walk_.eof : walk_.bof) = true;  // nothing lay beyond it: the walk is past the end
+    if (!walk_.behind_lazy)
+      (forward ? walk_.eof : walk_.bof) = true;  // nothing lay beyond it: the walk is past the end
     hand_over({});
     return;
   }
@@ -475,7 +476,7 @@ void CardFile::skip(std::int64_t count) {
     bool any = moved > 0;
     if (!any)
       check(op, driver_->entry_exists(*walk_.key, forward ? Direction::Backward : Direction::Forward, From::End,
-                                         walk_.entry, any));
+                                      walk_.entry, any));
     (forward ? walk_.bof : walk_.eof) = !any;
   }
   hand_over({});
@@ -486,9 +487,9 @@ void CardFile::get(std::int64_t recno) {
   // One of the last two rows the walk read, nothing written since: the file
   // holds it as it was read and checked, so it is taken as it is.  The
   // reports read the card before the walk's position again at every group.
-  const Row* held = walk_.last_held && walk_.last.recno == recno     ? &walk_.last
+  const Row* held = walk_.last_held && walk_.last.recno == recno       ? &walk_.last
                     : walk_.before_held && walk_.before.recno == recno ? &walk_.before
-                                                             : nullptr;
+                                                                       : nullptr;
   if (recno > 0 && held) {
     buffer_ = held->record;
     current_ = recno;
@@ -664,8 +665,8 @@ void CardFile::settle_far() {
   walk_.far_lazy = false;
   const bool forward = walk_.far_dir == Direction::Forward;
   bool exists = false;
-  const base::Outcome st =
-      driver_->entry_exists(*walk_.key, forward ? Direction::Backward : Direction::Forward, From::Beyond, walk_.entry, exists);
+  const base::Outcome st = driver_->entry_exists(*walk_.key, forward ? Direction::Backward : Direction::Forward,
+                                                 From::Beyond, walk_.entry, exists);
   if (!st.ok()) fatal(forward ? Operation::kBof : Operation::kEof, st);
   (forward ? walk_.bof : walk_.eof) = !exists;
 }
@@ -711,14 +712,16 @@ void CardFile::settle(Operation op) {
 
 int CardFile::at_end() {
   if (!driver_->is_open()) return 1;
-  if (walk_.place == Place::Behind && walk_.behind_lazy && walk_.last_dir == Direction::Backward) settle_behind(Operation::kEof);
+  if (walk_.place == Place::Behind && walk_.behind_lazy && walk_.last_dir == Direction::Backward)
+    settle_behind(Operation::kEof);
   settle_far();
   return empty_ || walk_.eof ? 1 : 0;
 }
 
 int CardFile::at_start() {
   if (!driver_->is_open()) return 1;
-  if (walk_.place == Place::Behind && walk_.behind_lazy && walk_.last_dir == Direction::Forward) settle_behind(Operation::kBof);
+  if (walk_.place == Place::Behind && walk_.behind_lazy && walk_.last_dir == Direction::Forward)
+    settle_behind(Operation::kBof);
   settle_far();
   return empty_ || walk_.bof ? 1 : 0;
 }

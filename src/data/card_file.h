@@ -69,10 +69,10 @@
 #include <vector>
 
 #include "base/outcome.h"
+#include "data/walk_state.h"
 #include "storage/card_record.h"
 #include "storage/keys.h"
 #include "storage/storage_driver.h"
-#include "data/walk_state.h"
 
 namespace gs::data {
 
@@ -192,8 +192,23 @@ class CardFile {
   // The operations, as the words of a fatal failure name them ("ERROR IN
   // ADD"; words() gives them).
   enum class Operation {
-    kOpen, kCreate, kBuild, kSet, kNext, kPrevious, kSkip, kGet, kAdd, kPut, kDelete, kEof, kBof, kCache,
-    kBeginBatch, kCommitBatch, kRollbackBatch,
+    kOpen,
+    kCreate,
+    kBuild,
+    kSet,
+    kNext,
+    kPrevious,
+    kSkip,
+    kGet,
+    kAdd,
+    kPut,
+    kDelete,
+    kEof,
+    kBof,
+    kCache,
+    kBeginBatch,
+    kCommitBatch,
+    kRollbackBatch,
     kCount  // how many there are
   };
   // Writes says what a write stores: a new record, or the current record changed.
@@ -236,7 +251,7 @@ class CardFile {
   std::unique_ptr<StorageDriver> driver_;
 
   int code_ = 0;
-  std::string reason_;   // reason(), while code_ is still reason_code_
+  std::string reason_;  // reason(), while code_ is still reason_code_
   int reason_code_ = 0;
   std::int64_t current_ = 0;  // record number of the current record; 0 none
   bool empty_ = true;         // the file holds no records

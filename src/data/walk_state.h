@@ -30,9 +30,9 @@ struct WalkState {
 
   const Key* key = nullptr;
   Place place = Place::None;
-  Entry entry;                // Seek: (value, n); At, Behind: the entry reached
-  bool entry_exists = false;  // At, Behind: entry was reached, nothing written since
-  Row last;                   // At, Behind (entry_exists): the row of entry
+  Entry entry;                              // Seek: (value, n); At, Behind: the entry reached
+  bool entry_exists = false;                // At, Behind: entry was reached, nothing written since
+  Row last;                                 // At, Behind (entry_exists): the row of entry
   Direction last_dir = Direction::Forward;  // the way the walk came to entry
   Known last_far = Known::Unknown;          // an entry beyond entry on the side it came from
   // The row before last as the walk read it.  last_held and before_held:

@@ -3,8 +3,8 @@
 // form field and every browse row field binds this way.
 #pragma once
 
-#include "storage/card_record.h"
 #include "screen/binding.h"
+#include "storage/card_record.h"
 
 namespace gs::form {
 

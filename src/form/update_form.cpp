@@ -8,12 +8,12 @@
 #include <string>
 
 #include "data/card_globals.h"
-#include "screen/box.h"
-#include "terminal/key_codes.h"
-#include "screen/runtime.h"
-#include "screen/procedure_loop.h"
-#include "screen/stop_box.h"
 #include "form/card_binding.h"
+#include "screen/box.h"
+#include "screen/procedure_loop.h"
+#include "screen/runtime.h"
+#include "screen/stop_box.h"
+#include "terminal/key_codes.h"
 
 namespace gs::form {
 
@@ -34,33 +34,38 @@ constexpr ItemColour kFieldColour = ItemColour::of(0x4F).highlighted(0x70);
 
 constexpr EntrySpec required_entry(Picture picture, Binding var) { return {picture, var, true}; }
 
-constexpr auto kUpdateItems = join(double_box<14, 36, 12>(kFrame), std::array{
-    text_item(2, 14, "Update Card"),
-    text_item(5, 4, "SPORT   :", kLabel),
-    text_item(6, 4, "NAME    :", kLabel),
-    text_item(7, 4, "TEAM    :", kLabel),
-    text_item(8, 4, "POSITION:", kLabel),
-    text_item(9, 4, "YEAR    :", kLabel),
-    text_item(10, 4, "BRAND   :", kLabel),
-    text_item(11, 4, "VALUE   :", kLabel),
-    text_item(13, 11, "PRESS F1 FOR HELP"),
-    display_item(4, 4, Picture::string(form::kFormMessageWidth), bind_text(message_line), kFrame),
-    pass_through_item(4, 34).named("ENTRY_STOP"),
-    entry_item(5, 13, required_entry(Picture::string(10), bind_card_field(card_buffer, data::kCarSport)), kFieldColour)
-        .named("SPORT_FIELD"),
-    entry_item(6, 13, required_entry(Picture::string(20), bind_card_field(card_buffer, data::kCarName)), kFieldColour),
-    entry_item(7, 13, required_entry(Picture::string(11), bind_card_field(card_buffer, data::kCarTeam)), kFieldColour),
-    entry_item(8, 13, required_entry(Picture::string(3), bind_card_field(card_buffer, data::kCarPosition)),
-               kFieldColour),
-    entry_item(9, 13, required_entry(Picture::number("zzz9"), bind_card_field(card_buffer, data::kCarYear)),
-               kFieldColour),
-    entry_item(10, 13, required_entry(Picture::string(10), bind_card_field(card_buffer, data::kCarBrand)),
-               kFieldColour),
-    entry_item(11, 13, required_entry(Picture::number("zz9.99"), bind_card_field(card_buffer, data::kCarValue)),
-               kFieldColour),
-    pass_through_item(11, 19).named("SAVE_STOP"),
-    pause_item(11, 19, PauseSpec{""}).named("DELETE_PROMPT"),
-});
+constexpr auto kUpdateItems = join(
+    double_box<14, 36, 12>(kFrame),
+    std::array{
+        text_item(2, 14, "Update Card"),
+        text_item(5, 4, "SPORT   :", kLabel),
+        text_item(6, 4, "NAME    :", kLabel),
+        text_item(7, 4, "TEAM    :", kLabel),
+        text_item(8, 4, "POSITION:", kLabel),
+        text_item(9, 4, "YEAR    :", kLabel),
+        text_item(10, 4, "BRAND   :", kLabel),
+        text_item(11, 4, "VALUE   :", kLabel),
+        text_item(13, 11, "PRESS F1 FOR HELP"),
+        display_item(4, 4, Picture::string(form::kFormMessageWidth), bind_text(message_line), kFrame),
+        pass_through_item(4, 34).named("ENTRY_STOP"),
+        entry_item(5, 13, required_entry(Picture::string(10), bind_card_field(card_buffer, data::kCarSport)),
+                   kFieldColour)
+            .named("SPORT_FIELD"),
+        entry_item(6, 13, required_entry(Picture::string(20), bind_card_field(card_buffer, data::kCarName)),
+                   kFieldColour),
+        entry_item(7, 13, required_entry(Picture::string(11), bind_card_field(card_buffer, data::kCarTeam)),
+                   kFieldColour),
+        entry_item(8, 13, required_entry(Picture::string(3), bind_card_field(card_buffer, data::kCarPosition)),
+                   kFieldColour),
+        entry_item(9, 13, required_entry(Picture::number("zzz9"), bind_card_field(card_buffer, data::kCarYear)),
+                   kFieldColour),
+        entry_item(10, 13, required_entry(Picture::string(10), bind_card_field(card_buffer, data::kCarBrand)),
+                   kFieldColour),
+        entry_item(11, 13, required_entry(Picture::number("zz9.99"), bind_card_field(card_buffer, data::kCarValue)),
+                   kFieldColour),
+        pass_through_item(11, 19).named("SAVE_STOP"),
+        pause_item(11, 19, PauseSpec{""}).named("DELETE_PROMPT"),
+    });
 
 constexpr ScreenDef kUpdateScreen{14, 36, 0x4F, "UPDATE", kUpdateItems};
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "browse/browse_procedures.h"
-#include "menus/reports_menu.h"
 #include "menus/menu_loop.h"
+#include "menus/reports_menu.h"
 #include "screen/box.h"
 #include "screen/runtime.h"
 
@@ -24,24 +24,26 @@ Date today_shown;
 constexpr ItemColour kFrame = ItemColour::of(0x3F);
 constexpr ItemColour kItem = ItemColour::of(0x31).highlighted(0x70);
 
-constexpr auto kMainItems = join(double_box<25, 29, 5, 23>(kFrame), std::array{
-    text_item(2, 8, "GRANDSTAND FILER", kFrame),
-    text_item(3, 7, menus::kMainByline, kFrame),
-    display_item(4, 12, Picture::date(), bind_date(today_shown), kFrame),
-    text_item(24, 7, "PRESS F1 FOR HELP", kFrame),
-    pass_through_item(4, 20).named("START_FIELD"),
-    pass_through_item(4, 20).named("GATE_FIELD"),
-    menu_field_item(4, 20, {.value = bind_text(menu_value), .required = true}).named("MENU_FIELD"),
-    menu_choice(6, 7, "Show Card By Sport", kItem),
-    menu_choice(8, 7, "Show Card By Name", kItem),
-    menu_choice(10, 7, "Show Card By Team", kItem),
-    menu_choice(12, 5, "Show Card By Position", kItem),
-    menu_choice(14, 7, "Show Card By Year", kItem),
-    menu_choice(16, 7, "Show Card By Brand", kItem),
-    menu_choice(18, 7, "Show Card By Value", kItem),
-    menu_choice(20, 9, "Print Reports", kItem),
-    menu_choice(22, 14, "Quit", kItem),
-});
+constexpr auto kMainItems = join(
+    double_box<25, 29, 5, 23>(kFrame),
+    std::array{
+        text_item(2, 8, "GRANDSTAND FILER", kFrame),
+        text_item(3, 7, menus::kMainByline, kFrame),
+        display_item(4, 12, Picture::date(), bind_date(today_shown), kFrame),
+        text_item(24, 7, "PRESS F1 FOR HELP", kFrame),
+        pass_through_item(4, 20).named("START_FIELD"),
+        pass_through_item(4, 20).named("GATE_FIELD"),
+        menu_field_item(4, 20, {.value = bind_text(menu_value), .required = true}).named("MENU_FIELD"),
+        menu_choice(6, 7, "Show Card By Sport", kItem),
+        menu_choice(8, 7, "Show Card By Name", kItem),
+        menu_choice(10, 7, "Show Card By Team", kItem),
+        menu_choice(12, 5, "Show Card By Position", kItem),
+        menu_choice(14, 7, "Show Card By Year", kItem),
+        menu_choice(16, 7, "Show Card By Brand", kItem),
+        menu_choice(18, 7, "Show Card By Value", kItem),
+        menu_choice(20, 9, "Print Reports", kItem),
+        menu_choice(22, 14, "Quit", kItem),
+    });
 
 // The fields the menu loop reacts to, found by their names.
 constexpr MenuFields kMainFields = menu_fields(kMainItems);

@@ -1,7 +1,7 @@
 #include "menus/menu_loop.h"
 
-#include "screen/runtime.h"
 #include "screen/procedure_loop.h"
+#include "screen/runtime.h"
 #include "terminal/key_codes.h"
 
 namespace gs::menus {

@@ -26,12 +26,9 @@ consteval MenuFields menu_fields(std::span<const screen::Item> items) {
   fields.start = screen::field_number(items, "START_FIELD");
   fields.gate = screen::field_number(items, "GATE_FIELD");
   fields.menu = screen::field_number(items, "MENU_FIELD");
-  if (!screen::named_item(items, "START_FIELD").passes_through())
-    throw "START_FIELD is not a pass-through field";
-  if (!screen::named_item(items, "GATE_FIELD").passes_through())
-    throw "GATE_FIELD is not a pass-through field";
-  if (screen::named_item(items, "MENU_FIELD").kind != screen::ItemKind::Menu)
-    throw "MENU_FIELD is not a menu field";
+  if (!screen::named_item(items, "START_FIELD").passes_through()) throw "START_FIELD is not a pass-through field";
+  if (!screen::named_item(items, "GATE_FIELD").passes_through()) throw "GATE_FIELD is not a pass-through field";
+  if (screen::named_item(items, "MENU_FIELD").kind != screen::ItemKind::Menu) throw "MENU_FIELD is not a menu field";
   return fields;
 }
 

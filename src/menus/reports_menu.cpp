@@ -20,20 +20,22 @@ std::string menu_value;
 constexpr ItemColour kFrame = ItemColour::of(0x3F);
 constexpr ItemColour kItem = ItemColour::of(0x31).highlighted(0x70);
 
-constexpr auto kReportsItems = join(double_box<20, 30>(kFrame), std::array{
-    text_item(2, 9, "Menu of Reports", kFrame),
-    pass_through_item(2, 24).named("START_FIELD"),
-    pass_through_item(2, 24).named("GATE_FIELD"),
-    menu_field_item(2, 24, {.value = bind_text(menu_value), .required = true}).named("MENU_FIELD"),
-    menu_choice(4, 7, "Print Card By Sport", kItem),
-    menu_choice(6, 7, "Print Card By Name", kItem),
-    menu_choice(8, 7, "Print Card By Team", kItem),
-    menu_choice(10, 5, "Print Card By Position", kItem),
-    menu_choice(12, 7, "Print Card By Year", kItem),
-    menu_choice(14, 7, "Print Card By Brand", kItem),
-    menu_choice(16, 7, "Print Card By Value", kItem),
-    menu_choice(18, 14, "Quit", kItem),
-});
+constexpr auto kReportsItems = join(
+    double_box<20, 30>(kFrame),
+    std::array{
+        text_item(2, 9, "Menu of Reports", kFrame),
+        pass_through_item(2, 24).named("START_FIELD"),
+        pass_through_item(2, 24).named("GATE_FIELD"),
+        menu_field_item(2, 24, {.value = bind_text(menu_value), .required = true}).named("MENU_FIELD"),
+        menu_choice(4, 7, "Print Card By Sport", kItem),
+        menu_choice(6, 7, "Print Card By Name", kItem),
+        menu_choice(8, 7, "Print Card By Team", kItem),
+        menu_choice(10, 5, "Print Card By Position", kItem),
+        menu_choice(12, 7, "Print Card By Year", kItem),
+        menu_choice(14, 7, "Print Card By Brand", kItem),
+        menu_choice(16, 7, "Print Card By Value", kItem),
+        menu_choice(18, 14, "Quit", kItem),
+    });
 
 // The fields the menu loop reacts to, found by their names.
 constexpr MenuFields kReportsFields = menu_fields(kReportsItems);

@@ -130,8 +130,8 @@ std::string unreachable(const std::string& queue) {
 // True when the print service answers at all: a connection to it opens.
 bool service_answers() {
   const CupsCalls& c = cups();
-  http_t* http =
-      c.httpConnect2(c.cupsServer(), c.ippPort(), nullptr, AF_UNSPEC, c.cupsEncryption(), 1, kProbeMsec, nullptr);
+  http_t* http = c.httpConnect2(c.cupsServer(), c.ippPort(), nullptr, AF_UNSPEC, c.cupsEncryption(), 1, kProbeMsec,
+                                nullptr);
   if (!http) return false;
   c.httpClose(http);
   return true;

@@ -80,9 +80,12 @@ struct ReportFile {
 // the time ("-2027-01-03-1433"), then ".txt" or ".pdf".
 bool is_first_report_name(std::string_view name) {
   std::string_view stem;
-  if (name.ends_with(kTextFileExtension)) stem = name.substr(0, name.size() - kTextFileExtension.size());
-  else if (name.ends_with(kPdfFileExtension)) stem = name.substr(0, name.size() - kPdfFileExtension.size());
-  else return false;
+  if (name.ends_with(kTextFileExtension))
+    stem = name.substr(0, name.size() - kTextFileExtension.size());
+  else if (name.ends_with(kPdfFileExtension))
+    stem = name.substr(0, name.size() - kPdfFileExtension.size());
+  else
+    return false;
   constexpr std::string_view kStamp = "-dddd-dd-dd-dddd";
   if (stem.size() <= kStamp.size()) return false;
   const std::string_view stamp = stem.substr(stem.size() - kStamp.size());
@@ -405,17 +408,17 @@ class FileSink final : public ByteSink {
   bool append_;
   int fd_ = -1;  // the descriptor written to, made_'s or opened_'s (-1: none)
   off_t start_ = 0;
-  off_t end_ = 0;           // where the file ends after the bytes written (the buffer's not counted)
-  std::string buffer_;      // bytes taken whose room in the file is made sure of, not yet written
-  bool buffering_ = false;  // a regular file whose room could be had so far
-  off_t reserved_to_ = 0;   // the file's blocks are reserved up to here
-  bool reserved_ = false;   // room was reserved in this job: given back when it ends
-  bool existed_ = false;    // a file made by the job goes again when it is cancelled
-  bool regular_ = true;     // false: a device or FIFO, written to directly
-  base::NewFile made_;      // the file made for the job until it is put in place
+  off_t end_ = 0;                // where the file ends after the bytes written (the buffer's not counted)
+  std::string buffer_;           // bytes taken whose room in the file is made sure of, not yet written
+  bool buffering_ = false;       // a regular file whose room could be had so far
+  off_t reserved_to_ = 0;        // the file's blocks are reserved up to here
+  bool reserved_ = false;        // room was reserved in this job: given back when it ends
+  bool existed_ = false;         // a file made by the job goes again when it is cancelled
+  bool regular_ = true;          // false: a device or FIFO, written to directly
+  base::NewFile made_;           // the file made for the job until it is put in place
   base::FileDescriptor opened_;  // a destination opened by its name: appended to, a device, a FIFO
-  ReportFile in_directory_;  // a job in a directory: where; its directory empty for a named file
-  LocalTime started_at_;     // a job in a directory: when its first bytes came
+  ReportFile in_directory_;      // a job in a directory: where; its directory empty for a named file
+  LocalTime started_at_;         // a job in a directory: when its first bytes came
 };
 
 }  // namespace

@@ -54,8 +54,7 @@ std::string glyph_name(char32_t c) {
 
 class PdfPrinter final : public Printer {
  public:
-  PdfPrinter(std::unique_ptr<ByteSink> sink, const CharacterSet& charset)
-      : sink_(std::move(sink)), charset_(charset) {
+  PdfPrinter(std::unique_ptr<ByteSink> sink, const CharacterSet& charset) : sink_(std::move(sink)), charset_(charset) {
     lines_.resize(kMaxLines);
   }
 

@@ -46,8 +46,8 @@ struct MemoryPaper {
 struct Destination {
   enum class Kind { DefaultPrinter, Queue, RawQueue, File, Pdf, Memory };
   Kind kind = Kind::DefaultPrinter;
-  std::string name;               // the queue or the path
-  MemoryPaper* paper = nullptr;   // Memory only
+  std::string name;              // the queue or the path
+  MemoryPaper* paper = nullptr;  // Memory only
 
   // Gives the destination as its setting text names it ("file:/tmp/x").
   std::string text() const;

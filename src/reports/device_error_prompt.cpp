@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "screen/box.h"
-#include "terminal/key_codes.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"
+#include "terminal/key_codes.h"
 
 namespace gs::reports {
 
@@ -95,12 +95,20 @@ DeviceAnswer device_error_prompt(std::string_view error) {
     }
     answered = true;
     switch (key) {
-      case 'A': case 'a': answer = DeviceAnswer::Abort; break;
-      case 'R': case 'r': answer = DeviceAnswer::Retry; break;
-      case 'I': case 'i': answer = DeviceAnswer::Ignore; break;
-      case 'F': case 'f': answer = DeviceAnswer::Fail; break;
-      case terminal::kKeyEsc: case terminal::kKeyCtrlEsc: answer = DeviceAnswer::EndReport; break;
-      default: beep(); answered = false; break;
+      case 'A':
+      case 'a': answer = DeviceAnswer::Abort; break;
+      case 'R':
+      case 'r': answer = DeviceAnswer::Retry; break;
+      case 'I':
+      case 'i': answer = DeviceAnswer::Ignore; break;
+      case 'F':
+      case 'f': answer = DeviceAnswer::Fail; break;
+      case terminal::kKeyEsc:
+      case terminal::kKeyCtrlEsc: answer = DeviceAnswer::EndReport; break;
+      default:
+        beep();
+        answered = false;
+        break;
     }
   }
   restore_rect(kTop, kLeft, kRows, kColumns, saved);

@@ -185,8 +185,7 @@ ReportStep ReportDefinition::footing() {
   filler_.append(static_cast<std::size_t>(filler), '\n');
   filler_controls_.assign(filler_.size(), '\1');
   if (out_.send(filler_, filler_controls_) == Sent::GivenUp) return ReportStep::GivenUp;
-  const std::string number =
-      counter_ ? screen::format_number(counter_picture_, *counter_, 0) : std::string();
+  const std::string number = counter_ ? screen::format_number(counter_picture_, *counter_, 0) : std::string();
   const std::string_view value = number;
   footing_->fill(&value, counter_ ? 1 : 0);
   if (out_.send(footing_->bytes(), footing_->controls()) == Sent::GivenUp) return ReportStep::GivenUp;

@@ -69,11 +69,11 @@ using DeviceErrorPrompt = DeviceAnswer (*)(std::string_view error);
 // Ctrl-Esc between bands closed it with its page footed (Stopped), or Esc
 // at the device-error prompt or Ctrl-Esc while a write waited gave it up,
 // its job cancelled (GivenUp).  Once ended, nothing more is printed.
-enum class [[nodiscard]] ReportStep { GoesOn, Stopped, GivenUp };
+enum class [[nodiscard]] ReportStep{GoesOn, Stopped, GivenUp};
 
 // What became of a band sent: printed (counted), not printed (the user
 // answered Fail), or the report given up, its job cancelled.
-enum class [[nodiscard]] Sent { Printed, NotPrinted, GivenUp };
+enum class [[nodiscard]] Sent{Printed, NotPrinted, GivenUp};
 
 // A ReportOutput is the print job of one report, to the destination of the run-time setting.
 class ReportOutput {
@@ -108,8 +108,8 @@ class ReportOutput {
 // one field shows through `counter_picture`.
 class ReportDefinition {
  public:
-  ReportDefinition(ReportOutput& output, int page_length, Band* heading, Band* footing,
-                   std::int16_t* page_counter, screen::Picture counter_picture = screen::Picture::number("zz9"));
+  ReportDefinition(ReportOutput& output, int page_length, Band* heading, Band* footing, std::int16_t* page_counter,
+                   screen::Picture counter_picture = screen::Picture::number("zz9"));
 
   // Each step goes on, or the report was given up on the way (GivenUp).
   // Opening: lines on page 0, the counter 0, the first page heading.
@@ -119,7 +119,6 @@ class ReportDefinition {
   ReportStep print(Band& band, std::initializer_list<std::string_view> values = {});
   // Closing: the page footing, filled to the page length.
   ReportStep close();
-
 
  private:
   ReportStep heading();

@@ -9,10 +9,10 @@
 #include "data/card_globals.h"
 #include "printer/printer.h"
 #include "reports/device_error_prompt.h"
-#include "terminal/cp437.h"
-#include "terminal/key_codes.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
+#include "terminal/cp437.h"
+#include "terminal/key_codes.h"
 
 namespace gs::reports {
 
@@ -46,7 +46,9 @@ struct Layout {
 
     const auto& c = v.columns;
     detail_line.line(v.width, {{c[0], 10}, {c[1], 20}, {c[2], 11}, {c[3], 3}, {c[4], 4}, {c[5], 10}, {c[6], 6}})
-        .cr().lf().cr();
+        .cr()
+        .lf()
+        .cr();
 
     for (Band* total : {&break_foot, &grand_total})
       total->blanks(c[6] - 1).text("======").lf().cr().line(v.width, {{c[6], 6}}).cr().lf().cr();
@@ -198,7 +200,7 @@ class ReportRun {
   ReportDefinition title_report, card_report;
   bool done = false;
   std::int64_t group_total = 0, report_total = 0;  // in hundredths
-  KeyValue break_value;  // the group's value, as the key compares it
+  KeyValue break_value;                            // the group's value, as the key compares it
   std::int64_t last_card = 0;
   std::string year_, value_;
 };

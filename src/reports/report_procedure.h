@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "base/build_settings.h"
+#include "reports/report_model.h"
 #include "storage/card_record.h"
 #include "storage/keys.h"
-#include "reports/report_model.h"
 
 namespace gs::reports {
 
@@ -24,17 +24,17 @@ static_assert(kReportByline.size() == 13, "the reports' byline is 13 characters"
 static_assert(kReportNotice.size() == 14, "the reports' notice line is 14 characters");
 
 struct ReportVariant {
-  const char* title;            // the menu entry's text, the page heading's title
-  const data::Key* key;         // the order of the cards; a change of its field's value, compared as
-                                // the key compares it, starts a new group
-  int page_length;              // band lines per page of CARD_REPORT
-  bool numbered;                // the heading starts with a blank line and the footing shows the page number
-  int title_column;             // where the title starts in the heading
-  const char* column_heading;   // the line of column headings
+  const char* title;           // the menu entry's text, the page heading's title
+  const data::Key* key;        // the order of the cards; a change of its field's value, compared as
+                               // the key compares it, starts a new group
+  int page_length;             // band lines per page of CARD_REPORT
+  bool numbered;               // the heading starts with a blank line and the footing shows the page number
+  int title_column;            // where the title starts in the heading
+  const char* column_heading;  // the line of column headings
   // Start columns of SPORT, NAME, TEAM, POSITION, YEAR, BRAND and VALUE in
   // the detail line; VALUE's column also places the totals.
   std::array<int, 7> columns;
-  int width;                    // the detail line's width (the totals' too)
+  int width;  // the detail line's width (the totals' too)
 };
 
 // Prints the report of the variant to the destination of the run-time

@@ -9,38 +9,72 @@
 #include <array>
 #include <cstddef>
 
+#include "reports/report_procedure.h"
 #include "storage/card_record.h"
 #include "storage/keys.h"
-#include "reports/report_procedure.h"
 
 namespace gs::reports {
 
 // This table holds the seven layouts, in the reports menu's order: sport, name, team,
 // position, year, brand, value.
 inline constexpr std::array<ReportVariant, 7> kReportVariants{{
-    {"Print Card By Sport", &data::kCarBySport, 52, true, 32,
+    {"Print Card By Sport",
+     &data::kCarBySport,
+     52,
+     true,
+     32,
      "SPORT      NAME                  TEAM          POS   YEAR    BRAND        VALUE",
-     {1, 12, 34, 48, 54, 62, 75}, 80},
-    {"Print Card By Name", &data::kCarByName, 53, false, 32,
+     {1, 12, 34, 48, 54, 62, 75},
+     80},
+    {"Print Card By Name",
+     &data::kCarByName,
+     53,
+     false,
+     32,
      "SPORT      NAME                 TEAM            POS  YEAR    BRAND         VALUE",
-     {1, 12, 33, 49, 54, 62, 75}, 80},
-    {"Print Card By Team", &data::kCarByTeam, 53, false, 32,
+     {1, 12, 33, 49, 54, 62, 75},
+     80},
+    {"Print Card By Team",
+     &data::kCarByTeam,
+     53,
+     false,
+     32,
      "SPORT      NAME                 TEAM        POS      YEAR    BRAND        VALUE",
-     {1, 12, 33, 45, 54, 62, 74}, 79},
-    {"Print Card By Position", &data::kCarByPosition, 53, false, 30,
+     {1, 12, 33, 45, 54, 62, 74},
+     79},
+    {"Print Card By Position",
+     &data::kCarByPosition,
+     53,
+     false,
+     30,
      "SPORT      NAME                 TEAM        POS      YEAR    BRAND        VALUE",
-     {1, 12, 33, 45, 54, 62, 75}, 80},
-    {"Print Card By Year", &data::kCarByYear, 53, false, 32,
+     {1, 12, 33, 45, 54, 62, 75},
+     80},
+    {"Print Card By Year",
+     &data::kCarByYear,
+     53,
+     false,
+     32,
      "SPORT      NAME                 TEAM        POS    YEAR      BRAND        VALUE",
-     {1, 12, 33, 45, 52, 62, 74}, 79},
-    {"Print Card By Brand", &data::kCarByBrand, 53, false, 32,
+     {1, 12, 33, 45, 52, 62, 74},
+     79},
+    {"Print Card By Brand",
+     &data::kCarByBrand,
+     53,
+     false,
+     32,
      "SPORT      NAME                 TEAM        POS    YEAR     BRAND         VALUE",
-     {1, 12, 33, 45, 52, 61, 75}, 80},
-    {"Print Card By Value", &data::kCarByValue, 53, false, 32,
+     {1, 12, 33, 45, 52, 61, 75},
+     80},
+    {"Print Card By Value",
+     &data::kCarByValue,
+     53,
+     false,
+     32,
      "SPORT      NAME                 TEAM        POS      YEAR     BRAND       VALUE",
-     {1, 12, 33, 45, 54, 63, 75}, 80},
+     {1, 12, 33, 45, 54, 63, 75},
+     80},
 }};
-
 
 // Gives the layout in kReportVariants of the report in the order of `key`; a key
 // without a report stops the compilation wherever it is needed as a constant.

@@ -33,7 +33,8 @@ std::string format_var(const Binding& var, const Picture& picture) {
   } else {
     text = var.text();
   }
-  if (picture.kind == Picture::Kind::String || picture.width > 0) text.resize(static_cast<std::size_t>(picture.width), ' ');
+  if (picture.kind == Picture::Kind::String || picture.width > 0)
+    text.resize(static_cast<std::size_t>(picture.width), ' ');
   return text;
 }
 

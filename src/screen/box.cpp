@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "screen/runtime.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
 #include "terminal/key_codes.h"
-#include "screen/runtime.h"
 
 namespace gs::screen {
 

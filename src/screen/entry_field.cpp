@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "base/number_text.h"
-#include "terminal/key_codes.h"
+#include "screen/runtime.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
-#include "screen/runtime.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 
@@ -30,8 +30,7 @@ int typed_character(int code) {
 // accented letters that have both cases there); other characters as they are.
 char other_case(char ch) {
   static constexpr unsigned char kPairs[][2] = {
-      {0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-      {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+      {0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
   };
   const auto c = static_cast<unsigned char>(ch);
   if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
@@ -216,7 +215,9 @@ class StringEditor final : public EntryEditor {
     first_ = 0;
   }
 
-  std::string shown() const override { return text_.substr(static_cast<std::size_t>(first_), static_cast<std::size_t>(picture_)); }
+  std::string shown() const override {
+    return text_.substr(static_cast<std::size_t>(first_), static_cast<std::size_t>(picture_));
+  }
   std::string content() const override { return text_; }
   int cursor_offset() const override { return cursor_ - first_; }
   bool cursor_insert() const override { return runtime().insert_mode(); }

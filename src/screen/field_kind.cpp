@@ -1,9 +1,9 @@
 #include "screen/field_kind.h"
 
-#include "terminal/key_codes.h"
+#include "screen/runtime.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
-#include "screen/runtime.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 
@@ -29,7 +29,7 @@ void FieldVisit::walk_to(int field) const { screen_.mouse_target = field; }
 void FieldVisit::enter(const DisplayPosition& place, const Item& topic_item) const {
   Runtime& rt = runtime();
   rt.set_last_position(place);
-  screen_.help_topic = !topic_item.help_topic.empty()       ? std::string(topic_item.help_topic)
+  screen_.help_topic = !topic_item.help_topic.empty()     ? std::string(topic_item.help_topic)
                        : !screen_.def->help_topic.empty() ? std::string(screen_.def->help_topic)
                                                           : rt.default_topic();
   rt.set_current_topic(screen_.help_topic);
@@ -53,7 +53,9 @@ void FieldVisit::set_choice(int item_number) const { runtime().set_chosen(item_n
 HighlightGuard::HighlightGuard(int row, int column, int width, std::uint8_t attr)
     : row_(row),
       column_(column),
-      width_(width < 0 ? 0 : width > terminal::kDisplayColumns ? terminal::kDisplayColumns : width) {
+      width_(width < 0                           ? 0
+             : width > terminal::kDisplayColumns ? terminal::kDisplayColumns
+                                                 : width) {
   terminal::Frame& d = runtime().display();
   for (int i = 0; i < width_; ++i) {
     const int c = column_ + i;

@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <string>
 
+#include "screen/runtime_state.h"
+#include "screen/screen_def.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
 #include "terminal/key_codes.h"
-#include "screen/runtime_state.h"
-#include "screen/screen_def.h"
 
 namespace gs::screen {
 

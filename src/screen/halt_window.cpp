@@ -16,7 +16,7 @@ namespace gs::screen {
 namespace {
 
 constexpr int kTop = 8, kLeft = 11, kRows = 9, kColumns = 60;
-constexpr int kTextRows = kRows - 4;  // the frame, a blank and the prompt row
+constexpr int kTextRows = kRows - 4;    // the frame, a blank and the prompt row
 constexpr std::uint8_t kColour = 0x4F;  // white on red
 
 constexpr std::size_t kTextWidth = kColumns - 4;  // the frame and a blank either side

@@ -10,18 +10,18 @@
 #include "base/file_descriptor.h"
 #include "base/file_names.h"
 #include "screen/box.h"
-#include "terminal/key_codes.h"
-#include "terminal/cells.h"
-#include "terminal/console.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 
 namespace {
 
-constexpr std::uint8_t kHelpColour = 0x70;   // black on light grey
-constexpr int kMaxRows = 20;                 // the window, frame included
+constexpr std::uint8_t kHelpColour = 0x70;  // black on light grey
+constexpr int kMaxRows = 20;                // the window, frame included
 constexpr int kMaxColumns = 76;
 
 std::string upper(std::string_view s) {
@@ -68,7 +68,7 @@ void show_message(std::string_view message) {
 // without reading it, and nothing here can wait: the file is opened
 // without blocking, and only a regular file is read.
 bool read_regular_file(const std::string& path, std::size_t cap, std::string& bytes) {
-  struct stat st{};
+  struct stat st {};
   // Looked at before it is opened: opening some devices does something.
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > cap)
     return false;
@@ -127,7 +127,7 @@ void show_help(std::string_view topic) {
     return;
   }
   std::map<std::string, HelpTopic> topics;
-  struct stat st{};
+  struct stat st {};
   if (::stat(rt.help_file().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     show_message(std::string(kHelpFileIs) + std::string(base::file_kind_text(st.st_mode)) +
                  std::string(kHelpFileNotRegular));
@@ -183,12 +183,18 @@ void show_help(std::string_view topic) {
     if (key == terminal::kKeyEsc || key == terminal::kKeyEnter || key == 'q' || key == 'Q' || key == terminal::kKeyF1 ||
         key == terminal::kKeyShiftF1 || key == terminal::kKeyCtrlEsc)
       break;
-    if (key == terminal::kKeyDown) first = std::min(first + 1, last_first);
-    else if (key == terminal::kKeyUp) first = std::max(first - 1, 0);
-    else if (key == terminal::kKeyPgdn) first = std::min(first + page, last_first);
-    else if (key == terminal::kKeyPgup) first = std::max(first - page, 0);
-    else if (key == terminal::kKeyHome) first = 0;
-    else if (key == terminal::kKeyEnd) first = last_first;
+    if (key == terminal::kKeyDown)
+      first = std::min(first + 1, last_first);
+    else if (key == terminal::kKeyUp)
+      first = std::max(first - 1, 0);
+    else if (key == terminal::kKeyPgdn)
+      first = std::min(first + page, last_first);
+    else if (key == terminal::kKeyPgup)
+      first = std::max(first - page, 0);
+    else if (key == terminal::kKeyHome)
+      first = 0;
+    else if (key == terminal::kKeyEnd)
+      first = last_first;
   }
   restore_rect(top, left, rows, columns, saved);
   rt.cursor() = cursor;

@@ -1,10 +1,10 @@
 // Keys as the fields and wait_for_key read them, peek_key, help and the beep.
 #include "screen/help.h"
-#include "terminal/key_codes.h"
-#include "terminal/cells.h"
-#include "terminal/console.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "terminal/key_codes.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 

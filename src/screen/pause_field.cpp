@@ -1,9 +1,9 @@
 #include "screen/pause_field.h"
 
-#include "terminal/key_codes.h"
+#include "screen/runtime.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
-#include "screen/runtime.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 

@@ -40,7 +40,8 @@ std::string format_number(const Picture& picture, std::int64_t units, int value_
 
 std::string format_date(const Date& date) {
   char buf[16];
-  (void)std::snprintf(buf, sizeof buf, "%2d/%02d/%02d", date.month % 100, date.day % 100, ((date.year % 100) + 100) % 100);
+  (void)std::snprintf(buf, sizeof buf, "%2d/%02d/%02d", date.month % 100, date.day % 100,
+                      ((date.year % 100) + 100) % 100);
   return buf;
 }
 

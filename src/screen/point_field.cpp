@@ -3,10 +3,10 @@
 #include <array>
 #include <optional>
 
-#include "terminal/key_codes.h"
+#include "screen/runtime.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
-#include "screen/runtime.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 
@@ -17,8 +17,7 @@ namespace {
 // them.  Rows are the occurrences' numbers, 1 to rows().
 class PointVisit {
  public:
-  explicit PointVisit(const FieldVisit& visit)
-      : visit_(visit), spec_(visit.item().point), rows_(visit.occurrences()) {}
+  explicit PointVisit(const FieldVisit& visit) : visit_(visit), spec_(visit.item().point), rows_(visit.occurrences()) {}
 
   int rows() const { return rows_; }
 
@@ -81,8 +80,7 @@ class PointVisit {
   // or the row is blank.
   int row_at(int row, int column) const {
     for (int k = 1; k <= rows_; ++k)
-      if (inside(row, column, visit_.row(k), visit_.column(k), bar_rows(), spec_.bar_columns))
-        return blank(k) ? 0 : k;
+      if (inside(row, column, visit_.row(k), visit_.column(k), bar_rows(), spec_.bar_columns)) return blank(k) ? 0 : k;
     return 0;
   }
 

@@ -39,13 +39,13 @@
 #include <vector>
 
 #include "screen/binding.h"
-#include "terminal/cells.h"
-#include "terminal/console.h"
-#include "terminal/key_codes.h"
 #include "screen/field_kind.h"
 #include "screen/picture.h"
 #include "screen/runtime_state.h"
 #include "screen/screen_def.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 
@@ -59,7 +59,7 @@ struct OpenScreen {
   std::vector<std::string> content;             // per item: the field's own content
   std::vector<std::uint8_t> normal, highlight;  // per item: resolved colours
   std::vector<bool> visited;                    // per field number - 1
-  int current = 1;  // the field the next accept_field starts at; 0: none
+  int current = 1;                              // the field the next accept_field starts at; 0: none
   int last_completed = 0;
   bool complete_mode = false;
   // Names a field clicked further on: the fields before it are completed as by

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "screen/picture.h"
+#include "screen/screen_def.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
 #include "terminal/key_codes.h"
-#include "screen/picture.h"
-#include "screen/screen_def.h"
 
 namespace gs::screen {
 

@@ -111,10 +111,10 @@ struct Item {
   int row = 1;
   int column = 1;
   ItemColour colour{};
-  int repeat = -1;                // index of the Repeat item it refers to, or -1
-  std::string_view text{};        // Text, MenuItem: the characters
-  Picture picture{};              // Display: the picture it shows its variable through
-  Binding var{};                  // Display: the variable shown
+  int repeat = -1;          // index of the Repeat item it refers to, or -1
+  std::string_view text{};  // Text, MenuItem: the characters
+  Picture picture{};        // Display: the picture it shows its variable through
+  Binding var{};            // Display: the variable shown
   EntrySpec entry{};
   MenuSpec menu{};
   PointSpec point{};

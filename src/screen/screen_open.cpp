@@ -163,8 +163,7 @@ void update_variables() {
     const std::string& content = s.content[static_cast<std::size_t>(s.field_item(f))];
     // Asterisks show a number that its picture cannot hold (a negative year
     // in zzz9): the variable keeps that number instead of reading them as 0.
-    if (var.kind == Binding::Kind::Number && !content.empty() &&
-        content.find_first_not_of('*') == std::string::npos)
+    if (var.kind == Binding::Kind::Number && !content.empty() && content.find_first_not_of('*') == std::string::npos)
       continue;
     store_var(var, content);
   }
@@ -186,8 +185,8 @@ void display_variables() {
       s.content[i].resize(static_cast<std::size_t>(var.width), ' ');
     }
     if (drawn_width(it) > 0)
-      put_text(s.display_row(it), s.display_column(it), s.content[i].substr(0, static_cast<std::size_t>(drawn_width(it))),
-               s.normal[i]);
+      put_text(s.display_row(it), s.display_column(it),
+               s.content[i].substr(0, static_cast<std::size_t>(drawn_width(it))), s.normal[i]);
   }
 }
 

@@ -4,11 +4,11 @@
 
 #include "base/program_end.h"
 #include "screen/box.h"
-#include "terminal/key_codes.h"
-#include "terminal/cells.h"
-#include "terminal/console.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
+#include "terminal/cells.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 

@@ -10,12 +10,10 @@ namespace gs::data {
 namespace {
 
 std::span<std::uint8_t> field_bytes(std::array<std::uint8_t, kRecordLength>& bytes, const Field& f) {
-  return std::span<std::uint8_t>(bytes).subspan(static_cast<std::size_t>(f.offset),
-                                                static_cast<std::size_t>(f.width));
+  return std::span<std::uint8_t>(bytes).subspan(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
 }
 
-std::span<const std::uint8_t> field_bytes(const std::array<std::uint8_t, kRecordLength>& bytes,
-                                          const Field& f) {
+std::span<const std::uint8_t> field_bytes(const std::array<std::uint8_t, kRecordLength>& bytes, const Field& f) {
   return std::span<const std::uint8_t>(bytes).subspan(static_cast<std::size_t>(f.offset),
                                                       static_cast<std::size_t>(f.width));
 }

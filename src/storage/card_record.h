@@ -23,12 +23,12 @@ enum class FieldType : std::uint8_t { String, Decimal };
 
 // A Field describes one field of the record: where it lies and how it is stored.
 struct Field {
-  const char* name;       // the field's name without its prefix, "SPORT"
-  int offset;             // bytes from the start of the record
-  int width;              // bytes
+  const char* name;  // the field's name without its prefix, "SPORT"
+  int offset;        // bytes from the start of the record
+  int width;         // bytes
   FieldType type;
-  int integer_digits;     // DECIMAL only
-  int decimals;           // DECIMAL only
+  int integer_digits;  // DECIMAL only
+  int decimals;        // DECIMAL only
 };
 
 inline constexpr Field kCarSport{"SPORT", 0, 10, FieldType::String, 0, 0};
@@ -40,8 +40,8 @@ inline constexpr Field kCarBrand{"BRAND", 47, 10, FieldType::String, 0, 0};
 inline constexpr Field kCarValue{"VALUE", 57, 3, FieldType::Decimal, 3, 2};
 
 // This table lists the fields in record order.
-inline constexpr std::array<const Field*, 7> kCardFields{
-    &kCarSport, &kCarName, &kCarTeam, &kCarPosition, &kCarYear, &kCarBrand, &kCarValue};
+inline constexpr std::array<const Field*, 7> kCardFields{&kCarSport, &kCarName,  &kCarTeam, &kCarPosition,
+                                                         &kCarYear,  &kCarBrand, &kCarValue};
 
 // ClearTo names the lowest or highest value that CLEAR can set.
 enum class ClearTo : int { Lowest = -1, Blank = 0, Highest = 1 };

@@ -21,8 +21,8 @@ inline constexpr std::uint8_t kKeyCaseFolded = 0x20;
 inline constexpr std::uint8_t kKeyIncludeEmpty = 0x40;
 
 struct Key {
-  int number;             // 1 to 7
-  const char* name;       // "BY_SPORT"
+  int number;        // 1 to 7
+  const char* name;  // "BY_SPORT"
   const Field* component;
   std::uint8_t attributes;
 };
@@ -37,9 +37,8 @@ inline constexpr Key kCarByYear{5, "BY_YEAR", &kCarYear, kCardKeyAttributes};
 inline constexpr Key kCarByBrand{6, "BY_BRAND", &kCarBrand, kCardKeyAttributes};
 inline constexpr Key kCarByValue{7, "BY_VALUE", &kCarValue, kCardKeyAttributes};
 
-inline constexpr std::array<const Key*, 7> kCardKeys{
-    &kCarBySport, &kCarByName, &kCarByTeam, &kCarByPosition,
-    &kCarByYear, &kCarByBrand, &kCarByValue};
+inline constexpr std::array<const Key*, 7> kCardKeys{&kCarBySport, &kCarByName,  &kCarByTeam, &kCarByPosition,
+                                                     &kCarByYear,  &kCarByBrand, &kCarByValue};
 
 // Folds one letter a to z to its capital and leaves every other byte as it
 // is: the folding of every case-folded key.
@@ -85,8 +84,8 @@ class KeyText {
 // signed value in units.
 struct KeyValue {
   bool numeric = false;
-  KeyText text;              // text keys: exactly the field's width
-  std::int64_t number = 0;   // numeric keys
+  KeyText text;             // text keys: exactly the field's width
+  std::int64_t number = 0;  // numeric keys
 
   std::strong_ordering operator<=>(const KeyValue& other) const;
   bool operator==(const KeyValue& other) const {

@@ -24,12 +24,12 @@ namespace {
 bool out_of_room(const char* path) {
   if (!path || !*path) return false;
   constexpr std::uint64_t slack = std::uint64_t{64} * 1024;  // a few pages: what one write may need
-  struct statvfs fs{};
+  struct statvfs fs {};
   if (::statvfs(path, &fs) == 0 && static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < slack) return true;
   rlimit lim{};
   if (::getrlimit(RLIMIT_FSIZE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return false;
   for (const std::string& file : {std::string(path), std::string(path) + "-journal"}) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(file.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) + slack > lim.rlim_cur) return true;
   }
   return false;

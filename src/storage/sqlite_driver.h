@@ -380,14 +380,14 @@ class SqliteDriver final : public StorageDriver {
   int open_flags_ = 0;
   sqlite3* db_ = nullptr;
   bool read_only_ = false;
-  bool inspecting_ = false;          // opened only to look at (OpenMode::Inspect)
+  bool inspecting_ = false;  // opened only to look at (OpenMode::Inspect)
   // Opened to be copied (the old file of a rebuild): nothing is written to
   // it, so a file of an earlier format is read as it is, never raised to
   // this one (upgrade()) first.
   bool read_to_copy_ = false;
-  std::string reason_;               // reason(): of the last open() or create()
-  std::uint32_t change_counter_ = 0; // the file change counter this connection left
-  bool counter_known_ = false;       // change_counter_ was read after the last commit
+  std::string reason_;                // reason(): of the last open() or create()
+  std::uint32_t change_counter_ = 0;  // the file change counter this connection left
+  bool counter_known_ = false;        // change_counter_ was read after the last commit
 
   Statements statements_;
   // Holds the live walk cursor: a use of one of the cursor statements, or of the
@@ -395,10 +395,10 @@ class SqliteDriver final : public StorageDriver {
   std::optional<Statement::Use> cursor_;
   std::int64_t after_last_ = 0;  // the number the record-number walk read last
 
-  bool batch_ = false;                 // a batch transaction is open
-  bool indexes_deferred_ = false;      // the batch dropped the key indexes
+  bool batch_ = false;             // a batch transaction is open
+  bool indexes_deferred_ = false;  // the batch dropped the key indexes
   std::int64_t batch_inserts_ = 0;
-  std::int64_t bulk_at_ = 0;           // inserts after which the indexes are deferred
+  std::int64_t bulk_at_ = 0;  // inserts after which the indexes are deferred
   // These hold the record count and highest number at the start of the batch: a batch
   // that failed at its commit was written when they changed.
   std::int64_t batch_count_ = 0, batch_highest_ = 0;
@@ -417,8 +417,8 @@ class SqliteDriver final : public StorageDriver {
   std::size_t recent_next_ = 0;
   // These hold what the walk cursor, the seek probe and entry_exists() are bound to.
   Entry cursor_bind_, probe_bind_, exists_bind_;
-  bool counts_kept_ = false;       // the file has its counts table
-  bool checksums_ = false;         // the file is of the format with checksums
+  bool counts_kept_ = false;           // the file has its counts table
+  bool checksums_ = false;             // the file is of the format with checksums
   std::vector<std::string> resolved_;  // build_resolved(): of the last build()
   std::int64_t unkeyed_ = 0;           // build_unkeyed(): of the last build()
   // The tally of a walk from one end of a key counts how many entries it has met,

@@ -2,9 +2,9 @@
 #include "storage/sqlite_driver.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -90,8 +90,8 @@ base::Outcome judge_header(const unsigned char* h, std::size_t got, off_t size) 
   // engine would make of it.
   if (h[18] != 1 || h[19] != 1)
     return base::Outcome::failure(kInvalidDataFile, "header: the file format's write and read versions are " +
-                                                         std::to_string(h[18]) + " and " + std::to_string(h[19]) +
-                                                         ", a card file's 1 and 1");
+                                                        std::to_string(h[18]) + " and " + std::to_string(h[19]) +
+                                                        ", a card file's 1 and 1");
   // CREATE makes every card file with one page size.
   if (page_size != SqliteDriver::kPageSize) return base::Outcome::failure(kInvalidDataFile, "header");
   // The schema format number (bytes 44-47): 1 to 4, or 0 in a file that
@@ -129,7 +129,7 @@ base::FileDescriptor open_regular(const std::string& path, int& err, mode_t& mod
     err = errno;
     return fd;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     err = EINVAL;
     mode = st.st_mode;
@@ -159,22 +159,24 @@ constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 
 // judge_journal is not asked about it.)
 base::Outcome judge_journal(const unsigned char* h, std::uint64_t journal_size, std::uint64_t page_size,
                             std::uint64_t pages) {
-  if (std::memcmp(h, kJournalMagic, sizeof kJournalMagic) != 0) return base::Outcome::failure(kInvalidDataFile, "not a journal of this engine");
+  if (std::memcmp(h, kJournalMagic, sizeof kJournalMagic) != 0)
+    return base::Outcome::failure(kInvalidDataFile, "not a journal of this engine");
   const std::uint64_t records = be32(h + 8), size = be32(h + 16), sector = be32(h + 20), journal_page = be32(h + 24);
   if (journal_page != page_size)
-    return base::Outcome::failure(kInvalidDataFile, "page size " + std::to_string(journal_page) + ", the file's " + std::to_string(page_size));
+    return base::Outcome::failure(kInvalidDataFile, "page size " + std::to_string(journal_page) + ", the file's " +
+                                                        std::to_string(page_size));
   if (sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0)
     return base::Outcome::failure(kInvalidDataFile, "sector size " + std::to_string(sector));
   const std::uint64_t record_size = page_size + 8;
   const std::uint64_t held = records == 0xFFFFFFFFu ? (journal_size - sector) / record_size : records;
   if (sector + held * record_size > journal_size)
     return base::Outcome::failure(kInvalidDataFile, std::to_string(records) + " records, the journal holds " +
-                                                     std::to_string((journal_size - sector) / record_size));
+                                                        std::to_string((journal_size - sector) / record_size));
   if (size == 0) return base::Outcome::failure(kInvalidDataFile, "it would put the file back to 0 pages");
   if (size > pages + held)
-    return base::Outcome::failure(kInvalidDataFile, "it would put the file back to " + std::to_string(size) + " pages, from " +
-                                                     std::to_string(pages) + " and " + std::to_string(held) +
-                                                     " in the journal");
+    return base::Outcome::failure(kInvalidDataFile, "it would put the file back to " + std::to_string(size) +
+                                                        " pages, from " + std::to_string(pages) + " and " +
+                                                        std::to_string(held) + " in the journal");
   return {};
 }
 
@@ -230,7 +232,7 @@ bool journal_has_content(const std::string& journal) {
 // the orderly stop, the error log.  Done at every opening of a file (a
 // system call), so that it holds whatever was done to the signal meanwhile.
 void ignore_file_size_signal() {
-  struct sigaction ignore{};
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGXFSZ, &ignore, nullptr);
@@ -249,7 +251,7 @@ base::Outcome missing_file(const std::string& path, int err) {
   if (err == ENOENT) {
     // The file is missing; when its directory is missing too, the path is.
     const auto slash = path.rfind('/');
-    struct stat dir{};
+    struct stat dir {};
     if (slash != std::string::npos && slash > 0 && ::stat(path.substr(0, slash).c_str(), &dir) != 0)
       return base::Outcome::failure(kPathNotFound, std::strerror(err));
     return base::Outcome::failure(kFileNotFound, std::strerror(err));
@@ -268,7 +270,7 @@ base::Outcome access_to(const std::string& path, const struct stat& st, bool& wr
   if ((st.st_mode & 0444) == 0 || ::access(path.c_str(), R_OK) != 0)
     return base::Outcome::failure(kAccessDenied, "not readable");
   const std::string dir = directory_of(path);
-  struct stat dst{};
+  struct stat dst {};
   writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0 && ::stat(dir.c_str(), &dst) == 0 &&
              (dst.st_mode & 0222) != 0 && ::access(dir.c_str(), W_OK | X_OK) == 0;
   return {};
@@ -277,14 +279,14 @@ base::Outcome access_to(const std::string& path, const struct stat& st, bool& wr
 // Whether the directory `dir` may be written, its marks honoured as
 // access_to() honours them.
 bool directory_writable(const std::string& dir) {
-  struct stat dst{};
+  struct stat dst {};
   return ::stat(dir.c_str(), &dst) == 0 && (dst.st_mode & 0222) != 0 && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 // The file that `path` names once made: the target of a symbolic link that
 // names no file yet (relative to the link's own directory), else `path`.
 std::string target_of(const std::string& path) {
-  struct stat lst{};
+  struct stat lst {};
   if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
   char buf[4096];
   const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
@@ -309,7 +311,8 @@ std::string base_name(const std::string& path) {
 base::Outcome SqliteDriver::inspect_journal(const std::string& path, bool& hot, std::string& shown) {
   hot = false;
   const std::string journal = journal_of(path);
-  struct stat lst{}, st{};
+  struct stat lst {
+  }, st{};
   if (::lstat(journal.c_str(), &lst) != 0) return {};  // none: nothing awaits
   const std::string name = base_name(journal);
   if (::stat(journal.c_str(), &st) != 0) {
@@ -322,11 +325,11 @@ base::Outcome SqliteDriver::inspect_journal(const std::string& path, bool& hot, 
   base::FileDescriptor fd = open_regular(journal, err, mode);
   if (!fd && err == EINVAL) {
     shown = std::string("ACCESS DENIED: JOURNAL IS ") + kind_of(mode);
-    return base::Outcome::failure(
-        kAccessDenied, name + " is " + kind_words(mode) + ", not a journal; both files are left as they are");
+    return base::Outcome::failure(kAccessDenied, name + " is " + kind_words(mode) +
+                                                     ", not a journal; both files are left as they are");
   }
   if (!fd) return base::Outcome::failure(code_of_errno(err), name + ": " + std::strerror(err));
-  struct stat jst{};
+  struct stat jst {};
   unsigned char h[28] = {};
   const bool sized = ::fstat(fd.get(), &jst) == 0;
   const ssize_t got = sized && jst.st_size > 0 ? ::pread(fd.get(), h, sizeof h, 0) : 0;
@@ -346,18 +349,20 @@ base::Outcome SqliteDriver::inspect_journal(const std::string& path, bool& hot, 
   hot = true;
   // The change it would put back must fit the file beside it.
   base::Outcome fits;
-  if (static_cast<std::size_t>(got) < sizeof h) fits = base::Outcome::failure(kInvalidDataFile, "not a journal of this engine");
+  if (static_cast<std::size_t>(got) < sizeof h)
+    fits = base::Outcome::failure(kInvalidDataFile, "not a journal of this engine");
   unsigned char dh[100];
   std::size_t dgot = 0;
   const base::Outcome read = read_header(path, dh, dgot);
   if (!read.ok()) return read;
-  struct stat dst{};
+  struct stat dst {};
   ::stat(path.c_str(), &dst);
   std::uint64_t page_size = dgot >= 100 && std::memcmp(dh, "SQLite format 3", 16) == 0
                                 ? (std::uint64_t{dh[16]} << 8 | dh[17])
                                 : 0;
   if (page_size == 1) page_size = 65536;
-  if (fits.ok() && page_size == 0) fits = base::Outcome::failure(kInvalidDataFile, "the file beside it holds no card file");
+  if (fits.ok() && page_size == 0)
+    fits = base::Outcome::failure(kInvalidDataFile, "the file beside it holds no card file");
   if (fits.ok())
     fits = judge_journal(h, static_cast<std::uint64_t>(jst.st_size), page_size,
                          static_cast<std::uint64_t>(dst.st_size) / page_size);
@@ -384,7 +389,7 @@ void SqliteDriver::close() {
   read_only_ = false;
   const bool inspected = inspecting_;
   inspecting_ = false;
-  if (inspected) return;  // a file only looked at is left exactly as it was
+  if (inspected) return;               // a file only looked at is left exactly as it was
   batch_ = indexes_deferred_ = false;  // an open batch was rolled back by the close
   // After rolling back a journal left by a crash, the engine keeps the
   // journal file, emptied or with its header zeroed, instead of removing it.
@@ -444,9 +449,8 @@ base::Outcome SqliteDriver::configure_connection() {
   // lock if this program dies.  Full synchronous commits make every write
   // durable before it returns; the journal is truncated to nothing after each
   // write and deleted at close.
-  for (const char* pragma : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA synchronous=FULL",
-                             "PRAGMA journal_size_limit=0", "PRAGMA cache_size=-16384",
-                             "PRAGMA cell_size_check=ON"}) {
+  for (const char* pragma : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA synchronous=FULL", "PRAGMA journal_size_limit=0",
+                             "PRAGMA cache_size=-16384", "PRAGMA cell_size_check=ON"}) {
     const base::Outcome st = exec(pragma);
     if (!st.ok()) return st;
   }
@@ -464,10 +468,10 @@ base::Outcome SqliteDriver::take_lock(bool writable) {
 base::Outcome SqliteDriver::open(const std::string& path, OpenMode mode) {
   if (db_) return base::Outcome::failure(kFileAlreadyOpen, "");
   reason_.clear();
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     const int err = errno;
-    struct stat lst{};
+    struct stat lst {};
     if (err == ENOENT && ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
       // A link to a file that does not exist (yet): CREATE makes the file it
       // names, and the link itself is left alone.
@@ -568,7 +572,7 @@ base::Outcome SqliteDriver::header_after_recovery() {
 base::Outcome SqliteDriver::create(const std::string& path) {
   if (db_) return base::Outcome::failure(kFileAlreadyOpen, "already open");
   reason_.clear();
-  struct stat st{};
+  struct stat st {};
   const bool existed = ::stat(path.c_str(), &st) == 0;
   if (existed && !S_ISREG(st.st_mode)) {
     reason_ = std::string("ACCESS DENIED: ") + kind_of(st.st_mode);
@@ -584,7 +588,7 @@ base::Outcome SqliteDriver::create(const std::string& path) {
   // yet); the marks on that directory are honoured as OPEN honours them.
   const std::string target = existed ? real_path(path) : target_of(path);
   const std::string dir = directory_of(target);
-  struct stat dst{};
+  struct stat dst {};
   if (::stat(dir.c_str(), &dst) != 0)
     return base::Outcome::failure(kPathNotFound, base::escaped_name(dir) + ": " + std::strerror(errno));
   if (!directory_writable(dir))
@@ -596,15 +600,15 @@ base::Outcome SqliteDriver::create(const std::string& path) {
   if (!journal.ok()) return journal;
   if (hot) {
     reason_ = "INVALID DATA FILE: BAD JOURNAL";
-    return base::Outcome::failure(
-        kInvalidDataFile,
-        base_name(journal_of(target)) + " holds a change for a file that is not there: both are left as they are");
+    return base::Outcome::failure(kInvalidDataFile,
+                                  base_name(journal_of(target)) +
+                                      " holds a change for a file that is not there: both are left as they are");
   }
   ignore_file_size_signal();
   // Whether this CREATE made the file, so that a failure removes only what
   // it made, never a link or a file of someone else's.
   auto made_here = [&] {
-    struct stat now{};
+    struct stat now {};
     return !existed && ::stat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode);
   };
   auto undo = [&] {
@@ -704,9 +708,9 @@ base::Outcome SqliteDriver::put_back_journal() {
     return base::Outcome::failure(kWriteFault, base_name(journal) + " holds a change not undone");
   const base::Outcome read = exec("SELECT count(*) FROM sqlite_schema");
   if (!journal_has_content(journal)) return {};
-  return base::Outcome::failure(
-      read.ok() ? kWriteFault : read.code(),
-      "the undone change awaits recovery in " + base_name(journal) + (read.ok() ? "" : " (" + read.text() + ")"));
+  return base::Outcome::failure(read.ok() ? kWriteFault : read.code(), "the undone change awaits recovery in " +
+                                                                           base_name(journal) +
+                                                                           (read.ok() ? "" : " (" + read.text() + ")"));
 }
 
 std::string SqliteDriver::engine_words(int rc) {

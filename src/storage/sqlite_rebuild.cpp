@@ -26,7 +26,7 @@ using namespace sqlite;
 namespace {
 
 bool exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -39,9 +39,7 @@ std::string backup_name(const std::string& target) {
   std::tm local{};
   // A time that cannot be read or written leaves the stamp empty: strftime
   // leaves the buffer undefined when the text does not fit.
-  if (!localtime_r(&now, &local) ||
-      std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0)
-    stamp[0] = '\0';
+  if (!localtime_r(&now, &local) || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) stamp[0] = '\0';
   std::string name = target + "." + stamp + ".bak";
   for (int n = 2; exists(name); ++n) name = target + "." + stamp + "-" + std::to_string(n) + ".bak";
   return name;
@@ -196,8 +194,8 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
   std::vector<CardRecord> renumber;
   std::vector<std::int64_t> renumbered_from;
   constexpr int checksum = 2 + static_cast<int>(kKeyCount);
-  const std::string sql =
-      "SELECT recno, rec, " + key_columns() + (old.checksums_ ? ", ck" : ", NULL") + " FROM card NOT INDEXED";
+  const std::string sql = "SELECT recno, rec, " + key_columns() + (old.checksums_ ? ", ck" : ", NULL") +
+                          " FROM card NOT INDEXED";
   std::int64_t last_read = 0, rows_met = 0;
   {
     Statement rows;
@@ -346,13 +344,12 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
       if (!st.ok()) return give_up(st);
     }
     const auto made_anew = static_cast<std::int64_t>(unheld.size());
-    rebuilt.repaired.push_back(
-        "the freed list cannot be read (the file is damaged there); it was made anew: " +
-        (made_anew == unheld_total ? numbers_text(made_anew)
-                                   : "the lowest " + numbers_text(made_anew) + " of the " +
-                                         std::to_string(unheld_total)) +
-        " below the highest card's that no card holds, the lowest to be given first" +
-        (made_anew == unheld_total ? "" : " (the others once every number above it is used)"));
+    rebuilt.repaired.push_back("the freed list cannot be read (the file is damaged there); it was made anew: " +
+                               (made_anew == unheld_total ? numbers_text(made_anew)
+                                                          : "the lowest " + numbers_text(made_anew) + " of the " +
+                                                                std::to_string(unheld_total)) +
+                               " below the highest card's that no card holds, the lowest to be given first" +
+                               (made_anew == unheld_total ? "" : " (the others once every number above it is used)"));
   }
   st = fresh.commit_batch();
   if (!st.ok()) return give_up(st);
@@ -363,7 +360,7 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
     st = base::Outcome::failure(kInvalidDataFile, "the rebuilt file does not verify: " + problems.front());
   if (!st.ok()) return give_up(st);
   fresh.close();
-  struct stat mode{};
+  struct stat mode {};
   const bool mode_known = ::stat(target.c_str(), &mode) == 0;
   if (mode_known && ::fchmod(made.fd(), mode.st_mode & 07777) != 0) {
     // The fresh file keeps its owner-only permissions.
@@ -388,9 +385,9 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
     if (failed == 0) failed = rescue.close_writing().code();
     if (failed != 0) {
       rescue.remove();
-      return give_up(base::Outcome::failure(
-          code_of_errno(failed),
-          base::escaped_name(rescue.path()) + ": " + std::strerror(failed) + "; nothing was changed"));
+      return give_up(base::Outcome::failure(code_of_errno(failed), base::escaped_name(rescue.path()) + ": " +
+                                                                       std::strerror(failed) +
+                                                                       "; nothing was changed"));
     }
     rebuilt.rescue_file = rescue.path();
   }

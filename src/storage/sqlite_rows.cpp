@@ -252,13 +252,13 @@ base::Outcome SqliteDriver::next_new_number(std::int64_t& recno) {
     recno = rc == SQLITE_ROW ? max.int64(0) + 1 : 1;
   }
   if (recno <= kHighestRecno) return {};
-  base::Outcome st =
-      prepare(statements_.lowest_unused,
-              "SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM card WHERE recno = 1) UNION ALL "
-              "SELECT * FROM (SELECT recno + 1 FROM card c WHERE recno < " +
-                  std::to_string(kHighestRecno) +
-                  " AND NOT EXISTS (SELECT 1 FROM card d WHERE d.recno = c.recno + 1) ORDER BY recno LIMIT 1)"
-                  " LIMIT 1");
+  base::Outcome st = prepare(
+      statements_.lowest_unused,
+      "SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM card WHERE recno = 1) UNION ALL "
+      "SELECT * FROM (SELECT recno + 1 FROM card c WHERE recno < " +
+          std::to_string(kHighestRecno) +
+          " AND NOT EXISTS (SELECT 1 FROM card d WHERE d.recno = c.recno + 1) ORDER BY recno LIMIT 1)"
+          " LIMIT 1");
   if (!st.ok()) return st;
   auto lowest = statements_.lowest_unused.use();
   const int rc = lowest.step();
@@ -453,7 +453,8 @@ base::Outcome SqliteDriver::upgrade() {
     std::int64_t disagreeing = 0;
     base::Outcome first;
     Statement rows;
-    int rc = rows.prepare(db_, "SELECT recno, rec, " + key_columns() + " FROM card NOT INDEXED", Statement::Life::OneUse);
+    int rc = rows.prepare(db_, "SELECT recno, rec, " + key_columns() + " FROM card NOT INDEXED",
+                          Statement::Life::OneUse);
     if (rc == SQLITE_OK) {
       auto use = rows.use();
       while ((rc = use.step()) == SQLITE_ROW) {
@@ -475,7 +476,8 @@ base::Outcome SqliteDriver::upgrade() {
           first.origin());
     }
     std::string unkeyed_card;
-    for (const Key* key : kCardKeys) unkeyed_card += (unkeyed_card.empty() ? "" : " AND ") + key_column(*key) + " IS NULL";
+    for (const Key* key : kCardKeys)
+      unkeyed_card += (unkeyed_card.empty() ? "" : " AND ") + key_column(*key) + " IS NULL";
     script += std::string(kAddChecksumSql) + ";UPDATE card SET ck = gs_checksum(recno, rec) WHERE NOT (" +
               unkeyed_card + ");PRAGMA user_version=" + std::to_string(kFormatVersion) + ";";
   }
@@ -511,8 +513,8 @@ base::Outcome SqliteDriver::unreadable_rows(std::vector<std::int64_t>& numbers) 
   numbers.clear();
   cursor_end();
   Statement statement;
-  const int prepared =
-      statement.prepare(db_, "SELECT " + read_columns() + " FROM card NOT INDEXED", Statement::Life::OneUse);
+  const int prepared = statement.prepare(db_, "SELECT " + read_columns() + " FROM card NOT INDEXED",
+                                         Statement::Life::OneUse);
   if (prepared != SQLITE_OK) return status_of(prepared, "census");
   auto use = statement.use();
   int rc = SQLITE_OK;

@@ -120,19 +120,20 @@ base::Outcome check_identity(sqlite3* db, std::int64_t& version) {
 // kInvalidDataFile when the engine cannot read it or an entry is not texts.
 base::Outcome read_schema(sqlite3* db, Schema& schema) {
   bool well_formed = true;
-  const base::Outcome st =
-      each_row(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", "schema", [&](const Statement::Use& row) {
-        for (int i = 0; i < 3; ++i) well_formed = well_formed && row.type(i) == SQLITE_TEXT;
-        const int sql_type = row.type(3);
-        well_formed = well_formed && (sql_type == SQLITE_TEXT || sql_type == SQLITE_NULL);
-        if (!well_formed) return false;
-        SchemaObject& o = schema[row.text(1)];
-        o.type = row.text(0);
-        o.table = row.text(2);
-        o.has_sql = sql_type == SQLITE_TEXT;
-        o.sql = row.text(3);
-        return true;
-      });
+  const base::Outcome st = each_row(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", "schema",
+                                    [&](const Statement::Use& row) {
+                                      for (int i = 0; i < 3; ++i)
+                                        well_formed = well_formed && row.type(i) == SQLITE_TEXT;
+                                      const int sql_type = row.type(3);
+                                      well_formed = well_formed && (sql_type == SQLITE_TEXT || sql_type == SQLITE_NULL);
+                                      if (!well_formed) return false;
+                                      SchemaObject& o = schema[row.text(1)];
+                                      o.type = row.text(0);
+                                      o.table = row.text(2);
+                                      o.has_sql = sql_type == SQLITE_TEXT;
+                                      o.sql = row.text(3);
+                                      return true;
+                                    });
   if (!st.ok()) return open_failure(st);
   if (!well_formed) return base::Outcome::failure(kInvalidDataFile, "a schema entry of the wrong type");
   return {};
@@ -144,7 +145,8 @@ base::Outcome check_objects(const Schema& schema) {
   for (const auto& [name, o] : schema) {
     bool ours = false;
     for (const Made& m : kMade) ours = ours || name == m.name;
-    for (const Key* key : kCardKeys) ours = ours || (name == index_name(*key) && o.type == "index" && o.table == "card");
+    for (const Key* key : kCardKeys)
+      ours = ours || (name == index_name(*key) && o.type == "index" && o.table == "card");
     if (name == "counts") {
       if (o.type != "table" || o.table != "counts" || !o.has_sql || o.sql != kCountsSql)
         return base::Outcome::failure(kInvalidDataFile, "table counts: " + base::escaped_name(o.sql));
@@ -152,7 +154,7 @@ base::Outcome check_objects(const Schema& schema) {
     }
     if (!ours)
       return base::Outcome::failure(kInvalidDataFile, base::escaped_name(o.type) + " " + base::escaped_name(name) +
-                                                           " is not part of a card file");
+                                                          " is not part of a card file");
   }
   for (const Made& m : kMade) {
     const auto it = schema.find(m.name);
@@ -160,8 +162,8 @@ base::Outcome check_objects(const Schema& schema) {
         it->second.has_sql != (m.sql != nullptr))
       return base::Outcome::failure(kInvalidDataFile, std::string(m.name) + " is not as a card file has it");
     if (m.sql && it->second.sql != m.sql && std::string(m.name) != "card")
-      return base::Outcome::failure(
-          kInvalidDataFile, "table " + base::escaped_name(it->first) + ": " + base::escaped_name(it->second.sql));
+      return base::Outcome::failure(kInvalidDataFile, "table " + base::escaped_name(it->first) + ": " +
+                                                          base::escaped_name(it->second.sql));
   }
   return {};
 }
@@ -173,14 +175,14 @@ base::Outcome check_layout(sqlite3* db, const Schema& schema, const char* table_
   std::string signature;
   int rows = 0;
   bool text = false;
-  const base::Outcome st =
-      each_row(db, "SELECT signature FROM layout LIMIT 2", "layout", [&](const Statement::Use& row) {
-        if (++rows == 1) {
-          text = row.type(0) == SQLITE_TEXT;
-          signature = row.text(0);
-        }
-        return true;
-      });
+  const base::Outcome st = each_row(db, "SELECT signature FROM layout LIMIT 2", "layout",
+                                    [&](const Statement::Use& row) {
+                                      if (++rows == 1) {
+                                        text = row.type(0) == SQLITE_TEXT;
+                                        signature = row.text(0);
+                                      }
+                                      return true;
+                                    });
   if (!st.ok()) return open_failure(st);
   if (rows != 1 || !text || signature.find('\0') != std::string::npos)
     return base::Outcome::failure(kInvalidDataFile,
@@ -206,8 +208,8 @@ base::Outcome check_indexes(const Schema& schema) {
     }
     const std::string expected = SqliteDriver::index_sql(*key);
     if (it->second.sql == expected) continue;
-    differs = base::Outcome::failure(
-        kInvalidKeyFile, "index " + base::escaped_name(it->first) + ": " + base::escaped_name(it->second.sql));
+    differs = base::Outcome::failure(kInvalidKeyFile, "index " + base::escaped_name(it->first) + ": " +
+                                                          base::escaped_name(it->second.sql));
   }
   if (missing) return base::Outcome::failure(kKeyFileMustBeRebuilt, "an index is missing");
   return differs;
@@ -236,12 +238,12 @@ base::Outcome verify_engine(sqlite3* db, std::vector<std::string>& problems) {
 // Every key index present and as declared.
 base::Outcome verify_indexes(sqlite3* db, std::vector<std::string>& problems) {
   std::map<std::string, std::string> indexes;
-  const base::Outcome st =
-      each_row(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'card'", "verify",
-               [&](const Statement::Use& row) {
-                 indexes[row.text(0)] = row.text(1);
-                 return true;
-               });
+  const base::Outcome st = each_row(db,
+                                    "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'card'",
+                                    "verify", [&](const Statement::Use& row) {
+                                      indexes[row.text(0)] = row.text(1);
+                                      return true;
+                                    });
   if (!st.ok()) return st;
   for (const Key* key : kCardKeys) {
     const auto it = indexes.find(index_name(*key));
@@ -258,7 +260,7 @@ base::Outcome verify_indexes(sqlite3* db, std::vector<std::string>& problems) {
 struct Census {
   std::vector<std::int64_t> numbers;
   std::array<std::int64_t, kCardKeys.size()> entries{};
-  std::int64_t rows = 0;  // every row of the card table, whole or not
+  std::int64_t rows = 0;     // every row of the card table, whole or not
   bool read_to_end = false;  // the card table could be read to its end
 };
 
@@ -314,11 +316,11 @@ base::Outcome verify_walks(StorageDriver& driver, std::vector<std::string>& prob
 // A file of an earlier version keeps none: nothing to compare.
 base::Outcome verify_counts(sqlite3* db, std::vector<std::string>& problems, const Census& census) {
   bool kept = false;
-  base::Outcome st =
-      each_row(db, "SELECT 1 FROM sqlite_schema WHERE name = 'counts'", "verify", [&](const Statement::Use&) {
-        kept = true;
-        return false;
-      });
+  base::Outcome st = each_row(db, "SELECT 1 FROM sqlite_schema WHERE name = 'counts'", "verify",
+                              [&](const Statement::Use&) {
+                                kept = true;
+                                return false;
+                              });
   if (!st.ok() || !kept) return noted(st, "counts: ", problems);
   std::map<std::int64_t, std::int64_t> counts;
   st = each_row(db, "SELECT what, n FROM counts", "verify", [&](const Statement::Use& row) {
@@ -354,25 +356,25 @@ base::Outcome verify_counts(sqlite3* db, std::vector<std::string>& problems, con
 
 // The freed list: record numbers that no record holds.
 base::Outcome verify_freed(sqlite3* db, std::vector<std::string>& problems, const Census& census) {
-  const base::Outcome st =
-      each_row(db, "SELECT seq, recno FROM freed ORDER BY seq", "verify", [&](const Statement::Use& row) {
-        const std::string entry = "freed entry " + std::to_string(row.int64(0)) + ": ";
-        const std::int64_t n = row.int64(1);
-        if (row.type(1) != SQLITE_INTEGER)
-          problems.push_back(entry + "not a record number");
-        else if (n < 1 || n > kHighestRecno)
-          problems.push_back(entry + std::to_string(n) + " is out of range");
-        else if (std::binary_search(census.numbers.begin(), census.numbers.end(), n))
-          problems.push_back(entry + std::to_string(n) + " is held by a record");
-        return true;
-      });
+  const base::Outcome st = each_row(db, "SELECT seq, recno FROM freed ORDER BY seq", "verify",
+                                    [&](const Statement::Use& row) {
+                                      const std::string entry = "freed entry " + std::to_string(row.int64(0)) + ": ";
+                                      const std::int64_t n = row.int64(1);
+                                      if (row.type(1) != SQLITE_INTEGER)
+                                        problems.push_back(entry + "not a record number");
+                                      else if (n < 1 || n > kHighestRecno)
+                                        problems.push_back(entry + std::to_string(n) + " is out of range");
+                                      else if (std::binary_search(census.numbers.begin(), census.numbers.end(), n))
+                                        problems.push_back(entry + std::to_string(n) + " is held by a record");
+                                      return true;
+                                    });
   return noted(st, "freed: ", problems);
 }
 
 // A number of `decimals` places kept as whole units: 69127 and 2 -> 691.27.
 std::string units_text(std::int64_t units, int decimals) {
-  const std::uint64_t magnitude =
-      units < 0 ? ~static_cast<std::uint64_t>(units) + 1 : static_cast<std::uint64_t>(units);
+  const std::uint64_t magnitude = units < 0 ? ~static_cast<std::uint64_t>(units) + 1
+                                            : static_cast<std::uint64_t>(units);
   std::string digits = std::to_string(magnitude);
   while (digits.size() <= static_cast<std::size_t>(decimals)) digits.insert(digits.begin(), '0');
   if (decimals > 0) digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
@@ -440,8 +442,7 @@ bool key_differences(const Statement::Use& row, int first_key, std::vector<std::
         same = row.type(col) == SQLITE_BLOB && static_cast<std::size_t>(row.bytes(col)) == v.text.size() &&
                std::memcmp(row.blob(col), v.text.data(), v.text.size()) == 0;
       }
-      derived = v.numeric ? derived
-                          : quoted(record.bytes.data() + f.offset, static_cast<std::size_t>(f.width));
+      derived = v.numeric ? derived : quoted(record.bytes.data() + f.offset, static_cast<std::size_t>(f.width));
     }
     if (same) continue;
     differences.push_back(std::string(f.name) + ": the record holds " + derived + ", the stored " + key->name + " " +
@@ -555,8 +556,8 @@ base::Outcome SqliteDriver::build() {
     // An index too damaged to be dropped: the card table alone can still
     // give a whole file.
     if (st.code() == kInvalidDataFile)
-      st = told_further(
-          st, std::string(st.text().empty() ? "" : "; ") + "grandstand rebuild makes the file anew from its cards");
+      st = told_further(st, std::string(st.text().empty() ? "" : "; ") +
+                                "grandstand rebuild makes the file anew from its cards");
     return st;
   }
   // Key values are derived from the records: any that disagree are made
@@ -616,8 +617,8 @@ base::Outcome SqliteDriver::build() {
     std::string sql = "SELECT count(*)";
     for (const Key* key : kCardKeys) sql += ", count(" + key_column(*key) + ")";
     st = each_row(db_, sql + " FROM card NOT INDEXED", "build", [&](const Statement::Use& row) {
-      counts += "INSERT INTO counts VALUES(" + std::to_string(kCountOfRecords) + ", " +
-                std::to_string(row.int64(0)) + ");";
+      counts += "INSERT INTO counts VALUES(" + std::to_string(kCountOfRecords) + ", " + std::to_string(row.int64(0)) +
+                ");";
       for (const Key* key : kCardKeys)
         counts += "INSERT INTO counts VALUES(" + std::to_string(key->number) + ", " +
                   std::to_string(row.int64(key->number)) + ");";
@@ -717,15 +718,15 @@ base::Outcome SqliteDriver::check_small_counts() {
   auto differs = [&](std::int64_t what, const std::string& sql, const std::string& name) {
     std::int64_t counted = -1, kept = 0;
     bool known = false;
-    if (st.ok()) st = each_row(db_, sql, "counts", [&](const Statement::Use& row) {
-      counted = row.int64(0);
-      return false;
-    });
+    if (st.ok())
+      st = each_row(db_, sql, "counts", [&](const Statement::Use& row) {
+        counted = row.int64(0);
+        return false;
+      });
     if (st.ok()) st = kept_count(what, kept, known);
     if (!st.ok() || !known || counted == kept) return false;
-    differed =
-        base::Outcome::failure(kKeyFileMustBeRebuilt, name + " holds " + std::to_string(counted) +
-                                                             " entries, the file counts " + std::to_string(kept));
+    differed = base::Outcome::failure(kKeyFileMustBeRebuilt, name + " holds " + std::to_string(counted) +
+                                                                 " entries, the file counts " + std::to_string(kept));
     return true;
   };
   if (differs(kCountOfRecords, "SELECT count(*) FROM card NOT INDEXED", "the card table")) return differed;

@@ -24,9 +24,7 @@ int Statement::prepare(sqlite3* db, const std::string& sql, Life life) {
   return rc;
 }
 
-void Statement::finalize() {
-  sqlite3_finalize(std::exchange(stmt_, nullptr));
-}
+void Statement::finalize() { sqlite3_finalize(std::exchange(stmt_, nullptr)); }
 
 std::string Statement::Use::text(int col) const {
   const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));

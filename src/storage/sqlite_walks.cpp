@@ -17,7 +17,8 @@ namespace sqlite {
 std::string walk_condition(const std::string& k, Direction dir, From from) {
   std::string sql = k + " IS NOT NULL";
   if (from != From::End) {
-    const char* op = dir == Direction::Forward ? (from == From::Beyond ? ">" : ">=") : (from == From::Beyond ? "<" : "<=");
+    const char* op = dir == Direction::Forward ? (from == From::Beyond ? ">" : ">=")
+                                               : (from == From::Beyond ? "<" : "<=");
     sql += " AND (" + k + ", rn) " + op + " (:value, :recno)";
   }
   return sql;
@@ -60,9 +61,9 @@ base::Outcome SqliteDriver::cursor_start(const Key& key, Direction dir, From fro
   if (!walk.prepared()) {
     const std::string k = key_column(key);
     const char* order = dir == Direction::Forward ? "" : " DESC";
-    const base::Outcome st =
-        prepare(walk, "SELECT " + walk_columns(key, checksums_) + " FROM card WHERE " + walk_condition(k, dir, from) +
-                          " ORDER BY " + k + order + ", rn" + order);
+    const base::Outcome st = prepare(walk, "SELECT " + walk_columns(key, checksums_) + " FROM card WHERE " +
+                                               walk_condition(k, dir, from) + " ORDER BY " + k + order + ", rn" +
+                                               order);
     if (!st.ok()) return st;
   }
   cursor_.emplace(walk);
@@ -121,8 +122,8 @@ base::Outcome SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
     tally_on_ = false;
     return st;
   }
-  base::Outcome st =
-      checked_walk_row(*cursor_, *cursor_key_, checksums_, row.recno, row.record.bytes.data(), entry.value);
+  base::Outcome st = checked_walk_row(*cursor_, *cursor_key_, checksums_, row.recno, row.record.bytes.data(),
+                                      entry.value);
   if (st.ok()) {
     entry.recno = row.recno;
     st = check_walk_order(entry);
@@ -155,7 +156,8 @@ base::Outcome SqliteDriver::cursor_step(bool& has, Row& row, Entry& entry) {
 
 bool SqliteDriver::tally_goes_on(const Key& key, Direction dir, const Entry& entry) const {
   if (!tally_on_ || tally_key_ != &key || tally_dir_ != dir) return false;
-  const std::size_t kept = tally_ < static_cast<std::int64_t>(kTallyKept) ? static_cast<std::size_t>(tally_) : kTallyKept;
+  const std::size_t kept = tally_ < static_cast<std::int64_t>(kTallyKept) ? static_cast<std::size_t>(tally_)
+                                                                          : kTallyKept;
   for (std::size_t i = 1; i <= kept; ++i) {
     const Entry& met = tally_met_[(tally_next_ + kTallyKept - i) % kTallyKept];
     if (met.recno == entry.recno && met.value == entry.value) return true;
@@ -181,14 +183,14 @@ base::Outcome SqliteDriver::check_tally() {
   const bool marked = mark_damaged(*tally_key_);
   if (missing > 0)
     return base::Outcome::failure(kInvalidDataFile, std::string("the index of ") + tally_key_->name + " holds " +
-                                                         std::to_string(tally_) + " entries, the file counts " +
-                                                         std::to_string(count) + "; " +
-                                                         missing_cards_words(held, counted) + "; run grandstand check");
-  return base::Outcome::failure(
-      kInvalidDataFile,
-      std::string("the index of ") + tally_key_->name + " holds " + std::to_string(tally_) +
-          " entries, the file counts " + std::to_string(count) +
-          (marked ? "; the key files are to be made anew at the next start" : "; run grandstand rebuild"));
+                                                        std::to_string(tally_) + " entries, the file counts " +
+                                                        std::to_string(count) + "; " +
+                                                        missing_cards_words(held, counted) + "; run grandstand check");
+  return base::Outcome::failure(kInvalidDataFile, std::string("the index of ") + tally_key_->name + " holds " +
+                                                      std::to_string(tally_) + " entries, the file counts " +
+                                                      std::to_string(count) +
+                                                      (marked ? "; the key files are to be made anew at the next start"
+                                                              : "; run grandstand rebuild"));
 }
 
 base::Outcome SqliteDriver::read_after(std::int64_t after, Row& row, bool& found) {
@@ -267,9 +269,9 @@ base::Outcome SqliteDriver::probe_back(const Entry& first, Entry& probe, bool& f
     // values checked against their records as they are read.
     const std::string k = key_column(*cursor_key_);
     const char* order = back == Direction::Forward ? "" : " DESC";
-    const base::Outcome st =
-        prepare(seek, "SELECT " + k + ", recno FROM card WHERE " + walk_condition(k, back, From::Beyond) +
-                          " ORDER BY " + k + order + ", rn" + order + " LIMIT 1");
+    const base::Outcome st = prepare(seek, "SELECT " + k + ", recno FROM card WHERE " +
+                                               walk_condition(k, back, From::Beyond) + " ORDER BY " + k + order +
+                                               ", rn" + order + " LIMIT 1");
     if (!st.ok()) return st;
   }
   auto use = seek.use();
@@ -289,8 +291,7 @@ base::Outcome SqliteDriver::probe_back(const Entry& first, Entry& probe, bool& f
   } else if (type != SQLITE_BLOB || use.bytes(0) != f.width) {
     st = damaged(probe.recno, std::string("stored ") + cursor_key_->name + " is not a key text");
   } else {
-    probe.value.text.assign(
-        std::string_view(static_cast<const char*>(use.blob(0)), static_cast<std::size_t>(f.width)));
+    probe.value.text.assign(std::string_view(static_cast<const char*>(use.blob(0)), static_cast<std::size_t>(f.width)));
   }
   found = st.ok();
   return st;

@@ -40,8 +40,7 @@ enum class PositionForm { shortest, full };
 // CUP "ESC [ row ; column H" (both 1-based terminal positions), the cursor
 // to a terminal row and column; in the shortest form, "ESC [ row H" for
 // column 1.
-inline void append_position(std::string& out, int row, int column,
-                            PositionForm form = PositionForm::shortest) {
+inline void append_position(std::string& out, int row, int column, PositionForm form = PositionForm::shortest) {
   out += "\x1b[";  // CSI: starts the CUP sequence
   append_number(out, row);
   if (column != 1 || form == PositionForm::full) {

@@ -12,8 +12,12 @@ namespace gs::terminal {
 namespace {
 
 // Escape sequences of the scroll, each with what it asks of the terminal.
-constexpr std::string_view kIndex = "\x1b" "D";         // IND: cursor down a line; at the bottom margin the region scrolls up
-constexpr std::string_view kReverseIndex = "\x1b" "M";  // RI: cursor up a line; at the top margin the region scrolls down
+constexpr std::string_view kIndex =
+    "\x1b"
+    "D";  // IND: cursor down a line; at the bottom margin the region scrolls up
+constexpr std::string_view kReverseIndex =
+    "\x1b"
+    "M";  // RI: cursor up a line; at the top margin the region scrolls down
 
 using ansi::append_number;
 using ansi::append_position;
@@ -147,7 +151,8 @@ void AnsiWriter::draw_changes(std::string& out, const Frame& next) {
   AnsiWriter plain = *this;
   std::string plain_bytes;
   int row = view_first_;
-  for (; row <= view_last() && plain_bytes.size() < scrolled_bytes.size(); ++row) plain.draw_row(plain_bytes, next, row);
+  for (; row <= view_last() && plain_bytes.size() < scrolled_bytes.size(); ++row)
+    plain.draw_row(plain_bytes, next, row);
 
   const bool scroll = row <= view_last() || scrolled_bytes.size() < plain_bytes.size();
   *this = scroll ? scrolled : plain;

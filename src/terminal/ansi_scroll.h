@@ -35,8 +35,7 @@ struct ScrollPlan {
 // Gives the scroll that brings the most changed rows of `next` into place from
 // `shown` (at least two of them), or none; rows first..last only (the rows
 // a terminal shows of the display), the plan inside them.
-std::optional<ScrollPlan> find_scroll(const Frame& shown, const Frame& next, int first = 1,
-                                      int last = kDisplayRows);
+std::optional<ScrollPlan> find_scroll(const Frame& shown, const Frame& next, int first = 1, int last = kDisplayRows);
 
 // Appends the bytes that make the terminal scroll as planned: the region set, the
 // cursor to column 1 of the display on the region's bottom row (top row for

@@ -11,11 +11,11 @@ namespace gs::terminal {
 namespace {
 
 // Escape sequences used below, each with what it asks of the terminal.
-constexpr std::string_view kSgrReset = "\x1b[0m";        // SGR 0: default colours and rendition
-constexpr std::string_view kCursorHide = "\x1b[?25l";    // DECTCEM off: hide the cursor
-constexpr std::string_view kCursorShow = "\x1b[?25h";    // DECTCEM on: show the cursor
-constexpr std::string_view kAutowrapOff = "\x1b[?7l";    // DECAWM off: no wrap at the last column
-constexpr std::string_view kClearScreen = "\x1b[2J";     // ED 2: erase the whole terminal screen
+constexpr std::string_view kSgrReset = "\x1b[0m";      // SGR 0: default colours and rendition
+constexpr std::string_view kCursorHide = "\x1b[?25l";  // DECTCEM off: hide the cursor
+constexpr std::string_view kCursorShow = "\x1b[?25h";  // DECTCEM on: show the cursor
+constexpr std::string_view kAutowrapOff = "\x1b[?7l";  // DECAWM off: no wrap at the last column
+constexpr std::string_view kClearScreen = "\x1b[2J";   // ED 2: erase the whole terminal screen
 
 // DECSCUSR ("ESC [ n SP q") cursor styles: 4 steady underline for overwrite,
 // like the PC's normal cursor; 6 steady bar for insert, the usual sign of
@@ -47,9 +47,9 @@ std::string make_sgr(std::uint8_t attr, ColourDepth colours) {
   const int bg = attr_background(attr);
   const bool bright = fg >= 8;
   if (colours == ColourDepth::none) {
-    std::string s = "\x1b[0";      // CSI 0: SGR reset first
-    if (bright) s += ";1";          // SGR 1: bold
-    if (bg == 7) s += ";7";         // SGR 7: reverse video
+    std::string s = "\x1b[0";          // CSI 0: SGR reset first
+    if (bright) s += ";1";             // SGR 1: bold
+    if (bg == 7) s += ";7";            // SGR 7: reverse video
     if (attr_blinks(attr)) s += ";5";  // SGR 5: blink
     s.push_back('m');
     return s;
@@ -129,11 +129,11 @@ class SgrText {
 // 40-47 the background; none when they look the same.
 SgrText sgr_delta(const Pen& a, const Pen& b) {
   SgrText t;
-  if (a.bold != b.bold) t.param(b.bold ? 1 : 22);        // SGR 1 bold / SGR 22 normal intensity
-  if (a.reverse != b.reverse) t.param(b.reverse ? 7 : 27);  // SGR 7 reverse / SGR 27 positive image
+  if (a.bold != b.bold) t.param(b.bold ? 1 : 22);                    // SGR 1 bold / SGR 22 normal intensity
+  if (a.reverse != b.reverse) t.param(b.reverse ? 7 : 27);           // SGR 7 reverse / SGR 27 positive image
   if (a.fg != b.fg) t.param(b.fg >= 8 ? 90 + b.fg - 8 : 30 + b.fg);  // SGR 30-37 / 90-97 foreground
-  if (a.bg != b.bg) t.param(40 + b.bg);                   // SGR 40-47 background
-  if (a.blink != b.blink) t.param(b.blink ? 5 : 25);      // SGR 5 blink / SGR 25 steady
+  if (a.bg != b.bg) t.param(40 + b.bg);                              // SGR 40-47 background
+  if (a.blink != b.blink) t.param(b.blink ? 5 : 25);                 // SGR 5 blink / SGR 25 steady
   return t;
 }
 
@@ -154,9 +154,7 @@ const SgrTable& sgr_table(ColourDepth colours) {
 
 }  // namespace
 
-std::string_view sgr_sequence(std::uint8_t attr, ColourDepth colours) {
-  return sgr_table(colours)[attr];
-}
+std::string_view sgr_sequence(std::uint8_t attr, ColourDepth colours) { return sgr_table(colours)[attr]; }
 
 namespace {
 
@@ -179,7 +177,7 @@ std::size_t select_colours(std::string* out, int from, std::uint8_t to, ColourDe
 // A cursor move: CUP to an absolute terminal position, or CUU / CUD / CUF /
 // CUB by `n` (the final byte says which).
 struct Move {
-  char final = 0;  // 0: no move at all
+  char final = 0;           // 0: no move at all
   int row = 0, column = 0;  // CUP: terminal row and column
   int n = 0;                // relative moves: how far
 };
@@ -216,7 +214,8 @@ Move best_move(int from_row, int from_column, int row, int column, Origin origin
   if (from_row == 0 || from_column == 0) return best;
   Move relative;
   if (from_row == row) {
-    relative = {column > from_column ? 'C' : 'D', 0, 0, column > from_column ? column - from_column : from_column - column};
+    relative = {column > from_column ? 'C' : 'D', 0, 0,
+                column > from_column ? column - from_column : from_column - column};
   } else if (from_column == column && vertical) {
     relative = {row > from_row ? 'B' : 'A', 0, 0, row > from_row ? row - from_row : from_row - row};
   } else {
@@ -244,8 +243,8 @@ std::string too_small_notice(int rows, int columns) {
   append_number(size_now, columns);
   size_now += " x ";
   append_number(size_now, rows);
-  const std::string text = "GRANDSTAND FILER needs a terminal of " + std::to_string(kDisplayColumns) +
-                           " x " + std::to_string(kDisplayRows) + ".\n" + "This one is " + size_now +
+  const std::string text = "GRANDSTAND FILER needs a terminal of " + std::to_string(kDisplayColumns) + " x " +
+                           std::to_string(kDisplayRows) + ".\n" + "This one is " + size_now +
                            ": please make it larger.\n" + std::string(kNoticeWayOut);
 
   // Word-wrap each paragraph to the terminal's width; a word longer than the

@@ -63,9 +63,7 @@ struct CursorRequest {
 
   // Gives no cursor; or the cursor at a display position in a shape.
   static constexpr CursorRequest hidden() { return {}; }
-  static constexpr CursorRequest shown_at(int row, int column, CursorShape shape) {
-    return {true, row, column, shape};
-  }
+  static constexpr CursorRequest shown_at(int row, int column, CursorShape shape) { return {true, row, column, shape}; }
 
   friend bool operator==(const CursorRequest&, const CursorRequest&) = default;
 };
@@ -121,9 +119,7 @@ std::string sgr_change(int from_attr, std::uint8_t to_attr, ColourDepth colours)
 
 // PC colour number 0-7 to ANSI colour number 0-7 (blue and red swap places,
 // as do cyan and brown/yellow).
-constexpr int pc_to_ansi_colour(int pc) {
-  return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
-}
+constexpr int pc_to_ansi_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
 class AnsiWriter {
  public:
@@ -202,11 +198,11 @@ class AnsiWriter {
 
   Frame shown_;
   bool shown_known_ = false;
-  int sgr_attr_ = -1;     // attribute selected on the terminal, -1 unknown
-  int cursor_row_ = 0;    // display position of the terminal's cursor,
-  int cursor_column_ = 0; // 0 unknown (also when it lies outside the display)
+  int sgr_attr_ = -1;      // attribute selected on the terminal, -1 unknown
+  int cursor_row_ = 0;     // display position of the terminal's cursor,
+  int cursor_column_ = 0;  // 0 unknown (also when it lies outside the display)
   Visibility visibility_ = Visibility::unknown;
-  int cursor_style_ = -1; // DECSCUSR number last sent, -1 unknown
+  int cursor_style_ = -1;  // DECSCUSR number last sent, -1 unknown
   // A scroll region is set (within draw_changes only): vertical relative
   // moves would stop at its margins, so only CUP and moves along a row are
   // used until it is reset.

@@ -62,8 +62,7 @@ class Frame {
  private:
   static constexpr std::size_t index(int row, int column) {
     assert(contains(row, column));
-    return static_cast<std::size_t>(row - 1) * kDisplayColumns +
-           static_cast<std::size_t>(column - 1);
+    return static_cast<std::size_t>(row - 1) * kDisplayColumns + static_cast<std::size_t>(column - 1);
   }
 
   std::array<Cell, static_cast<std::size_t>(kDisplayRows) * kDisplayColumns> cells_{};

@@ -10,7 +10,7 @@ namespace gs::terminal {
 
 struct CursorState {
   bool visible = false;
-  int row = 1;        // display row and column
+  int row = 1;  // display row and column
   int column = 1;
   bool insert = false;  // the insert shape rather than the overwrite one
   bool operator==(const CursorState&) const = default;

@@ -66,7 +66,7 @@ class HeadlessConsole final : public Console {
 
   std::deque<int> keys;
   std::deque<MouseEvent> mice;  // the reports of the kKeyMouse keys in `keys`, in order
-  Frame shown;            // what the last show() put on the display
+  Frame shown;                  // what the last show() put on the display
   CursorState cursor;
   int shows = 0;
   int beeps = 0;

@@ -59,14 +59,14 @@ inline constexpr int kKeyEsc = 256;
 inline constexpr int kKeyEnter = 257;
 inline constexpr int kKeyBackspace = 258;
 inline constexpr int kKeyTab = 259;
-inline constexpr int kKeyPadStar = 260;   // keypad asterisk
+inline constexpr int kKeyPadStar = 260;  // keypad asterisk
 inline constexpr int kKeyHome = 261;
 inline constexpr int kKeyUp = 262;
 inline constexpr int kKeyPgup = 263;
 inline constexpr int kKeyPadMinus = 264;  // keypad minus
 inline constexpr int kKeyLeft = 265;
 inline constexpr int kKeyRight = 266;
-inline constexpr int kKeyPadPlus = 267;   // keypad plus
+inline constexpr int kKeyPadPlus = 267;  // keypad plus
 inline constexpr int kKeyEnd = 268;
 inline constexpr int kKeyDown = 269;
 inline constexpr int kKeyPgdn = 270;
@@ -130,12 +130,11 @@ constexpr int key_ctrl(char c) {
 // Alt combination has no code and gives kKeyNone.
 constexpr int key_alt(char c) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '=')
-    return 1024 + c;
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '=') return 1024 + c;
   return kKeyNone;
 }
 
-inline constexpr int kKeyCtrlQ = key_ctrl('Q');          // 593
+inline constexpr int kKeyCtrlQ = key_ctrl('Q');           // 593
 inline constexpr int kKeyCtrlBackslash = key_ctrl('\\');  // 604
 
 // Ctrl-Break: outside the PC numbering (whose highest code is 3594), still a

@@ -24,14 +24,42 @@ constexpr unsigned kModLocks = 64 | 128;           // Caps Lock, Num Lock (ignor
 
 // The keys a sequence can name before its modifiers are applied.
 enum class Key : std::uint8_t {
-  none,               // known or unknown, but without any code
-  character,          // a character key; Base::ch says which
-  keypad_character,   // a keypad key that types a character (digits, . / = ,)
-  esc, enter, keypad_enter, backspace, tab, space,
-  pad_star, pad_minus, pad_plus,
-  home, up, pgup, left, right, end, down, pgdn, ins, del,
-  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-  prtsc, pause,
+  none,              // known or unknown, but without any code
+  character,         // a character key; Base::ch says which
+  keypad_character,  // a keypad key that types a character (digits, . / = ,)
+  esc,
+  enter,
+  keypad_enter,
+  backspace,
+  tab,
+  space,
+  pad_star,
+  pad_minus,
+  pad_plus,
+  home,
+  up,
+  pgup,
+  left,
+  right,
+  end,
+  down,
+  pgdn,
+  ins,
+  del,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f11,
+  f12,
+  prtsc,
+  pause,
   count
 };
 
@@ -138,17 +166,13 @@ int resolve(const Base& base, unsigned mods) {
   if (mods & kModWithoutCode) return 0;
   Codes codes{};
   switch (base.key) {
-    case Key::character:
-      codes = character_codes(base.ch);
-      break;
+    case Key::character: codes = character_codes(base.ch); break;
     case Key::keypad_character: {
       const int c = cp437_from_unicode(base.ch);
       codes = {c, c, 0, 0};
       break;
     }
-    default:
-      codes = kCodesByKey[static_cast<std::size_t>(base.key)];
-      break;
+    default: codes = kCodesByKey[static_cast<std::size_t>(base.key)]; break;
   }
   if (mods & kModAlt) return codes.alt;
   if (mods & kModCtrl) return codes.ctrl;
@@ -182,24 +206,38 @@ constexpr std::array<Base, 128> by_byte(const ByteEntry (&entries)[N]) {
 // Control bytes 0x00-0x1F. ESC never gets here (the state machine takes it);
 // 0x08 is Ctrl-Backspace unless the options make it Backspace.
 constexpr Base kControlBytes[32] = {
-    key(Key::space, kModCtrl),      // 00 Ctrl-Space
-    chr('a', kModCtrl), chr('b', kModCtrl), chr('c', kModCtrl),  // 01-03 (03: Ctrl-Break)
-    chr('d', kModCtrl), chr('e', kModCtrl), chr('f', kModCtrl), chr('g', kModCtrl),  // 04-07
+    key(Key::space, kModCtrl),  // 00 Ctrl-Space
+    chr('a', kModCtrl),
+    chr('b', kModCtrl),
+    chr('c', kModCtrl),  // 01-03 (03: Ctrl-Break)
+    chr('d', kModCtrl),
+    chr('e', kModCtrl),
+    chr('f', kModCtrl),
+    chr('g', kModCtrl),             // 04-07
     key(Key::backspace, kModCtrl),  // 08 Ctrl-Backspace
-    key(Key::tab),               // 09 Tab
+    key(Key::tab),                  // 09 Tab
     chr('j', kModCtrl),             // 0A Ctrl-J: the Ctrl-Enter fallback
-    chr('k', kModCtrl), chr('l', kModCtrl),  // 0B-0C
-    key(Key::enter),             // 0D Enter
-    chr('n', kModCtrl),             // 0E Ctrl-N: the Ins fallback
-    chr('o', kModCtrl), chr('p', kModCtrl), chr('q', kModCtrl),  // 0F-11
-    chr('r', kModCtrl), chr('s', kModCtrl), chr('t', kModCtrl), chr('u', kModCtrl),  // 12-15
-    chr('v', kModCtrl), chr('w', kModCtrl), chr('x', kModCtrl), chr('y', kModCtrl),  // 16-19
-    chr('z', kModCtrl),             // 1A
-    key(Key::esc),               // 1B
-    chr('\\', kModCtrl),            // 1C Ctrl-backslash
-    chr(']', kModCtrl),             // 1D Ctrl-]: the Ctrl-Esc fallback
-    chr('6', kModCtrl),             // 1E Ctrl-6 (Ctrl-^)
-    chr('-', kModCtrl),             // 1F Ctrl-minus (Ctrl-_)
+    chr('k', kModCtrl),
+    chr('l', kModCtrl),  // 0B-0C
+    key(Key::enter),     // 0D Enter
+    chr('n', kModCtrl),  // 0E Ctrl-N: the Ins fallback
+    chr('o', kModCtrl),
+    chr('p', kModCtrl),
+    chr('q', kModCtrl),  // 0F-11
+    chr('r', kModCtrl),
+    chr('s', kModCtrl),
+    chr('t', kModCtrl),
+    chr('u', kModCtrl),  // 12-15
+    chr('v', kModCtrl),
+    chr('w', kModCtrl),
+    chr('x', kModCtrl),
+    chr('y', kModCtrl),   // 16-19
+    chr('z', kModCtrl),   // 1A
+    key(Key::esc),        // 1B
+    chr('\\', kModCtrl),  // 1C Ctrl-backslash
+    chr(']', kModCtrl),   // 1D Ctrl-]: the Ctrl-Esc fallback
+    chr('6', kModCtrl),   // 1E Ctrl-6 (Ctrl-^)
+    chr('-', kModCtrl),   // 1F Ctrl-minus (Ctrl-_)
 };
 // The fallback bytes of key_codes.h are the Ctrl keys that character_codes
 // turns into their keys.
@@ -211,12 +249,21 @@ static_assert(kControlBytes[kCtrlBreakByte].ch == 'c');
 // CSI finals without a number or with 1;mod: xterm, VTE, Konsole, kitty;
 // rxvt's lower-case Shift-arrows.
 constexpr ByteEntry kCsiFinalList[] = {
-    {'A', key(Key::up)},    {'B', key(Key::down)},  {'C', key(Key::right)},
-    {'D', key(Key::left)},  {'F', key(Key::end)},   {'H', key(Key::home)},
-    {'P', key(Key::f1)},    {'Q', key(Key::f2)},    {'R', key(Key::f3)},
-    {'S', key(Key::f4)},    {'Z', key(Key::tab, kModShift)},
-    {'a', key(Key::up, kModShift)},    {'b', key(Key::down, kModShift)},
-    {'c', key(Key::right, kModShift)}, {'d', key(Key::left, kModShift)},
+    {'A', key(Key::up)},
+    {'B', key(Key::down)},
+    {'C', key(Key::right)},
+    {'D', key(Key::left)},
+    {'F', key(Key::end)},
+    {'H', key(Key::home)},
+    {'P', key(Key::f1)},
+    {'Q', key(Key::f2)},
+    {'R', key(Key::f3)},
+    {'S', key(Key::f4)},
+    {'Z', key(Key::tab, kModShift)},
+    {'a', key(Key::up, kModShift)},
+    {'b', key(Key::down, kModShift)},
+    {'c', key(Key::right, kModShift)},
+    {'d', key(Key::left, kModShift)},
 };
 constexpr auto kCsiFinal = by_byte(kCsiFinalList);
 
@@ -227,34 +274,53 @@ constexpr auto kCsiFinalLinux = by_byte(kCsiFinalLinuxList);
 // SS3 finals: cursor keys in application cursor mode, F1-F4, rxvt's
 // Ctrl-arrows, and the application keypad.
 constexpr ByteEntry kSs3FinalList[] = {
-    {'A', key(Key::up)},    {'B', key(Key::down)},  {'C', key(Key::right)},
-    {'D', key(Key::left)},  {'F', key(Key::end)},   {'H', key(Key::home)},
-    {'P', key(Key::f1)},    {'Q', key(Key::f2)},    {'R', key(Key::f3)},
+    {'A', key(Key::up)},
+    {'B', key(Key::down)},
+    {'C', key(Key::right)},
+    {'D', key(Key::left)},
+    {'F', key(Key::end)},
+    {'H', key(Key::home)},
+    {'P', key(Key::f1)},
+    {'Q', key(Key::f2)},
+    {'R', key(Key::f3)},
     {'S', key(Key::f4)},
-    {'a', key(Key::up, kModCtrl)},    {'b', key(Key::down, kModCtrl)},
-    {'c', key(Key::right, kModCtrl)}, {'d', key(Key::left, kModCtrl)},
-    {'I', key(Key::tab)},          {'M', key(Key::keypad_enter)},
-    {'j', key(Key::pad_star)},     {'k', key(Key::pad_plus)},
-    {'m', key(Key::pad_minus)},    {'l', pad(',')},
-    {'n', pad('.')},  {'o', pad('/')},  {'X', pad('=')},
-    {'p', pad('0')},  {'q', pad('1')},  {'r', pad('2')},  {'s', pad('3')},
-    {'t', pad('4')},  {'u', pad('5')},  {'v', pad('6')},  {'w', pad('7')},
-    {'x', pad('8')},  {'y', pad('9')},
+    {'a', key(Key::up, kModCtrl)},
+    {'b', key(Key::down, kModCtrl)},
+    {'c', key(Key::right, kModCtrl)},
+    {'d', key(Key::left, kModCtrl)},
+    {'I', key(Key::tab)},
+    {'M', key(Key::keypad_enter)},
+    {'j', key(Key::pad_star)},
+    {'k', key(Key::pad_plus)},
+    {'m', key(Key::pad_minus)},
+    {'l', pad(',')},
+    {'n', pad('.')},
+    {'o', pad('/')},
+    {'X', pad('=')},
+    {'p', pad('0')},
+    {'q', pad('1')},
+    {'r', pad('2')},
+    {'s', pad('3')},
+    {'t', pad('4')},
+    {'u', pad('5')},
+    {'v', pad('6')},
+    {'w', pad('7')},
+    {'x', pad('8')},
+    {'y', pad('9')},
 };
 constexpr auto kSs3Final = by_byte(kSs3FinalList);
 
 // The Linux console's application keypad uses the VT100 PF1-PF4 layout:
 // NumLock, slash, asterisk and minus send SS3 P Q R S, plus sends SS3 l.
 constexpr ByteEntry kSs3FinalLinuxList[] = {
-    {'P', key(Key::none)}, {'Q', pad('/')}, {'R', key(Key::pad_star)},
+    {'P', key(Key::none)},      {'Q', pad('/')},           {'R', key(Key::pad_star)},
     {'S', key(Key::pad_minus)}, {'l', key(Key::pad_plus)},
 };
 constexpr auto kSs3FinalLinux = by_byte(kSs3FinalLinuxList);
 
 // The Linux console's F1-F5: CSI [ A ... CSI [ E.
 constexpr ByteEntry kLinuxBracketList[] = {
-    {'A', key(Key::f1)}, {'B', key(Key::f2)}, {'C', key(Key::f3)},
-    {'D', key(Key::f4)}, {'E', key(Key::f5)},
+    {'A', key(Key::f1)}, {'B', key(Key::f2)}, {'C', key(Key::f3)}, {'D', key(Key::f4)}, {'E', key(Key::f5)},
 };
 constexpr auto kLinuxBracket = by_byte(kLinuxBracketList);
 
@@ -265,24 +331,42 @@ struct NumberEntry {
   Base base;
 };
 constexpr NumberEntry kTildeList[] = {
-    {1, key(Key::home)},  {2, key(Key::ins)},   {3, key(Key::del)},
-    {4, key(Key::end)},   {5, key(Key::pgup)},  {6, key(Key::pgdn)},
-    {7, key(Key::home)},  {8, key(Key::end)},
-    {11, key(Key::f1)},   {12, key(Key::f2)},   {13, key(Key::f3)},
-    {14, key(Key::f4)},   {15, key(Key::f5)},   {17, key(Key::f6)},
-    {18, key(Key::f7)},   {19, key(Key::f8)},   {20, key(Key::f9)},
-    {21, key(Key::f10)},  {23, key(Key::f11)},  {24, key(Key::f12)},
-    {25, key(Key::f3, kModShift)},  {26, key(Key::f4, kModShift)},
-    {28, key(Key::f5, kModShift)},  {29, key(Key::f6, kModShift)},
-    {31, key(Key::f7, kModShift)},  {32, key(Key::f8, kModShift)},
-    {33, key(Key::f9, kModShift)},  {34, key(Key::f10, kModShift)},
+    {1, key(Key::home)},
+    {2, key(Key::ins)},
+    {3, key(Key::del)},
+    {4, key(Key::end)},
+    {5, key(Key::pgup)},
+    {6, key(Key::pgdn)},
+    {7, key(Key::home)},
+    {8, key(Key::end)},
+    {11, key(Key::f1)},
+    {12, key(Key::f2)},
+    {13, key(Key::f3)},
+    {14, key(Key::f4)},
+    {15, key(Key::f5)},
+    {17, key(Key::f6)},
+    {18, key(Key::f7)},
+    {19, key(Key::f8)},
+    {20, key(Key::f9)},
+    {21, key(Key::f10)},
+    {23, key(Key::f11)},
+    {24, key(Key::f12)},
+    {25, key(Key::f3, kModShift)},
+    {26, key(Key::f4, kModShift)},
+    {28, key(Key::f5, kModShift)},
+    {29, key(Key::f6, kModShift)},
+    {31, key(Key::f7, kModShift)},
+    {32, key(Key::f8, kModShift)},
+    {33, key(Key::f9, kModShift)},
+    {34, key(Key::f10, kModShift)},
 };
 // One past the largest number of kTildeList: the size of kTilde.
-constexpr std::uint32_t kTildeEnd =
-    std::max_element(std::begin(kTildeList), std::end(kTildeList),
-                     [](const NumberEntry& a, const NumberEntry& b) { return a.number < b.number; })
-        ->number +
-    1;
+constexpr std::uint32_t kTildeEnd = std::max_element(std::begin(kTildeList), std::end(kTildeList),
+                                                     [](const NumberEntry& a, const NumberEntry& b) {
+                                                       return a.number < b.number;
+                                                     })
+                                        ->number +
+                                    1;
 constexpr auto kTilde = [] {
   std::array<Base, kTildeEnd> t{};
   for (const NumberEntry& e : kTildeList) t[e.number] = e.base;
@@ -299,18 +383,21 @@ constexpr NumberEntry kTildeShiftedList[] = {
 constexpr std::uint32_t kKittyFirst = 57358;
 constexpr std::uint32_t kKittyLast = 57427;
 constexpr NumberEntry kKittyList[] = {
-    {57361, key(Key::prtsc)},   {57362, key(Key::pause)},
-    {57399, pad('0')}, {57400, pad('1')}, {57401, pad('2')}, {57402, pad('3')},
-    {57403, pad('4')}, {57404, pad('5')}, {57405, pad('6')}, {57406, pad('7')},
-    {57407, pad('8')}, {57408, pad('9')},
-    {57409, pad('.')},                 {57410, pad('/')},
-    {57411, key(Key::pad_star)},       {57412, key(Key::pad_minus)},
-    {57413, key(Key::pad_plus)},       {57414, key(Key::keypad_enter)},
-    {57415, pad('=')},                 {57416, pad(',')},
-    {57417, key(Key::left)},  {57418, key(Key::right)}, {57419, key(Key::up)},
-    {57420, key(Key::down)},  {57421, key(Key::pgup)},  {57422, key(Key::pgdn)},
-    {57423, key(Key::home)},  {57424, key(Key::end)},   {57425, key(Key::ins)},
-    {57426, key(Key::del)},
+    {57361, key(Key::prtsc)},    {57362, key(Key::pause)},
+    {57399, pad('0')},           {57400, pad('1')},
+    {57401, pad('2')},           {57402, pad('3')},
+    {57403, pad('4')},           {57404, pad('5')},
+    {57405, pad('6')},           {57406, pad('7')},
+    {57407, pad('8')},           {57408, pad('9')},
+    {57409, pad('.')},           {57410, pad('/')},
+    {57411, key(Key::pad_star)}, {57412, key(Key::pad_minus)},
+    {57413, key(Key::pad_plus)}, {57414, key(Key::keypad_enter)},
+    {57415, pad('=')},           {57416, pad(',')},
+    {57417, key(Key::left)},     {57418, key(Key::right)},
+    {57419, key(Key::up)},       {57420, key(Key::down)},
+    {57421, key(Key::pgup)},     {57422, key(Key::pgdn)},
+    {57423, key(Key::home)},     {57424, key(Key::end)},
+    {57425, key(Key::ins)},      {57426, key(Key::del)},
     // Caps/Scroll/Num Lock, Menu, F13-F35 and keypad Begin have no codes.
 };
 constexpr auto kKitty = [] {
@@ -332,8 +419,8 @@ Base codepoint_base(std::uint32_t cp) {
     default: break;
   }
   if (cp >= kKittyFirst && cp <= kKittyLast) return kKitty[cp - kKittyFirst];
-  if (cp < 32 || (cp >= 0x7F && cp < 0xA0) || (cp >= 0xD800 && cp <= 0xDFFF) ||
-      (cp >= 0xE000 && cp <= 0xF8FF) || cp > 0x10FFFF)
+  if (cp < 32 || (cp >= 0x7F && cp < 0xA0) || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0xE000 && cp <= 0xF8FF) ||
+      cp > 0x10FFFF)
     return {};
   return chr(cp);
 }
@@ -400,10 +487,9 @@ struct MouseButtonEntry {
   MouseButton button;
 };
 constexpr MouseButtonEntry kMouseButtonList[] = {
-    {0, MouseButton::left},      {1, MouseButton::middle},     {2, MouseButton::right},
-    {3, MouseButton::none},      {64, MouseButton::wheel_up},  {65, MouseButton::wheel_down},
-    {66, MouseButton::other},    {67, MouseButton::other},     {128, MouseButton::other},
-    {129, MouseButton::other},   {130, MouseButton::other},    {131, MouseButton::other},
+    {0, MouseButton::left},      {1, MouseButton::middle},      {2, MouseButton::right},   {3, MouseButton::none},
+    {64, MouseButton::wheel_up}, {65, MouseButton::wheel_down}, {66, MouseButton::other},  {67, MouseButton::other},
+    {128, MouseButton::other},   {129, MouseButton::other},     {130, MouseButton::other}, {131, MouseButton::other},
 };
 
 // The report of CSI < b ; x ; y M (a press, or a motion) or m (a release);
@@ -416,7 +502,7 @@ std::optional<MouseEvent> mouse_report(const Params& p, unsigned char final_byte
   e.button = MouseButton::other;
   for (const MouseButtonEntry& b : kMouseButtonList)
     if (b.code == code) e.button = b.button;
-  e.action = final_byte == 'm'                ? MouseAction::release
+  e.action = final_byte == 'm'                  ? MouseAction::release
              : (p.first[0] & kMouseMotion) != 0 ? MouseAction::motion
                                                 : MouseAction::press;
   constexpr std::uint32_t kFar = 0xFFFF;  // beyond any terminal: no cell of the display
@@ -478,8 +564,7 @@ void KeyDecoder::reset() {
 
 void KeyDecoder::timeout() {
   switch (state_) {
-    case State::ground:
-      return;
+    case State::ground: return;
     case State::escape:
       // A lone Esc (or two) that nothing followed.
       emit(kKeyEsc);
@@ -492,11 +577,8 @@ void KeyDecoder::timeout() {
       // sequence is dropped.
       if (seq_len_ == 0 && !bracket_) abandon_introducer();
       break;
-    case State::overlong:
-      break;
-    case State::utf8:
-      flush_utf8();
-      break;
+    case State::overlong: break;
+    case State::utf8: flush_utf8(); break;
   }
   state_ = State::ground;
 }

@@ -55,10 +55,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <deque>
 #include <vector>
 
 #include "terminal/mouse.h"

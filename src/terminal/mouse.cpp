@@ -9,8 +9,8 @@ namespace {
 // The TERM names (the part before any "-" or ".") of terminals that speak xterm's
 // mouse protocol with the SGR encoding.
 constexpr std::array<std::string_view, 16> kMouseTerms = {
-    "xterm", "screen", "tmux", "rxvt", "urxvt", "vte", "gnome", "konsole",
-    "kitty", "alacritty", "foot", "wezterm", "st", "mintty", "putty", "contour",
+    "xterm", "screen",    "tmux", "rxvt",    "urxvt", "vte",    "gnome", "konsole",
+    "kitty", "alacritty", "foot", "wezterm", "st",    "mintty", "putty", "contour",
 };
 
 // The GRANDSTAND_MOUSE values that leave the mouse to the terminal.

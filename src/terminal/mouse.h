@@ -26,7 +26,7 @@ enum class MouseAction : std::uint8_t { press, release, motion };
 struct MouseEvent {
   MouseButton button = MouseButton::none;
   MouseAction action = MouseAction::press;
-  int row = 0;     // display row and column (1-based); 0: outside the display
+  int row = 0;  // display row and column (1-based); 0: outside the display
   int column = 0;
   // Marks the second press of a double click: the same button pressed again on
   // the same cell soon after (the console decides, kDoubleClickWait).

@@ -96,14 +96,15 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const Options& options, s
   keys.flavour = flavour_for_term(term ? term : "");
 
   std::string esc_notice;
-  const std::chrono::milliseconds esc_wait =
-      esc_wait_from(options.escdelay ? options.escdelay : std::getenv("ESCDELAY"), &esc_notice);
+  const std::chrono::milliseconds esc_wait = esc_wait_from(
+      options.escdelay ? options.escdelay : std::getenv("ESCDELAY"), &esc_notice);
   // Said while the terminal is still the shell's, so that it stays readable.
   if (!esc_notice.empty()) std::fprintf(stderr, "grandstand: %s\n", esc_notice.c_str());
 
   const bool mouse = mouse_wanted(term ? term : "", options.mouse ? options.mouse : std::getenv("GRANDSTAND_MOUSE"));
 
-  std::unique_ptr<TerminalConsole> console(new TerminalConsole(fd, std::move(owned), cooked, caps, keys, esc_wait, mouse));
+  std::unique_ptr<TerminalConsole> console(
+      new TerminalConsole(fd, std::move(owned), cooked, caps, keys, esc_wait, mouse));
   g_active = console.get();
   console->clean_up_ = base::add_clean_up(release_at_end, console.get());
   console->take();
@@ -283,7 +284,7 @@ void TerminalConsole::answer_notice_keys() {
       base::end_program(base::stopping() ? base::kFatalExitCode : 0);
     }
     if (*key == kKeyCtrlZ) {
-      suspend();  // taken again on going on: the notice is shown anew
+      suspend();                                         // taken again on going on: the notice is shown anew
     } else if (*key != kKeyNone && *key != kKeyMouse) {  // a click on the notice does nothing
       beep();
     }

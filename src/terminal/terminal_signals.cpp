@@ -77,7 +77,7 @@ void on_ending(int sig) {
 }
 
 void catch_signal(int sig, void (*handler)(int), int flags) {
-  struct sigaction before{};
+  struct sigaction before {};
   if (::sigaction(sig, nullptr, &before) != 0) return;
   // Ignored by whoever started the program (nohup, a background job): it
   // stays ignored.
@@ -85,7 +85,7 @@ void catch_signal(int sig, void (*handler)(int), int flags) {
     g_ignored[sig] = true;
     return;
   }
-  struct sigaction ours{};
+  struct sigaction ours {};
   ours.sa_handler = handler;
   sigemptyset(&ours.sa_mask);
   ours.sa_flags = flags;
@@ -193,8 +193,8 @@ void disarm() { g_armed = 0; }
 
 void stop_process_group() {
   if (!stopping_allowed()) return;
-  struct sigaction ours{};
-  struct sigaction dfl{};
+  struct sigaction ours {};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(SIGTSTP, &dfl, &ours);

@@ -26,15 +26,11 @@ inline constexpr int kEndCursorRow = kDisplayRows;
 
 // Tells whether a terminal of `rows` x `columns` can show the display, whole or
 // as a view; below that the console shows its notice.
-constexpr bool room_for_view(int rows, int columns) {
-  return rows >= kViewRowsMin && columns >= kDisplayColumns;
-}
+constexpr bool room_for_view(int rows, int columns) { return rows >= kViewRowsMin && columns >= kDisplayColumns; }
 
 // Tells how many display rows a terminal of `terminal_rows` rows (at least
 // kViewRowsMin) shows: all of them, or as many as it has.
-constexpr int view_rows_for(int terminal_rows) {
-  return terminal_rows >= kDisplayRows ? kDisplayRows : terminal_rows;
-}
+constexpr int view_rows_for(int terminal_rows) { return terminal_rows >= kDisplayRows ? kDisplayRows : terminal_rows; }
 
 // Tells whether the display's bottom row holds something the user must see: the
 // cursor (`cursor_row`, 0 when the cursor is hidden; a field being edited

@@ -109,7 +109,7 @@ class CsvReader {
   bool eof_ = false, failed_ = false;
   bool started_ = false;  // the byte-order mark has been looked for
   std::uint64_t consumed_ = 0;
-  long line_ = 1;         // the line being read
+  long line_ = 1;  // the line being read
   long record_line_ = 1;
   // A Length is a field's length as read in full.
   struct Length {

@@ -76,14 +76,14 @@ struct CloseStream {
 // half-way by a fatal read error) closes its stream and removes the new
 // file: the file it was to replace is as it was.
 struct Output {
-  std::FILE* stream = nullptr;  // standard output, or owned's
-  std::string target;           // the file the name leads to, links followed
-  base::NewFile temporary;      // not held when written directly
+  std::FILE* stream = nullptr;                    // standard output, or owned's
+  std::string target;                             // the file the name leads to, links followed
+  base::NewFile temporary;                        // not held when written directly
   std::unique_ptr<std::FILE, CloseStream> owned;  // the stream the export opened
 };
 
 bool open_output(const std::string& path, Output& out, std::FILE* err) {
-  struct stat st{};
+  struct stat st {};
   const bool there = ::stat(path.c_str(), &st) == 0;
   if (there && !S_ISREG(st.st_mode)) {
     out.owned.reset(std::fopen(path.c_str(), "wb"));
@@ -99,8 +99,7 @@ bool open_output(const std::string& path, Output& out, std::FILE* err) {
   const std::string directory = out.target.substr(0, slash + 1);
   if (!out.temporary.create(directory, out.target.substr(slash + 1) + ".", "", 0600)) {
     if (out.temporary.own_file().empty())
-      std::fprintf(err, "grandstand: %s: %s\n", base::escaped_name(path).c_str(),
-                   std::strerror(out.temporary.error()));
+      std::fprintf(err, "grandstand: %s: %s\n", base::escaped_name(path).c_str(), std::strerror(out.temporary.error()));
     else
       std::fprintf(err, "grandstand: %s is %s; nothing written\n", base::escaped_name(path).c_str(),
                    out.temporary.own_file().c_str());

@@ -22,8 +22,8 @@ namespace gs::transfer {
 // told on `err` ("grandstand: temporary file in /tmp: No space left on
 // device").
 // `written` (when given) receives how many cards were written.
-bool export_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* out, const data::Key* by,
-                  std::FILE* err, const ExportSort& sort = {}, std::int64_t* written = nullptr);
+bool export_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* out, const data::Key* by, std::FILE* err,
+                  const ExportSort& sort = {}, std::int64_t* written = nullptr);
 
 // Writes the same rows as export_cards with `by`, made by walking the key through
 // the card file and then reading the cards it leaves out: one read of the

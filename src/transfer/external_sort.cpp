@@ -157,8 +157,7 @@ class Run {
   }
 
   void sort() {
-    std::sort(order_.begin(), order_.end(),
-              [](const Slot& a, const Slot& b) { return goes_before(a.key, b.key); });
+    std::sort(order_.begin(), order_.end(), [](const Slot& a, const Slot& b) { return goes_before(a.key, b.key); });
   }
 
   // Gives the sorted run's cards to `to`; false when it refused one.

@@ -56,8 +56,8 @@ using StopAsked = bool (*)();
 // write that the disk refuses, undone by the card file before the stop
 // reports it), the stop's clean-up finishes the rollback and tells the same
 // after the stop's report ("no card added; the collection is as it was").
-int import_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* in, const std::string& name,
-                 std::FILE* out, std::FILE* err, ImportProgress* progress = nullptr,
-                 const IgnoredColumns& ignored = {}, StopAsked stop_asked = nullptr);
+int import_cards(data::CardFile& file, data::CardRecord& buffer, std::FILE* in, const std::string& name, std::FILE* out,
+                 std::FILE* err, ImportProgress* progress = nullptr, const IgnoredColumns& ignored = {},
+                 StopAsked stop_asked = nullptr);
 
 }  // namespace gs::transfer

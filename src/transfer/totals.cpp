@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 #include "storage/error_codes.h"
 #include "terminal/cp437.h"

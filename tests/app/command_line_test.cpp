@@ -232,8 +232,10 @@ TEST(Program, WrongArgumentsAreNamedBeforeTheUsageAndExitCode2) {
 TEST(Program, AColumnThatIsNoFieldAddsNothingUnlessItIsToBeIgnored) {
   TempDir dir;
   write_file(dir.file("in.csv"), "SPORTS,NAME,Notes\r\nGolf,Amy,x\r\n");
-  const std::string typo = "grandstand: in.csv, line 1, column 1: \"SPORTS\" is not a card field; the nearest is SPORT\n";
-  const std::string notes = "grandstand: in.csv, line 1, column 3: \"Notes\" is not a card field; the nearest is NAME\n";
+  const std::string typo =
+      "grandstand: in.csv, line 1, column 1: \"SPORTS\" is not a card field; the nearest is SPORT\n";
+  const std::string notes =
+      "grandstand: in.csv, line 1, column 3: \"Notes\" is not a card field; the nearest is NAME\n";
   const std::string how =
       "grandstand: in.csv: no card added; to import without such a column give --ignore-column NAME, or "
       "--ignore-unknown-columns for all of them\n";
@@ -247,7 +249,8 @@ TEST(Program, AColumnThatIsNoFieldAddsNothingUnlessItIsToBeIgnored) {
   EXPECT_EQ(one.code, 1);
   EXPECT_EQ(one.err, typo + ignored_notes + how);
   EXPECT_EQ(run_program(dir.path(), {"export"}).out, kHeader) << "no card added";
-  const Ran both = run_program(dir.path(), {"import", "in.csv", "--ignore-column", "notes", "--ignore-column", "sports"});
+  const Ran both = run_program(dir.path(),
+                               {"import", "in.csv", "--ignore-column", "notes", "--ignore-column", "sports"});
   EXPECT_EQ(both.code, 0);
   EXPECT_EQ(both.err, ignored_sports + ignored_notes);
   EXPECT_EQ(both.out, "1 card added\n");

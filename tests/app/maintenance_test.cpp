@@ -115,8 +115,8 @@ TEST(Maintenance, AWholeFileChecksClean) {
 struct DamageCase {
   const char* name;
   const char* sql;
-  const char* found;  // a part of what check prints
-  int rebuilt;        // rebuild's exit code
+  const char* found;               // a part of what check prints
+  int rebuilt;                     // rebuild's exit code
   std::vector<std::int64_t> kept;  // the cards of the rebuilt file
 };
 
@@ -124,19 +124,33 @@ TEST(Maintenance, CheckListsTheDamageAndRebuildPutsTheKeysRight) {
   const std::vector<DamageCase> cases = {
       // A card whose checksum holds is its record: a stored key that
       // disagrees with it is made anew from it, and the card is kept.
-      {"a stored key that differs from the record", "UPDATE card SET k2 = x'00' WHERE recno = 3",
-       "record 3: stored BY_NAME differs from the record", 0, {1, 2, 3, 4, 5}},
-      {"a year held as text", "UPDATE card SET k5 = 'x' WHERE recno = 2",
-       "record 2: stored BY_YEAR differs from the record", 0, {1, 2, 3, 4, 5}},
+      {"a stored key that differs from the record",
+       "UPDATE card SET k2 = x'00' WHERE recno = 3",
+       "record 3: stored BY_NAME differs from the record",
+       0,
+       {1, 2, 3, 4, 5}},
+      {"a year held as text",
+       "UPDATE card SET k5 = 'x' WHERE recno = 2",
+       "record 2: stored BY_YEAR differs from the record",
+       0,
+       {1, 2, 3, 4, 5}},
       {"a missing index", "DROP INDEX card_by_team", "index card_by_team is missing", 0, {1, 2, 3, 4, 5}},
       {"a key left out of its index",
        "DROP INDEX card_by_year; UPDATE card SET k5 = NULL WHERE recno = 2; "
        "CREATE INDEX card_by_year ON card(k5, rn) WHERE k5 IS NOT NULL",
-       "record 2: stored BY_YEAR differs", 0, {1, 2, 3, 4, 5}},
-      {"a freed number that a card holds", "INSERT INTO freed(recno) VALUES (4)", "freed entry 1: 4 is held by a record",
-       0, {1, 2, 3, 4, 5}},
-      {"a freed entry that is no number", "INSERT INTO freed(recno) VALUES ('x')", "freed entry 1: not a record number",
-       0, {1, 2, 3, 4, 5}},
+       "record 2: stored BY_YEAR differs",
+       0,
+       {1, 2, 3, 4, 5}},
+      {"a freed number that a card holds",
+       "INSERT INTO freed(recno) VALUES (4)",
+       "freed entry 1: 4 is held by a record",
+       0,
+       {1, 2, 3, 4, 5}},
+      {"a freed entry that is no number",
+       "INSERT INTO freed(recno) VALUES ('x')",
+       "freed entry 1: not a record number",
+       0,
+       {1, 2, 3, 4, 5}},
   };
   for (const DamageCase& c : cases) {
     TempDir dir;
@@ -269,30 +283,37 @@ TEST(Maintenance, RebuildSetsAsideEveryCardItCannotVouchFor) {
   const std::string path = dir.file("CARD.DAT");
   gs::testing::make_file_before_checksums(path, 58, true);
   // One byte of card 7's stored sport changed; card 9's stored year another.
-  poke(path, "UPDATE card SET k1 = CAST('GOLZ      ' AS BLOB) WHERE recno = 7; "
-             "UPDATE card SET k5 = 1999 WHERE recno = 9");
+  poke(path,
+       "UPDATE card SET k1 = CAST('GOLZ      ' AS BLOB) WHERE recno = 7; "
+       "UPDATE card SET k5 = 1999 WHERE recno = 9");
   const std::string before = gs::testing::read_file(path);
   Result r = rebuild(path);
   EXPECT_EQ(r.code, 3) << r.err;
   const std::string rescue = rescue_file_in(dir);
   ASSERT_NE(rescue, "") << r.out;
-  const std::string sport = "its stored keys disagree with its record: SPORT: the record holds 'Golf', the stored "
-                            "BY_SPORT 'GOLZ'";
-  const std::string year = "its stored keys disagree with its record: YEAR: the record holds 1958, the stored BY_YEAR "
-                           "1999";
+  const std::string sport =
+      "its stored keys disagree with its record: SPORT: the record holds 'Golf', the stored "
+      "BY_SPORT 'GOLZ'";
+  const std::string year =
+      "its stored keys disagree with its record: YEAR: the record holds 1958, the stored BY_YEAR "
+      "1999";
   const std::string said = "grandstand rebuild: " + path + ": ";
   EXPECT_EQ(r.err, said + "card 7: set aside in " + rescue + ": " + sport + "\n" + said + "card 9: set aside in " +
                        rescue + ": " + year + "\n");
   const std::string log = dir.file("CARD.ERR");
   EXPECT_EQ(r.out, path + ": key files rebuilt from the card table: 56 cards kept; the old file is kept as " + path +
                        ".bak\n" + path + ": 2 cards are not in the rebuilt file; they are in " + rescue +
-                       " (listed in " + log + "): mend them there, then grandstand import --ignore-column RECNO "
-                       "--ignore-column REASON " + rescue + " takes them back\n" + path +
-                       ": rebuilt; some cards set aside or missing\n");
+                       " (listed in " + log +
+                       "): mend them there, then grandstand import --ignore-column RECNO "
+                       "--ignore-column REASON " +
+                       rescue + " takes them back\n" + path + ": rebuilt; some cards set aside or missing\n");
   EXPECT_EQ(gs::testing::read_file(rescue),
             "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE,RECNO,REASON\r\n"
-            "Golf,Player 6,,,1956,,6.00,7,\"" + sport + "\"\r\n"
-            "Golf,Player 8,,,1958,,8.00,9,\"" + year + "\"\r\n");
+            "Golf,Player 6,,,1956,,6.00,7,\"" +
+                sport +
+                "\"\r\n"
+                "Golf,Player 8,,,1958,,8.00,9,\"" +
+                year + "\"\r\n");
   const std::string logged = gs::testing::read_file(log);
   EXPECT_NE(logged.find("REBUILD: 36 INVALID DATA FILE (card 7: set aside in " + rescue + ": " + sport + ")"),
             std::string::npos)
@@ -540,7 +561,8 @@ TEST(Maintenance, RebuildMakesAFreshFileFromTheCardTable) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'card_by_name'", -1, &st, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'card_by_name'", -1, &st,
+                                 nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     const std::int64_t root = sqlite3_column_int64(st, 0);
@@ -552,8 +574,7 @@ TEST(Maintenance, RebuildMakesAFreshFileFromTheCardTable) {
   EXPECT_EQ(check(path).code, 1);
   Result r = rebuild(path);
   EXPECT_EQ(r.code, 3) << r.out << r.err;  // a card was not kept as it was: told, and not a success
-  EXPECT_EQ(r.err, "grandstand rebuild: " + path +
-                       ": card 0: its record number is out of range; it is card 59 now\n");
+  EXPECT_EQ(r.err, "grandstand rebuild: " + path + ": card 0: its record number is out of range; it is card 59 now\n");
   EXPECT_NE(r.out.find(path + ": key files rebuilt from the card table: 58 cards kept; the old file is kept as " +
                        path + ".bak\n"),
             std::string::npos)
@@ -662,8 +683,8 @@ TEST(Maintenance, RebuildSetsAsideTheCardsMissingFromTheCardTableAndListsThem) {
     if (n > 1) line += ", VALUE " + (n <= 1000 ? std::to_string(n - 1) + ".00" : std::string("999.99"));
     lines.push_back(line);
   }
-  const std::string words = "the card table holds " + std::to_string(left.size()) + " cards, the file counts 1500: " +
-                            std::to_string(gone) + " cards are missing";
+  const std::string words = "the card table holds " + std::to_string(left.size()) +
+                            " cards, the file counts 1500: " + std::to_string(gone) + " cards are missing";
   const std::string damaged = gs::testing::read_file(path);
 
   Result r = check(path);
@@ -738,8 +759,8 @@ TEST(Maintenance, RebuildSetsAsideARecordThatDiffersFromItsChecksum) {
   ASSERT_NE(rescue, "") << r.out;
   EXPECT_EQ(r.err, "grandstand rebuild: " + path + ": card 4: set aside in " + rescue +
                        ": the record differs from its checksum\n");
-  EXPECT_NE(r.out.find(path + ": key files rebuilt from the card table: 9 cards kept; the old file is kept as " +
-                       path + ".bak\n"),
+  EXPECT_NE(r.out.find(path + ": key files rebuilt from the card table: 9 cards kept; the old file is kept as " + path +
+                       ".bak\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(gs::testing::read_file(rescue).find(",PLayer 3,"), std::string::npos);

@@ -44,8 +44,10 @@ TEST(PrinterSetting, TheOptionWinsOverTheEnvironmentAndBadValuesAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option ? c.option : "(none)") + " / " + (c.environment ? c.environment : "(unset)"));
-    if (c.environment) ::setenv(kPrinterVariable, c.environment, 1);
-    else ::unsetenv(kPrinterVariable);
+    if (c.environment)
+      ::setenv(kPrinterVariable, c.environment, 1);
+    else
+      ::unsetenv(kPrinterVariable);
     std::string error;
     const auto d = printer_destination(c.option ? std::optional<std::string>(c.option) : std::nullopt, error);
     ASSERT_EQ(d.has_value(), c.ok) << error;

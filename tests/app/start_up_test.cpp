@@ -11,14 +11,14 @@
 
 #include "app/program_body.h"
 #include "data/card_globals.h"
-#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "support/card_directory.h"
 #include "support/card_files.h"
-#include "support/program_end.h"
 #include "support/card_walk.h"
+#include "support/program_end.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
+#include "terminal/key_codes.h"
 
 namespace gs::app {
 namespace {
@@ -67,7 +67,6 @@ class StartUp : public gs::testing::CardDirectoryTest {
         if (f.at(r, c) != Cell{' ', attr}) return false;
     return true;
   }
-
 };
 
 TEST_F(StartUp, EmptyDirectoryCreatesTheCardFile) {
@@ -120,16 +119,16 @@ TEST_F(StartUp, AnyOtherCodeShowsTheStopBoxAgainAfterEveryEnter) {
          ::chmod("CARD.DAT", 0);
        },
        "'CARD: ACCESS DENIED'"},
-      {"another declaration",
-       [](StartUp& t) { t.make_card_file(1, "UPDATE layout SET signature = 'CARD 80'"); },
+      {"another declaration", [](StartUp& t) { t.make_card_file(1, "UPDATE layout SET signature = 'CARD 80'"); },
        "'CARD: DATA FILE DOES NOT MATCH PROGRAM'"},
       {"odd index",
        [](StartUp& t) { t.make_card_file(1, "DROP INDEX card_by_name; CREATE INDEX card_by_name ON card(k2)"); },
        "'CARD: INVALID KEY FILE'"},
       {"UNIQUE index",
        [](StartUp& t) {
-         t.make_card_file(1, "DROP INDEX card_by_name; "
-                             "CREATE UNIQUE INDEX card_by_name ON card(k2, rn) WHERE k2 IS NOT NULL");
+         t.make_card_file(1,
+                          "DROP INDEX card_by_name; "
+                          "CREATE UNIQUE INDEX card_by_name ON card(k2, rn) WHERE k2 IS NOT NULL");
        },
        "'CARD: INVALID KEY FILE'"},
       {"FIFO card file", [](StartUp&) { ::mkfifo("CARD.DAT", 0644); }, "'CARD: ACCESS DENIED: A FIFO'"},
@@ -197,7 +196,7 @@ TEST_F(StartUp, AFailedCreateStopsWithTheReason) {
     EXPECT_EQ(boxes, 2) << c.name;
     EXPECT_FALSE(data::card_file.is_open()) << c.name;
     ::chmod(".", 0755);
-    struct stat st{};
+    struct stat st {};
     if (std::string(c.name) == "a link into a missing directory") {
       EXPECT_EQ(::lstat("CARD.DAT", &st), 0) << "the link was removed";
       ::unlink("CARD.DAT");

@@ -24,13 +24,17 @@ constexpr Case kCases[] = {
     {"back\\slash", "back\\\\slash"},
     {"\\x1b", "\\\\x1b"},
     {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x83\x8f", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x83\x8f"},  // é € 🃏
-    {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},                    // U+009B, the C1 CSI, in UTF-8
-    {"\x9b" "31m", "\\x9b31m"},                             // CSI as a byte of its own
-    {"\xc0\xaf", "\\xc0\\xaf"},                             // an overlong '/'
-    {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                    // a surrogate
-    {"cut \xe2\x82", "cut \\xe2\\x82"},                     // a character cut short
+    {"\xc2\x9b"
+     "31m",
+     "\\xc2\\x9b31m"},  // U+009B, the C1 CSI, in UTF-8
+    {"\x9b"
+     "31m",
+     "\\x9b31m"},                         // CSI as a byte of its own
+    {"\xc0\xaf", "\\xc0\\xaf"},           // an overlong '/'
+    {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+    {"cut \xe2\x82", "cut \\xe2\\x82"},   // a character cut short
     {"\xff\xfe", "\\xff\\xfe"},
-    {"\xc3\xa9\x80", "\xc3\xa9\\x80"},                      // é, then a stray continuation byte
+    {"\xc3\xa9\x80", "\xc3\xa9\\x80"},  // é, then a stray continuation byte
 };
 
 TEST(EscapedName, ShowsEveryByteThatIsNoPrintableCharacterEscaped) {

@@ -37,7 +37,7 @@ std::vector<std::string> names_in(const std::string& dir) {
 }
 
 bool is_link(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
@@ -234,8 +234,9 @@ TEST_F(NewFileTest, FilesLeftBehindAreRemovedOnlyWhenNobodyHoldsThemAndNeverThro
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
   remove_left_behind(dir_.path(), left_behind);
   ::close(holder);
-  std::vector<std::string> expected{".r.fifo.partial", ".r.held.partial", ".r.link.partial", ".r.other.txt", "target",
-                                    writing.path().substr(dir_.path().size() + 1)};
+  std::vector<std::string> expected{".r.fifo.partial", ".r.held.partial",
+                                    ".r.link.partial", ".r.other.txt",
+                                    "target",          writing.path().substr(dir_.path().size() + 1)};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names_in(dir_.path()), expected);
   EXPECT_EQ(read_file(target), "precious");
@@ -256,7 +257,7 @@ TEST_F(NewFileTest, APrivateDirectoryIsTheOwnersAloneAndGoesWithEverythingInIt) 
     path = work.path();
     const std::string name = path.substr(dir_.path().size() + 1);
     EXPECT_TRUE(name.starts_with(".CARD.DAT.rebuilding.") && is_random_part(name.substr(21))) << name;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0700u);

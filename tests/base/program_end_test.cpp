@@ -47,7 +47,11 @@ TEST_F(ProgramEndTest, EveryWayOutRunsTheCleanUpsOnceNewestFirst) {
   const Case cases[] = {
       {"normal end", [] { return 3; }, 3},
       {"END_PROGRAM", []() -> int { end_program(0); }, 0},
-      {"orderly stop", []() -> int { orderly_stop({"ERROR IN ADD", 29, "WRITE FAULT", ""}); }, kFatalExitCode},
+      {"orderly stop",
+       []() -> int {
+         orderly_stop({"ERROR IN ADD", 29, "WRITE FAULT", ""});
+       },
+       kFatalExitCode},
   };
   for (const Case& c : cases) {
     g_ran.clear();
@@ -72,7 +76,9 @@ TEST_F(ProgramEndTest, ARemovedCleanUpDoesNotRun) {
 TEST_F(ProgramEndTest, ASecondFatalErrorWhileTheFirstIsShownLogsBothAndStillCleansUp) {
   add_clean_up(note_a, nullptr);
   set_halt_presenter(fail_while_shown);
-  EXPECT_EQ(gs::testing::program_end_code([] { orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", ""}); }),
+  EXPECT_EQ(gs::testing::program_end_code([] {
+              orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", ""});
+            }),
             kFatalExitCode);
   EXPECT_EQ(g_ran, std::vector<std::string>{"a"});
   const std::string log = gs::testing::read_file(dir.file("CARD.ERR"));
@@ -98,7 +104,9 @@ TEST_F(ProgramEndTest, AStopRaisedByACleanUpShowsNoWindow) {
   add_clean_up(stop_inside, nullptr);
   EXPECT_EQ(gs::testing::program_end_code([] { end_program(0); }), kFatalExitCode);
   EXPECT_EQ(g_shown, 0);
-  EXPECT_EQ(gs::testing::program_end_code([] { orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", ""}); }),
+  EXPECT_EQ(gs::testing::program_end_code([] {
+              orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", ""});
+            }),
             kFatalExitCode);
   EXPECT_EQ(g_shown, 1) << "a stop of the program's own is shown";
 }
@@ -115,8 +123,8 @@ TEST_F(ProgramEndTest, AnErrorLogThatIsNoRegularFileIsNotWrittenAndTheReportGoes
   ASSERT_EQ(::mkfifo(dir.file("FIFO.ERR").c_str(), 0600), 0);
   ASSERT_EQ(::mkdir(dir.file("DIR.ERR").c_str(), 0700), 0);
   ASSERT_EQ(::symlink("/dev/null", dir.file("NULL.ERR").c_str()), 0);
-  for (const Case& c : {Case{"FIFO.ERR", "a FIFO"}, Case{"DIR.ERR", "a directory"},
-                        Case{"NULL.ERR", "a character device"}}) {
+  for (const Case& c :
+       {Case{"FIFO.ERR", "a FIFO"}, Case{"DIR.ERR", "a directory"}, Case{"NULL.ERR", "a character device"}}) {
     SCOPED_TRACE(c.name);
     set_error_log_path(dir.file(c.name));
     std::string why;
@@ -125,19 +133,23 @@ TEST_F(ProgramEndTest, AnErrorLogThatIsNoRegularFileIsNotWrittenAndTheReportGoes
     g_shown = 0;
     set_halt_presenter(count_shown);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(gs::testing::program_end_code([] { orderly_stop({"ERROR IN ADD", 29, "WRITE FAULT", "disk"}); }),
+    EXPECT_EQ(gs::testing::program_end_code([] {
+                orderly_stop({"ERROR IN ADD", 29, "WRITE FAULT", "disk"});
+              }),
               kFatalExitCode);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_shown, 1);
-    EXPECT_EQ(err, "grandstand: ERROR IN ADD: 29 WRITE FAULT (disk) [not in the error log " + dir.file(c.name) +
-                       ": " + c.why + "]\n");
+    EXPECT_EQ(err, "grandstand: ERROR IN ADD: 29 WRITE FAULT (disk) [not in the error log " + dir.file(c.name) + ": " +
+                       c.why + "]\n");
   }
-  struct stat st{};
+  struct stat st {};
   EXPECT_TRUE(::stat(dir.file("FIFO.ERR").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
   // A regular file takes the report, and nothing goes to standard error.
   set_error_log_path(dir.file("CARD.ERR"));
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(gs::testing::program_end_code([] { orderly_stop({"ERROR IN ADD", 29, "WRITE FAULT", ""}); }),
+  EXPECT_EQ(gs::testing::program_end_code([] {
+              orderly_stop({"ERROR IN ADD", 29, "WRITE FAULT", ""});
+            }),
             kFatalExitCode);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN ADD: 29 WRITE FAULT"), std::string::npos);

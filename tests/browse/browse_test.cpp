@@ -13,16 +13,16 @@
 #include "browse/browse_state.h"
 #include "browse/find.h"
 #include "data/card_globals.h"
-#include "terminal/key_codes.h"
-#include "screen/runtime.h"
 #include "form/update_form.h"
+#include "screen/runtime.h"
 #include "support/card_directory.h"
 #include "support/card_files.h"
 #include "support/form_stand_in.h"
 #include "support/program_end.h"
 #include "support/screen_fixture.h"
-#include "support/test_card.h"
 #include "support/temp_dir.h"
+#include "support/test_card.h"
+#include "terminal/key_codes.h"
 
 namespace gs::browse {
 namespace {
@@ -37,13 +37,18 @@ using gs::testing::TestCard;
 // A card whose every field names its number n: "S07", "Name 07" ...
 TestCard numbered(int n) {
   const std::string d = (n < 10 ? "0" : "") + std::to_string(n);
-  return {.sport = "S" + d, .name = "Name " + d, .team = "Team " + d, .position = "P" + d, .year = 1900 + n,
-          .brand = "Brand " + d, .value = 100 * n + 5};
+  return {.sport = "S" + d,
+          .name = "Name " + d,
+          .team = "Team " + d,
+          .position = "P" + d,
+          .year = 1900 + n,
+          .brand = "Brand " + d,
+          .value = 100 * n + 5};
 }
 
 using Procedure = void (*)();
 constexpr Procedure kProcedures[7] = {browse_by_sport, browse_by_name,  browse_by_team, browse_by_position,
-                                     browse_by_year,  browse_by_brand, browse_by_value};
+                                      browse_by_year,  browse_by_brand, browse_by_value};
 
 class Browse : public gs::testing::CardDirectoryTest {
  protected:
@@ -132,13 +137,41 @@ const std::string kSp = "S07       ", kNm = "Name 07             ", kTm = "Team 
                   kBr = "Brand 07  ", kVl = "  7.05";
 
 const std::vector<Layout> kLayouts = {
-    {"Show Card By Sport", 31, 32, 10, {{5, 10, kSp}, {16, 20, kNm}, {37, 11, kTm}, {49, 3, kPs}, {53, 4, kYr}, {58, 10, kBr}, {69, 6, kVl}}},
-    {"Show Card By Name", 32, 27, 20, {{5, 20, kNm}, {26, 10, kSp}, {37, 11, kTm}, {49, 3, kPs}, {53, 4, kYr}, {58, 10, kBr}, {69, 6, kVl}}},
-    {"Show Card By Team", 32, 31, 11, {{5, 11, kTm}, {17, 10, kSp}, {28, 20, kNm}, {49, 3, kPs}, {53, 4, kYr}, {58, 10, kBr}, {69, 6, kVl}}},
-    {"Show Card By Position", 30, 35, 3, {{5, 3, kPs}, {9, 10, kSp}, {20, 20, kNm}, {41, 11, kTm}, {53, 4, kYr}, {58, 10, kBr}, {69, 6, kVl}}},
-    {"Show Card By Year", 32, 35, 4, {{5, 4, kYr}, {10, 10, kSp}, {21, 20, kNm}, {42, 11, kTm}, {54, 3, kPs}, {58, 10, kBr}, {69, 6, kVl}}},
-    {"Show Card By Brand", 31, 32, 10, {{5, 10, kBr}, {16, 10, kSp}, {27, 20, kNm}, {48, 11, kTm}, {60, 3, kPs}, {64, 4, kYr}, {69, 6, kVl}}},
-    {"Show Card By Value", 31, 34, 6, {{5, 6, kVl}, {12, 10, kSp}, {23, 20, kNm}, {44, 11, kTm}, {56, 3, kPs}, {60, 4, kYr}, {65, 10, kBr}}},
+    {"Show Card By Sport",
+     31,
+     32,
+     10,
+     {{5, 10, kSp}, {16, 20, kNm}, {37, 11, kTm}, {49, 3, kPs}, {53, 4, kYr}, {58, 10, kBr}, {69, 6, kVl}}},
+    {"Show Card By Name",
+     32,
+     27,
+     20,
+     {{5, 20, kNm}, {26, 10, kSp}, {37, 11, kTm}, {49, 3, kPs}, {53, 4, kYr}, {58, 10, kBr}, {69, 6, kVl}}},
+    {"Show Card By Team",
+     32,
+     31,
+     11,
+     {{5, 11, kTm}, {17, 10, kSp}, {28, 20, kNm}, {49, 3, kPs}, {53, 4, kYr}, {58, 10, kBr}, {69, 6, kVl}}},
+    {"Show Card By Position",
+     30,
+     35,
+     3,
+     {{5, 3, kPs}, {9, 10, kSp}, {20, 20, kNm}, {41, 11, kTm}, {53, 4, kYr}, {58, 10, kBr}, {69, 6, kVl}}},
+    {"Show Card By Year",
+     32,
+     35,
+     4,
+     {{5, 4, kYr}, {10, 10, kSp}, {21, 20, kNm}, {42, 11, kTm}, {54, 3, kPs}, {58, 10, kBr}, {69, 6, kVl}}},
+    {"Show Card By Brand",
+     31,
+     32,
+     10,
+     {{5, 10, kBr}, {16, 10, kSp}, {27, 20, kNm}, {48, 11, kTm}, {60, 3, kPs}, {64, 4, kYr}, {69, 6, kVl}}},
+    {"Show Card By Value",
+     31,
+     34,
+     6,
+     {{5, 6, kVl}, {12, 10, kSp}, {23, 20, kNm}, {44, 11, kTm}, {56, 3, kPs}, {60, 4, kYr}, {65, 10, kBr}}},
 };
 
 TEST_F(Browse, FirstPageOfEachVariantIsDrawnExactly) {
@@ -193,7 +226,13 @@ TEST_F(Browse, FirstPageOfEachVariantIsDrawnExactly) {
 TEST_F(Browse, EachVariantListsItsOwnOrder) {
   // Sports differing only in case, a blank sport, negative and zero
   // values, and runs of equal keys (in record-number order).
-  add({.sport = "golf", .name = "Name 01", .team = "Reds", .position = "P", .year = 1990, .brand = "Topps", .value = -125});
+  add({.sport = "golf",
+       .name = "Name 01",
+       .team = "Reds",
+       .position = "P",
+       .year = 1990,
+       .brand = "Topps",
+       .value = -125});
   add({.sport = "GOLF", .name = "Name 02", .position = "C", .brand = "topps", .value = 250});
   add({.name = "Name 03", .team = "reds", .position = "p", .year = 1950, .brand = "Fleer"});
   add({.sport = "Baseball", .name = "Name 04", .team = "Cubs", .year = 1990, .value = 250});
@@ -203,8 +242,8 @@ TEST_F(Browse, EachVariantListsItsOwnOrder) {
     std::vector<int> names;
   };
   const std::vector<Order> orders = {
-      {browse_by_sport, 16, {4, 1, 2}},       {browse_by_name, 5, {1, 2, 3, 4}},  {browse_by_team, 28, {4, 1, 3}},
-      {browse_by_position, 20, {2, 1, 3}},    {browse_by_year, 21, {3, 1, 4}},    {browse_by_brand, 27, {3, 1, 2}},
+      {browse_by_sport, 16, {4, 1, 2}},    {browse_by_name, 5, {1, 2, 3, 4}}, {browse_by_team, 28, {4, 1, 3}},
+      {browse_by_position, 20, {2, 1, 3}}, {browse_by_year, 21, {3, 1, 4}},   {browse_by_brand, 27, {3, 1, 2}},
       {browse_by_value, 23, {1, 2, 4}},
   };
   for (const Order& o : orders) {
@@ -304,33 +343,58 @@ struct Locate {
 
 TestCard named(const std::string& name, const std::string& sport, std::int64_t year = 1990, std::int64_t value = 100,
                const std::string& position = "P") {
-  return {.sport = sport, .name = name, .team = "Team", .position = position, .year = year, .brand = "Brand", .value = value};
+  return {.sport = sport,
+          .name = name,
+          .team = "Team",
+          .position = position,
+          .year = year,
+          .brand = "Brand",
+          .value = value};
 }
 
 TEST_F(Browse, TheLocatorSeeksAsItIsTyped) {
   const std::vector<TestCard> sports = {named("Name A1", "ALPHA"), named("Name B1", "B"), named("Name B2", "BAKER"),
-                                    named("Name B3", "BETA"), named("Name C1", "CHARLIE")};
-  const std::vector<TestCard> years = {named("Name Y1", "S", 1950), named("Name Y2", "S", 1985), named("Name Y3", "S", 1987),
-                                   named("Name Y4", "S", 2001)};
+                                        named("Name B3", "BETA"), named("Name C1", "CHARLIE")};
+  const std::vector<TestCard> years = {named("Name Y1", "S", 1950), named("Name Y2", "S", 1985),
+                                       named("Name Y3", "S", 1987), named("Name Y4", "S", 2001)};
   const std::vector<TestCard> values = {named("Name V1", "S", 1990, 199), named("Name V2", "S", 1990, 249),
-                                    named("Name V3", "S", 1990, 250), named("Name V4", "S", 1990, 9999)};
+                                        named("Name V3", "S", 1990, 250), named("Name V4", "S", 1990, 9999)};
   const std::vector<TestCard> positions = {named("Name Q1", "S", 1990, 1, "AB"), named("Name Q2", "S", 1990, 1, "ABC"),
-                                       named("Name Q3", "S", 1990, 1, "ABD")};
+                                           named("Name Q3", "S", 1990, 1, "ABD")};
   const std::vector<Locate> cases = {
-      {"B, A, Backspace, then another key empties it", browse_by_sport, sports, {'B', 'a', kKeyBackspace, kKeyPgup},
-       {"B", "Ba", "B", ""}, {"Name B1", "Name B2", "Name B1", "Name B1"}},
+      {"B, A, Backspace, then another key empties it",
+       browse_by_sport,
+       sports,
+       {'B', 'a', kKeyBackspace, kKeyPgup},
+       {"B", "Ba", "B", ""},
+       {"Name B1", "Name B2", "Name B1", "Name B1"}},
       {"beyond every key: the last card", browse_by_sport, sports, {'Z'}, {"Z"}, {"Name C1"}},
-      {"characters that are no letters", browse_by_sport, sports, {'~', 0xE9, ' '}, {"~", "~\xE9", "~\xE9 "},
+      {"characters that are no letters",
+       browse_by_sport,
+       sports,
+       {'~', 0xE9, ' '},
+       {"~", "~\xE9", "~\xE9 "},
        {"Name C1", "Name C1", "Name C1"}},
-      {"the year digits 1, 9, 8, 7", browse_by_year, years, {'1', '9', '8', '7'}, {"1", "19", "198", "1987"},
+      {"the year digits 1, 9, 8, 7",
+       browse_by_year,
+       years,
+       {'1', '9', '8', '7'},
+       {"1", "19", "198", "1987"},
        {"Name Y1", "Name Y1", "Name Y1", "Name Y3"}},
       {"value 2 . 5", browse_by_value, values, {'2', '.', '5'}, {"2", "2.", "2.5"}, {"Name V2", "Name V2", "Name V3"}},
       {"a lone point seeks as 0", browse_by_value, values, {'.'}, {"."}, {"Name V1"}},
-      {"the seventh character is dropped", browse_by_value, values, {'1', '0', '0', '.', '0', '0', '1'},
-       {"1", "10", "100", "100.", "100.0", "100.00", "100.00"}, {"Name V1", "Name V4", "Name V4", "Name V4",
-                                                                   "Name V4", "Name V4", "Name V4"}},
-      {"the fourth position character is dropped", browse_by_position, positions, {'a', 'b', 'd', 'c'},
-       {"a", "ab", "abd", "abd"}, {"Name Q1", "Name Q1", "Name Q3", "Name Q3"}},
+      {"the seventh character is dropped",
+       browse_by_value,
+       values,
+       {'1', '0', '0', '.', '0', '0', '1'},
+       {"1", "10", "100", "100.", "100.0", "100.00", "100.00"},
+       {"Name V1", "Name V4", "Name V4", "Name V4", "Name V4", "Name V4", "Name V4"}},
+      {"the fourth position character is dropped",
+       browse_by_position,
+       positions,
+       {'a', 'b', 'd', 'c'},
+       {"a", "ab", "abd", "abd"},
+       {"Name Q1", "Name Q1", "Name Q3", "Name Q3"}},
   };
   for (const Locate& k : cases) {
     SCOPED_TRACE(k.what);
@@ -341,7 +405,7 @@ TEST_F(Browse, TheLocatorSeeksAsItIsTyped) {
     frames.clear();
     bars.clear();
     run(k.p, k.keys);
-    const std::size_t v = static_cast<std::size_t>(k.p == browse_by_sport ? 0
+    const std::size_t v = static_cast<std::size_t>(k.p == browse_by_sport   ? 0
                                                    : k.p == browse_by_year  ? 4
                                                    : k.p == browse_by_value ? 6
                                                                             : 3);
@@ -409,7 +473,8 @@ TEST_F(Browse, MovingWithinThePageKeepsTheLocatorAndOtherKeysEmptyIt) {
 }
 
 TEST_F(Browse, ABurstOfTypingSeeksOnceAfterItsLastKey) {
-  for (const auto& [sport, name] : {std::pair{"ALPHA", "Name A1"}, std::pair{"BAKER", "Name B2"}, std::pair{"BETA", "Name B3"}})
+  for (const auto& [sport, name] :
+       {std::pair{"ALPHA", "Name A1"}, std::pair{"BAKER", "Name B2"}, std::pair{"BETA", "Name B3"}})
     add({.sport = sport, .name = name, .team = "T", .position = "P", .year = 1990, .brand = "B", .value = 100});
   // B, E and T all waiting at once: one seek, for BET, after the T (a
   // seek for B or BE would put the bar on BAKER or BETA earlier).  Down
@@ -418,7 +483,8 @@ TEST_F(Browse, ABurstOfTypingSeeksOnceAfterItsLastKey) {
   console.type({'B', 'E', 'T', kKeyDown, 'B'});
   run(browse_by_sport, {});
   ASSERT_EQ(frames.size(), 6u);
-  const std::vector<std::string> locators = {"          ", "B         ", "BE        ", "BET       ", "          ", "B         "};
+  const std::vector<std::string> locators = {"          ", "B         ", "BE        ",
+                                             "BET       ", "          ", "B         "};
   for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(text_in(static_cast<int>(i), 4, 39, 10), locators[i]) << i;
   // The bar at each wait: no seek for B or BE; BETA; Down ran the bar off the
   // cards and was dropped, so the next visit starts on row 1; BAKER.
@@ -469,14 +535,54 @@ TEST_F(Browse, ThePageIsRebuiltAfterTheForm) {
   std::vector<int> down16_del = down16;
   down16_del.push_back(kKeyDel);
   const std::vector<Rebuild> cases = {
-      {"an add starts the page at the new card", 30, {kKeyIns}, {{true, set_name(5)}}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, 1},
-      {"an add near the end shows the last page, bar on it", 20, {kKeyIns}, {{true, set_name(19)}}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 19, 20}, 16},
-      {"an abandoned add changes nothing", 20, {kKeyDown, kKeyIns}, {{false, {}}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, 2},
-      {"a change moves the card to its new place", 30, {kKeyEnter}, {{true, set_name(9)}}, {9, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}, 1},
-      {"deleting the top row", 30, {kKeyDel}, {{true, {}}}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 1},
-      {"deleting the last visible row", 30, down16_del, {{true, {}}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18}, 17},
-      {"deleting the last row of a short list", 5, {kKeyEnd, kKeyDel}, {{true, {}}}, {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
-      {"an abandoned delete changes nothing", 5, {kKeyDown, kKeyDel}, {{false, {}}}, {1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2},
+      {"an add starts the page at the new card",
+       30,
+       {kKeyIns},
+       {{true, set_name(5)}},
+       {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21},
+       1},
+      {"an add near the end shows the last page, bar on it",
+       20,
+       {kKeyIns},
+       {{true, set_name(19)}},
+       {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 19, 20},
+       16},
+      {"an abandoned add changes nothing",
+       20,
+       {kKeyDown, kKeyIns},
+       {{false, {}}},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+       2},
+      {"a change moves the card to its new place",
+       30,
+       {kKeyEnter},
+       {{true, set_name(9)}},
+       {9, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
+       1},
+      {"deleting the top row",
+       30,
+       {kKeyDel},
+       {{true, {}}},
+       {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+       1},
+      {"deleting the last visible row",
+       30,
+       down16_del,
+       {{true, {}}},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18},
+       17},
+      {"deleting the last row of a short list",
+       5,
+       {kKeyEnd, kKeyDel},
+       {{true, {}}},
+       {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       1},
+      {"an abandoned delete changes nothing",
+       5,
+       {kKeyDown, kKeyDel},
+       {{false, {}}},
+       {1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       2},
   };
   for (const Rebuild& k : cases) {
     SCOPED_TRACE(k.what);
@@ -507,7 +613,10 @@ TEST_F(Browse, AnEmptyFileGoesStraightToTheAdd) {
   EXPECT_EQ(FormStandIn::calls()[0].last, (DisplayPosition{6, 5, 72}));
   EXPECT_EQ(runtime().depth(), 0);
   // Completed: a one-card list with the bar on it.
-  FormStandIn::script().push_back({true, [](data::CardRecord& r) { r.set_text(data::kCarTeam, "Cubs"); r.set_text(data::kCarName, "Name 01"); }});
+  FormStandIn::script().push_back({true, [](data::CardRecord& r) {
+                                     r.set_text(data::kCarTeam, "Cubs");
+                                     r.set_text(data::kCarName, "Name 01");
+                                   }});
   run(browse_by_team, {});
   ASSERT_EQ(FormStandIn::calls().size(), 2u);
   EXPECT_EQ(page(0, 28), cards(1, 1));
@@ -533,8 +642,8 @@ struct NoCardInTheKey {
   const char* what;
   Procedure procedure;
   std::vector<TestCard> cards;
-  std::vector<int> keys;          // typed before the add is offered
-  std::vector<FormStep> script;   // the form's steps: the last one, the add, abandoned
+  std::vector<int> keys;         // typed before the add is offered
+  std::vector<FormStep> script;  // the form's steps: the last one, the add, abandoned
 };
 
 // The display as each call of the form found it, and the stand-in it calls.
@@ -558,7 +667,10 @@ TEST_F(Browse, AListWithNoCardInItsKeyOffersTheAddAndCloses) {
   };
   const std::vector<NoCardInTheKey> cases = {
       {"every team blank", browse_by_team, {no_team(1), no_team(2), no_team(3)}, {}, {{false, {}}}},
-      {"the only card with a team deleted", browse_by_team, {no_team(1), numbered(2), no_team(3)}, {kKeyDel},
+      {"the only card with a team deleted",
+       browse_by_team,
+       {no_team(1), numbered(2), no_team(3)},
+       {kKeyDel},
        {{true, {}}, {false, {}}}},
       {"every value 0", browse_by_value, {no_value(1), no_value(2), no_value(3)}, {}, {{false, {}}}},
   };
@@ -618,7 +730,7 @@ TEST_F(Browse, ACardGoneUnderThePage) {
   // Del on it does nothing; Enter on it rebuilds the page without the form.
   run(browse_by_sport, {kKeyDown, kKeyDel, kKeyEnter});
   EXPECT_TRUE(FormStandIn::calls().empty());
-  EXPECT_EQ(page(2)[1], 2);                 // after Del: still shown
+  EXPECT_EQ(page(2)[1], 2);  // after Del: still shown
   const std::vector<int> without_2 = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
   EXPECT_EQ(page(-1), without_2);
 }
@@ -752,10 +864,10 @@ struct FindCase {
   const char* what;
   Procedure p;
   std::vector<int> keys;
-  int top;                 // the card on list row 1 at the last wait (browse_by_sport's name column)
-  int bar;                 // the bar's row then, 0 while the prompt waits
-  std::string prompt_text; // while the prompt waits: its text
-  std::string word;        // and its word
+  int top;                  // the card on list row 1 at the last wait (browse_by_sport's name column)
+  int bar;                  // the bar's row then, 0 while the prompt waits
+  std::string prompt_text;  // while the prompt waits: its text
+  std::string word;         // and its word
   int beeps;
 };
 
@@ -818,10 +930,28 @@ TEST_F(Find, ForwardFromTheCardAfterTheBar) {
 
 TEST_F(Find, FollowsTheListsOwnOrderWithEveryFieldLooked) {
   // Record order Mike, Adam, Zed, Bob; name order Adam, Bob, Mike, Zed.
-  add({.sport = "Golf", .name = "Mike X", .team = "Reds", .position = "P", .year = 1990, .brand = "Topps", .value = 100});
+  add({.sport = "Golf",
+       .name = "Mike X",
+       .team = "Reds",
+       .position = "P",
+       .year = 1990,
+       .brand = "Topps",
+       .value = 100});
   add({.sport = "Golf", .name = "Adam", .team = "Reds", .position = "P", .year = 1991, .brand = "Topps", .value = 100});
-  add({.sport = "Golf", .name = "Zed X", .team = "Reds", .position = "P", .year = 1992, .brand = "Topps", .value = 100});
-  add({.sport = "Golf", .name = "Bob X", .team = "Reds", .position = "P", .year = 1993, .brand = "Topps", .value = 100});
+  add({.sport = "Golf",
+       .name = "Zed X",
+       .team = "Reds",
+       .position = "P",
+       .year = 1992,
+       .brand = "Topps",
+       .value = 100});
+  add({.sport = "Golf",
+       .name = "Bob X",
+       .team = "Reds",
+       .position = "P",
+       .year = 1993,
+       .brand = "Topps",
+       .value = 100});
   add({.sport = "Golf", .name = "Cy", .team = "Reds", .position = "P", .year = 1994, .brand = "Fleer", .value = -125});
   struct Case {
     const char* what;
@@ -829,7 +959,7 @@ TEST_F(Find, FollowsTheListsOwnOrderWithEveryFieldLooked) {
     std::string text;
     std::vector<int> f3s;  // how many times F3 after the first search
     int name_column;
-    std::string barred;    // the name on the bar's row at the end (all five fit on one page)
+    std::string barred;  // the name on the bar's row at the end (all five fit on one page)
   };
   const std::vector<Case> cases = {
       {"by name: the next in the key's order, not the record's", browse_by_name, "x", {}, 5, "Bob X"},
@@ -861,9 +991,12 @@ TEST_F(Find, EscStopsASearchAndSearchingShowsWhileItRuns) {
     cursors.push_back(runtime().cursor());
     if (!console.keys.empty()) return;
     const std::size_t n = static_cast<std::size_t>(waits++);
-    if (n < keys.size()) console.keys.push_back(keys[n]);
-    else if (n == keys.size()) console.keys.insert(console.keys.end(), {kKeyEnter, kKeyEsc});
-    else if (n == keys.size() + 1) console.keys.push_back(kKeyCtrlEsc);
+    if (n < keys.size())
+      console.keys.push_back(keys[n]);
+    else if (n == keys.size())
+      console.keys.insert(console.keys.end(), {kKeyEnter, kKeyEsc});
+    else if (n == keys.size() + 1)
+      console.keys.push_back(kKeyCtrlEsc);
   };
   EXPECT_FALSE(run_until_keys_run_out(browse_by_sport));
   // The list unchanged, the prompt closed, the locator row back.
@@ -897,19 +1030,25 @@ TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
   };
   data::card_file.begin_batch();
   for (int r = 1; r <= n; ++r) {
-    TestCard c{.sport = sport(r), .name = "Name", .team = "Team", .position = "P", .year = 1990, .brand = "Brand",
+    TestCard c{.sport = sport(r),
+               .name = "Name",
+               .team = "Team",
+               .position = "P",
+               .year = 1990,
+               .brand = "Brand",
                .value = 100};
-    if (r == 3) c.brand = "NEEDLE B";      // key place n - 2
-    if (r == 5) c.brand = "NEEDLE A";      // key place n - 4: the first after the bar
+    if (r == 3) c.brand = "NEEDLE B";                // key place n - 2
+    if (r == 5) c.brand = "NEEDLE A";                // key place n - 4: the first after the bar
     if (r == 7) c.sport = "", c.brand = "NEEDLE C";  // not in the sport order
-    if (r == n - 2) c.brand = "NEEDLE D";  // key place 3, before the bar
+    if (r == n - 2) c.brand = "NEEDLE D";            // key place 3, before the bar
     add(c);
   }
   data::card_file.commit_batch();
   // The locator to key place 10, then the search and F3 twice.
   const std::vector<int> keys = then(then(typed("000010"), {kCtrlF}), then(typed("needle"), {kKeyEnter}));
-  const std::vector<std::pair<std::vector<int>, std::string>> steps = {
-      {keys, "NEEDLE A"}, {then(keys, {kKeyF3}), "NEEDLE B"}, {then(keys, {kKeyF3, kKeyF3}), ""}};
+  const std::vector<std::pair<std::vector<int>, std::string>> steps = {{keys, "NEEDLE A"},
+                                                                       {then(keys, {kKeyF3}), "NEEDLE B"},
+                                                                       {then(keys, {kKeyF3, kKeyF3}), ""}};
   for (const auto& [k, brand] : steps) {
     SCOPED_TRACE(brand.empty() ? "F3 after the last" : brand);
     last_find_text.clear();
@@ -965,18 +1104,22 @@ TEST_F(Find, CtrlEscInThePromptLeavesTheBrowse) {
 }
 
 TEST(CardFinder, LooksInEveryFieldAsTheListShowsIt) {
-  const data::CardRecord card =
-      TestCard{.sport = "Baseball", .name = "Aaron, Hank", .team = "Braves", .position = "RF", .year = 1954,
-               .brand = "topps", .value = 5000}
-          .record();
+  const data::CardRecord card = TestCard{.sport = "Baseball",
+                                         .name = "Aaron, Hank",
+                                         .team = "Braves",
+                                         .position = "RF",
+                                         .year = 1954,
+                                         .brand = "topps",
+                                         .value = 5000}
+                                    .record();
   struct Case {
     std::string text;
     bool found;
   };
   const std::vector<Case> cases = {
-      {"BASE", true},   {"ron, h", true},  {"braves", true}, {"rf", true},    {"1954", true},  {"954", true},
-      {"TOPPS", true},  {"50.00", true},   {"0.0", true},    {"5000", false}, {" 50.00", false}, {"1954 ", false},
-      {"Hank ", false}, {"ball", true},    {"xyz", false},   {"", true},      {"Braves,", false},
+      {"BASE", true},   {"ron, h", true}, {"braves", true}, {"rf", true},    {"1954", true},     {"954", true},
+      {"TOPPS", true},  {"50.00", true},  {"0.0", true},    {"5000", false}, {" 50.00", false},  {"1954 ", false},
+      {"Hank ", false}, {"ball", true},   {"xyz", false},   {"", true},      {"Braves,", false},
   };
   for (const Case& c : cases) EXPECT_EQ(CardFinder(c.text).matches(card), c.found) << "\"" << c.text << "\"";
 }

@@ -97,8 +97,9 @@ const std::vector<Damage>& damages() {
       // The whole row of card 3 (record, stored keys, checksum) in card 8's.
       {"a record copied to another row",
        [](const std::string& p) {
-         poke(p, "UPDATE card SET (rec, k1, k2, k3, k4, k5, k6, k7, ck) = "
-                 "(SELECT rec, k1, k2, k3, k4, k5, k6, k7, ck FROM card WHERE recno = 3) WHERE recno = 8");
+         poke(p,
+              "UPDATE card SET (rec, k1, k2, k3, k4, k5, k6, k7, ck) = "
+              "(SELECT rec, k1, k2, k3, k4, k5, k6, k7, ck FROM card WHERE recno = 3) WHERE recno = 8");
        },
        8},
   };
@@ -124,7 +125,8 @@ TEST(CardFileChecksum, EveryReadFindsARecordThatDiffersFromItsChecksum) {
   // Every walk of a key that holds the card (the cards have no team,
   // position or brand).
   for (const Key* key : {&kCarBySport, &kCarByName, &kCarByYear, &kCarByValue})
-    readers.push_back({key->name, "ERROR IN NEXT", [key](CardFile& f, std::int64_t) { gs::testing::walk_key(f, *key); }});
+    readers.push_back(
+        {key->name, "ERROR IN NEXT", [key](CardFile& f, std::int64_t) { gs::testing::walk_key(f, *key); }});
   for (const Damage& d : damages()) {
     for (const Reader& r : readers) {
       const std::string name = std::string(d.name) + ", " + r.name;
@@ -132,11 +134,11 @@ TEST(CardFileChecksum, EveryReadFindsARecordThatDiffersFromItsChecksum) {
       const std::string path = dir.file("CARD.DAT");
       make_card_file(path, kCards);
       d.damage(path);
-      const std::string log =
-          gs::testing::log_of_fatal_read(path, name, [&](CardFile& f) { r.read(f, d.card); });
+      const std::string log = gs::testing::log_of_fatal_read(path, name, [&](CardFile& f) { r.read(f, d.card); });
       EXPECT_NE(log.find(std::string(r.words) + ": 36 INVALID DATA FILE (record " + std::to_string(d.card) + ": "),
                 std::string::npos)
-          << name << "\n" << log;
+          << name << "\n"
+          << log;
     }
     // The check of the whole file lists the card.
     TempDir dir;
@@ -171,8 +173,8 @@ TEST(CardFileChecksum, AStoredKeyIsCheckedByItsOwnWalkAndByTheCheck) {
     EXPECT_EQ(buffer.text(kCarSport), "Golf      ");
     EXPECT_EQ(gs::testing::walk_key(file, kCarByName).size(), static_cast<std::size_t>(kCards));
   }
-  const std::string log =
-      gs::testing::log_of_fatal_read(path, "the sport walk", [](CardFile& f) { gs::testing::walk_key(f, kCarBySport); });
+  const std::string log = gs::testing::log_of_fatal_read(path, "the sport walk",
+                                                         [](CardFile& f) { gs::testing::walk_key(f, kCarBySport); });
   EXPECT_NE(log.find("ERROR IN NEXT: 36 INVALID DATA FILE (record 3: stored BY_SPORT differs from the record"),
             std::string::npos)
       << log;
@@ -231,8 +233,9 @@ TEST(CardFileChecksum, AnEarlierFileWithACardThatDisagreesIsRefusedUnchanged) {
     TempDir dir;
     const std::string path = dir.file("CARD.DAT");
     make_file_before_checksums(path, kCards, counts);
-    poke(path, "UPDATE card SET k2 = CAST('PLAYER 7X            ' AS BLOB) WHERE recno = 8; "
-               "UPDATE card SET k5 = 1999 WHERE recno = 9");
+    poke(path,
+         "UPDATE card SET k2 = CAST('PLAYER 7X            ' AS BLOB) WHERE recno = 8; "
+         "UPDATE card SET k5 = 1999 WHERE recno = 9");
     const std::string before = read_file(path);
     SqliteDriver driver;
     const base::Outcome opened = driver.open(path, OpenMode::Normal);

@@ -63,8 +63,9 @@ std::vector<std::int64_t> kept_counts(const std::string& path) {
   return kept;
 }
 std::vector<std::int64_t> table_counts(const std::string& path) {
-  return query(path, "SELECT count(*), count(k1), count(k2), count(k3), count(k4), count(k5), count(k6), count(k7) "
-                     "FROM card NOT INDEXED");
+  return query(path,
+               "SELECT count(*), count(k1), count(k2), count(k3), count(k4), count(k5), count(k6), count(k7) "
+               "FROM card NOT INDEXED");
 }
 
 // The root page of the index `name` given a count of 1 cell: the index then
@@ -83,8 +84,9 @@ void cut_index_to_one_cell(const std::string& path, const std::string& name) {
 // The sport index built over half the cards, its SQL text then made the
 // standard one, as a damaged copy or another program could leave it.
 void make_sport_index_partial(const std::string& path) {
-  poke(path, "DROP INDEX card_by_sport; CREATE INDEX card_by_sport ON card(k1, rn) WHERE k1 IS NOT NULL AND "
-             "recno % 2 = 0");
+  poke(path,
+       "DROP INDEX card_by_sport; CREATE INDEX card_by_sport ON card(k1, rn) WHERE k1 IS NOT NULL AND "
+       "recno % 2 = 0");
   poke(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = '" + SqliteDriver::index_sql(kCarBySport) +
                  "' WHERE name = 'card_by_sport'");
 }
@@ -119,8 +121,7 @@ TEST(CardFileCounts, AShortIndexStopsTheWalkAndHasTheKeysRebuilt) {
          while (!f.at_end()) f.skip(5);
        },
        "ERROR IN SKIP"},
-      {"the same, paged as a browse pages: a seek from each page's last row", make_sport_index_partial,
-       &kCarBySport,
+      {"the same, paged as a browse pages: a seek from each page's last row", make_sport_index_partial, &kCarBySport,
        [](CardFile& f) {
          f.start_walk(kCarBySport);
          for (int page = 0; page < 200; ++page) {
@@ -131,8 +132,7 @@ TEST(CardFileCounts, AShortIndexStopsTheWalkAndHasTheKeysRebuilt) {
          }
        },
        "ERROR IN NEXT"},
-      {"the same, read as a report reads: GET, SKIP -1, NEXT at every card", make_sport_index_partial,
-       &kCarBySport,
+      {"the same, read as a report reads: GET, SKIP -1, NEXT at every card", make_sport_index_partial, &kCarBySport,
        [](CardFile& f) {
          f.start_walk(kCarBySport);
          while (!f.at_end()) {
@@ -175,9 +175,8 @@ TEST(CardFileCounts, OpenCountsTheKeysOfASmallFile) {
   const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases = {
       {"the name index's root cut to one cell", [](const std::string& p) { cut_index_to_one_cell(p, "card_by_name"); }},
       {"the sport index over half the cards", make_sport_index_partial},
-      {"a card put in by another program", [](const std::string& p) {
-         poke(p, "INSERT INTO card(recno, rec) SELECT 100, rec FROM card WHERE recno = 1");
-       }},
+      {"a card put in by another program",
+       [](const std::string& p) { poke(p, "INSERT INTO card(recno, rec) SELECT 100, rec FROM card WHERE recno = 1"); }},
   };
   for (const auto& [name, damage] : cases) {
     TempDir dir;
@@ -392,7 +391,8 @@ TEST(CardFileCounts, AWalkShortOfMissingCardsStopsAndTheNextOpenRefusesTheFile) 
   const std::string log = gs::testing::log_of_fatal_read(path, "the name walk",
                                                          [](CardFile& f) { gs::testing::walk_key(f, kCarByName); });
   EXPECT_NE(log.find("ERROR IN NEXT: 36 INVALID DATA FILE (the index of BY_NAME holds 1499 entries, the file counts "
-                     "1500; " + missing_words(kManyCards - 1, kManyCards) + "; run grandstand check)"),
+                     "1500; " +
+                     missing_words(kManyCards - 1, kManyCards) + "; run grandstand check)"),
             std::string::npos)
       << log;
   EXPECT_EQ(open_code(path), kInvalidDataFile);
@@ -431,7 +431,8 @@ TEST(CardFileCounts, AReadOfEveryCardIsHeldAgainstTheCount) {
     }
     const std::string log = gs::testing::log_of_fatal_read(path, name, read_all);
     EXPECT_NE(log.find("ERROR FROM GET: 36 INVALID DATA FILE (" + words + "; run grandstand check)"), std::string::npos)
-        << name << "\n" << log;
+        << name << "\n"
+        << log;
   }
 }
 

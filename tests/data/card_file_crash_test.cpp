@@ -19,9 +19,9 @@
 #include "data/card_file.h"
 #include "storage/error_codes.h"
 #include "storage/sqlite_driver.h"
-#include "support/program_end.h"
 #include "support/card_walk.h"
 #include "support/faulty_vfs.h"
+#include "support/program_end.h"
 #include "support/temp_dir.h"
 
 namespace gs::data {
@@ -135,8 +135,10 @@ struct Intent {
 };
 
 void apply(Cards& cards, const Intent& i, std::int64_t recno) {
-  if (i.op == 'X') cards.erase(recno);
-  else cards[recno] = i.record;
+  if (i.op == 'X')
+    cards.erase(recno);
+  else
+    cards[recno] = i.record;
 }
 
 TEST(CardFileCrash, EveryReportedWriteSurvivesAKill) {
@@ -254,7 +256,7 @@ TEST(CardFileCrash, AFullDiskStopsTheProgramAndKeepsTheFileAsItWas) {
     // The file-size signal as a shell leaves it: its default action ends the
     // program unless the storage layer has it ignored.
     ::signal(SIGXFSZ, SIG_DFL);
-    struct stat st{};
+    struct stat st {};
     ::stat(path.c_str(), &st);
     const rlimit lim{static_cast<rlim_t>(st.st_size + 3 * 4096), static_cast<rlim_t>(st.st_size + 3 * 4096)};
     ::setrlimit(RLIMIT_FSIZE, &lim);
@@ -292,9 +294,22 @@ TEST(CardFileCrash, AWriteErrorStopsTheProgramAndKeepsTheFileAsItWas) {
     void (*write)(CardFile&, CardRecord&);
   };
   const Case cases[] = {
-      {"ERROR IN ADD", [](CardFile& f, CardRecord& b) { b.set_text(kCarName, "New"); f.add(); }},
-      {"ERROR IN PUT", [](CardFile& f, CardRecord& b) { f.get(2); b.set_text(kCarName, "Changed"); f.put(); }},
-      {"ERROR IN DELETE", [](CardFile& f, CardRecord&) { f.get(2); f.remove(); }},
+      {"ERROR IN ADD",
+       [](CardFile& f, CardRecord& b) {
+         b.set_text(kCarName, "New");
+         f.add();
+       }},
+      {"ERROR IN PUT",
+       [](CardFile& f, CardRecord& b) {
+         f.get(2);
+         b.set_text(kCarName, "Changed");
+         f.put();
+       }},
+      {"ERROR IN DELETE",
+       [](CardFile& f, CardRecord&) {
+         f.get(2);
+         f.remove();
+       }},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -33,15 +33,17 @@ using gs::testing::TempDir;
 // engine would refuse can be stored, runs `sql`, and puts the declaration
 // back: the file then looks like ours but holds what ours never does.
 void poke_past_not_null(const std::string& path, const std::string& sql) {
-  poke(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE TABLE layout(signature TEXT)' "
-             "WHERE name = 'layout'");
+  poke(path,
+       "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE TABLE layout(signature TEXT)' "
+       "WHERE name = 'layout'");
   poke(path, sql);
-  poke(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE TABLE layout(signature TEXT NOT "
-             "NULL)' WHERE name = 'layout'");
+  poke(path,
+       "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE TABLE layout(signature TEXT NOT "
+       "NULL)' WHERE name = 'layout'");
 }
 
-using gs::testing::OpenCase;
 using gs::testing::expect_open_codes;
+using gs::testing::OpenCase;
 
 TEST(CardFileDamage, OpenRefusesEverythingACardFileDoesNotHold) {
   const auto ours = [](const std::string& sql) {
@@ -51,16 +53,17 @@ TEST(CardFileDamage, OpenRefusesEverythingACardFileDoesNotHold) {
     };
   };
   const std::vector<OpenCase> cases = {
-      {"a NULL layout row", [](const std::string&, std::string& p) {
+      {"a NULL layout row",
+       [](const std::string&, std::string& p) {
          make_card_file(p, 2);
          poke_past_not_null(p, "UPDATE layout SET signature = NULL");
-       }, kInvalidDataFile},
+       },
+       kInvalidDataFile},
       {"no layout row", ours("DELETE FROM layout"), kInvalidDataFile},
       {"a second layout row", ours("INSERT INTO layout SELECT signature FROM layout"), kInvalidDataFile},
       {"a signature with a zero byte and more",
        ours("UPDATE layout SET signature = signature || CAST(x'00' AS TEXT) || 'junk'"), kInvalidDataFile},
-      {"a signature held as bytes", ours("UPDATE layout SET signature = CAST(signature AS BLOB)"),
-       kInvalidDataFile},
+      {"a signature held as bytes", ours("UPDATE layout SET signature = CAST(signature AS BLOB)"), kInvalidDataFile},
       {"a signature with more after it", ours("UPDATE layout SET signature = signature || ';8 BY_X'"),
        kInvalidDataFileMatch},
       {"a trigger", ours("CREATE TRIGGER t AFTER INSERT ON card BEGIN DELETE FROM card; END"), kInvalidDataFile},
@@ -193,8 +196,8 @@ TEST(CardFileDamage, EveryReadChecksWhatItReturns) {
       {"a record too short", "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = x'0000' WHERE recno = 2",
        "ERROR FROM GET", [](CardFile& f) { f.get(2); }},
       {"a record held as text",
-       "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = CAST(rec AS TEXT) WHERE recno = 2",
-       "ERROR IN NEXT", [](CardFile& f) { walk(f, kCarByYear); }},
+       "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = CAST(rec AS TEXT) WHERE recno = 2", "ERROR IN NEXT",
+       [](CardFile& f) { walk(f, kCarByYear); }},
       {"a record number out of range", "UPDATE card SET recno = 1099511627776 WHERE recno = 2", "ERROR IN NEXT",
        [](CardFile& f) { walk(f, kCarBySport); }},
       {"a key value for a card the key leaves out",

@@ -156,13 +156,13 @@ TEST(CardFileEdges, WhatIsNotARegularFileIsNamedNotWaitedFor) {
     const Opened o = open_and_tell(path);
     EXPECT_EQ(o.reason, c.reason) << c.name;
     // CREATE never makes a card file over one, nor waits on it.
-    struct stat before{};
+    struct stat before {};
     ::lstat(path.c_str(), &before);
     CardRecord buffer;
     CardFile file(buffer, path);
     file.create();
     EXPECT_EQ(file.error_code(), c.code) << c.name;
-    struct stat after{};
+    struct stat after {};
     ::lstat(path.c_str(), &after);
     EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
   }
@@ -181,7 +181,7 @@ TEST(CardFileEdges, ALinkToNothingIsNeverRemoved) {
     file.create();
     EXPECT_EQ(file.error_code(), kPathNotFound);
   }
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   // With the directory there, CREATE makes the file the link names.
@@ -219,8 +219,9 @@ TEST(CardFileEdges, OpenRefusesWhatCreateWouldNotHaveMade) {
   const std::vector<Case> cases = {
       {"a UNIQUE key index",
        [](const std::string& p) {
-         gs::testing::poke(p, "DROP INDEX card_by_year; "
-                              "CREATE UNIQUE INDEX card_by_year ON card(k5, rn) WHERE k5 IS NOT NULL");
+         gs::testing::poke(p,
+                           "DROP INDEX card_by_year; "
+                           "CREATE UNIQUE INDEX card_by_year ON card(k5, rn) WHERE k5 IS NOT NULL");
        },
        kInvalidKeyFile},
       {"a key index with another WHERE",
@@ -255,8 +256,9 @@ TEST(CardFileEdges, CreateMakesTheFileOpenAccepts) {
   make_card_file(path, 1);
   const std::string bytes = read_file(path);
   ASSERT_GE(bytes.size(), 100u);
-  EXPECT_EQ(static_cast<unsigned char>(bytes[16]) << 8 | static_cast<unsigned char>(bytes[17]), SqliteDriver::kPageSize);
-  EXPECT_EQ(bytes.substr(18, 2), std::string("\1\1", 2));  // rollback journal, not write-ahead log
+  EXPECT_EQ(static_cast<unsigned char>(bytes[16]) << 8 | static_cast<unsigned char>(bytes[17]),
+            SqliteDriver::kPageSize);
+  EXPECT_EQ(bytes.substr(18, 2), std::string("\1\1", 2));      // rollback journal, not write-ahead log
   EXPECT_EQ(bytes.substr(56, 4), std::string("\0\0\0\1", 4));  // UTF-8
   EXPECT_EQ(gs::testing::open_code(path), 0);
 }
@@ -288,9 +290,9 @@ TEST(CardFileEdges, AnotherProgramWritingTheFileStopsTheNextWrite) {
       if (std::string(op) == "DELETE") file.remove();
     });
     EXPECT_EQ(stop, base::kFatalExitCode) << op;
-    EXPECT_NE(read_file(dir.file("CARD.ERR")).find(std::string("ERROR IN ") + op +
-                                                   ": 34 FILE CHANGED BY ANOTHER PROGRAM"),
-              std::string::npos)
+    EXPECT_NE(
+        read_file(dir.file("CARD.ERR")).find(std::string("ERROR IN ") + op + ": 34 FILE CHANGED BY ANOTHER PROGRAM"),
+        std::string::npos)
         << op << ": " << read_file(dir.file("CARD.ERR"));
     EXPECT_EQ(read_file(path), changed) << op;  // nothing written over the other program's change
   }

@@ -64,7 +64,7 @@ struct Operation {
   // them unless the operation opens it itself).
   std::function<void(CardFile&, CardRecord&)> before;
   std::function<void(CardFile&, CardRecord&)> run;
-  bool reports_a_code;      // OPEN and CREATE report; the others stop
+  bool reports_a_code;  // OPEN and CREATE report; the others stop
 };
 
 // Runs `op` on a fresh copy of `fixture` with the n-th I/O call failing
@@ -102,10 +102,27 @@ TEST(CardFileFaults, EveryFailingCallLeavesTheFileAsItWas) {
   };
   const auto nothing = [](CardFile&, CardRecord&) {};
   const std::vector<Operation> operations = {
-      {"ADD", 6, "", open, [](CardFile& f, CardRecord& b) { b.set_text(kCarName, "Added"); f.add(); }, false},
-      {"ADD reusing a number", 6, "", [](CardFile& f, CardRecord&) { f.get(3); f.remove(); },
-       [](CardFile& f, CardRecord& b) { b.set_text(kCarName, "Added"); f.add(); }, false},
-      {"PUT", 6, "", [](CardFile& f, CardRecord& b) { f.get(2); b.set_text(kCarName, "Changed"); },
+      {"ADD", 6, "", open,
+       [](CardFile& f, CardRecord& b) {
+         b.set_text(kCarName, "Added");
+         f.add();
+       },
+       false},
+      {"ADD reusing a number", 6, "",
+       [](CardFile& f, CardRecord&) {
+         f.get(3);
+         f.remove();
+       },
+       [](CardFile& f, CardRecord& b) {
+         b.set_text(kCarName, "Added");
+         f.add();
+       },
+       false},
+      {"PUT", 6, "",
+       [](CardFile& f, CardRecord& b) {
+         f.get(2);
+         b.set_text(kCarName, "Changed");
+       },
        [](CardFile& f, CardRecord&) { f.put(); }, false},
       {"DELETE", 6, "", [](CardFile& f, CardRecord&) { f.get(2); }, [](CardFile& f, CardRecord&) { f.remove(); },
        false},
@@ -159,8 +176,9 @@ TEST(CardFileFaults, EveryFailingCallLeavesTheFileAsItWas) {
       // commit leaves, may fail without a stop: the write is made and
       // durable, and the next write looks again.
       const std::string now = contents(path);
-      const std::string log =
-          gs::testing::file_exists(dir.file("CARD.ERR")) ? gs::testing::read_file(dir.file("CARD.ERR")) : "";
+      const std::string log = gs::testing::file_exists(dir.file("CARD.ERR"))
+                                  ? gs::testing::read_file(dir.file("CARD.ERR"))
+                                  : "";
       const bool told_written = log.find(": 31 WRITTEN, MAY NOT BE DURABLE") != std::string::npos;
       const bool written = after != before && now == after;
       if (written && o.stop == -1 && o.code == 0) {

@@ -13,9 +13,9 @@
 #include "data/card_file.h"
 #include "storage/error_codes.h"
 #include "storage/sqlite_driver.h"
-#include "support/program_end.h"
 #include "support/card_files.h"
 #include "support/card_walk.h"
+#include "support/program_end.h"
 #include "support/temp_dir.h"
 
 namespace gs::data {
@@ -27,16 +27,15 @@ using gs::testing::make_card_file;
 using gs::testing::open_code;
 using gs::testing::poke;
 
-using gs::testing::OpenCase;
 using gs::testing::expect_open_codes;
+using gs::testing::OpenCase;
 
 TEST(CardFileOpen, ReportsEachCodeAndNeverCrashes) {
   const std::vector<OpenCase> cases = {
       {"whole file", [](const std::string&, std::string& p) { make_card_file(p, 3); }, 0},
       {"missing file", [](const std::string&, std::string&) {}, kFileNotFound},
       {"empty file", [](const std::string&, std::string& p) { gs::testing::write_file(p, ""); }, kFileNotFound},
-      {"missing directory", [](const std::string& d, std::string& p) { p = d + "/no/such/CARD.DAT"; },
-       kPathNotFound},
+      {"missing directory", [](const std::string& d, std::string& p) { p = d + "/no/such/CARD.DAT"; }, kPathNotFound},
       {"unreadable file",
        [](const std::string&, std::string& p) {
          make_card_file(p, 1);

@@ -10,8 +10,8 @@
 
 #include "data/card_file.h"
 #include "storage/error_codes.h"
-#include "support/card_walk.h"
 #include "support/card_model.h"
+#include "support/card_walk.h"
 #include "support/temp_dir.h"
 
 namespace gs::data {
@@ -68,8 +68,8 @@ class RandomCards {
   // Changes one field of the record to a value from small pools, so that
   // equal keys, letter-case twins, blanks and zeros come up often.
   void change_field(CardRecord& r) {
-    static const char* const sports[] = {"Baseball", "baseball", "BASEBALL", "Baseball", "Baseball", "Hockey",
-                                         "hockey", "Golf", "Z", "_", "", "ABC", "ABCD"};
+    static const char* const sports[] = {"Baseball", "baseball", "BASEBALL", "Baseball", "Baseball", "Hockey", "hockey",
+                                         "Golf",     "Z",        "_",        "",         "ABC",      "ABCD"};
     static const char* const names[] = {"Ruth, Babe", "ruth, babe", "Aaron, Hank", "", "Gretzky"};
     static const char* const teams[] = {"Yankees", "yankees", "Yankees", "Cubs", "", "", "Re", "RE"};
     static const char* const positions[] = {"P", "p", "SS", "1B", "", "C"};
@@ -112,37 +112,50 @@ void run_differential(unsigned seed, int steps) {
     if (op < 18) {
       for (int i = random.pick(4); i >= 0; --i) random.change_field(buffer);
       model.buffer = buffer;
-      both("ADD", [&] { file->add(); }, [&] { model.add(); });
+      both(
+          "ADD", [&] { file->add(); }, [&] { model.add(); });
     } else if (op < 26) {
       random.change_field(buffer);
       model.buffer = buffer;
-      both("PUT", [&] { file->put(); }, [&] { model.put(); });
+      both(
+          "PUT", [&] { file->put(); }, [&] { model.put(); });
     } else if (op < 31) {
-      both("DELETE", [&] { file->remove(); }, [&] { model.remove(); });
+      both(
+          "DELETE", [&] { file->remove(); }, [&] { model.remove(); });
     } else if (op < 38) {
-      const std::int64_t n = random.pick(5) == 0 ? -random.pick(3) : random.pick(static_cast<int>(model.records.size() + model.freed.size()) + 3);
-      both("GET", [&] { file->get(n); }, [&] { model.get(n); });
+      const std::int64_t n = random.pick(5) == 0
+                                 ? -random.pick(3)
+                                 : random.pick(static_cast<int>(model.records.size() + model.freed.size()) + 3);
+      both(
+          "GET", [&] { file->get(n); }, [&] { model.get(n); });
     } else if (op < 42) {
-      both("SET(key)", [&] { file->start_walk(key); }, [&] { model.start_walk(key); });
+      both(
+          "SET(key)", [&] { file->start_walk(key); }, [&] { model.start_walk(key); });
     } else if (op < 48) {
       if (random.pick(2)) random.change_field(buffer);
       model.buffer = buffer;
-      both("SET(key, key)", [&] { file->start_walk(key, key); }, [&] { model.start_walk(key, 0); });
+      both(
+          "SET(key, key)", [&] { file->start_walk(key, key); }, [&] { model.start_walk(key, 0); });
     } else if (op < 53) {
       const std::int64_t n = random.pick(static_cast<int>(model.records.size()) + 3);
       if (random.pick(2)) random.change_field(buffer);
       model.buffer = buffer;
-      both("SET(key, key, n)", [&] { file->start_walk(key, key, n); }, [&] { model.start_walk(key, n); });
+      both(
+          "SET(key, key, n)", [&] { file->start_walk(key, key, n); }, [&] { model.start_walk(key, n); });
     } else if (op < 72) {
-      both("NEXT", [&] { file->next(); }, [&] { model.next(); });
+      both(
+          "NEXT", [&] { file->next(); }, [&] { model.next(); });
     } else if (op < 88) {
-      both("PREVIOUS", [&] { file->previous(); }, [&] { model.previous(); });
+      both(
+          "PREVIOUS", [&] { file->previous(); }, [&] { model.previous(); });
     } else if (op < 95) {
       const std::int64_t count = random.pick(7) - 3;
-      both("SKIP", [&] { file->skip(count); }, [&] { model.skip(count); });
+      both(
+          "SKIP", [&] { file->skip(count); }, [&] { model.skip(count); });
     } else if (op < 98) {
       const auto to = static_cast<ClearTo>(random.pick(3) - 1);
-      both("CLEAR", [&] { file->clear_record(to); }, [&] { model.buffer.clear(to); });
+      both(
+          "CLEAR", [&] { file->clear_record(to); }, [&] { model.buffer.clear(to); });
     } else {
       // Closing and opening again: the records and the freed numbers stay.
       what = "reopen";
@@ -190,8 +203,10 @@ TEST(CardFileDifferential, AgreesWithTheModel) {
 // only reads (the error code, the current record, the reason, whether it is
 // open) can.
 template <class File>
-concept tells_indicators_when_const =
-    requires(const File& f) { f.at_end(); } || requires(const File& f) { f.at_start(); };
+concept tells_indicators_when_const = requires(const File& f) {
+  f.at_end();
+}
+|| requires(const File& f) { f.at_start(); };
 template <class File>
 concept reads_when_const = requires(const File& f) {
   f.error_code();
@@ -422,9 +437,7 @@ TEST(CardFile, StepsBackAndReadsAgainAgreeWithTheModelAcrossWrites) {
       };
       switch (w[0]) {
         case 'T': f.file.start_walk(kCarBySport), model.start_walk(kCarBySport); break;
-        case 'V':
-          with_sport(arg), f.file.start_walk(kCarBySport, kCarBySport), model.start_walk(kCarBySport, 0);
-          break;
+        case 'V': with_sport(arg), f.file.start_walk(kCarBySport, kCarBySport), model.start_walk(kCarBySport, 0); break;
         case 'N': f.file.next(), model.next(); break;
         case 'P': f.file.previous(), model.previous(); break;
         case 'S': f.file.skip(std::stoll(arg)), model.skip(std::stoll(arg)); break;

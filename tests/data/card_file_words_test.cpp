@@ -129,8 +129,7 @@ TEST(CardFileWords, EveryOperationNamesItselfWhenItsEngineFails) {
       {"ERROR IN NEXT", [](CardFile& f) { f.open(), f.start_walk(kCarByName); }, [](CardFile& f) { f.next(); }, false},
       {"ERROR IN PREVIOUS", [](CardFile& f) { f.open(), f.start_walk(kCarByName); }, [](CardFile& f) { f.previous(); },
        false},
-      {"ERROR IN SKIP", [](CardFile& f) { f.open(), f.start_walk(kCarByName); }, [](CardFile& f) { f.skip(2); },
-       false},
+      {"ERROR IN SKIP", [](CardFile& f) { f.open(), f.start_walk(kCarByName); }, [](CardFile& f) { f.skip(2); }, false},
       {"ERROR FROM GET", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.get(1); }, false},
       {"ERROR FROM GET", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.get_after(0); }, false},
       {"ERROR IN ADD", [](CardFile& f) { f.open(); }, [](CardFile& f) { f.add(); }, false},
@@ -228,8 +227,8 @@ TEST(CardFileWords, AnEngineFaultReachesTheUserWithTheCodeAndWordsItWasMetWith) 
     EXPECT_EQ(g_report.code, c.code);
     EXPECT_EQ(g_report.text, error_text(c.code));
     EXPECT_EQ(g_report.detail, c.text);
-    const std::string line =
-        std::string(c.words) + ": " + std::to_string(c.code) + " " + error_text(c.code) + " (" + c.text + ")\n";
+    const std::string line = std::string(c.words) + ": " + std::to_string(c.code) + " " + error_text(c.code) + " (" +
+                             c.text + ")\n";
     EXPECT_TRUE(log.ends_with(line)) << log;
   }
   base::set_halt_presenter(nullptr);

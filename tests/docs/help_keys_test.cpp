@@ -129,7 +129,8 @@ TEST(HelpKeys, EveryKeyAHelpPageNamesIsOneTheProgramKnows) {
     SCOPED_TRACE(page.topic);
     for (const std::string& key : key_names(page.text)) {
       named.insert(key);
-      EXPECT_TRUE(is_known(key)) << key << " is named on help page " << page.topic << ", but is no key the program knows";
+      EXPECT_TRUE(is_known(key)) << key << " is named on help page " << page.topic
+                                 << ", but is no key the program knows";
     }
   }
   EXPECT_GE(named.size(), 25u);
@@ -141,7 +142,8 @@ TEST(HelpKeys, EveryKeyOfReadmesKeySectionIsOneTheProgramKnows) {
   ASSERT_NE(from, std::string::npos);
   const std::size_t to = readme.find("\n## ", from + 1);
   const std::vector<std::string> names = key_names(readme.substr(from, to - from));
-  for (const std::string& key : names) EXPECT_TRUE(is_known(key)) << key << " is in README's keys, but is no key the program knows";
+  for (const std::string& key : names)
+    EXPECT_TRUE(is_known(key)) << key << " is in README's keys, but is no key the program knows";
   EXPECT_GE(names.size(), 25u);
 }
 

@@ -249,13 +249,15 @@ TEST(Readme, ItsPrintDestinationsAreTheOnesTheProgramTakes) {
     std::string given = dest;
     for (const auto& [word, example] :
          {std::pair{"QUEUE", "office"}, std::pair{"PATH", "report.out"}, std::pair{"DIR", "."}})
-      if (const std::size_t w = given.find(word); w != std::string::npos) given.replace(w, std::string(word).size(), example);
+      if (const std::size_t w = given.find(word); w != std::string::npos)
+        given.replace(w, std::string(word).size(), example);
     const Outcome r = run_program(dir.path(), "--printer " + given + " --version");
     EXPECT_EQ(r.status, 0) << r.err;
   }
   // The same forms with the queue or path left out are refused, so the
   // runs above were taken on their merits.
-  for (const char* empty : {"raw:", "file:", "pdf:"}) EXPECT_EQ(run_program(dir.path(), std::string("--printer ") + empty + " --version").status, 2) << empty;
+  for (const char* empty : {"raw:", "file:", "pdf:"})
+    EXPECT_EQ(run_program(dir.path(), std::string("--printer ") + empty + " --version").status, 2) << empty;
 }
 
 // Whether `name` stands in `text` as a word of its own: not inside a longer

@@ -17,7 +17,7 @@ namespace {
 
 // Whether `fd` is an empty file whose name ends in "-journal".
 bool emptied_journal(int fd) {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
   return gs_preload::descriptor_name_ends_with(fd, "-journal");
 }

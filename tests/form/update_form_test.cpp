@@ -10,14 +10,14 @@
 
 #include "data/card_globals.h"
 #include "form/update_form.h"
-#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "support/card_directory.h"
 #include "support/card_walk.h"
 #include "support/program_end.h"
 #include "support/screen_fixture.h"
-#include "support/test_card.h"
 #include "support/temp_dir.h"
+#include "support/test_card.h"
+#include "terminal/key_codes.h"
 
 namespace gs::form {
 namespace {
@@ -31,8 +31,13 @@ using form::form_message;
 
 using gs::testing::TestCard;
 
-const TestCard kMantle{.sport = "Baseball", .name = "Mickey Mantle", .team = "Yankees", .position = "CF", .year = 1952,
-                      .brand = "Topps", .value = 12550};
+const TestCard kMantle{.sport = "Baseball",
+                       .name = "Mickey Mantle",
+                       .team = "Yankees",
+                       .position = "CF",
+                       .year = 1952,
+                       .brand = "Topps",
+                       .value = 12550};
 
 std::vector<int> chars(std::string_view s) {
   std::vector<int> keys;
@@ -46,7 +51,7 @@ struct Wait {
   CursorState cursor;
   int top = 0, left = 0;  // the innermost window
   bool complete_mode = false;
-  std::string topic;      // the help topic in force
+  std::string topic;  // the help topic in force
 };
 
 class UpdateForm : public gs::testing::CardDirectoryTest {
@@ -158,17 +163,25 @@ std::vector<std::string> expected_form(const std::string& message, const std::ve
 // being edited (70, the cursor on its first character); a delete at its
 // prompt, which shows nothing, the cursor hidden.
 TEST_F(UpdateForm, FormCellByCellWhereverTheBarIs) {
-  const std::vector<std::string> mantle{"Baseball  ", "Mickey Mantle       ", "Yankees    ", "CF ", "1952", "Topps     ",
-                                        "125.50"};
-  const std::vector<std::string> blank{std::string(10, ' '), std::string(20, ' '), std::string(11, ' '), "   ", "   0",
-                                       std::string(10, ' '), "  0.00"};
+  const std::vector<std::string> mantle{"Baseball  ", "Mickey Mantle       ", "Yankees    ", "CF ",
+                                        "1952",       "Topps     ",           "125.50"};
+  const std::vector<std::string> blank{
+      std::string(10, ' '), std::string(20, ' '), std::string(11, ' '), "   ", "   0", std::string(10, ' '), "  0.00"};
   struct Case {
     int action, bar_row, top;
   };
   const std::int64_t recno = add_card(kMantle);
-  for (const Case& c : std::vector<Case>{
-           {2, 6, 7}, {2, 11, 12}, {2, 12, 6}, {2, 14, 6}, {2, 15, 1}, {2, 22, 8}, {1, 3, 4}, {1, 18, 4}, {3, 1, 2},
-           {3, 13, 6}, {3, 25, 11}}) {
+  for (const Case& c : std::vector<Case>{{2, 6, 7},
+                                         {2, 11, 12},
+                                         {2, 12, 6},
+                                         {2, 14, 6},
+                                         {2, 15, 1},
+                                         {2, 22, 8},
+                                         {1, 3, 4},
+                                         {1, 18, 4},
+                                         {3, 1, 2},
+                                         {3, 13, 6},
+                                         {3, 25, 11}}) {
     SCOPED_TRACE("action " + std::to_string(c.action) + ", bar on row " + std::to_string(c.bar_row));
     waits.clear();
     // What the browse shows under the form.
@@ -190,9 +203,10 @@ TEST_F(UpdateForm, FormCellByCellWhereverTheBarIs) {
         Cell want = under.at(r, col);
         if (wr >= 1 && wr <= 14 && wc >= 1 && wc <= 36) {
           std::uint8_t attr = 0x4F;
-          if (wr >= 5 && wr <= 11 && wc >= 4 && wc <= 12) attr = 0x47;                     // the labels
-          if (c.action != 3 && wr == 5 && wc >= 13 && wc <= 22) attr = 0x70;             // SPORT, being edited
-          want = Cell{static_cast<std::uint8_t>(rows[static_cast<std::size_t>(wr - 1)][static_cast<std::size_t>(wc - 1)]),
+          if (wr >= 5 && wr <= 11 && wc >= 4 && wc <= 12) attr = 0x47;        // the labels
+          if (c.action != 3 && wr == 5 && wc >= 13 && wc <= 22) attr = 0x70;  // SPORT, being edited
+          want = Cell{static_cast<std::uint8_t>(
+                          rows[static_cast<std::size_t>(wr - 1)][static_cast<std::size_t>(wc - 1)]),
                       attr};
         }
         EXPECT_EQ(w.frame.at(r, col), want) << "row " << r << ", column " << col;
@@ -208,9 +222,9 @@ TEST_F(UpdateForm, FormCellByCellWhereverTheBarIs) {
 
 TEST_F(UpdateForm, AddThroughValueWritesOneCardThatIsOnTheDiskWhenTheFormCloses) {
   const Frame before = runtime().display();
-  const std::vector<int> keys = chars("Baseball") + kEnter + chars("Mickey Mantle") + kEnter + chars("Yankees") + kEnter +
-                                chars("CF") + kEnter + chars("1952") + kEnter + chars("Topps") + kEnter + chars("125.5") +
-                                kEnter;
+  const std::vector<int> keys = chars("Baseball") + kEnter + chars("Mickey Mantle") + kEnter + chars("Yankees") +
+                                kEnter + chars("CF") + kEnter + chars("1952") + kEnter + chars("Topps") + kEnter +
+                                chars("125.5") + kEnter;
   call(1, 0, keys);
   EXPECT_EQ(action_code, 0);
   EXPECT_EQ(card_buffer, kMantle.record());
@@ -230,9 +244,8 @@ TEST_F(UpdateForm, AddThroughValueWritesOneCardThatIsOnTheDiskWhenTheFormCloses)
 
 TEST_F(UpdateForm, AddWithCtrlEnterAfterSportStopsAtTheBlankName) {
   // Golf, Ctrl-Enter: NAME refuses; a name, Ctrl-Enter: TEAM refuses.
-  call_until_keys_run_out(1, 0,
-                          chars("Golf") + std::vector<int>{kKeyCtrlEnter} + chars("Arnold Palmer") +
-                              std::vector<int>{kKeyCtrlEnter});
+  call_until_keys_run_out(
+      1, 0, chars("Golf") + std::vector<int>{kKeyCtrlEnter} + chars("Arnold Palmer") + std::vector<int>{kKeyCtrlEnter});
   ASSERT_EQ(waits.size(), 5u + 1u + 13u + 1u);
   auto refused = [&](const Wait& w, int row, int width) {
     EXPECT_EQ(text(w.frame, w.top + row - 1, w.left + 12, width), std::string(static_cast<std::size_t>(width), '\xDB'));
@@ -273,7 +286,12 @@ TEST_F(UpdateForm, ChangeWithAnEditedFieldThenEscTwice) {
 
 TEST_F(UpdateForm, ChangeThatMovesTheCardInTheOrderIsRewritten) {
   const std::int64_t recno = add_card(kMantle);
-  add_card({.sport = "Baseball", .name = "Nolan Ryan", .team = "Rangers", .position = "P", .year = 1990, .brand = "Fleer",
+  add_card({.sport = "Baseball",
+            .name = "Nolan Ryan",
+            .team = "Rangers",
+            .position = "P",
+            .year = 1990,
+            .brand = "Fleer",
             .value = 500});
   call(2, recno, kEnter + std::vector<int>{kKeyCtrlHome} + chars("Roger Maris") + std::vector<int>{kKeyCtrlEnter});
   EXPECT_EQ(action_code, 0);

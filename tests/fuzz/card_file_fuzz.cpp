@@ -8,8 +8,8 @@
 
 #include "base/program_end.h"
 #include "data/card_file.h"
-#include "storage/error_codes.h"
 #include "fuzz_scratch.h"
+#include "storage/error_codes.h"
 
 namespace {
 
@@ -21,9 +21,7 @@ using namespace gs::data;
   std::abort();
 }
 
-bool before(const Entry& a, const Entry& b) {
-  return a.value != b.value ? a.value < b.value : a.recno < b.recno;
-}
+bool before(const Entry& a, const Entry& b) { return a.value != b.value ? a.value < b.value : a.recno < b.recno; }
 
 // Walks `key` one way with NEXT (or PREVIOUS), every third card stepping
 // back and forth over it as the reports' group break does (GET of another

@@ -19,7 +19,7 @@ inline const std::string& scratch_dir() {
   // Held on the heap and never freed: the clean-up at exit still needs it
   // after the static objects are gone.
   static const std::string* const dir = [] {
-    struct stat st{};
+    struct stat st {};
     std::string templ = std::string(::stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp") + "/grandstand-fuzz-XXXXXX";
     if (!::mkdtemp(templ.data())) std::abort();
     auto* made = new std::string(templ);

@@ -45,22 +45,35 @@ void mutate(Bytes& b, std::mt19937_64& rng, std::size_t max_size) {
     const std::size_t n = b.size();
     const std::size_t at = n ? rng() % n : 0;
     switch (rng() % 7) {
-      case 0: if (n) b[at] ^= static_cast<std::uint8_t>(1u << (rng() % 8)); break;
-      case 1: if (n) b[at] = static_cast<std::uint8_t>(rng()); break;
-      case 2: if (n) b[at] = edges[rng() % sizeof edges]; break;
+      case 0:
+        if (n) b[at] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+        break;
+      case 1:
+        if (n) b[at] = static_cast<std::uint8_t>(rng());
+        break;
+      case 2:
+        if (n) b[at] = edges[rng() % sizeof edges];
+        break;
       case 3: {
         const std::size_t k = 1 + rng() % 8;
         for (std::size_t j = 0; j < k && b.size() < max_size; ++j)
           b.insert(b.begin() + static_cast<long>(at), static_cast<std::uint8_t>(rng()));
         break;
       }
-      case 4: if (n) b.erase(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(std::min(n, at + 1 + rng() % 16))); break;
-      case 5: if (n > 1) {
-        const std::size_t from = rng() % n, len = 1 + rng() % std::min<std::size_t>(n - from, 64);
-        const std::size_t to = rng() % (n - len + 1);
-        std::memmove(b.data() + to, b.data() + from, std::min(len, n - from));
-      } break;
-      case 6: if (n) b.resize(at); break;
+      case 4:
+        if (n)
+          b.erase(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(std::min(n, at + 1 + rng() % 16)));
+        break;
+      case 5:
+        if (n > 1) {
+          const std::size_t from = rng() % n, len = 1 + rng() % std::min<std::size_t>(n - from, 64);
+          const std::size_t to = rng() % (n - len + 1);
+          std::memmove(b.data() + to, b.data() + from, std::min(len, n - from));
+        }
+        break;
+      case 6:
+        if (n) b.resize(at);
+        break;
     }
   }
 }
@@ -74,10 +87,14 @@ int main(int argc, char** argv) {
   std::vector<Bytes> seeds;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("-runs=", 0) == 0) runs = std::atol(a.c_str() + 6);
-    else if (a.rfind("-seed=", 0) == 0) seed = std::strtoull(a.c_str() + 6, nullptr, 10);
-    else if (a.rfind("-max_total_time=", 0) == 0) seconds = std::atol(a.c_str() + 16);
-    else if (a[0] != '-') load_seeds(a, seeds);
+    if (a.rfind("-runs=", 0) == 0)
+      runs = std::atol(a.c_str() + 6);
+    else if (a.rfind("-seed=", 0) == 0)
+      seed = std::strtoull(a.c_str() + 6, nullptr, 10);
+    else if (a.rfind("-max_total_time=", 0) == 0)
+      seconds = std::atol(a.c_str() + 16);
+    else if (a[0] != '-')
+      load_seeds(a, seeds);
   }
   if (seeds.empty()) seeds.emplace_back();
   std::size_t max_size = 64;

@@ -9,15 +9,14 @@
 #include <unistd.h>
 
 #include "data/card_globals.h"
-#include "data/card_globals.h"
 #include "menus/main_menu.h"
 #include "menus/reports_menu.h"
-#include "terminal/key_codes.h"
 #include "screen/menu_field.h"
 #include "screen/runtime.h"
 #include "support/card_directory.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
+#include "terminal/key_codes.h"
 
 namespace gs::menus {
 namespace {
@@ -42,9 +41,9 @@ std::vector<std::string> expected_main_menu() {
   rows.push_back(inside({{12, " 5/01/05"}}));
   rows.push_back("\xCC" + h + "\xB9");
   const std::vector<std::pair<int, std::string>> items = {
-      {7, "Show Card By Sport"}, {7, "Show Card By Name"},  {7, "Show Card By Team"},
+      {7, "Show Card By Sport"},    {7, "Show Card By Name"}, {7, "Show Card By Team"},
       {5, "Show Card By Position"}, {7, "Show Card By Year"}, {7, "Show Card By Brand"},
-      {7, "Show Card By Value"}, {9, "Print Reports"},      {14, "Quit"}};
+      {7, "Show Card By Value"},    {9, "Print Reports"},     {14, "Quit"}};
   for (int r = 6; r <= 22; ++r) {
     if (r % 2 == 0) {
       const auto& [column, text] = items[static_cast<std::size_t>((r - 6) / 2)];
@@ -62,9 +61,9 @@ std::vector<std::string> expected_main_menu() {
 struct ItemPlace {
   int row, column, width;
 };
-const std::vector<ItemPlace> kMainPlaces = {{6, 32, 18}, {8, 32, 17},  {10, 32, 17}, {12, 30, 21}, {14, 32, 17},
+const std::vector<ItemPlace> kMainPlaces = {{6, 32, 18},  {8, 32, 17},  {10, 32, 17}, {12, 30, 21}, {14, 32, 17},
                                             {16, 32, 18}, {18, 32, 18}, {20, 34, 13}, {22, 39, 4}};
-const std::vector<ItemPlace> kReportPlaces = {{6, 53, 19}, {8, 53, 18},  {10, 53, 18}, {12, 51, 22},
+const std::vector<ItemPlace> kReportPlaces = {{6, 53, 19},  {8, 53, 18},  {10, 53, 18}, {12, 51, 22},
                                               {14, 53, 18}, {16, 53, 19}, {18, 53, 19}, {20, 60, 4}};
 
 class Menus : public gs::testing::CardDirectoryTest {
@@ -123,10 +122,10 @@ TEST_F(Menus, HighlightWalksWithTheKeysAndLetters) {
     int highlighted;  // after the key
   };
   const std::vector<Step> steps = {
-      {kKeyDown, 2},  {kKeyUp, 1},      {kKeyUp, 9},    {kKeyDown, 1},   {kKeyShiftTab, 9}, {kKeyTab, 1},
-      {kKeyEnd, 9},   {kKeyHome, 1},    {kKeyLeft, 1},  {kKeyRight, 1},  {'S', 2},           {'s', 3},
-      {'S', 4},       {'S', 5},         {'S', 6},       {'S', 7},        {'S', 1},           {'P', 8},
-      {'q', 9},       {'Q', 9},         {'X', 9},       {kKeyF2, 9},     {kKeyTab, 1},
+      {kKeyDown, 2}, {kKeyUp, 1},   {kKeyUp, 9},   {kKeyDown, 1},  {kKeyShiftTab, 9}, {kKeyTab, 1},
+      {kKeyEnd, 9},  {kKeyHome, 1}, {kKeyLeft, 1}, {kKeyRight, 1}, {'S', 2},          {'s', 3},
+      {'S', 4},      {'S', 5},      {'S', 6},      {'S', 7},       {'S', 1},          {'P', 8},
+      {'q', 9},      {'Q', 9},      {'X', 9},      {kKeyF2, 9},    {kKeyTab, 1},
   };
   for (const auto& s : steps) console.type({s.key});
   EXPECT_TRUE(run_until_keys_run_out([] { main_menu(); }));
@@ -165,7 +164,7 @@ TEST_F(Menus, EnterCallsAndTheHighlightComesBack) {
 
 TEST_F(Menus, EscCtrlEscAndQuitEndTheMainMenu) {
   const std::vector<std::vector<int>> ways = {
-      {kKeyEsc}, {kKeyDown, kKeyDown, kKeyEsc}, {kKeyCtrlEsc}, {kKeyEnd, kKeyEnter}, {kKeyUp, kKeyCtrlEnter},
+      {kKeyEsc},       {kKeyDown, kKeyDown, kKeyEsc}, {kKeyCtrlEsc}, {kKeyEnd, kKeyEnter}, {kKeyUp, kKeyCtrlEnter},
       {'Q', kKeyEnter}};
   for (const auto& keys : ways) {
     console.keys.assign(keys.begin(), keys.end());
@@ -202,7 +201,7 @@ TEST_F(Menus, ReportsMenuStartsFreshOnEachCall) {
   ASSERT_NE(::getcwd(old_dir, sizeof old_dir), nullptr);
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   data::create_card_file(data::card_file);
-  console.type({'P', kKeyEnter,                 // open the reports menu
+  console.type({'P', kKeyEnter,                   // open the reports menu
                 kKeyDown, kKeyDown, kKeyEnter});  // print by team: back on it afterwards
   // Keys typed while a report prints are taken by it: these come after.
   bool typed = false;
@@ -210,8 +209,8 @@ TEST_F(Menus, ReportsMenuStartsFreshOnEachCall) {
     record();
     if (typed || paper.jobs_finished == 0) return;
     typed = true;
-    console.type({kKeyF1,      // no help topic here: beeps
-                  kKeyEsc,     // back to the main menu, on "Print Reports"
+    console.type({kKeyF1,       // no help topic here: beeps
+                  kKeyEsc,      // back to the main menu, on "Print Reports"
                   kKeyEnter});  // again: "Print Card By Sport" highlighted
   };
   EXPECT_TRUE(run_until_keys_run_out([] { main_menu(); }));
@@ -226,9 +225,10 @@ TEST_F(Menus, ReportsMenuStartsFreshOnEachCall) {
 }
 
 TEST_F(Menus, ReportsMenuLeavesByEscCtrlEscAndQuit) {
-  for (const std::vector<int>& keys : std::vector<std::vector<int>>{
-           {'P', kKeyEnter, kKeyEsc}, {'P', kKeyEnter, kKeyCtrlEsc}, {'P', kKeyEnter, 'Q', kKeyEnter},
-           {'P', kKeyEnter, kKeyUp, kKeyCtrlEnter}}) {
+  for (const std::vector<int>& keys : std::vector<std::vector<int>>{{'P', kKeyEnter, kKeyEsc},
+                                                                    {'P', kKeyEnter, kKeyCtrlEsc},
+                                                                    {'P', kKeyEnter, 'Q', kKeyEnter},
+                                                                    {'P', kKeyEnter, kKeyUp, kKeyCtrlEnter}}) {
     depth.clear();
     highlights.clear();
     blank_display();

@@ -65,7 +65,8 @@ DeviceAnswer record_prompt(std::string_view error) {
 
 // The detail band `i`: its number, then a letter repeated to its length.
 Band detail_band(int i) {
-  const std::size_t length = i % kHugeEvery == kHugeEvery - 1 ? kHugeLength : kShortLengths[i % std::size(kShortLengths)];
+  const std::size_t length = i % kHugeEvery == kHugeEvery - 1 ? kHugeLength
+                                                              : kShortLengths[i % std::size(kShortLengths)];
   Band band;
   band.text(std::to_string(i) + ":").text(std::string(length, static_cast<char>('a' + i % 26))).cr().lf();
   return band;
@@ -100,7 +101,8 @@ std::string report_in_memory(std::size_t capacity, Prompts& prompts) {
   static printer::MemoryPaper* s_paper;
   s_paper = &paper;
   g_make_room = [] { s_paper->capacity = SIZE_MAX; };
-  print_report(printer::open_printer({printer::Destination::Kind::Memory, "", &paper}, "t", terminal::cp437_table(), "T"));
+  print_report(
+      printer::open_printer({printer::Destination::Kind::Memory, "", &paper}, "t", terminal::cp437_table(), "T"));
   prompts = g_prompts;
   return paper.bytes;
 }
@@ -238,7 +240,8 @@ int report_under_limit(const std::string& path, rlim_t limit, const std::string&
     // The record is written with the limit lifted.
     set_size_limit(RLIM_INFINITY);
     std::ofstream out(record);
-    for (std::size_t i = 0; i < g_prompts.bands.size(); ++i) out << g_prompts.bands[i] << ' ' << g_prompts.errors[i] << '\n';
+    for (std::size_t i = 0; i < g_prompts.bands.size(); ++i)
+      out << g_prompts.bands[i] << ' ' << g_prompts.errors[i] << '\n';
     out.close();
     ::_exit(out ? 0 : 4);
   }
@@ -258,8 +261,10 @@ TEST(FileSink, UnderASizeLimitThePromptComesForTheBandThatGoesPastIt) {
     DeviceAnswer answer;
   };
   // Within the first room reserved, and past it.
-  const Case cases[] = {{300000, DeviceAnswer::Fail}, {1500001, DeviceAnswer::Fail},
-                        {300000, DeviceAnswer::Ignore}, {1500001, DeviceAnswer::Retry}};
+  const Case cases[] = {{300000, DeviceAnswer::Fail},
+                        {1500001, DeviceAnswer::Fail},
+                        {300000, DeviceAnswer::Ignore},
+                        {1500001, DeviceAnswer::Retry}};
   for (const Case& c : cases) {
     SCOPED_TRACE("limit " + std::to_string(c.limit) + ", answer " + std::to_string(static_cast<int>(c.answer)));
     g_answer = c.answer;
@@ -324,7 +329,8 @@ TEST(FileSink, AJobCancelledLeavesTheFileAsItWasAndOneKeptHoldsWhatItTook) {
     auto job = file_printer(path);
     std::string error;
     for (std::size_t at = 0; at < taken.size(); at += 100)
-      ASSERT_TRUE(job->write(std::string_view(taken).substr(at, 100), std::string_view(controls).substr(at, 100), error))
+      ASSERT_TRUE(
+          job->write(std::string_view(taken).substr(at, 100), std::string_view(controls).substr(at, 100), error))
           << error;
     job->cancel();
   }
@@ -337,7 +343,8 @@ TEST(FileSink, AJobCancelledLeavesTheFileAsItWasAndOneKeptHoldsWhatItTook) {
     auto job = file_printer(made);
     std::string error;
     for (std::size_t at = 0; at < taken.size(); at += 100)
-      ASSERT_TRUE(job->write(std::string_view(taken).substr(at, 100), std::string_view(controls).substr(at, 100), error))
+      ASSERT_TRUE(
+          job->write(std::string_view(taken).substr(at, 100), std::string_view(controls).substr(at, 100), error))
           << error;
     job->keep();
   }

@@ -64,9 +64,9 @@ TEST(ReportFileName, OnlyAPathEndingInASlashOfAFileDestinationIsADirectory) {
     const char* name;
     bool directory;
   };
-  for (const Case& c : {Case{Kind::File, "out/", true}, Case{Kind::Pdf, "/tmp/", true}, Case{Kind::File, "out", false},
-                        Case{Kind::Pdf, "out.pdf", false}, Case{Kind::Queue, "q/", false},
-                        Case{Kind::RawQueue, "q/", false}}) {
+  for (const Case& c :
+       {Case{Kind::File, "out/", true}, Case{Kind::Pdf, "/tmp/", true}, Case{Kind::File, "out", false},
+        Case{Kind::Pdf, "out.pdf", false}, Case{Kind::Queue, "q/", false}, Case{Kind::RawQueue, "q/", false}}) {
     const printer::Destination d{c.kind, c.name, nullptr};
     EXPECT_EQ(d.directory(), c.directory) << d.text();
   }
@@ -149,10 +149,9 @@ TEST_F(ReportFiles, ReportsInTheSameMinuteAreNumberedAndNothingThereIsReplaced) 
   g_now.minute = 31;
   report_by_sport();
   EXPECT_EQ(gs::testing::read_file(reports_ + "/sport-2026-12-24-1531.txt"), golden_file("aab.txt"));
-  EXPECT_EQ(names_in(reports_),
-            (std::vector<std::string>{"sport-2026-12-24-1530-2.txt", "sport-2026-12-24-1530-3.txt",
-                                      "sport-2026-12-24-1530-4.txt", "sport-2026-12-24-1530-5.txt",
-                                      "sport-2026-12-24-1530.txt", "sport-2026-12-24-1531.txt"}));
+  EXPECT_EQ(names_in(reports_), (std::vector<std::string>{"sport-2026-12-24-1530-2.txt", "sport-2026-12-24-1530-3.txt",
+                                                          "sport-2026-12-24-1530-4.txt", "sport-2026-12-24-1530-5.txt",
+                                                          "sport-2026-12-24-1530.txt", "sport-2026-12-24-1531.txt"}));
 }
 
 // A job cancelled takes its file away again; one finished or kept leaves
@@ -174,13 +173,15 @@ TEST_F(ReportFiles, AJobCancelledRemovesItsFileAndOneFinishedOrKeptStays) {
     for (const bool keep : {false, true}) {
       auto job = printer::open_printer(*d, "t", terminal::cp437_table(), "YEAR");
       ASSERT_TRUE(job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8), error)) << error;
-      if (keep) job->keep();
-      else ASSERT_TRUE(job->finish(error)) << error;
+      if (keep)
+        job->keep();
+      else
+        ASSERT_TRUE(job->finish(error)) << error;
     }
     const std::string first = reports_ + "/year-2026-12-24-1530" + extension;
     const std::string second = reports_ + "/year-2026-12-24-1530-2" + extension;
-    EXPECT_EQ(names_in(reports_), (std::vector<std::string>{"year-2026-12-24-1530-2" + extension,
-                                                            "year-2026-12-24-1530" + extension}));
+    EXPECT_EQ(names_in(reports_),
+              (std::vector<std::string>{"year-2026-12-24-1530-2" + extension, "year-2026-12-24-1530" + extension}));
     // The kept job holds what was taken (a PDF's last page and trailer go
     // out only when the job is finished).
     for (const std::string& file : {first, second}) {
@@ -235,14 +236,14 @@ TEST_F(ReportFiles, TheNextJobRemovesWhatKilledJobsLeftAndNothingElse) {
   const std::vector<std::string> left{".sport-2026-12-24-1529.txt.AAAAAAAAAAAA.partial",
                                       ".a-b-c-2026-01-01-0905.pdf.0123456789zZ.partial"};
   const std::vector<std::string> others{
-      ".sport-2026-12-24-1529.txt.AAAAAAAAAAA.partial",    // a random part one short
-      ".sport-2026-12-24-1529.txt.AAAAAAAAAAAA.partia",    // not ".partial"
-      "sport-2026-12-24-1529.txt.AAAAAAAAAAAA.partial",    // not hidden
-      ".sport-2026-12-24-1529.csv.AAAAAAAAAAAA.partial",   // no report's extension
-      ".Sport-2026-12-24-1529.txt.AAAAAAAAAAAA.partial",   // a capital
-      ".sport-2026-12-24-529.txt.AAAAAAAAAAAA.partial",    // no time
-      ".sport-2026-12-24-1529-2.txt.AAAAAAAAAAAA.partial", // a number a job never gives its file
-      ".2026-12-24-1529.txt.AAAAAAAAAAAA.partial",         // no report
+      ".sport-2026-12-24-1529.txt.AAAAAAAAAAA.partial",     // a random part one short
+      ".sport-2026-12-24-1529.txt.AAAAAAAAAAAA.partia",     // not ".partial"
+      "sport-2026-12-24-1529.txt.AAAAAAAAAAAA.partial",     // not hidden
+      ".sport-2026-12-24-1529.csv.AAAAAAAAAAAA.partial",    // no report's extension
+      ".Sport-2026-12-24-1529.txt.AAAAAAAAAAAA.partial",    // a capital
+      ".sport-2026-12-24-529.txt.AAAAAAAAAAAA.partial",     // no time
+      ".sport-2026-12-24-1529-2.txt.AAAAAAAAAAAA.partial",  // a number a job never gives its file
+      ".2026-12-24-1529.txt.AAAAAAAAAAAA.partial",          // no report
   };
   for (const std::string& name : left) gs::testing::write_file(reports_ + "/" + name, "half a report");
   for (const std::string& name : others) gs::testing::write_file(reports_ + "/" + name, "someone else's");

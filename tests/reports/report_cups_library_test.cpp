@@ -29,8 +29,8 @@ class NoCupsLibrary : public ReportTest {
 
 TEST_F(NoCupsLibrary, EveryCupsDestinationSaysTheLibraryCannotBeLoaded) {
   make_cards(kAab);
-  const std::string error =
-      std::string("CUPS LIBRARY NOT FOUND: ") + kMissing + " cannot be loaded; install CUPS to print to a printer";
+  const std::string error = std::string("CUPS LIBRARY NOT FOUND: ") + kMissing +
+                            " cannot be loaded; install CUPS to print to a printer";
   for (const char* destination : {"", "raw:q", "q"}) {
     SCOPED_TRACE(destination);
     print_to(destination);

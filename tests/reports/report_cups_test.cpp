@@ -9,9 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 
 #include "reports/report_fixture.h"
@@ -60,11 +60,12 @@ class Cups : public CupsPromptTest {
                                         << "</Location>\n<Policy default>\n  <Limit All>\n    Order deny,allow\n"
                                         << "  </Limit>\n</Policy>\n";
     std::ofstream(root + "/cups-files.conf")
-        << "ServerRoot " << root << "\nRequestRoot " << root << "/spool\nTempDir " << root << "/tmp\nCacheDir "
-        << root << "/cache\nStateDir " << root << "/state\nErrorLog " << root << "/log/error_log\nAccessLog " << root
+        << "ServerRoot " << root << "\nRequestRoot " << root << "/spool\nTempDir " << root << "/tmp\nCacheDir " << root
+        << "/cache\nStateDir " << root << "/state\nErrorLog " << root << "/log/error_log\nAccessLog " << root
         << "/log/access_log\nPageLog " << root << "/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
         << "FileDevice Yes\nUser lp\nGroup lp\nSystemGroup root\n";
-    if (::access("/usr/sbin/cupsd", X_OK) != 0) GTEST_SKIP() << "cupsd is not installed here (scripts/setup.sh installs it)";
+    if (::access("/usr/sbin/cupsd", X_OK) != 0)
+      GTEST_SKIP() << "cupsd is not installed here (scripts/setup.sh installs it)";
     pid_ = ::fork();
     if (pid_ == 0) {
       ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", (root + "/cupsd.conf").c_str(), "-s",

@@ -66,7 +66,6 @@ class ReportTest : public gs::testing::CardDirectoryTest {
   }
   std::string output_path() const { return dir_.file("printed.txt"); }
   std::string printed() const { return gs::testing::read_file(output_path()); }
-
 };
 
 // The golden file tests/reports/golden/NAME, or, with GS_UPDATE_GOLDEN set

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <functional>
 
+#include "reports/report_fixture.h"
 #include "reports/report_procedure.h"
 #include "reports/report_procedures.h"
-#include "reports/report_fixture.h"
 #include "terminal/key_codes.h"
 
 namespace gs::reports::test {
@@ -32,14 +32,37 @@ namespace {
 std::vector<TestCard> collection() {
   std::vector<TestCard> cards;
   for (int i = 0; i < 52; ++i)
-    cards.push_back({.sport = "BASEBALL", .name = "Player " + std::to_string(100 + i), .team = "Yankees", .position = "P",
-                     .year = 1990 + i % 7, .brand = "Bowman", .value = 2500});
+    cards.push_back({.sport = "BASEBALL",
+                     .name = "Player " + std::to_string(100 + i),
+                     .team = "Yankees",
+                     .position = "P",
+                     .year = 1990 + i % 7,
+                     .brand = "Bowman",
+                     .value = 2500});
   const std::vector<TestCard> others = {
-      {.sport = "Baseball", .name = "Ruth, Babe", .team = "Yankees", .position = "OF", .year = 1933, .brand = "Goudey", .value = 99999},
+      {.sport = "Baseball",
+       .name = "Ruth, Babe",
+       .team = "Yankees",
+       .position = "OF",
+       .year = 1933,
+       .brand = "Goudey",
+       .value = 99999},
       {.sport = "Baseball", .name = "Mays, Willie", .position = "CF", .year = 1952, .brand = "Topps", .value = 250},
       {.sport = "football", .name = "Montana, Joe", .team = "49ers", .position = "QB", .brand = "Fleer", .value = 250},
-      {.sport = "Football", .name = "montana, joe", .team = "49ers", .position = "QB", .year = 1981, .brand = "Topps", .value = 250},
-      {.sport = "Hockey", .name = "Gretzky, Wayne", .team = "Oilers", .position = "C", .year = 1979, .brand = "O-Pee-Chee", .value = -125},
+      {.sport = "Football",
+       .name = "montana, joe",
+       .team = "49ers",
+       .position = "QB",
+       .year = 1981,
+       .brand = "Topps",
+       .value = 250},
+      {.sport = "Hockey",
+       .name = "Gretzky, Wayne",
+       .team = "Oilers",
+       .position = "C",
+       .year = 1979,
+       .brand = "O-Pee-Chee",
+       .value = -125},
       {.sport = "Hockey", .name = "Orr, Bobby", .team = "Bruins", .year = 1966, .brand = "topps"},
       {.name = "Nobody, No", .team = "Nowhere", .position = "X", .year = 2001, .brand = "Upper Deck", .value = 100},
       {.sport = "Golf", .name = "Woods, Tiger", .position = "G", .year = 1997, .brand = "Fleer", .value = 12345},
@@ -54,7 +77,7 @@ struct Variant {
   int last_page;  // page_number after the collection, counted also where no footing shows it
 };
 const Variant kVariants[] = {
-    {"sport.txt", report_by_sport, 2}, {"name.txt", report_by_name, 4},   {"team.txt", report_by_team, 2},
+    {"sport.txt", report_by_sport, 2},       {"name.txt", report_by_name, 4}, {"team.txt", report_by_team, 2},
     {"position.txt", report_by_position, 2}, {"year.txt", report_by_year, 2}, {"brand.txt", report_by_brand, 2},
     {"value.txt", report_by_value, 2},
 };
@@ -123,10 +146,34 @@ struct SmallCase {
 // cards in the order they were added, each printed as it was typed.
 TEST_F(Reports, OneSportInFourCasesIsOneGroup) {
   make_cards({
-      {.sport = "BASEBALL", .name = "Aaron, Hank", .team = "Braves", .position = "RF", .year = 1954, .brand = "Topps", .value = 5000},
-      {.sport = "Baseball", .name = "Banks, Ernie", .team = "Cubs", .position = "SS", .year = 1954, .brand = "Topps", .value = 4000},
-      {.sport = "BASEBALL", .name = "Clemente, R.", .team = "Pirates", .position = "RF", .year = 1955, .brand = "Topps", .value = 3000},
-      {.sport = "baseball", .name = "Dean, Dizzy", .team = "Cardinals", .position = "P", .year = 1934, .brand = "Goudey", .value = 2000},
+      {.sport = "BASEBALL",
+       .name = "Aaron, Hank",
+       .team = "Braves",
+       .position = "RF",
+       .year = 1954,
+       .brand = "Topps",
+       .value = 5000},
+      {.sport = "Baseball",
+       .name = "Banks, Ernie",
+       .team = "Cubs",
+       .position = "SS",
+       .year = 1954,
+       .brand = "Topps",
+       .value = 4000},
+      {.sport = "BASEBALL",
+       .name = "Clemente, R.",
+       .team = "Pirates",
+       .position = "RF",
+       .year = 1955,
+       .brand = "Topps",
+       .value = 3000},
+      {.sport = "baseball",
+       .name = "Dean, Dizzy",
+       .team = "Cardinals",
+       .position = "P",
+       .year = 1934,
+       .brand = "Goudey",
+       .value = 2000},
   });
   report_by_sport();
   const std::string bytes = printed();
@@ -146,18 +193,30 @@ TEST_F(Reports, OneSportInFourCasesIsOneGroup) {
 TEST_F(Reports, SmallCollectionsPrintAsLaidOut) {
   const SmallCase cases[] = {
       {"one-card.txt",
-       {{.sport = "Golf", .name = "Woods, Tiger", .team = "None", .position = "G", .year = 1997, .brand = "Topps", .value = 12345}},
-       report_by_sport, 1, "Woods, Tiger"},
+       {{.sport = "Golf",
+         .name = "Woods, Tiger",
+         .team = "None",
+         .position = "G",
+         .year = 1997,
+         .brand = "Topps",
+         .value = 12345}},
+       report_by_sport,
+       1,
+       "Woods, Tiger"},
       {"aab.txt", kAab, report_by_sport, 1, "Three"},
       // Cards none of which the key holds print as the empty file does.
       {"empty-sport.txt",
        {{.name = "Blank, Sport", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 500}},
-       report_by_sport, 1, nullptr},
+       report_by_sport,
+       1,
+       nullptr},
       {"equal-values.txt",
        {{.sport = "A", .name = "One", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 250},
         {.sport = "B", .name = "Two", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 250},
         {.sport = "C", .name = "Three", .team = "T", .position = "P", .year = 2000, .brand = "Topps", .value = 250}},
-       report_by_value, 1, "Three"},
+       report_by_value,
+       1,
+       "Three"},
   };
   for (const SmallCase& c : cases) {
     SCOPED_TRACE(c.golden);

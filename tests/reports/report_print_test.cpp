@@ -16,9 +16,9 @@
 #include "reports/report_fixture.h"
 #include "reports/report_model.h"
 #include "reports/report_procedures.h"
+#include "support/program_end.h"
 #include "terminal/cp437.h"
 #include "terminal/key_codes.h"
-#include "support/program_end.h"
 
 namespace gs::reports::test {
 namespace {
@@ -55,7 +55,8 @@ class Printing : public ReportTest {};
 
 TEST_F(Printing, CtrlEscEndsTheReportWithItsPageFootedAndNoTotals) {
   std::vector<TestCard> cards = kAab;
-  cards.push_back({.sport = "C", .name = "Four", .team = "T4", .position = "P", .year = 2003, .brand = "Topps", .value = 500});
+  cards.push_back(
+      {.sport = "C", .name = "Four", .team = "T4", .position = "P", .year = 2003, .brand = "Topps", .value = 500});
   make_cards(cards);
   TypingConsole typing(4, {'x', kKeyCtrlEsc, 'y'});
   reset_runtime(&typing);
@@ -208,7 +209,7 @@ TEST_F(DeviceErrors, FailOnAFullDiskDropsEachBandThatFailedAndGoesOn) {
   EXPECT_TRUE(prompt_showed("/dev/full: NO SPACE LEFT ON DEVICE"));
   EXPECT_EQ(prompts, bands);
   EXPECT_EQ(menu_text(), before);
-  struct stat st{};
+  struct stat st {};
   EXPECT_TRUE(::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
 }
 
@@ -480,7 +481,8 @@ std::vector<std::string> sheet_lines(const std::string& text, std::size_t margin
 }
 
 void replace_all(std::string& s, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+    s.replace(at, from.size(), to);
 }
 
 TEST_F(Printing, ThePdfHasOnePagePerSheetAndShowsTheTextAsItIs) {
@@ -489,7 +491,9 @@ TEST_F(Printing, ThePdfHasOnePagePerSheetAndShowsTheTextAsItIs) {
   // their glyphs and do nothing else.
   std::vector<TestCard> cards = kAab;
   cards[0].name = "Caf\x82 (x) \\ %";
-  cards[0].team = "T\x0A" "1";
+  cards[0].team =
+      "T\x0A"
+      "1";
   cards[1].name = "\xC9\xCD\xBB";
   make_cards(cards);
   const std::string pdf = dir_.file("r.pdf");
@@ -502,7 +506,9 @@ TEST_F(Printing, ThePdfHasOnePagePerSheetAndShowsTheTextAsItIs) {
   replace_all(sheet, "\f", "");
   replace_all(sheet, "One         ", "Caf\xC3\xA9 (x) \\ %");
   replace_all(sheet, "Two", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97");
-  replace_all(sheet, "T1 ", "T\xE2\x97\x99" "1");
+  replace_all(sheet, "T1 ",
+              "T\xE2\x97\x99"
+              "1");
   const std::string text = run_command("pdftotext -layout -fixed 6.02 " + pdf + " - 2>&1");
   EXPECT_EQ(sheet_lines(text.substr(0, text.find('\f')), 9), sheet_lines(sheet, 0)) << text;
 }
@@ -510,7 +516,13 @@ TEST_F(Printing, ThePdfHasOnePagePerSheetAndShowsTheTextAsItIs) {
 TEST_F(Printing, ThePdfOfALongerReportHasAPagePerSheet) {
   std::vector<TestCard> rows;
   for (int i = 0; i < 120; ++i)
-    rows.push_back({.sport = "Golf", .name = "Player", .team = "Team", .position = "P", .year = 2000, .brand = "Topps", .value = 100});
+    rows.push_back({.sport = "Golf",
+                    .name = "Player",
+                    .team = "Team",
+                    .position = "P",
+                    .year = 2000,
+                    .brand = "Topps",
+                    .value = 100});
   make_cards(rows);
   const std::string pdf = dir_.file("r.pdf");
   print_to("pdf:" + pdf);

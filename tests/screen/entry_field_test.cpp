@@ -8,19 +8,19 @@
 #include <vector>
 
 #include "base/number_text.h"
-#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "support/screen_fixture.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 namespace {
 
 using namespace gs::terminal;
 
-std::string text_variable;      // string of 10
-std::int64_t year_variable;     // zzz9
-std::int64_t value_variable;    // zz9.99, in cents
-std::string wide_variable;      // 20 characters through a picture of 8
+std::string text_variable;    // string of 10
+std::int64_t year_variable;   // zzz9
+std::int64_t value_variable;  // zz9.99, in cents
+std::string wide_variable;    // 20 characters through a picture of 8
 
 constexpr std::uint8_t kNormal = 0x1F, kHigh = 0x70;
 constexpr ItemColour kEdited = ItemColour::of(kNormal).highlighted(kHigh);
@@ -33,10 +33,10 @@ const std::vector<Item>& items() {
       entry_item(2, 2, {Picture::string(10), bind_text(text_variable), true}, kEdited),
       entry_item(3, 2, {Picture::number("zzz9"), bind_units(year_variable, 0), true}, kEdited),
       entry_item(4, 2, {Picture::number("zz9.99"), bind_units(value_variable, 2), true}, kEdited),
-      entry_item(
-          5, 2,
-          {Picture::string(8), Binding{Binding::Kind::Text, &kStringBinding, &wide_variable, nullptr, 20, 0}, true},
-          kEdited),
+      entry_item(5, 2,
+                 {Picture::string(8), Binding{Binding::Kind::Text, &kStringBinding, &wide_variable, nullptr, 20, 0},
+                  true},
+                 kEdited),
       pass_through_item(6, 1),
       pause_item(7, 2, {"Go?"}),
   };
@@ -130,31 +130,71 @@ TEST_F(EntryFields, StringFieldKeys) {
       {"Left at the start beeps", "abc", false, {kKeyLeft}, "abc       ", 0, 1},
       {"Right up to past the end, then beeps", "abc", false, std::vector<int>(11, kKeyRight), "abc       ", 10, 1},
       {"Tab by eight, to the end, then beeps", "", false, {kKeyTab, kKeyTab, kKeyTab}, "          ", 10, 1},
-      {"Shift-Tab back by eight, beeps at the start", "", false,
-       {kKeyTab, kKeyTab, kKeyShiftTab, kKeyShiftTab, kKeyShiftTab}, "          ", 0, 1},
+      {"Shift-Tab back by eight, beeps at the start",
+       "",
+       false,
+       {kKeyTab, kKeyTab, kKeyShiftTab, kKeyShiftTab, kKeyShiftTab},
+       "          ",
+       0,
+       1},
       {"Shift-Tab from 9 to 8", "", false, std::vector<int>(9, kKeyRight) + std::vector<int>{kKeyShiftTab},
        "          ", 8, 0},
-      {"Ctrl-Right to the next words, beeps after the last", "ab cd ef", false,
-       {kKeyCtrlRight, kKeyCtrlRight, kKeyCtrlRight}, "ab cd ef  ", 6, 1},
-      {"Ctrl-Left to the previous words, beeps at the first", "ab cd ef", false,
-       {kKeyEnd, kKeyCtrlLeft, kKeyCtrlLeft, kKeyCtrlLeft, kKeyCtrlLeft}, "ab cd ef  ", 0, 1},
+      {"Ctrl-Right to the next words, beeps after the last",
+       "ab cd ef",
+       false,
+       {kKeyCtrlRight, kKeyCtrlRight, kKeyCtrlRight},
+       "ab cd ef  ",
+       6,
+       1},
+      {"Ctrl-Left to the previous words, beeps at the first",
+       "ab cd ef",
+       false,
+       {kKeyEnd, kKeyCtrlLeft, kKeyCtrlLeft, kKeyCtrlLeft, kKeyCtrlLeft},
+       "ab cd ef  ",
+       0,
+       1},
       {"Del pulls the rest left", "abcdef", false, {kKeyRight, kKeyRight, kKeyDel}, "abdef     ", 2, 0},
       {"Del past the end beeps", "abcdefghij", false, {kKeyEnd, kKeyEnd, kKeyDel}, "abcdefghij", 10, 1},
-      {"Backspace in overwrite mode leaves a blank", "abcdef", false, {kKeyRight, kKeyRight, kKeyRight, kKeyBackspace},
-       "ab def    ", 2, 0},
-      {"Backspace in insert mode pulls the rest left", "abcdef", true,
-       {kKeyRight, kKeyRight, kKeyRight, kKeyBackspace}, "abdef     ", 2, 0},
+      {"Backspace in overwrite mode leaves a blank",
+       "abcdef",
+       false,
+       {kKeyRight, kKeyRight, kKeyRight, kKeyBackspace},
+       "ab def    ",
+       2,
+       0},
+      {"Backspace in insert mode pulls the rest left",
+       "abcdef",
+       true,
+       {kKeyRight, kKeyRight, kKeyRight, kKeyBackspace},
+       "abdef     ",
+       2,
+       0},
       {"Backspace at the start beeps", "abc", false, {kKeyBackspace}, "abc       ", 0, 1},
       {"Ctrl-Home blanks the field", "abcdef", false, {kKeyRight, kKeyCtrlHome}, "          ", 0, 0},
       {"Ctrl-End blanks from the cursor", "abcdef", false, {kKeyRight, kKeyRight, kKeyCtrlEnd}, "ab        ", 2, 0},
       {"keypad asterisk opens a blank", "abcdef", false, {kKeyRight, kKeyPadStar}, "a bcdef   ", 1, 0},
       {"keypad asterisk in a full field beeps", "abcdefghij", false, {kKeyPadStar}, "abcdefghij", 0, 1},
-      {"Ctrl-backslash changes case and moves on", "abC\x82", false,
-       {kKeyCtrlBackslash, kKeyCtrlBackslash, kKeyCtrlBackslash, kKeyCtrlBackslash}, "ABc\x90      ", 4, 0},
-      {"keypad plus and minus, Shift-Space, a cp437 letter", "", false,
-       {kKeyPadPlus, kKeyPadMinus, kKeyShiftSpace, 0xA4}, "+- \xA4      ", 4, 0},
-      {"keys the field does not use beep", "abc", false, {kKeyF2, kKeyNoGlyph, kKeyPgdn, key_ctrl('A')},
-       "abc       ", 0, 4},
+      {"Ctrl-backslash changes case and moves on",
+       "abC\x82",
+       false,
+       {kKeyCtrlBackslash, kKeyCtrlBackslash, kKeyCtrlBackslash, kKeyCtrlBackslash},
+       "ABc\x90      ",
+       4,
+       0},
+      {"keypad plus and minus, Shift-Space, a cp437 letter",
+       "",
+       false,
+       {kKeyPadPlus, kKeyPadMinus, kKeyShiftSpace, 0xA4},
+       "+- \xA4      ",
+       4,
+       0},
+      {"keys the field does not use beep",
+       "abc",
+       false,
+       {kKeyF2, kKeyNoGlyph, kKeyPgdn, key_ctrl('A')},
+       "abc       ",
+       0,
+       4},
       {"Ins toggles to insert mode", "abc", false, std::vector<int>{kKeyIns} + chars("X"), "Xabc      ", 1, 0},
       {"Esc in a changed field puts back its text, cursor at the start", "abc", false,
        std::vector<int>{kKeyRight} + chars("XY") + std::vector<int>{kKeyEsc}, "abc       ", 0, 0},
@@ -245,20 +285,31 @@ TEST_F(EntryFields, NumberFieldKeys) {
       {"Backspace in entry mode takes off the units", kYearField, 1987, {kKeyBackspace}, " 198", 3, true, 0},
       {"Backspace then digits go on from the rest", kYearField, 1987, std::vector<int>{kKeyBackspace} + chars("5"),
        "1985", 3, true, 0},
-      {"Backspace in overwrite mode clears the digit to the left", kValueField, 1234, {kKeyEnd, kKeyBackspace},
-       " 12.04", 4, false, 0},
+      {"Backspace in overwrite mode clears the digit to the left",
+       kValueField,
+       1234,
+       {kKeyEnd, kKeyBackspace},
+       " 12.04",
+       4,
+       false,
+       0},
       {"Backspace at the first digit beeps", kYearField, 1987, {kKeyIns, kKeyBackspace}, "1987", 0, false, 1},
       {"Ins: overwrite from the first digit", kYearField, 1987, std::vector<int>{kKeyIns} + chars("5"), "5987", 1,
        false, 0},
       {"Left switches to overwrite", kYearField, 1987, std::vector<int>{kKeyLeft} + chars("0"), "1907", 3, false, 0},
-      {"Left past the first digit beeps", kYearField, 1987, {kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft}, "1987", 0,
-       false, 1},
+      {"Left past the first digit beeps",
+       kYearField,
+       1987,
+       {kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft},
+       "1987",
+       0,
+       false,
+       1},
       {"Right past the last digit beeps", kValueField, 1234, {kKeyRight, kKeyRight, kKeyRight}, " 12.34", 5, false, 1},
       {"End to the last digit, Home to the first", kValueField, 1234, {kKeyEnd, kKeyHome}, " 12.34", 0, false, 0},
       {"Ctrl-Home clears", kYearField, 1987, {kKeyCtrlHome}, "   0", 3, true, 0},
       {"Ctrl-End clears from the cursor on", kValueField, 12345, {kKeyLeft, kKeyCtrlEnd}, "100.00", 1, false, 0},
-      {"Ctrl-End in entry mode clears the units and decimals", kValueField, 12345, {kKeyCtrlEnd}, "120.00", 2, true,
-       0},
+      {"Ctrl-End in entry mode clears the units and decimals", kValueField, 12345, {kKeyCtrlEnd}, "120.00", 2, true, 0},
       {"Tab and Shift-Tab beep", kYearField, 1987, {kKeyTab, kKeyShiftTab}, "1987", 3, true, 2},
       {"other keys beep", kYearField, 1987, {'a', kKeyPgup, kKeyNoGlyph}, "1987", 3, true, 3},
       {"asterisks start from 0 (year)", kYearField, -1987, {}, "   0", 3, true, 0},
@@ -275,8 +326,8 @@ TEST_F(EntryFields, NumberFieldKeys) {
        std::vector<int>{kKeyIns} + chars("5"), "-987", 0, false, 1},
       {"a zero in the sign's place is no change", kYearField, -987, std::vector<int>{kKeyIns} + chars("0"), "-987", 1,
        false, 0},
-      {"Esc in a changed field puts back the value", kYearField, 1987, std::vector<int>{'5', kKeyEsc}, "1987", 3,
-       true, 0},
+      {"Esc in a changed field puts back the value", kYearField, 1987, std::vector<int>{'5', kKeyEsc}, "1987", 3, true,
+       0},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -297,11 +348,11 @@ struct EndCase {
   int field;
   std::int64_t year;  // year_variable on entry
   std::vector<int> keys;
-  int completed;      // accepted_field after accept_field
+  int completed;  // accepted_field after accept_field
   int keycode;
-  std::string text;   // text_variable afterwards ("abc" on entry)
-  std::int64_t units; // year_variable afterwards
-  std::string shown;  // what the field shows afterwards
+  std::string text;    // text_variable afterwards ("abc" on entry)
+  std::int64_t units;  // year_variable afterwards
+  std::string shown;   // what the field shows afterwards
 };
 
 TEST_F(EntryFields, FieldsEndForwardStoringOrBackwardStoringNothing) {
@@ -313,8 +364,8 @@ TEST_F(EntryFields, FieldsEndForwardStoringOrBackwardStoringNothing) {
        "Xbc       ", 1987, "Xbc       "},
       {"an alerted key stores and returns with it", kTextField, 1987, chars("X") + std::vector<int>{kKeyCtrlEsc},
        kTextField, kKeyCtrlEsc, "Xbc       ", 1987, "Xbc       "},
-      {"an alerted key in a blank field is not refused", kTextField, 1987,
-       std::vector<int>{kKeyCtrlHome, kKeyCtrlEsc}, kTextField, kKeyCtrlEsc, "          ", 1987, "          "},
+      {"an alerted key in a blank field is not refused", kTextField, 1987, std::vector<int>{kKeyCtrlHome, kKeyCtrlEsc},
+       kTextField, kKeyCtrlEsc, "          ", 1987, "          "},
       {"Esc twice: the text back, then backward", kTextField, 1987, chars("X") + std::vector<int>{kKeyEsc, kKeyEsc}, 1,
        kKeyEsc, "abc", 1987, "abc       "},
       {"Up puts the text back and leaves backward", kTextField, 1987, chars("X") + std::vector<int>{kKeyUp}, 1, kKeyUp,
@@ -328,8 +379,8 @@ TEST_F(EntryFields, FieldsEndForwardStoringOrBackwardStoringNothing) {
       {"Enter keeps the sign", kYearField, -987, kEnter, kYearField, kKeyEnter, "abc", -987, "-987"},
       {"Up leaves the value as it was", kYearField, 1987, chars("7") + std::vector<int>{kKeyUp}, 1, kKeyUp, "abc", 1987,
        "1987"},
-      {"Up from a value too wide for the picture shows it as it was", kYearField, -1987, chars("7") + std::vector<int>{kKeyUp},
-       1, kKeyUp, "abc", -1987, "****"},
+      {"Up from a value too wide for the picture shows it as it was", kYearField, -1987,
+       chars("7") + std::vector<int>{kKeyUp}, 1, kKeyUp, "abc", -1987, "****"},
       {"Esc from it unchanged too", kYearField, -1987, {kKeyEsc}, 1, kKeyEsc, "abc", -1987, "****"},
   };
   for (const EndCase& c : cases) {
@@ -349,7 +400,8 @@ TEST_F(EntryFields, FieldsEndForwardStoringOrBackwardStoringNothing) {
     EXPECT_EQ(year_variable, c.units);
     // The field shows what it holds in its normal colour, the cursor hidden.
     for (int i = 0; i < static_cast<int>(c.shown.size()); ++i)
-      EXPECT_EQ(cell(c.field, i), (Cell{static_cast<std::uint8_t>(c.shown[static_cast<std::size_t>(i)]), kNormal})) << i;
+      EXPECT_EQ(cell(c.field, i), (Cell{static_cast<std::uint8_t>(c.shown[static_cast<std::size_t>(i)]), kNormal}))
+          << i;
     EXPECT_FALSE(runtime().cursor().visible);
     EXPECT_EQ(console.beeps, 0);
     TearDown();
@@ -416,7 +468,8 @@ TEST_F(EntryFields, PauseFieldWaitsForOneKey) {
   };
   // Esc and Up leave it backward, to field 1 (nothing visited before it on
   // this path); any other key completes it.
-  for (const PauseCase& c : std::vector<PauseCase>{{kKeyEsc, 1}, {kKeyUp, 1}, {kKeyEnter, kPauseField}, {'x', kPauseField}}) {
+  for (const PauseCase& c :
+       std::vector<PauseCase>{{kKeyEsc, 1}, {kKeyUp, 1}, {kKeyEnter, kPauseField}, {'x', kPauseField}}) {
     SCOPED_TRACE(c.key);
     SetUp();
     auto guard = open_screen(kScreen);

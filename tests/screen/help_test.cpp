@@ -8,11 +8,11 @@
 #include "base/program_end.h"
 #include "screen/halt_window.h"
 #include "screen/help.h"
-#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "support/program_end.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 namespace {
@@ -306,8 +306,9 @@ TEST_F(Help, ProgramHaltWindowShowsTheReportThenTheProgramEndsWith255) {
     shown = row_of(runtime().display(), "Program Halt") && row_of(runtime().display(), "ERROR IN NEXT") &&
             row_of(runtime().display(), "30 READ FAULT") && row_of(runtime().display(), "Press any key to continue");
   };
-  EXPECT_EQ(gs::testing::program_end_code(
-                [] { base::orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"}); }),
+  EXPECT_EQ(gs::testing::program_end_code([] {
+              base::orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"});
+            }),
             255);
   EXPECT_TRUE(shown);
   EXPECT_NE(gs::testing::read_file(dir.file("CARD.ERR")).find("ERROR IN NEXT: 30 READ FAULT (the disk said no)"),
@@ -324,7 +325,8 @@ TEST_F(Help, ProgramHaltWindowWrapsTheDetailAtBlanks) {
   };
   const Case cases[] = {
       {"the engine could not write page 4711 of the journal file CARD.DAT-journal: no space is left on the device",
-       {"the engine could not write page 4711 of the journal file", "CARD.DAT-journal: no space is left on the device"}},
+       {"the engine could not write page 4711 of the journal file",
+        "CARD.DAT-journal: no space is left on the device"}},
       // A word longer than a line is cut where the line ends.
       {std::string(60, 'x') + " end", {std::string(56, 'x'), "xxxx end"}},
       {"  two   blanks  ", {"two blanks"}},
@@ -343,7 +345,9 @@ TEST_F(Help, ProgramHaltWindowWrapsTheDetailAtBlanks) {
       }
     };
     console.type({'k', 'k'});
-    EXPECT_EQ(gs::testing::program_end_code([&] { base::orderly_stop({"ERROR IN ADD", 40, "DISK FULL", c.detail}); }),
+    EXPECT_EQ(gs::testing::program_end_code([&] {
+                base::orderly_stop({"ERROR IN ADD", 40, "DISK FULL", c.detail});
+              }),
               255);
     ASSERT_EQ(rows.size(), 5u);
     std::vector<std::string> expected = {"ERROR IN ADD", "40 DISK FULL"};

@@ -115,8 +115,7 @@ std::uint8_t bar_row = 0;
 constexpr int kListTop = 3, kListLeft = 3, kListRows = 5, kBarColumns = 10;
 const std::vector<Item>& list_items() {
   static const std::vector<Item> items = {
-      paint_item(kListTop, 2, kListRows, 16, ItemColour::of(0x70)),
-      pass_through_item(1, 1),  // field 1: the way back
+      paint_item(kListTop, 2, kListRows, 16, ItemColour::of(0x70)), pass_through_item(1, 1),  // field 1: the way back
       repeat_item({.down = kListRows, .across = 1, .row_step = 1, .column_step = 0, .index = &bar_row}),
       point_item(kListTop, kListLeft, {.row_index = &bar_row, .bar_rows = 1, .bar_columns = kBarColumns, .way_back = 1})
           .repeated(2),  // field 2
@@ -143,13 +142,20 @@ TEST_F(Mouse, InAListAClickMovesTheBarAndTheBarsRowOrADoubleClickIsEnter) {
                       false};
   };
   const Case cases[] = {
-      {"a click moves the bar, a click on it is Enter", 1, {click(4), click(4, kListLeft + kBarColumns - 1)},
-       {1, 4}, kKeyEnter, 4},
+      {"a click moves the bar, a click on it is Enter",
+       1,
+       {click(4), click(4, kListLeft + kBarColumns - 1)},
+       {1, 4},
+       kKeyEnter,
+       4},
       {"a click on the bar's row is Enter", 2, {click(2, kListLeft + 5)}, {2}, kKeyEnter, 2},
       {"a double click is Enter where it lands", 1, {click(4, kListLeft, true)}, {1}, kKeyEnter, 4},
-      {"a blank row, beside the bar, outside the list: nothing", 1,
-       {click(5), click(2, kListLeft + kBarColumns), click(kListRows + 1), click(2), click(2)}, {1, 1, 1, 1, 2},
-       kKeyEnter, 2},
+      {"a blank row, beside the bar, outside the list: nothing",
+       1,
+       {click(5), click(2, kListLeft + kBarColumns), click(kListRows + 1), click(2), click(2)},
+       {1, 1, 1, 1, 2},
+       kKeyEnter,
+       2},
       {"the wheel down is Down on the last row", 2, {wheel(true)}, {2}, kKeyDown, kListRows},
       {"the wheel up is Up on the first row", 3, {wheel(false)}, {3}, kKeyUp, 1},
   };
@@ -273,8 +279,8 @@ TEST_F(MouseForm, ABackwardClickLeavesTheFieldAsUpDoes) {
   // Typed into name_variable, then a click on sport_variable: name_variable keeps what it held.
   console.type({'X', 'Y'});
   console.click(2, 8);
-  EXPECT_EQ(run(kNameField, "Baseball", "Jordan", 1990), (std::vector<int>{kNameField, kNameField, kNameField,
-                                                                           kSportField}));
+  EXPECT_EQ(run(kNameField, "Baseball", "Jordan", 1990),
+            (std::vector<int>{kNameField, kNameField, kNameField, kSportField}));
   EXPECT_EQ(name_variable, "Jordan");
   EXPECT_EQ(last_key_code(), kKeyUp);
 }
@@ -409,7 +415,7 @@ TEST_F(MouseWindows, AClickOnAnAnswerOfTheDeviceErrorPromptAnswersIt) {
     reports::DeviceAnswer answer;
   };
   const Case cases[] = {
-      {"Abort", reports::DeviceAnswer::Abort}, {"Retry", reports::DeviceAnswer::Retry},
+      {"Abort", reports::DeviceAnswer::Abort},   {"Retry", reports::DeviceAnswer::Retry},
       {"Ignore", reports::DeviceAnswer::Ignore}, {"Fail", reports::DeviceAnswer::Fail},
       {"Esc", reports::DeviceAnswer::EndReport},
   };
@@ -444,8 +450,9 @@ TEST_F(MouseWindows, TheProgramHaltWindowWaitsOnThroughMouseReports) {
   console.type({'k'});
   int waits = 0;
   console.on_wait = [&] { ++waits; };
-  EXPECT_EQ(gs::testing::program_end_code(
-                [] { base::orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"}); }),
+  EXPECT_EQ(gs::testing::program_end_code([] {
+              base::orderly_stop({"ERROR IN NEXT", 30, "READ FAULT", "the disk said no"});
+            }),
             255);
   EXPECT_EQ(waits, 3);  // a click, a notch of the wheel, and the key that goes on
   EXPECT_TRUE(console.keys.empty());

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "terminal/key_codes.h"
 #include "screen/runtime.h"
 #include "screen/screen_services.h"
 #include "support/screen_fixture.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 namespace {
@@ -25,8 +25,7 @@ std::uint8_t bar_row = 0;
 // A 10 x 20 window (colour 1F) with a list of 5 rows at rows 3-7 painted 70,
 // a pass-through field (the way back) before the point field.
 constexpr std::array<Item, 4> kItems{
-    paint_item(3, 2, 5, 16, ItemColour::of(0x70)),
-    pass_through_item(1, 1),  // field 1: the way back
+    paint_item(3, 2, 5, 16, ItemColour::of(0x70)), pass_through_item(1, 1),  // field 1: the way back
     repeat_item({.down = 5, .across = 1, .row_step = 1, .column_step = 0, .index = &bar_row}),
     point_item(3, 3, {.row_index = &bar_row, .bar_rows = 1, .bar_columns = 10, .way_back = 1}).repeated(2),  // field 2
 };
@@ -174,15 +173,15 @@ TEST(ScreenServices, ScrollMovesTheRectangleOnly) {
   };
   // Rows 1-6 hold "A....." "B....." ...; the rectangle is rows 2-5, columns 2-4.
   const std::vector<Case> cases = {
-      {1, {"CCC", "DDD", "EEE", "   "}},  {-1, {"   ", "BBB", "CCC", "DDD"}}, {2, {"DDD", "EEE", "   ", "   "}},
-      {0, {"CCC", "DDD", "EEE", "   "}},  {26, {"CCC", "DDD", "EEE", "   "}}, {-26, {"CCC", "DDD", "EEE", "   "}},
+      {1, {"CCC", "DDD", "EEE", "   "}}, {-1, {"   ", "BBB", "CCC", "DDD"}}, {2, {"DDD", "EEE", "   ", "   "}},
+      {0, {"CCC", "DDD", "EEE", "   "}}, {26, {"CCC", "DDD", "EEE", "   "}}, {-26, {"CCC", "DDD", "EEE", "   "}},
       {4, {"   ", "   ", "   ", "   "}},
   };
   for (const Case& c : cases) {
     for (int r = 1; r <= 6; ++r)
       for (int col = 1; col <= 5; ++col)
-        runtime().display().at(r, col) =
-            Cell{static_cast<std::uint8_t>('A' + r - 1), static_cast<std::uint8_t>(0x10 + r)};
+        runtime().display().at(r, col) = Cell{static_cast<std::uint8_t>('A' + r - 1),
+                                              static_cast<std::uint8_t>(0x10 + r)};
     scroll_rectangle(2, 2, 4, 3, c.n);
     for (int r = 2; r <= 5; ++r) {
       std::string got;

@@ -5,14 +5,14 @@
 #include <optional>
 #include <vector>
 
-#include "terminal/key_codes.h"
+#include "base/program_end.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"
-#include "base/program_end.h"
 #include "support/program_end.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
+#include "terminal/key_codes.h"
 
 namespace gs::screen {
 namespace {
@@ -57,10 +57,12 @@ TEST(Pictures, NumbersDatesAndCentring) {
     const char* shown;
   };
   const std::vector<Case> cases = {
-      {year, 1987, 0, "1987"},  {year, 0, 0, "   0"},      {year, 5, 0, "   5"},   {year, 10000, 0, "****"},
-      {year, -5, 0, "  -5"},    {year, -1987, 0, "****"},  {value, 1250, 2, " 12.50"}, {value, 0, 2, "  0.00"},
-      {value, 5, 2, "  0.05"},  {value, 99999, 2, "999.99"}, {value, 100000, 2, "******"}, {value, -125, 2, " -1.25"},
-      {value, -99999, 2, "******"}, {page, 1, 0, "  1"},     {page, 999, 0, "999"},   {page, 1000, 0, "***"},
+      {year, 1987, 0, "1987"},      {year, 0, 0, "   0"},         {year, 5, 0, "   5"},
+      {year, 10000, 0, "****"},     {year, -5, 0, "  -5"},        {year, -1987, 0, "****"},
+      {value, 1250, 2, " 12.50"},   {value, 0, 2, "  0.00"},      {value, 5, 2, "  0.05"},
+      {value, 99999, 2, "999.99"},  {value, 100000, 2, "******"}, {value, -125, 2, " -1.25"},
+      {value, -99999, 2, "******"}, {page, 1, 0, "  1"},          {page, 999, 0, "999"},
+      {page, 1000, 0, "***"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_number(c.p, c.units, c.decimals), c.shown) << c.units;
   EXPECT_EQ(format_date({2005, 5, 1}), " 5/01/05");
@@ -81,7 +83,7 @@ std::string g_text = "hello";
 const char kSide[] = "\xBA\0\0\xBA";
 const std::vector<Item> kSmallItems = {
     paint_item(2, 2, 2, 6, ItemColour::of(0x70)),
-    text_item(2, 3, "Hi"),                                         // from beneath: the paint's 70
+    text_item(2, 3, "Hi"),  // from beneath: the paint's 70
     text_item(1, 1, "Top", ItemColour::of(0x1E)),
     [] {
       Item i = text_item(4, 1, "Mod", ItemColour::of(0x17));
@@ -331,7 +333,8 @@ std::string g_name = "Ruth";
 std::int64_t g_year = 1987;
 const std::vector<Item> kRepeatItems = [] {
   std::vector<Item> a;
-  a.push_back(repeat_item({.down = 3, .across = 2, .row_step = 2, .column_step = 10}));  // rows 2 apart, columns 10 apart
+  a.push_back(
+      repeat_item({.down = 3, .across = 2, .row_step = 2, .column_step = 10}));  // rows 2 apart, columns 10 apart
   Item p = paint_item(1, 1, 1, 4, ItemColour::of(0x70));
   p.repeat = 0;
   a.push_back(p);

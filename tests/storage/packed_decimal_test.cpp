@@ -19,13 +19,13 @@ struct PackCase {
 
 TEST(PackedDecimal, PacksAndUnpacksExactly) {
   const std::vector<PackCase> cases = {
-      {3, 1987, {0x00, 0x19, 0x87}, 1987},          // the year 1987
-      {3, 1250, {0x00, 0x12, 0x50}, 1250},          // 12.50
-      {3, -125, {0x80, 0x01, 0x25}, -125},          // -1.25
+      {3, 1987, {0x00, 0x19, 0x87}, 1987},  // the year 1987
+      {3, 1250, {0x00, 0x12, 0x50}, 1250},  // 12.50
+      {3, -125, {0x80, 0x01, 0x25}, -125},  // -1.25
       {3, 0, {0x00, 0x00, 0x00}, 0},
-      {3, 99999, {0x09, 0x99, 0x99}, 99999},        // largest
-      {3, -99999, {0x89, 0x99, 0x99}, -99999},      // most negative
-      {3, 100000, {0x09, 0x99, 0x99}, 99999},       // beyond the range: saturates
+      {3, 99999, {0x09, 0x99, 0x99}, 99999},    // largest
+      {3, -99999, {0x89, 0x99, 0x99}, -99999},  // most negative
+      {3, 100000, {0x09, 0x99, 0x99}, 99999},   // beyond the range: saturates
       {3, -1234567, {0x89, 0x99, 0x99}, -99999},
       {3, INT64_MIN, {0x89, 0x99, 0x99}, -99999},
       {1, 7, {0x07}, 7},
@@ -55,8 +55,10 @@ TEST(CardRecord, ClearsToBlankLowestAndHighest) {
   for (const Field* f : kCardFields) {
     for (int i = 0; i < f->width; ++i) {
       const auto b = r.bytes[static_cast<std::size_t>(f->offset + i)];
-      if (f->type == FieldType::String) EXPECT_EQ(b, 0x00) << f->name;
-      else EXPECT_EQ(b, i == 0 ? 0x89 : 0x99) << f->name;
+      if (f->type == FieldType::String)
+        EXPECT_EQ(b, 0x00) << f->name;
+      else
+        EXPECT_EQ(b, i == 0 ? 0x89 : 0x99) << f->name;
     }
   }
   r.clear(ClearTo::Highest);
@@ -93,12 +95,11 @@ struct OrderCase {
 
 TEST(KeyOrder, TextKeysCompareFoldedPaddedBytes) {
   const std::vector<OrderCase> cases = {
-      {"ABC", "ABCD"},     // the padding space sorts before D
-      {"9", "A"},          // digits before letters
-      {"Z", "_"},          // underscore after Z (a lower-case fold would put it before)
-      {"Z", "z_"},
-      {"abc", "ABD"},      // letter case does not count
-      {"A", "\xC4"},       // bytes above 127 after ASCII, unfolded
+      {"ABC", "ABCD"},                  // the padding space sorts before D
+      {"9", "A"},                       // digits before letters
+      {"Z", "_"},                       // underscore after Z (a lower-case fold would put it before)
+      {"Z", "z_"},     {"abc", "ABD"},  // letter case does not count
+      {"A", "\xC4"},                    // bytes above 127 after ASCII, unfolded
       {"\x01", " X"},
   };
   for (const auto& c : cases) {
@@ -112,7 +113,7 @@ TEST(KeyOrder, TextKeysCompareFoldedPaddedBytes) {
   y.set_text(kCarSport, "HOCKEY");
   EXPECT_EQ(key_value(kCarBySport, x), key_value(kCarBySport, y));
   EXPECT_EQ(x.text(kCarSport), "hockey    ");  // the record keeps the letters as typed
-  EXPECT_EQ(fold_case("a\xE4z{"), "A\xE4Z{");   // only a to z fold
+  EXPECT_EQ(fold_case("a\xE4z{"), "A\xE4Z{");  // only a to z fold
 }
 
 TEST(KeyOrder, NumericKeysBySignedValueAndEmptyValuesLeftOut) {

@@ -29,7 +29,10 @@ class BrowseModel {
 
   BrowseModel(const CardModel& model, const data::Key& key, const data::Field& key_field, bool number_locator,
               int locator_limit)
-      : model_(model), key_(key), key_field_(key_field), number_locator_(number_locator),
+      : model_(model),
+        key_(key),
+        key_field_(key_field),
+        number_locator_(number_locator),
         locator_limit_(locator_limit) {}
 
   // The browse opens: the first page, the bar on row 1, no locator.

@@ -32,8 +32,8 @@ void make_file_before_checksums(const std::string& path, int cards, bool counts)
   make_card_file(path, cards);
   // Dropping the column gives the engine the card table's text of that
   // format, byte for byte.
-  poke(path, std::string("ALTER TABLE card DROP COLUMN ck; PRAGMA user_version=1") +
-                 (counts ? "" : "; DROP TABLE counts"));
+  poke(path,
+       std::string("ALTER TABLE card DROP COLUMN ck; PRAGMA user_version=1") + (counts ? "" : "; DROP TABLE counts"));
 }
 
 std::vector<std::int64_t> query_numbers(const std::string& path, const std::string& sql) {

@@ -62,12 +62,16 @@ class CardModel {
     const long n = static_cast<long>(e.size());
     if (count > 0) {
       const long j = next_index() + static_cast<long>(count) - 1;
-      if (j >= n) place_ = Place::AfterEnd;
-      else at(e[static_cast<std::size_t>(j)]);
+      if (j >= n)
+        place_ = Place::AfterEnd;
+      else
+        at(e[static_cast<std::size_t>(j)]);
     } else {
       const long j = previous_index() + static_cast<long>(count) + 1;
-      if (j < 0) place_ = Place::BeforeStart;
-      else at(e[static_cast<std::size_t>(j)]);
+      if (j < 0)
+        place_ = Place::BeforeStart;
+      else
+        at(e[static_cast<std::size_t>(j)]);
     }
     eof_ = next_index() >= n;
     bof_ = previous_index() < 0;

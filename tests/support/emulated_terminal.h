@@ -37,14 +37,13 @@ struct VtCell {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const VtCell& c) {
-  return os << "U+" << std::hex << std::uint32_t{c.cp} << std::dec << " fg " << c.fg << " bg "
-            << c.bg << (c.bold ? " bold" : "") << (c.blink ? " blink" : "") << (c.reverse ? " reverse" : "");
+  return os << "U+" << std::hex << std::uint32_t{c.cp} << std::dec << " fg " << c.fg << " bg " << c.bg
+            << (c.bold ? " bold" : "") << (c.blink ? " blink" : "") << (c.reverse ? " reverse" : "");
 }
 
 class Vt {
  public:
-  Vt(int rows, int columns)
-      : rows_(rows), columns_(columns), grid_(static_cast<std::size_t>(rows * columns)) {
+  Vt(int rows, int columns) : rows_(rows), columns_(columns), grid_(static_cast<std::size_t>(rows * columns)) {
     margin_bottom_ = rows;
     scramble(1);
   }
@@ -143,9 +142,7 @@ class Vt {
     }
     params.push_back(current.empty() ? -1 : std::stoi(current));
     const char final = b[j];
-    auto param = [&](std::size_t k, int dflt) {
-      return k < params.size() && params[k] >= 0 ? params[k] : dflt;
-    };
+    auto param = [&](std::size_t k, int dflt) { return k < params.size() && params[k] >= 0 ? params[k] : dflt; };
     if (private_mode && (final == 'h' || final == 'l') && intermediates.empty()) {
       const bool on = final == 'h';
       for (std::size_t k = 0; k < params.size(); ++k) {
@@ -302,7 +299,7 @@ class Vt {
 
 // PC colour number to ANSI colour number, written out.
 inline constexpr int kAnsiOfPc[8] = {0 /*black*/, 4 /*blue*/,    2 /*green*/, 6 /*cyan*/,
-                               1 /*red*/,   5 /*magenta*/, 3 /*brown*/, 7 /*grey*/};
+                                     1 /*red*/,   5 /*magenta*/, 3 /*brown*/, 7 /*grey*/};
 
 inline VtCell expected_cell(Cell cell, ColourDepth colours, Charset charset = Charset::utf8) {
   const int fg = attr_foreground(cell.attr);

@@ -13,11 +13,11 @@ namespace {
 
 bool g_fail_writes = false;
 bool g_fail_reads = false;
-long g_fail_at = 0;     // the counted call that fails; 0 none
-bool g_fail_on = false; // every counted call from g_fail_at on fails too
-long g_calls = 0;       // calls counted since fail_call()
+long g_fail_at = 0;      // the counted call that fails; 0 none
+bool g_fail_on = false;  // every counted call from g_fail_at on fails too
+long g_calls = 0;        // calls counted since fail_call()
 bool g_injected = false;
-long g_die_at = 0;      // the counted call before which the process ends; 0 none
+long g_die_at = 0;  // the counted call before which the process ends; 0 none
 void (*g_last_words)() = nullptr;
 sqlite3_vfs* g_real = nullptr;
 
@@ -69,24 +69,35 @@ int x_sync(sqlite3_file* f, int flags) {
 int x_file_size(sqlite3_file* f, sqlite3_int64* size) { return real_of(f)->pMethods->xFileSize(real_of(f), size); }
 int x_lock(sqlite3_file* f, int level) { return real_of(f)->pMethods->xLock(real_of(f), level); }
 int x_unlock(sqlite3_file* f, int level) { return real_of(f)->pMethods->xUnlock(real_of(f), level); }
-int x_check_reserved(sqlite3_file* f, int* out) {
-  return real_of(f)->pMethods->xCheckReservedLock(real_of(f), out);
-}
+int x_check_reserved(sqlite3_file* f, int* out) { return real_of(f)->pMethods->xCheckReservedLock(real_of(f), out); }
 int x_file_control(sqlite3_file* f, int op, void* arg) {
   return real_of(f)->pMethods->xFileControl(real_of(f), op, arg);
 }
 int x_sector_size(sqlite3_file* f) { return real_of(f)->pMethods->xSectorSize(real_of(f)); }
-int x_device_characteristics(sqlite3_file* f) {
-  return real_of(f)->pMethods->xDeviceCharacteristics(real_of(f));
-}
+int x_device_characteristics(sqlite3_file* f) { return real_of(f)->pMethods->xDeviceCharacteristics(real_of(f)); }
 
 // Version 1 methods only: the card file uses a rollback journal, no WAL and
 // no memory mapping, so the shared-memory methods are never needed.
 const sqlite3_io_methods g_methods = {
-    1,          x_close,        x_read,          x_write,          x_truncate,   x_sync,
-    x_file_size, x_lock,        x_unlock,        x_check_reserved, x_file_control, x_sector_size,
+    1,
+    x_close,
+    x_read,
+    x_write,
+    x_truncate,
+    x_sync,
+    x_file_size,
+    x_lock,
+    x_unlock,
+    x_check_reserved,
+    x_file_control,
+    x_sector_size,
     x_device_characteristics,
-    nullptr,    nullptr,        nullptr,         nullptr,          nullptr,      nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 int x_open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out_flags) {

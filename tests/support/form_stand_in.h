@@ -11,9 +11,9 @@
 #include <functional>
 #include <vector>
 
-#include "form/update_form.h"
 #include "browse/browse.h"
 #include "data/card_globals.h"
+#include "form/update_form.h"
 #include "screen/runtime.h"
 
 namespace gs::testing {

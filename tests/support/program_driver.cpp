@@ -19,15 +19,15 @@
 #include "form/update_form.h"
 #include "menus/main_menu.h"
 #include "menus/reports_menu.h"
-#include "screen/field_kind.h"
-#include "terminal/key_codes.h"
-#include "screen/runtime.h"
 #include "reports/report_procedure.h"
+#include "screen/field_kind.h"
+#include "screen/runtime.h"
 #include "support/browse_model.h"
 #include "support/card_walk.h"
-#include "support/report_model.h"
 #include "support/faulty_vfs.h"
+#include "support/report_model.h"
 #include "support/temp_dir.h"
+#include "terminal/key_codes.h"
 
 namespace gs::testing {
 
@@ -180,16 +180,18 @@ int form_delete_prompt() {
 
 // Words typed into the form and the start of the collection: duplicates and
 // letter case on purpose.
-constexpr std::array<std::string_view, 12> kSports{"Baseball", "BASEBALL", "baseball", "Hockey", "HOCKEY", "Golf",
-                                                  "golf", "Soccer", "Tennis", "Boxing", "Cricket", "Rugby"};
-constexpr std::array<std::string_view, 14> kNames{
-    "Babe Ruth", "BABE RUTH", "babe ruth", "Ty Cobb", "Wayne Gretzky", "Jack Nicklaus", "Pel\x82",
-    "Mickey Mantle", "mickey mantle", "Bobby Orr", "Arnold Palmer", "Honus Wagner", "A", "Zz Top"};
-constexpr std::array<std::string_view, 10> kTeams{"Yankees", "YANKEES", "Red Sox", "Cubs", "cubs", "Oilers",
-                                                 "Bruins", "Tigers", "Pirates", "Canadiens"};
+constexpr std::array<std::string_view, 12> kSports{"Baseball", "BASEBALL", "baseball", "Hockey", "HOCKEY",  "Golf",
+                                                   "golf",     "Soccer",   "Tennis",   "Boxing", "Cricket", "Rugby"};
+constexpr std::array<std::string_view, 14> kNames{"Babe Ruth", "BABE RUTH",     "babe ruth",
+                                                  "Ty Cobb",   "Wayne Gretzky", "Jack Nicklaus",
+                                                  "Pel\x82",   "Mickey Mantle", "mickey mantle",
+                                                  "Bobby Orr", "Arnold Palmer", "Honus Wagner",
+                                                  "A",         "Zz Top"};
+constexpr std::array<std::string_view, 10> kTeams{"Yankees", "YANKEES", "Red Sox", "Cubs",    "cubs",
+                                                  "Oilers",  "Bruins",  "Tigers",  "Pirates", "Canadiens"};
 constexpr std::array<std::string_view, 9> kPositions{"P", "C", "1B", "SS", "lf", "LW", "G", "CF", "D"};
-constexpr std::array<std::string_view, 9> kBrands{"Topps", "TOPPS", "topps", "Fleer", "Upper Deck", "Donruss",
-                                                 "Score", "Bowman", "O-Pee-Chee"};
+constexpr std::array<std::string_view, 9> kBrands{"Topps",   "TOPPS", "topps",  "Fleer",     "Upper Deck",
+                                                  "Donruss", "Score", "Bowman", "O-Pee-Chee"};
 
 }  // namespace
 
@@ -205,19 +207,19 @@ struct ProgramDriver::Impl {
   // then; the stop box it shows is answered with Enter.
   bool faults = false;
   bool fault_armed = false, stop_shown = false;
-  int doubt_action = 0;             // the write a fault was armed for
-  bool doubt_pending = false;       // a fault came and the form returned
-  bool doubt_completed = false;     // ... with action_code 0
-  CardRecord doubt_card;            // ... and this record buffer
-  std::int64_t doubt_pointer = 0;   // the card it was handed
+  int doubt_action = 0;            // the write a fault was armed for
+  bool doubt_pending = false;      // a fault came and the form returned
+  bool doubt_completed = false;    // ... with action_code 0
+  CardRecord doubt_card;           // ... and this record buffer
+  std::int64_t doubt_pointer = 0;  // the card it was handed
   // After a fault the page of the browse is no longer known to the model
   // (the write may or may not be in the file) until the browse is left.
   bool browse_blind = false;
   std::size_t low_cards = 20, high_cards = 80;  // the band the adds and deletes keep
   browse::FormProcedure form_before = nullptr;
 
-  long pushed = 0;  // keys handed to the console so far
-  long target = 0;  // stop handing out keys here
+  long pushed = 0;         // keys handed to the console so far
+  long target = 0;         // stop handing out keys here
   std::deque<int> recent;  // the last keys handed out
 
   // The update form's seven fields at its last wait, as shown.
@@ -264,7 +266,7 @@ struct ProgramDriver::Impl {
   }
   std::string row_text(int row, int column = 1, int width = kDisplayColumns) const {
     return lines[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(column - 1),
-                                                        static_cast<std::size_t>(width));
+                                                       static_cast<std::size_t>(width));
   }
   std::string display_dump() {
     take_lines();
@@ -346,18 +348,45 @@ struct ProgramDriver::Impl {
       case Where::Unknown: fail("the program waits for a key with no screen of its own");
       case Where::Browse: check_browse(static_cast<std::size_t>(variant)); break;
       case Where::Form: note_form(); break;
-      case Where::Reports: close_browse(); start_add = false; browse_blind = false; check_report_printed(); break;
-      case Where::Main: close_browse(); start_add = false; browse_blind = false; break;
+      case Where::Reports:
+        close_browse();
+        start_add = false;
+        browse_blind = false;
+        check_report_printed();
+        break;
+      case Where::Main:
+        close_browse();
+        start_add = false;
+        browse_blind = false;
+        break;
       default: break;
     }
     if (console.keys.empty() && pushed < target) {
       switch (w) {
-        case Where::Main: ++stats().main_waits; keys_for_main(); break;
-        case Where::Reports: ++stats().reports_waits; keys_for_reports(); break;
-        case Where::Browse: ++stats().browse_waits[variant]; keys_for_browse(static_cast<std::size_t>(variant)); break;
-        case Where::Form: ++stats().form_waits; keys_for_form(); break;
-        case Where::Help: ++stats().help_waits; keys_for_help(); break;
-        case Where::BreakBox: ++stats().break_boxes; keys_for_break_box(); break;
+        case Where::Main:
+          ++stats().main_waits;
+          keys_for_main();
+          break;
+        case Where::Reports:
+          ++stats().reports_waits;
+          keys_for_reports();
+          break;
+        case Where::Browse:
+          ++stats().browse_waits[variant];
+          keys_for_browse(static_cast<std::size_t>(variant));
+          break;
+        case Where::Form:
+          ++stats().form_waits;
+          keys_for_form();
+          break;
+        case Where::Help:
+          ++stats().help_waits;
+          keys_for_help();
+          break;
+        case Where::BreakBox:
+          ++stats().break_boxes;
+          keys_for_break_box();
+          break;
         case Where::OtherStop: push(kKeyEnter); break;
         default: break;
       }
@@ -495,8 +524,8 @@ struct ProgramDriver::Impl {
           return t;
         };
         fail("the sport report's bytes differ from its layout at byte " + std::to_string(at) + " of " +
-             std::to_string(want.size()) + " (printed " + std::to_string(printed.size()) + ")\n  printed: " +
-             near(printed) + "\n  layout:  " + near(want));
+             std::to_string(want.size()) + " (printed " + std::to_string(printed.size()) +
+             ")\n  printed: " + near(printed) + "\n  layout:  " + near(want));
       }
       ++stats().reports_compared;
     }
@@ -520,8 +549,10 @@ struct ProgramDriver::Impl {
       if (pointer != 0) fail("an add starts with a current card, " + std::to_string(pointer));
     } else {
       const auto it = model.records.find(pointer);
-      if (it == model.records.end()) fail("a change or delete of card " + std::to_string(pointer) + ", not in the file");
-      if (it->second != given) fail("a change or delete is handed card " + std::to_string(pointer) + " not as the file holds it");
+      if (it == model.records.end())
+        fail("a change or delete of card " + std::to_string(pointer) + ", not in the file");
+      if (it->second != given)
+        fail("a change or delete is handed card " + std::to_string(pointer) + " not as the file holds it");
     }
     // Which form the browse's model expects, and for a change or delete the
     // card under its bar.
@@ -664,9 +695,19 @@ struct ProgramDriver::Impl {
       CardRecord card;
       std::copy(message.begin() + 1, message.end(), card.bytes.begin());
       switch (action) {
-        case 1: after.buffer = card; after.add(); break;
-        case 2: after.get(pointer); after.buffer = card; after.put(); break;
-        case 3: after.get(pointer); after.remove(); break;
+        case 1:
+          after.buffer = card;
+          after.add();
+          break;
+        case 2:
+          after.get(pointer);
+          after.buffer = card;
+          after.put();
+          break;
+        case 3:
+          after.get(pointer);
+          after.remove();
+          break;
       }
     }
     // A killed program leaves the file to whoever opens it next.
@@ -682,8 +723,8 @@ struct ProgramDriver::Impl {
       }
     } else {
       if (!with_write.empty())
-        fail(std::string(kind == 'F' ? "a write that came back done" : "an abandoned form") + " left the file so: " +
-             with_write);
+        fail(std::string(kind == 'F' ? "a write that came back done" : "an abandoned form") +
+             " left the file so: " + with_write);
       model = after;
       if (kind == 'F') ++stats().written[action];
     }
@@ -700,9 +741,19 @@ struct ProgramDriver::Impl {
     CardModel after = model;
     if (completed) {
       switch (action) {
-        case 1: after.buffer = card; after.add(); break;
-        case 2: after.get(pointer); after.buffer = card; after.put(); break;
-        case 3: after.get(pointer); after.remove(); break;
+        case 1:
+          after.buffer = card;
+          after.add();
+          break;
+        case 2:
+          after.get(pointer);
+          after.buffer = card;
+          after.put();
+          break;
+        case 3:
+          after.get(pointer);
+          after.remove();
+          break;
       }
     }
     const std::string with_write = file_against(after);
@@ -791,8 +842,8 @@ struct ProgramDriver::Impl {
     if (r < 60) return push(rng.below(3) == 0 ? kKeyShiftF1 : kKeyF1);
     if (r < 70) return push(kKeyCtrlBreak);
     if (r < 130) {
-      constexpr std::array<int, 12> moves{kKeyUp, kKeyDown, kKeyTab, kKeyShiftTab, kKeyHome, kKeyEnd,
-                                          kKeyLeft, kKeyRight, 'S', 'P', 'x', 's'};
+      constexpr std::array<int, 12> moves{kKeyUp,   kKeyDown,  kKeyTab, kKeyShiftTab, kKeyHome, kKeyEnd,
+                                          kKeyLeft, kKeyRight, 'S',     'P',          'x',      's'};
       return push(rng.pick(moves));
     }
     // Each browse one time in ten, the reports menu three times.
@@ -945,10 +996,9 @@ struct ProgramDriver::Impl {
     if (kFormFields[f].field->type == data::FieldType::String) {
       if (r < 800) return type_word(f);
       if (r < 900) {
-        constexpr std::array<int, 15> edits{kKeyLeft,      kKeyRight,     kKeyHome,     kKeyEnd,
-                                            kKeyBackspace, kKeyDel,       kKeyIns,      kKeyCtrlEnd,
-                                            kKeyCtrlLeft, kKeyCtrlRight, kKeyPadStar, kKeyCtrlBackslash,
-                                            kKeyTab,       kKeyShiftTab, ' '};
+        constexpr std::array<int, 15> edits{kKeyLeft,    kKeyRight,         kKeyHome,    kKeyEnd,      kKeyBackspace,
+                                            kKeyDel,     kKeyIns,           kKeyCtrlEnd, kKeyCtrlLeft, kKeyCtrlRight,
+                                            kKeyPadStar, kKeyCtrlBackslash, kKeyTab,     kKeyShiftTab, ' '};
         return push(rng.pick(edits));
       }
       return push(any_key());
@@ -957,7 +1007,7 @@ struct ProgramDriver::Impl {
     if (r < 800) return push(rng.below(3) == 0 ? '-' : rng.below(2) ? '+' : kKeyPadPlus);
     if (r < 920) {
       constexpr std::array<int, 11> edits{kKeyBackspace, kKeyCtrlHome, kKeyCtrlEnd, kKeyLeft, kKeyRight, kKeyHome,
-                                          kKeyEnd,       kKeyIns,       '.',          ' ',      kKeyTab};
+                                          kKeyEnd,       kKeyIns,      '.',         ' ',      kKeyTab};
       return push(rng.pick(edits));
     }
     push(any_key());
@@ -1006,7 +1056,8 @@ struct ProgramDriver::Impl {
       difference = compare_file(m);
       return 0;
     });
-    if (code != 0) difference = "reading the file afresh ended with the orderly stop: " + read_file(dir.file("CARD.ERR"));
+    if (code != 0)
+      difference = "reading the file afresh ended with the orderly stop: " + read_file(dir.file("CARD.ERR"));
     return difference;
   }
   std::string compare_file(const CardModel& m) {

@@ -55,30 +55,30 @@
 #include <string>
 
 #include "printer/printer.h"
-#include "terminal/headless_console.h"
 #include "support/card_model.h"
+#include "terminal/headless_console.h"
 
 namespace gs::testing {
 
 // What a run reached, for the tests to require that every screen was seen.
 struct DriverStats {
-  long keys = 0;            // keys the program read
-  long waits = 0;           // waits for a key (every one checked)
-  long starts = 0;          // runs of the program from start-up
+  long keys = 0;    // keys the program read
+  long waits = 0;   // waits for a key (every one checked)
+  long starts = 0;  // runs of the program from start-up
   long browse_waits[7] = {};
-  long browse_checks = 0;   // list displays compared with the model
+  long browse_checks = 0;  // list displays compared with the model
   long main_waits = 0, reports_waits = 0, form_waits = 0, help_waits = 0, break_boxes = 0;
-  long forms[4] = {};       // by action_code on entry, 1 add, 2 change, 3 delete
-  long written[4] = {};     // the same, completed with action_code 0
+  long forms[4] = {};                     // by action_code on entry, 1 add, 2 change, 3 delete
+  long written[4] = {};                   // the same, completed with action_code 0
   long reports = 0, reports_stopped = 0;  // chosen; with Ctrl-Esc waiting
-  long reports_compared = 0;               // sport reports compared byte for byte
-  long ends_by_break = 0;   // Esc in the Ctrl-Break box
-  long file_checks = 0;     // whole-file comparisons with the model
-  long faults = 0;          // writes that met an injected storage fault
-  long fault_stops = 0;     // ... and showed their stop box
-  long faults_undone = 0;   // ... and left the file without the write
-  long kills = 0;           // forms run in a child process killed in its write
-  long kills_in_write = 0;  // ... that the kill reached before the write ended
+  long reports_compared = 0;              // sport reports compared byte for byte
+  long ends_by_break = 0;                 // Esc in the Ctrl-Break box
+  long file_checks = 0;                   // whole-file comparisons with the model
+  long faults = 0;                        // writes that met an injected storage fault
+  long fault_stops = 0;                   // ... and showed their stop box
+  long faults_undone = 0;                 // ... and left the file without the write
+  long kills = 0;                         // forms run in a child process killed in its write
+  long kills_in_write = 0;                // ... that the kill reached before the write ended
 };
 
 class ProgramDriver {

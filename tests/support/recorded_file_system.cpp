@@ -28,7 +28,7 @@ base::Outcome RecordedFileSystem::record(Call call) {
 }
 
 base::Outcome RecordedFileSystem::sync(int fd) {
-  struct stat st{};
+  struct stat st {};
   const bool directory = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
   if (base::Outcome failed = record({"sync", path_of(fd), "", directory}); !failed) return failed;
   return FileSystem::sync(fd);

@@ -18,7 +18,7 @@ class RecordedFileSystem final : public base::FileSystem {
   struct Call {
     std::string what;
     std::string path;
-    std::string to;  // rename, rename_new, link: the new name
+    std::string to;          // rename, rename_new, link: the new name
     bool directory = false;  // sync: the descriptor is a directory's
   };
 

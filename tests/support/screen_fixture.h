@@ -7,8 +7,8 @@
 #include <string>
 
 #include "printer/printer.h"
-#include "terminal/headless_console.h"
 #include "screen/runtime.h"
+#include "terminal/headless_console.h"
 
 namespace gs::testing {
 

@@ -12,7 +12,7 @@
 namespace gs::testing {
 
 TempDir::TempDir() {
-  struct stat st{};
+  struct stat st {};
   std::string base = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
   if (const char* t = std::getenv("GS_TEST_TMP")) base = t;
   std::string templ = base + "/grandstand-test-XXXXXX";
@@ -41,7 +41,7 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 bool file_exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 

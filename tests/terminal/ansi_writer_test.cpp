@@ -9,24 +9,23 @@
 #include <string_view>
 #include <vector>
 
+#include "support/emulated_terminal.h"
 #include "terminal/ansi_writer.h"
 #include "terminal/cells.h"
 #include "terminal/cp437.h"
-#include "support/emulated_terminal.h"
 
 namespace gs::terminal {
 namespace {
 
 // The display area of the emulated terminal equals the frame.
-::testing::AssertionResult cells_show(const Vt& vt, const Frame& frame, ColourDepth colours,
-                                      Origin origin = {}, Charset charset = Charset::utf8) {
+::testing::AssertionResult cells_show(const Vt& vt, const Frame& frame, ColourDepth colours, Origin origin = {},
+                                      Charset charset = Charset::utf8) {
   for (int r = 1; r <= kDisplayRows; ++r) {
     for (int c = 1; c <= kDisplayColumns; ++c) {
       const VtCell want = expected_cell(frame.at(r, c), colours, charset);
       const VtCell& got = vt.at(r + origin.row_offset, c + origin.column_offset);
       if (!(got == want)) {
-        return ::testing::AssertionFailure()
-               << "cell " << r << "," << c << ": got " << got << ", want " << want;
+        return ::testing::AssertionFailure() << "cell " << r << "," << c << ": got " << got << ", want " << want;
       }
     }
   }
@@ -34,15 +33,14 @@ namespace {
 }
 
 // ... and the cursor is as requested, and nothing was written past the edge.
-::testing::AssertionResult shows(const Vt& vt, const Frame& frame, const CursorRequest& cursor,
-                                 ColourDepth colours, Origin origin = {}, Charset charset = Charset::utf8) {
+::testing::AssertionResult shows(const Vt& vt, const Frame& frame, const CursorRequest& cursor, ColourDepth colours,
+                                 Origin origin = {}, Charset charset = Charset::utf8) {
   if (auto cells = cells_show(vt, frame, colours, origin, charset); !cells) return cells;
   if (vt.cursor_visible() != cursor.visible) {
     return ::testing::AssertionFailure() << "cursor visible " << vt.cursor_visible();
   }
   if (cursor.visible) {
-    if (vt.row() != cursor.row + origin.row_offset ||
-        vt.column() != cursor.column + origin.column_offset) {
+    if (vt.row() != cursor.row + origin.row_offset || vt.column() != cursor.column + origin.column_offset) {
       return ::testing::AssertionFailure() << "cursor at " << vt.row() << "," << vt.column();
     }
     const int style = cursor.shape == CursorShape::insert ? 6 : 4;
@@ -142,9 +140,14 @@ TEST(AnsiWriter, SendsOneChangedCellAsAMoveAndItsGlyph) {
       {"same colour", {}, hidden, 5, 10, {'X', 0x1F}, hidden, "\x1b[5;10HX"},
       {"new colour: only what differs", {}, hidden, 5, 10, {'X', 0x4E}, hidden, "\x1b[5;10H\x1b[93;41mX"},
       {"new foreground only", {}, hidden, 5, 10, {'X', 0x1E}, hidden, "\x1b[5;10H\x1b[93mX"},
-      {"box corner in the last cell", {}, hidden, 25, 80, {0xC9, 0x1F}, hidden,
-       "\x1b[25;80H\xE2\x95\x94"},
-      {"control byte as its glyph", {}, hidden, 1, 1, {0x01, 0x1F}, hidden,
+      {"box corner in the last cell", {}, hidden, 25, 80, {0xC9, 0x1F}, hidden, "\x1b[25;80H\xE2\x95\x94"},
+      {"control byte as its glyph",
+       {},
+       hidden,
+       1,
+       1,
+       {0x01, 0x1F},
+       hidden,
        "\x1b[1H\xE2\x98\xBA"},  // CUP with the column left to its default, 1
       {"drawn at an origin", {2, 3}, hidden, 5, 10, {'X', 0x1F}, hidden, "\x1b[7;13HX"},
       {"typed in a field: the cursor steps on",
@@ -176,8 +179,7 @@ TEST(AnsiWriter, SendsAChangedLineAsItsChangedSpans) {
   // ("ESC [ 12 H" to column 1), CUF "ESC [ n C" n columns right.
   const std::vector<LineChange> cases = {
       {"one span", {{5, "Babe Ruth"}}, "\x1b[12;5HBabe Ruth"},
-      {"a gap shorter than a move is re-sent", {{5, "AB"}, {10, "CD"}},
-       "\x1b[12;5HAB   CD"},
+      {"a gap shorter than a move is re-sent", {{5, "AB"}, {10, "CD"}}, "\x1b[12;5HAB   CD"},
       {"a gap of five is jumped", {{5, "AB"}, {12, "CD"}}, "\x1b[12;5HAB\x1b[5CCD"},
       {"a long gap is jumped", {{5, "AB"}, {40, "CD"}}, "\x1b[12;5HAB\x1b[33CCD"},
       {"the whole line", {{1, std::string(80, '=')}}, "\x1b[12H" + std::string(80, '=')},
@@ -235,8 +237,9 @@ TEST(AnsiWriter, MapsPcColoursToAnsi) {
       {0x0D, "\x1b[0;95;40m", "\x1b[0;1;35;40m", "\x1b[0;1m"},        // light magenta
       {0x8F, "\x1b[0;97;40;5m", "\x1b[0;1;37;40;5m", "\x1b[0;1;5m"},  // blinking white on black
       {0xCE, "\x1b[0;93;41;5m", "\x1b[0;1;33;41;5m", "\x1b[0;1;5m"},  // blinking yellow on red
-      {0xF0, "\x1b[0;30;47;5m", "\x1b[0;30;47;5m", "\x1b[0;7;5m"},    // 
-      {0x7F, "\x1b[0;97;47m", "\x1b[0;1;37;47m", "\x1b[0;1;7m"},      // white on light grey    // blinking black on light grey
+      {0xF0, "\x1b[0;30;47;5m", "\x1b[0;30;47;5m", "\x1b[0;7;5m"},    //
+      {0x7F, "\x1b[0;97;47m", "\x1b[0;1;37;47m",
+       "\x1b[0;1;7m"},  // white on light grey    // blinking black on light grey
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sgr_sequence(c.attr, ColourDepth::sixteen), c.sixteen) << int{c.attr};
@@ -248,7 +251,10 @@ TEST(AnsiWriter, MapsPcColoursToAnsi) {
       AnsiWriter w({depth});
       const std::string out = w.update(blank_frame(c.attr), CursorRequest::hidden());
       const std::string start = std::string(kFullRedrawStart) + "\x1b[1H" +  // CUP to row 1, column 1
-                                (depth == ColourDepth::sixteen ? c.sixteen : depth == ColourDepth::eight ? c.eight : c.none) + " ";
+                                (depth == ColourDepth::sixteen ? c.sixteen
+                                 : depth == ColourDepth::eight ? c.eight
+                                                               : c.none) +
+                                " ";
       EXPECT_EQ(out.substr(0, start.size()), start) << int{c.attr};
     }
   }
@@ -265,20 +271,22 @@ TEST(AnsiWriter, SelectsOnlyTheColoursThatChangeUnlessAResetIsShorter) {
   // SGR parameters: 30-37 / 90-97 foreground, 40-47 background, 1 / 22 bold
   // on / off, 5 / 25 blink on / off, 7 / 27 reverse video on / off; 0 resets.
   const std::vector<ColourChange> cases = {
-      {0x1F, 0x1E, "\x1b[93m", "\x1b[33m", ""},                      // white to yellow on blue
-      {0x1F, 0x3F, "\x1b[46m", "\x1b[46m", ""},                      // the background only
-      {0x07, 0x70, "\x1b[30;47m", "\x1b[30;47m", "\x1b[7m"},          // the bar comes on
-      {0x70, 0x07, "\x1b[37;40m", "\x1b[37;40m", "\x1b[0m"},          // and goes (a reset is shorter than 27)
-      {0x1F, 0x17, "\x1b[37m", "\x1b[22m", "\x1b[0m"},                // bright to normal
-      {0x17, 0x1F, "\x1b[97m", "\x1b[1m", "\x1b[1m"},                 // normal to bright
-      {0x0F, 0x8F, "\x1b[5m", "\x1b[5m", "\x1b[5m"},                  // blink on
-      {0x8F, 0x0F, "\x1b[25m", "\x1b[25m", "\x1b[25m"},               // blink off
-      {0x8F, 0x70, "\x1b[0;30;47m", "\x1b[0;30;47m", "\x1b[0;7m"},    // a reset is shorter
-      {0x12, 0x14, "\x1b[31m", "\x1b[31m", ""},                      // no colours: both plain
+      {0x1F, 0x1E, "\x1b[93m", "\x1b[33m", ""},                     // white to yellow on blue
+      {0x1F, 0x3F, "\x1b[46m", "\x1b[46m", ""},                     // the background only
+      {0x07, 0x70, "\x1b[30;47m", "\x1b[30;47m", "\x1b[7m"},        // the bar comes on
+      {0x70, 0x07, "\x1b[37;40m", "\x1b[37;40m", "\x1b[0m"},        // and goes (a reset is shorter than 27)
+      {0x1F, 0x17, "\x1b[37m", "\x1b[22m", "\x1b[0m"},              // bright to normal
+      {0x17, 0x1F, "\x1b[97m", "\x1b[1m", "\x1b[1m"},               // normal to bright
+      {0x0F, 0x8F, "\x1b[5m", "\x1b[5m", "\x1b[5m"},                // blink on
+      {0x8F, 0x0F, "\x1b[25m", "\x1b[25m", "\x1b[25m"},             // blink off
+      {0x8F, 0x70, "\x1b[0;30;47m", "\x1b[0;30;47m", "\x1b[0;7m"},  // a reset is shorter
+      {0x12, 0x14, "\x1b[31m", "\x1b[31m", ""},                     // no colours: both plain
   };
   for (const auto& c : cases) {
     for (const auto depth : {ColourDepth::sixteen, ColourDepth::eight, ColourDepth::none}) {
-      const std::string want = depth == ColourDepth::sixteen ? c.sixteen : depth == ColourDepth::eight ? c.eight : c.none;
+      const std::string want = depth == ColourDepth::sixteen ? c.sixteen
+                               : depth == ColourDepth::eight ? c.eight
+                                                             : c.none;
       EXPECT_EQ(sgr_change(c.from, c.to, depth), want) << int{c.from} << " to " << int{c.to};
       // The writer sends the same on a screen in the first colour, and the
       // terminal then shows the cell in the second.
@@ -356,7 +364,10 @@ TEST(AnsiWriter, InvalidateRedrawsEverything) {
   };
   lose([&] { w.invalidate(); });
   lose([&] { w.set_capabilities({ColourDepth::eight}); });
-  lose([&] { w.set_origin({0, 0}); w.invalidate(); });
+  lose([&] {
+    w.set_origin({0, 0});
+    w.invalidate();
+  });
   // Setting what is already set keeps what the terminal shows.
   w.set_capabilities({ColourDepth::eight});
   w.set_origin({});
@@ -367,8 +378,8 @@ TEST(AnsiWriter, NeverSendsAControlByteOutsideAnEscapeSequence) {
   Frame f;
   std::mt19937 rng(3);
   for (int i = 0; i < kDisplayRows * kDisplayColumns; ++i) {
-    f.at(i / kDisplayColumns + 1, i % kDisplayColumns + 1) =
-        Cell{static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(rng())};
+    f.at(i / kDisplayColumns + 1, i % kDisplayColumns + 1) = Cell{static_cast<std::uint8_t>(i % 256),
+                                                                  static_cast<std::uint8_t>(rng())};
   }
   for (const auto depth : {ColourDepth::sixteen, ColourDepth::eight}) {
     AnsiWriter w({depth});
@@ -382,7 +393,11 @@ TEST(AnsiWriter, NeverSendsAControlByteOutsideAnEscapeSequence) {
   }
   // The checker itself finds a stray byte.
   EXPECT_EQ(stray_control_bytes("\x1b[1;1HA\nB\x7F"), 2);  // CUP 1;1, then LF and DEL stray
-  EXPECT_EQ(stray_control_bytes("\x1b" "D\x1b" "M\x1b" "E"), 1);  // IND and RI, then a stray ESC
+  EXPECT_EQ(stray_control_bytes("\x1b"
+                                "D\x1b"
+                                "M\x1b"
+                                "E"),
+            1);  // IND and RI, then a stray ESC
 }
 
 // Random frames, random edits and rows moved up and down, replayed through
@@ -399,12 +414,9 @@ struct TerminalSetup {
 
 TEST(AnsiWriter, EmulatedTerminalAlwaysShowsTheFrame) {
   const std::vector<TerminalSetup> setups = {
-      {ColourDepth::sixteen, Charset::utf8, 25, 80, {}},
-      {ColourDepth::eight, Charset::utf8, 25, 80, {}},
-      {ColourDepth::sixteen, Charset::utf8, 40, 132, {}},
-      {ColourDepth::eight, Charset::utf8, 30, 100, {3, 7}},
-      {ColourDepth::none, Charset::utf8, 25, 80, {}},
-      {ColourDepth::none, Charset::ascii, 27, 83, {1, 2}},
+      {ColourDepth::sixteen, Charset::utf8, 25, 80, {}},  {ColourDepth::eight, Charset::utf8, 25, 80, {}},
+      {ColourDepth::sixteen, Charset::utf8, 40, 132, {}}, {ColourDepth::eight, Charset::utf8, 30, 100, {3, 7}},
+      {ColourDepth::none, Charset::utf8, 25, 80, {}},     {ColourDepth::none, Charset::ascii, 27, 83, {1, 2}},
       {ColourDepth::sixteen, Charset::ascii, 25, 80, {}},
   };
   // Colours the program uses, so that many changes are from one of them to
@@ -449,9 +461,8 @@ TEST(AnsiWriter, EmulatedTerminalAlwaysShowsTheFrame) {
           break;
         case 5:  // the cursor moves or changes
           cursor = pick(0, 2) == 0 ? CursorRequest::hidden()
-                                   : CursorRequest::shown_at(
-                                         pick(1, 25), pick(1, 80),
-                                         pick(0, 1) ? CursorShape::insert : CursorShape::overwrite);
+                                   : CursorRequest::shown_at(pick(1, 25), pick(1, 80),
+                                                             pick(0, 1) ? CursorShape::insert : CursorShape::overwrite);
           break;
         case 6:  // the last column and the bottom-right cell
           f.at(pick(1, 25), 80) = Cell{static_cast<std::uint8_t>(rng()), attr};
@@ -496,10 +507,8 @@ TEST(AnsiWriter, EmulatedTerminalAlwaysShowsTheFrame) {
     // blanks there and brings in blank lines).
     for (int r = 1; r <= vt.rows(); ++r) {
       for (int c = 1; c <= vt.columns(); ++c) {
-        const bool inside = r > setup.origin.row_offset &&
-                            r <= setup.origin.row_offset + kDisplayRows &&
-                            c > setup.origin.column_offset &&
-                            c <= setup.origin.column_offset + kDisplayColumns;
+        const bool inside = r > setup.origin.row_offset && r <= setup.origin.row_offset + kDisplayRows &&
+                            c > setup.origin.column_offset && c <= setup.origin.column_offset + kDisplayColumns;
         if (!inside) {
           ASSERT_EQ(vt.at(r, c).cp, U' ') << "setup " << s << " at " << r << "," << c;
         }
@@ -566,9 +575,7 @@ TEST(AnsiWriter, TooSmallNoticeNamesTheSizeNeededCentred) {
     EXPECT_LE(std::abs((first_text_row - 1) - (c.rows - last_text_row)), 1);
     if (c.columns >= 20) {
       EXPECT_NE(all.find("80 x 25"), std::string::npos) << all;
-      EXPECT_NE(all.find(std::to_string(c.columns) + " x " + std::to_string(c.rows)),
-                std::string::npos)
-          << all;
+      EXPECT_NE(all.find(std::to_string(c.columns) + " x " + std::to_string(c.rows)), std::string::npos) << all;
     }
   }
   // SGR 0 default colours, DECTCEM off (cursor hidden), ED 2 (clear).
@@ -576,7 +583,6 @@ TEST(AnsiWriter, TooSmallNoticeNamesTheSizeNeededCentred) {
   // XTWINOPS 8: resize the text area to 25 rows x 80 columns.
   EXPECT_EQ(kResizeRequest, "\x1b[8;25;80t");
 }
-
 
 // ---------------------------------------------------------------------------
 // Scrolling: rows that moved are moved by the terminal, not drawn again.
@@ -622,14 +628,16 @@ TEST(AnsiWriter, MovesScrolledRowsWithTheScrollRegionAndSendsOnlyWhatStillDiffer
     vt.feed(w.update(before, CursorRequest::shown_at(4, 40, CursorShape::overwrite)));
     const std::string out = w.update(after, CursorRequest::shown_at(4, 40, CursorShape::overwrite));
     vt.feed(out);
-    EXPECT_TRUE(shows(vt, after, CursorRequest::shown_at(4, 40, CursorShape::overwrite), ColourDepth::sixteen,
-                      k.origin));
+    EXPECT_TRUE(
+        shows(vt, after, CursorRequest::shown_at(4, 40, CursorShape::overwrite), ColourDepth::sixteen, k.origin));
     EXPECT_EQ(vt.scrolls(), k.lines > 0 ? k.lines : -k.lines);
     EXPECT_TRUE(vt.whole_screen_region());
     // Cards that were on the terminal already are not sent again.
-    const int moved_first = std::max(k.first_before, k.first_after), moved_last = std::min(k.first_before, k.first_after) + 16;
+    const int moved_first = std::max(k.first_before, k.first_after),
+              moved_last = std::min(k.first_before, k.first_after) + 16;
     for (int card = moved_first; card <= moved_last; ++card) {
-      const bool lit_before = card - k.first_before + 6 == k.bar_before, lit_after = card - k.first_after + 6 == k.bar_after;
+      const bool lit_before = card - k.first_before + 6 == k.bar_before,
+                 lit_after = card - k.first_after + 6 == k.bar_after;
       if (lit_before || lit_after) continue;  // recoloured by the bar
       EXPECT_EQ(out.find("number " + std::to_string(card) + " "), std::string::npos) << "card " << card;
     }
@@ -663,12 +671,13 @@ TEST(AnsiWriter, BandsOfRandomRowsMovedAnywhereAreShownExactly) {
     for (int r = top; r <= bottom; ++r) {
       const int from = r + lines;
       for (int c = 1; c <= 80; ++c)
-        next.at(r, c) = from >= top && from <= bottom ? shown.at(from, c)
-                                                      : Cell{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+        next.at(r, c) = from >= top && from <= bottom
+                            ? shown.at(from, c)
+                            : Cell{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
     }
     for (int e = 0; e < static_cast<int>(rng() % 4); ++e)
-      next.at(static_cast<int>(rng() % 25) + 1, static_cast<int>(rng() % 80) + 1) =
-          Cell{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+      next.at(static_cast<int>(rng() % 25) + 1, static_cast<int>(rng() % 80) + 1) = Cell{
+          static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
     const int before = vt.scrolls();
     vt.feed(w.update(next, CursorRequest::hidden()));
     if (vt.scrolls() != before) ++scrolled;

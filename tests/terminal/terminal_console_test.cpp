@@ -18,9 +18,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,11 +31,11 @@
 #include <string_view>
 #include <thread>
 
+#include "support/program_end.h"
 #include "terminal/ansi_writer.h"
 #include "terminal/key_codes.h"
 #include "terminal/keyboard_modes.h"
 #include "terminal/tty.h"
-#include "support/program_end.h"
 
 namespace gs::terminal {
 namespace {
@@ -196,8 +196,7 @@ void tell_resized(pthread_t console) { ::pthread_kill(console, SIGWINCH); }
 
 // The console on the pty as a UTF-8 xterm with 256 colours and the usual
 // Esc wait, whatever the environment of the test says.
-TerminalConsole::Options options_for(const Pty& pty, const char* term = "xterm-256color",
-                                     const char* escdelay = "") {
+TerminalConsole::Options options_for(const Pty& pty, const char* term = "xterm-256color", const char* escdelay = "") {
   return {.fd = pty.slave(), .term = term, .colorterm = "", .escdelay = escdelay, .charset = Charset::utf8};
 }
 
@@ -268,8 +267,8 @@ TEST(TerminalTerminfo, TellsColoursAndCursorAddressing) {
   const Case cases[] = {
       {"xterm-256color", 256, true},
       {"xterm", 8, true},
-      {"vt100", 0, true},    // no colours: highlights in reverse video
-      {"dumb", 0, false},    // cannot address the cursor
+      {"vt100", 0, true},              // no colours: highlights in reverse video
+      {"dumb", 0, false},              // cannot address the cursor
       {"no-such-terminal", -1, true},  // unknown: taken to be ANSI
       {"", -1, true},
       {nullptr, -1, true},
@@ -318,7 +317,7 @@ TEST(TerminalLocale, TheCharacterSetComesFromTheLocaleTheEnvironmentNames) {
       {nullptr, nullptr, "C.UTF-8", Charset::utf8},
       {nullptr, nullptr, "C", Charset::ascii},
       {nullptr, nullptr, "POSIX", Charset::ascii},
-      {nullptr, nullptr, nullptr, Charset::ascii},      // no locale named: POSIX
+      {nullptr, nullptr, nullptr, Charset::ascii},       // no locale named: POSIX
       {"C", nullptr, "C.UTF-8", Charset::ascii},         // LC_ALL decides
       {nullptr, "C.UTF-8", "C", Charset::utf8},          // then LC_CTYPE
       {"", "", "C.UTF-8", Charset::utf8},                // empty ones do not count
@@ -329,8 +328,7 @@ TEST(TerminalLocale, TheCharacterSetComesFromTheLocaleTheEnvironmentNames) {
   for (const Case& c : cases) {
     LocaleEnvironment env(c.lc_all, c.lc_ctype, c.lang);
     EXPECT_EQ(tty::locale_charset(), c.charset)
-        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
-        << (c.lang ? c.lang : "-");
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
   }
 }
 
@@ -384,8 +382,8 @@ TEST(TerminalEscDelay, ALongerOneIsSaidOnStandardErrorBeforeTheTerminalIsTaken) 
   EXPECT_EQ(wait, TerminalConsole::kEscWaitMax);
   ASSERT_TRUE(pty.wait_output_end(release));
   // The line as the cooked terminal shows it (LF sent as CR LF), then the start requests.
-  EXPECT_EQ(pty.output(), "grandstand: ESCDELAY=99999 is more than 10000 milliseconds; 10000 is used\r\n" +
-                              start_bytes() + release);
+  EXPECT_EQ(pty.output(),
+            "grandstand: ESCDELAY=99999 is more than 10000 milliseconds; 10000 is used\r\n" + start_bytes() + release);
 }
 
 TEST(TerminalRawMode, KeysArriveAsBytes) {
@@ -475,7 +473,9 @@ TEST(TerminalConsole, ALoneEscIsEscOnceTheWaitIsOver) {
   ASSERT_TRUE(console);
   pty.type("\x1b");
   EXPECT_EQ(console->read_key(), kKeyEsc);
-  pty.type("\x1b" "b");
+  pty.type(
+      "\x1b"
+      "b");
   EXPECT_EQ(console->read_key(), key_alt('b'));
 }
 
@@ -638,7 +638,8 @@ TEST(TerminalConsole, PeekSeesKeysSentButNotYetRead) {
 TEST(TerminalConsole, CtrlZIsNeverAKey) {
   // With SIGTSTP ignored (as whoever started the program may have it) the
   // stop does not happen; Ctrl-Z is still taken away, in every form.
-  struct sigaction ignore{}, before{};
+  struct sigaction ignore {
+  }, before{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ASSERT_EQ(::sigaction(SIGTSTP, &ignore, &before), 0);
@@ -646,7 +647,12 @@ TEST(TerminalConsole, CtrlZIsNeverAKey) {
     Pty pty;
     auto console = open_on(pty);
     ASSERT_TRUE(console);
-    pty.type("\x1a" "a" "\x1b[122;5u" "\x1b[27;5;122~" "b");
+    pty.type(
+        "\x1a"
+        "a"
+        "\x1b[122;5u"
+        "\x1b[27;5;122~"
+        "b");
     EXPECT_EQ(console->read_key(), 'a');
     EXPECT_EQ(console->read_key(), 'b');
     pty.type("\x1a");
@@ -750,8 +756,7 @@ TEST(TerminalConsole, AtTheNoticeEscAndCtrlCEndTheProgram) {
     EXPECT_EQ(code, 0) << c.what;
     ASSERT_TRUE(pty.wait_output_end(release_bytes())) << c.what;
     // Nothing drawn under the notice, and the terminal given back.
-    EXPECT_EQ(pty.output(), start_bytes() + std::string(kResizeRequest) + notice + "\a" + release_bytes())
-        << c.what;
+    EXPECT_EQ(pty.output(), start_bytes() + std::string(kResizeRequest) + notice + "\a" + release_bytes()) << c.what;
     EXPECT_TRUE(same_settings(pty.settings(), before)) << c.what;
   }
 }
@@ -789,7 +794,7 @@ TEST(TerminalConsole, AResizeDrawsEverythingAgain) {
 // ignored (terminal_signals.h): inherited, it would keep the child from
 // ending by the signal under test.
 void child_signals_as_at_a_plain_start() {
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   for (int s = 1; s < NSIG; ++s) {

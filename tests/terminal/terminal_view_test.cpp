@@ -46,7 +46,7 @@ TEST(TerminalView, RoomIsEightyColumnsAndTwentyFourRows) {
     int rows, columns;
     bool room;
   };
-  const Case cases[] = {{25, 80, true}, {24, 80, true}, {30, 100, true}, {23, 80, false},
+  const Case cases[] = {{25, 80, true},  {24, 80, true},  {30, 100, true}, {23, 80, false},
                         {25, 79, false}, {24, 79, false}, {0, 0, false}};
   for (const Case& c : cases) EXPECT_EQ(room_for_view(c.rows, c.columns), c.room) << c.rows << " x " << c.columns;
   EXPECT_EQ(view_rows_for(24), 24);
@@ -100,8 +100,8 @@ TEST(TerminalView, TheViewIsRowsOneToTwentyFourUnlessTheBottomRowIsNeeded) {
     int cursor_row, terminal_rows, first;
   };
   const Case cases[] = {
-      {menu_frame(), 0, 24, 1}, {menu_frame(), 25, 24, 2}, {opening, 0, 24, 2}, {opening, 3, 24, 2},
-      {menu_frame(), 25, 25, 1}, {opening, 0, 25, 1}, {opening, 25, 30, 1},
+      {menu_frame(), 0, 24, 1},  {menu_frame(), 25, 24, 2}, {opening, 0, 24, 2},  {opening, 3, 24, 2},
+      {menu_frame(), 25, 25, 1}, {opening, 0, 25, 1},       {opening, 25, 30, 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(view_first_row(c.frame, c.cursor_row, c.terminal_rows), c.first)
@@ -120,7 +120,8 @@ TEST(TerminalView, TheViewIsRowsOneToTwentyFourUnlessTheBottomRowIsNeeded) {
         return ::testing::AssertionFailure() << "terminal cell " << t << "," << c << " (display row " << first + t - 1
                                              << "): got " << vt.at(t, c) << ", want " << want;
     }
-  if (vt.cursor_visible() != cursor.visible) return ::testing::AssertionFailure() << "cursor visible " << vt.cursor_visible();
+  if (vt.cursor_visible() != cursor.visible)
+    return ::testing::AssertionFailure() << "cursor visible " << vt.cursor_visible();
   if (cursor.visible && (vt.row() != cursor.row - first + 1 || vt.column() != cursor.column))
     return ::testing::AssertionFailure() << "cursor at " << vt.row() << "," << vt.column();
   if (vt.edge_writes() != 0) return ::testing::AssertionFailure() << vt.edge_writes() << " glyphs past the edge";
@@ -226,18 +227,18 @@ TEST(TerminalView, RandomDisplaysAndMovesAreAlwaysShownExactly) {
     switch (rng() % 3) {
       case 0:  // a few cells anywhere, row 25 included
         for (int k = 0; k < 5; ++k)
-          next.at(static_cast<int>(rng() % kDisplayRows) + 1, static_cast<int>(rng() % kDisplayColumns) + 1) =
-              Cell{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+          next.at(static_cast<int>(rng() % kDisplayRows) + 1, static_cast<int>(rng() % kDisplayColumns) + 1) = Cell{
+              static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
         break;
       case 1: {  // a band of rows moved by one, as a list scrolls
         const int top = static_cast<int>(rng() % 10) + 2, bottom = top + static_cast<int>(rng() % 12) + 2;
         for (int r = top; r < bottom; ++r)
           for (int c = 1; c <= kDisplayColumns; ++c) next.at(r, c) = f.at(r + 1, c);
-        for (int c = 1; c <= kDisplayColumns; ++c) next.at(bottom, c) = Cell{static_cast<std::uint8_t>('A' + step % 26), 0x70};
+        for (int c = 1; c <= kDisplayColumns; ++c)
+          next.at(bottom, c) = Cell{static_cast<std::uint8_t>('A' + step % 26), 0x70};
         break;
       }
-      default:
-        break;  // the same display: only the view or the cursor changes
+      default: break;  // the same display: only the view or the cursor changes
     }
     // The view moves at about every third step (the writer follows whatever
     // the rules decide).

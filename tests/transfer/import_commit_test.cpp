@@ -42,9 +42,9 @@ struct ImportRun {
   std::string err;
   bool injected = false;
   long calls = 0;
-  bool reported = false;            // a stop showed its report
-  bool pending_at_report = false;   // the journal held a change when it did
-  bool pending_after = false;       // the journal holds a change after the import
+  bool reported = false;           // a stop showed its report
+  bool pending_at_report = false;  // the journal held a change when it did
+  bool pending_after = false;      // the journal holds a change after the import
 };
 
 // The card file of the import being run, for the report's look at its journal.
@@ -109,8 +109,9 @@ class ImportCommit : public ::testing::Test {
   void SetUp() override {
     gs::testing::make_card_file(fixture, 3);
     bytes = gs::testing::read_file(fixture);
-    gs::testing::write_file(csv, "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n"
-                                 "Golf,One,,,1990,,1.00\nGolf,Two,,,1991,,2.00\n");
+    gs::testing::write_file(csv,
+                            "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n"
+                            "Golf,One,,,1990,,1.00\nGolf,Two,,,1991,,2.00\n");
     base::set_error_log_path(dir.file("CARD.ERR"));
     fresh_copy();
     const ImportRun clean = import_with_fault(path, csv, 0);

@@ -72,11 +72,13 @@ struct Expected {
 // The groups of `field` over `cards`: text folded, numbers as numbers; a
 // blank text or a zero is no group (std::nullopt).
 std::optional<std::variant<std::int64_t, std::string>> group_of(const TestCard& c, const Field& field) {
-  if (&field == &kCarYear) return c.year == 0 ? std::nullopt : std::optional<std::variant<std::int64_t, std::string>>(c.year);
-  if (&field == &kCarValue) return c.value == 0 ? std::nullopt : std::optional<std::variant<std::int64_t, std::string>>(c.value);
-  const std::string& text = &field == &kCarSport ? c.sport
-                            : &field == &kCarName ? c.name
-                            : &field == &kCarTeam ? c.team
+  if (&field == &kCarYear)
+    return c.year == 0 ? std::nullopt : std::optional<std::variant<std::int64_t, std::string>>(c.year);
+  if (&field == &kCarValue)
+    return c.value == 0 ? std::nullopt : std::optional<std::variant<std::int64_t, std::string>>(c.value);
+  const std::string& text = &field == &kCarSport      ? c.sport
+                            : &field == &kCarName     ? c.name
+                            : &field == &kCarTeam     ? c.team
                             : &field == &kCarPosition ? c.position
                                                       : c.brand;
   const std::string key = folded(text);
@@ -87,9 +89,9 @@ std::optional<std::variant<std::int64_t, std::string>> group_of(const TestCard& 
 std::string header_of(const TestCard& c, const Field& field) {
   if (&field == &kCarYear) return std::to_string(c.year);
   if (&field == &kCarValue) return hundredths(c.value);
-  return trimmed(&field == &kCarSport ? c.sport
-                 : &field == &kCarName ? c.name
-                 : &field == &kCarTeam ? c.team
+  return trimmed(&field == &kCarSport      ? c.sport
+                 : &field == &kCarName     ? c.name
+                 : &field == &kCarTeam     ? c.team
                  : &field == &kCarPosition ? c.position
                                            : c.brand);
 }
@@ -197,7 +199,8 @@ TEST(Totals, TheTableAndTheCsvByteForByte) {
        "Ruth, Babe      1   999.99\n"
        "Zero            1     0.00\n"
        "TOTAL           5  1998.78\n",
-       "NAME,CARDS,VALUE\r\naaron,1,999.99\r\nAmy,1,-1.25\r\nBlank,1,0.05\r\n\"Ruth, Babe\",1,999.99\r\nZero,1,0.00\r\n"},
+       "NAME,CARDS,VALUE\r\naaron,1,999.99\r\nAmy,1,-1.25\r\nBlank,1,0.05\r\n\"Ruth, "
+       "Babe\",1,999.99\r\nZero,1,0.00\r\n"},
       {&kCarByYear,
        "YEAR    CARDS    VALUE\n"
        "  1933      3  1999.98\n"
@@ -224,8 +227,11 @@ TEST(Totals, TheTableAndTheCsvByteForByte) {
 
 TEST(Totals, AmountsHaveEveryDigitTheSumNeeds) {
   const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "0.00"},          {5, "0.05"},       {-5, "-0.05"},
-      {100000, "1000.00"},  {-123456, "-1234.56"},
+      {0, "0.00"},
+      {5, "0.05"},
+      {-5, "-0.05"},
+      {100000, "1000.00"},
+      {-123456, "-1234.56"},
       {99999LL * 1000000, "999990000.00"},
       {INT64_MIN, "-92233720368547758.08"},
   };

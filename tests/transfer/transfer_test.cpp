@@ -8,13 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "transfer/totals.h"
-#include "transfer/transfer.h"
 #include "data/card_file.h"
 #include "storage/error_codes.h"
 #include "storage/sqlite_driver.h"
@@ -23,6 +21,8 @@
 #include "support/program_end.h"
 #include "support/temp_dir.h"
 #include "support/test_card.h"
+#include "transfer/totals.h"
+#include "transfer/transfer.h"
 
 namespace gs::transfer {
 namespace {
@@ -185,7 +185,7 @@ TEST(Transfer, ExportByAFieldFollowsItsKeyThenTheCardsItLeavesOut) {
 // texts and zero numbers, negative years and values, the widest name; then
 // every seventh card deleted, for gaps in the record numbers.
 void add_many(Collection& c, int count) {
-  const std::vector<const char*> texts = {"amy", "Amy", "AMY", "", "  lead", "Zed", "b", "Abcdefghijklmnopqrst",
+  const std::vector<const char*> texts = {"amy",       "Amy", "AMY", "", "  lead", "Zed", "b", "Abcdefghijklmnopqrst",
                                           "M\x81ller", "a,b"};
   const std::vector<std::int64_t> numbers = {0, -5, 1, 99999, -99999, 1933, 0, -125};
   std::uint32_t seed = 12345;
@@ -196,9 +196,12 @@ void add_many(Collection& c, int count) {
   c.file.begin_batch();
   for (int i = 0; i < count; ++i) {
     // Drawn in record order: a braced list is evaluated left to right.
-    const TestCard card{.sport = texts[pick(texts.size())], .name = texts[pick(texts.size())],
-                        .team = texts[pick(texts.size())], .position = texts[pick(4)],
-                        .year = numbers[pick(numbers.size())], .brand = texts[pick(texts.size())],
+    const TestCard card{.sport = texts[pick(texts.size())],
+                        .name = texts[pick(texts.size())],
+                        .team = texts[pick(texts.size())],
+                        .position = texts[pick(4)],
+                        .year = numbers[pick(numbers.size())],
+                        .brand = texts[pick(texts.size())],
                         .value = numbers[pick(numbers.size())]};
     c.add(card.record());
   }
@@ -259,7 +262,7 @@ struct SortPlace {
   const char* what;
   std::size_t run_cards;
   std::function<std::string(const TempDir&)> make;  // makes the place, returns its path
-  rlim_t file_limit;                                 // 0: none
+  rlim_t file_limit;                                // 0: none
   int code;
   const char* reason;  // strerror's text in the message; "" when none
 };
@@ -367,11 +370,12 @@ TEST(Transfer, ASpreadsheetFileIsReadAsItIs) {
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out, "3 cards added\n");
   EXPECT_EQ(o.err, "grandstand: sheet.csv: column 4 \"Notes\" is not a card field; it is ignored\n");
-  EXPECT_EQ(c.cards(),
-            (std::vector<CardRecord>{
-                TestCard{.sport = "Baseball", .name = "Ruth, Babe", .team = "Yankees", .year = 1933, .value = 1250}.record(),
-                TestCard{.sport = "baseball", .name = "Gehrig", .year = 1987, .value = 300}.record(),
-                TestCard{.sport = "Golf", .year = -12, .value = -50}.record()}));
+  EXPECT_EQ(
+      c.cards(),
+      (std::vector<CardRecord>{
+          TestCard{.sport = "Baseball", .name = "Ruth, Babe", .team = "Yankees", .year = 1933, .value = 1250}.record(),
+          TestCard{.sport = "baseball", .name = "Gehrig", .year = 1987, .value = 300}.record(),
+          TestCard{.sport = "Golf", .year = -12, .value = -50}.record()}));
 }
 
 // The numbers a row may hold: a sign only right before the digits, a point
@@ -402,9 +406,10 @@ TEST(Transfer, FormulaLikeTextIsExportedAsTextAndComesBackExactly) {
     std::string cell;  // NAME as the row writes it
   };
   const Case cases[] = {
-      {"=1+1", "'=1+1"},     {"+SUM(A1)", "'+SUM(A1)"}, {"-Smith", "'-Smith"}, {"@home", "'@home"},
-      {"'=kept", "''=kept"}, {"''+two", "'''+two"},     {"'plain", "'plain"},  {"Ruth", "Ruth"},
-      {"a=b", "a=b"},        {"'", "'"},
+      {"=1+1", "'=1+1"},    {"+SUM(A1)", "'+SUM(A1)"}, {"-Smith", "'-Smith"},
+      {"@home", "'@home"},  {"'=kept", "''=kept"},     {"''+two", "'''+two"},
+      {"'plain", "'plain"}, {"Ruth", "Ruth"},          {"a=b", "a=b"},
+      {"'", "'"},
   };
   Collection c;
   std::string expected = std::string(kCsvHeader) + "\r\n";
@@ -444,42 +449,58 @@ const std::string kLongText = [] {
 
 std::vector<BadInput> bad_inputs() {
   std::vector<BadInput> cases = {
-      {"too many decimals", H + "Golf,A,,,,,1.255\n", P + "line 2, column 7 (VALUE): \"1.255\" has more than 2 decimals\n" + kOne},
-      {"year too large", H + "Golf,A,,,123456,,\n", P + "line 2, column 5 (YEAR): \"123456\" does not fit (-99999 to 99999)\n" + kOne},
-      {"value too large", H + "Golf,A,,,,,-1000\n", P + "line 2, column 7 (VALUE): \"-1000\" does not fit (-999.99 to 999.99)\n" + kOne},
-      {"year with a fraction", H + "Golf,A,,,1987.5,,\n", P + "line 2, column 5 (YEAR): \"1987.5\" is not a whole number\n" + kOne},
+      {"too many decimals", H + "Golf,A,,,,,1.255\n",
+       P + "line 2, column 7 (VALUE): \"1.255\" has more than 2 decimals\n" + kOne},
+      {"year too large", H + "Golf,A,,,123456,,\n",
+       P + "line 2, column 5 (YEAR): \"123456\" does not fit (-99999 to 99999)\n" + kOne},
+      {"value too large", H + "Golf,A,,,,,-1000\n",
+       P + "line 2, column 7 (VALUE): \"-1000\" does not fit (-999.99 to 999.99)\n" + kOne},
+      {"year with a fraction", H + "Golf,A,,,1987.5,,\n",
+       P + "line 2, column 5 (YEAR): \"1987.5\" is not a whole number\n" + kOne},
       {"not a number", H + "Golf,A,,,19x7,,\n", P + "line 2, column 5 (YEAR): \"19x7\" is not a number\n" + kOne},
       {"a sign alone", H + "Golf,A,,,,,-\n", P + "line 2, column 7 (VALUE): \"-\" is not a number\n" + kOne},
-      {"a minus after the digits", H + "Golf,A,,,,,5-\n", P + "line 2, column 7 (VALUE): \"5-\" is not a number\n" + kOne},
+      {"a minus after the digits", H + "Golf,A,,,,,5-\n",
+       P + "line 2, column 7 (VALUE): \"5-\" is not a number\n" + kOne},
       {"a minus inside", H + "Golf,A,,,1-2,,\n", P + "line 2, column 5 (YEAR): \"1-2\" is not a number\n" + kOne},
-      {"a blank after the sign", H + "Golf,A,,,,,- 5\n", P + "line 2, column 7 (VALUE): \"- 5\" is not a number\n" + kOne},
+      {"a blank after the sign", H + "Golf,A,,,,,- 5\n",
+       P + "line 2, column 7 (VALUE): \"- 5\" is not a number\n" + kOne},
       {"two signs", H + "Golf,A,,,+-5,,\n", P + "line 2, column 5 (YEAR): \"+-5\" is not a number\n" + kOne},
       {"two points", H + "Golf,A,,,,,1.2.3\n", P + "line 2, column 7 (VALUE): \"1.2.3\" is not a number\n" + kOne},
       {"a number beyond 64 bits", H + "Golf,A,,,123456789012345678901234567890,,\n",
        P + "line 2, column 5 (YEAR): \"123456789012345678901234567890\" does not fit (-99999 to 99999)\n" + kOne},
       {"a value beyond 64 bits, with decimals", H + "Golf,A,,,,,-99999999999999999999.5\n",
        P + "line 2, column 7 (VALUE): \"-99999999999999999999.5\" does not fit (-999.99 to 999.99)\n" + kOne},
-      {"text too long", H + "Golf,Abcdefghijklmnopqrstu,,,,,\n", P + "line 2, column 2 (NAME): 21 characters, NAME holds 20\n" + kOne},
-      {"not in code page 437", H + "Golf,A,,,,\xE2\x82\xAC,\n", P + "line 2, column 6 (BRAND): U+20AC is not in code page 437\n" + kOne},
-      {"control character", H + "\"Go\tlf\",A,,,,,\n", P + "line 2, column 1 (SPORT): control character U+0009\n" + kOne},
+      {"text too long", H + "Golf,Abcdefghijklmnopqrstu,,,,,\n",
+       P + "line 2, column 2 (NAME): 21 characters, NAME holds 20\n" + kOne},
+      {"not in code page 437", H + "Golf,A,,,,\xE2\x82\xAC,\n",
+       P + "line 2, column 6 (BRAND): U+20AC is not in code page 437\n" + kOne},
+      {"control character", H + "\"Go\tlf\",A,,,,,\n",
+       P + "line 2, column 1 (SPORT): control character U+0009\n" + kOne},
       {"not UTF-8", H + "Golf,\xC3(,,,,,\n", P + "line 2, column 2 (NAME): not valid UTF-8\n" + kOne},
       {"too few fields", H + "Golf,A\n", P + "line 2: 2 fields, the first row has 7\n" + kOne},
       {"too many fields", H + "Golf,A,,,,,,x\n", P + "line 2: 8 fields, the first row has 7\n" + kOne},
-      {"a quote inside", H + "Go\"lf,A,,,,,\n", P + "line 2, column 1 (SPORT): a quote inside an unquoted field\n" + kOne},
-      {"text after the quote", H + "Golf,\"A\"x,,,,,\n", P + "line 2, column 2 (NAME): text after the closing quote\n" + kOne},
-      {"quote not closed", H + "Golf,A,,,,,\n\"Golf,B,,,,,\n", P + "line 3, column 1 (SPORT): a quoted field is not closed\n" + kOne},
+      {"a quote inside", H + "Go\"lf,A,,,,,\n",
+       P + "line 2, column 1 (SPORT): a quote inside an unquoted field\n" + kOne},
+      {"text after the quote", H + "Golf,\"A\"x,,,,,\n",
+       P + "line 2, column 2 (NAME): text after the closing quote\n" + kOne},
+      {"quote not closed", H + "Golf,A,,,,,\n\"Golf,B,,,,,\n",
+       P + "line 3, column 1 (SPORT): a quoted field is not closed\n" + kOne},
       {"good rows are not added either", H + "Golf,A,,,,,\nGolf,B,,,,,1.001\nGolf,C,,,,,\n",
        P + "line 3, column 7 (VALUE): \"1.001\" has more than 2 decimals\n" + kOne},
-      {"every bad row, lines counted across quoted line ends", H + "Golf,\"two\nlines\",,,,,\nGolf,A,,,,,\nGolf,A,,,x,,9999\n",
-       P + "line 2, column 2 (NAME): control character U+000A\n" + P + "line 5, column 5 (YEAR): \"x\" is not a number\n" + P +
+      {"every bad row, lines counted across quoted line ends",
+       H + "Golf,\"two\nlines\",,,,,\nGolf,A,,,,,\nGolf,A,,,x,,9999\n",
+       P + "line 2, column 2 (NAME): control character U+000A\n" + P +
+           "line 5, column 5 (YEAR): \"x\" is not a number\n" + P +
            "line 5, column 7 (VALUE): \"9999\" does not fit (-999.99 to 999.99)\n" +
            "grandstand: cards.csv: 2 bad rows; no card added\n"},
-      {"a field named twice", "SPORT,Name,sport\nGolf,A,B\n", P + "line 1, column 3 (SPORT): the field is named twice\n"},
+      {"a field named twice", "SPORT,Name,sport\nGolf,A,B\n",
+       P + "line 1, column 3 (SPORT): the field is named twice\n"},
       {"text far too long", H + "Golf," + std::string(5000, 'x') + ",,,,,\n",
        P + "line 2, column 2 (NAME): 5000 characters, NAME holds 20\n" + kOne},
       {"text far too long, in characters of two bytes", H + "Golf," + kLongText + ",,,,,\n",
        P + "line 2, column 2 (NAME): 3000 characters, NAME holds 20\n" + kOne},
-      {"no field named, every column ignored", "a,b\nGolf,A\n",
+      {"no field named, every column ignored",
+       "a,b\nGolf,A\n",
        "grandstand: cards.csv: column 1 \"a\" is not a card field; it is ignored\n"
        "grandstand: cards.csv: column 2 \"b\" is not a card field; it is ignored\n" +
            P + "line 1: the first row names none of the fields SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n",
@@ -490,7 +511,8 @@ std::vector<BadInput> bad_inputs() {
            "line 1: the first row names none of the fields SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n" + kUnknown},
       {"a header typo", "SPORTS,NAME,TEAM\nGolf,A,B\n",
        P + "line 1, column 1: \"SPORTS\" is not a card field; the nearest is SPORT\n" + kUnknown},
-      {"a column without a name, and one ignored by name", "Sport,Notes,,Name\nGolf,x,,A\n",
+      {"a column without a name, and one ignored by name",
+       "Sport,Notes,,Name\nGolf,x,,A\n",
        "grandstand: cards.csv: column 2 \"Notes\" is not a card field; it is ignored\n" + P +
            "line 1, column 3: the column has no name\n" + kUnknown,
        {.names = {"notes"}, .all_unknown = false}},
@@ -529,9 +551,9 @@ TEST(Transfer, EveryBadInputIsNamedAndLeavesTheCollectionUnchanged) {
 
 TEST(Transfer, AnUnknownColumnIsTakenForTheFieldItMostResembles) {
   const std::pair<const char*, const Field*> cases[] = {
-      {"SPORTS", &kCarSport},  {"sprot", &kCarSport}, {"Nmae", &kCarName},       {"NAMES", &kCarName},
-      {"teams", &kCarTeam},    {"POS", &kCarPosition}, {"Positon", &kCarPosition}, {"YR", &kCarYear},
-      {"Years", &kCarYear},    {"brnd", &kCarBrand},  {"VALEU", &kCarValue},     {"Value$", &kCarValue},
+      {"SPORTS", &kCarSport}, {"sprot", &kCarSport},  {"Nmae", &kCarName},        {"NAMES", &kCarName},
+      {"teams", &kCarTeam},   {"POS", &kCarPosition}, {"Positon", &kCarPosition}, {"YR", &kCarYear},
+      {"Years", &kCarYear},   {"brnd", &kCarBrand},   {"VALEU", &kCarValue},      {"Value$", &kCarValue},
       {"a", &kCarName},  // three letters from NAME, TEAM or YEAR: the first of them
       {"", nullptr},
   };
@@ -599,7 +621,8 @@ TEST(Transfer, AnExportThatMissesACardFailsAndSaysWhich) {
       const std::string name = std::string(c.what) + (by ? " by name" : "");
       EXPECT_EQ(code, 1) << name;
       EXPECT_NE(message.find("the file holds 58 cards, 57 could be read; " + std::string(c.told)), std::string::npos)
-          << name << "\n" << message;
+          << name << "\n"
+          << message;
       EXPECT_EQ(gs::testing::read_file(out), "the old export\n") << name;
       EXPECT_EQ(entries(dir.path()).size(), 2u) << name << ": nothing is left beside the old export";
     }
