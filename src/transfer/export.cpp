@@ -64,8 +64,10 @@ class RowWriter final : public CardSink {
   std::int64_t cards_ = 0;
 };
 
+// Closes a stream the export abandons; a finished export closes its stream
+// itself and checks that close, so a failure here changes nothing.
 struct CloseStream {
-  void operator()(std::FILE* stream) const { std::fclose(stream); }
+  void operator()(std::FILE* stream) const { (void)std::fclose(stream); }
 };
 
 // Where an export to `path` writes: a regular file (or a name not there
