@@ -321,6 +321,55 @@ bool settle_directory(std::FILE* err) {
 
 const CommandTable kTable{kOptions, kSubcommands, settle_directory};
 
+// The parts of a usage text that a line holds whole: the text is broken at
+// its spaces, but never inside brackets ("[--by FIELD]") nor between an
+// option and the argument it is followed by ("--ignore-column NAME").
+std::vector<std::string> unbroken_parts(std::string_view text) {
+  std::vector<std::string> parts;
+  std::string part;
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '[') ++depth;
+    if (c == ']') --depth;
+    if (c != ' ') {
+      part += c;
+      continue;
+    }
+    const std::size_t space = part.find_last_of(' ');
+    const std::size_t dash = part.find_first_not_of('[', space == std::string::npos ? 0 : space + 1);
+    const bool option_before = dash < part.size() && part[dash] == '-';
+    const bool argument_after = i + 1 < text.size() && text[i + 1] >= 'A' && text[i + 1] <= 'Z';
+    if (depth > 0 || (option_before && argument_after)) {
+      part += c;
+    } else if (!part.empty()) {
+      parts.push_back(part);
+      part.clear();
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// Writes `text` after `first` (and a space, unless `first` is blank), in
+// lines of at most kUsageWidth columns, each line after the first begun
+// with `indent` spaces.  A part longer than a line has a line of its own.
+void print_wrapped(std::FILE* to, const std::string& first, std::size_t indent, std::string_view text) {
+  std::string line = first;
+  bool line_begun = first.find_first_not_of(' ') != std::string::npos;  // something is on the line
+  for (const std::string& part : unbroken_parts(text)) {
+    if (line_begun && line.size() + 1 + part.size() > kUsageWidth) {
+      std::fprintf(to, "%s\n", line.c_str());
+      line.assign(indent, ' ');
+      line_begun = false;
+    }
+    if (line_begun) line += ' ';
+    line += part;
+    line_begun = true;
+  }
+  std::fprintf(to, "%s\n", line.c_str());
+}
+
 // A fatal error in a subcommand: no screen to show it on, so standard error.
 void report_to_stderr(const base::FatalReport& report) {
   (void)std::fflush(stdout);  // what was written before the report comes before it
@@ -334,15 +383,23 @@ const CommandTable& command_table() { return kTable; }
 const std::optional<std::string>& printer_option() { return g_printer_option; }
 
 void print_usage(const CommandTable& table, std::FILE* to) {
+  // A command or an option stands 7 columns in, its arguments after it (and
+  // lined up under the first of them when they take more than a line), and
+  // its summary 11 columns in below it.
+  const std::string summary_indent(11, ' ');
   std::fprintf(to, "usage: grandstand%s            run the catalogue on the screen\n",
                table.options.empty() ? "" : " [OPTION...]");
-  for (const Subcommand& s : table.subcommands)
-    std::fprintf(to, "       grandstand %s%s%s\n           %s\n", s.name, *s.arguments ? " " : "", s.arguments,
-                 s.summary);
+  for (const Subcommand& s : table.subcommands) {
+    const std::string command = "       grandstand " + std::string(s.name);
+    print_wrapped(to, command, command.size() + 1, s.arguments);
+    print_wrapped(to, summary_indent, summary_indent.size(), s.summary);
+  }
   if (!table.options.empty()) std::fprintf(to, "options:\n");
-  for (const Option& o : table.options)
-    std::fprintf(to, "       %s%s%s\n           %s\n", o.name, o.argument ? " " : "", o.argument ? o.argument : "",
-                 o.summary);
+  for (const Option& o : table.options) {
+    const std::string option = "       " + std::string(o.name);
+    print_wrapped(to, option, option.size() + 1, o.argument ? o.argument : "");
+    print_wrapped(to, summary_indent, summary_indent.size(), o.summary);
+  }
 }
 
 std::optional<int> dispatch(const CommandTable& table, int argc, const char* const* argv, std::FILE* out,

@@ -8,6 +8,7 @@
 // what is wrong, where the subcommand tells it) and gives exit code 2.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -22,7 +23,7 @@ inline constexpr int kUsageError = 2;
 struct Option {
   const char* name;      // "--printer"
   const char* argument;  // "DEST"; nullptr when it takes none
-  const char* summary;   // one line for the usage
+  const char* summary;   // a sentence for the usage
   // Applies the option; false when the argument is not acceptable (a usage error).
   bool (*apply)(const std::string& argument);
 };
@@ -31,7 +32,7 @@ struct Option {
 struct Subcommand {
   const char* name;       // "import"
   const char* arguments;  // "FILE.csv", shown in the usage
-  const char* summary;    // one line for the usage
+  const char* summary;    // a sentence for the usage
   // Runs with the arguments after the name; returns the exit code, and
   // kUsageError when the arguments are wrong, having written on `err` at most
   // one line that says what is wrong (the usage follows it).
@@ -51,8 +52,12 @@ struct CommandTable {
 // Gives the program's options and subcommands.
 const CommandTable& command_table();
 
-// Writes the usage: one line for each subcommand and each option.
+// Writes the usage: each subcommand and each option with its arguments, and
+// below it a summary, each in lines of at most kUsageWidth columns.
 void print_usage(const CommandTable& table, std::FILE* to);
+
+// The usage fits a terminal of this many columns.
+inline constexpr std::size_t kUsageWidth = 80;
 
 // Reads the arguments (argv[1] on) against the table: the options, each
 // applied in turn, then the table's settle, then at most one subcommand,

@@ -82,6 +82,36 @@ TEST(CommandLine, OptionsThenOneSubcommandAndUsageForAnythingElse) {
   }
 }
 
+TEST(CommandLine, TheUsageIsBrokenIntoLinesOf80ColumnsBetweenWholeParts) {
+  static constexpr std::array<Subcommand, 2> kLong{{
+      {"paint", "[--colour NAME] [--brush SIZE] WALL... [--over-and-over-again]",
+       "paint each WALL in the colour --colour NAME names, with a brush of SIZE, over the paint that is there "
+       "already, once; --over-and-over-again paints on until Ctrl-C",
+       run_echo},
+      {"--help", "", "show this text", run_echo},
+  }};
+  const CommandTable table{kTestOptions, kLong};
+  char* out = nullptr;
+  std::size_t size = 0;
+  std::FILE* out_stream = open_memstream(&out, &size);
+  print_usage(table, out_stream);
+  std::fclose(out_stream);
+  const std::string text(out, size);
+  std::free(out);
+  EXPECT_EQ(text,
+            "usage: grandstand [OPTION...]            run the catalogue on the screen\n"
+            "       grandstand paint [--colour NAME] [--brush SIZE] WALL...\n"
+            "                        [--over-and-over-again]\n"
+            "           paint each WALL in the colour --colour NAME names, with a brush of\n"
+            "           SIZE, over the paint that is there already, once;\n"
+            "           --over-and-over-again paints on until Ctrl-C\n"
+            "       grandstand --help\n"
+            "           show this text\n"
+            "options:\n"
+            "       --colour NAME\n"
+            "           a colour\n");
+}
+
 TEST(CommandLine, TheTablesSettleRunsAfterTheOptionsAndCanRefuseThem) {
   static bool refuse = false;
   const CommandTable table{kTestOptions, kTestSubcommands, [](std::FILE* err) {
@@ -184,9 +214,17 @@ TEST(Program, WrongArgumentsAreNamedBeforeTheUsageAndExitCode2) {
   EXPECT_NE(help.out.find("grandstand export [FILE.csv] [--by FIELD]"), std::string::npos);
   EXPECT_NE(help.out.find("grandstand totals [--by FIELD] [--csv]"), std::string::npos);
   EXPECT_NE(help.out.find("-C DIR"), std::string::npos);
-  EXPECT_NE(help.out.find("grandstand import FILE.csv [--ignore-column NAME]... [--ignore-unknown-columns]"),
+  EXPECT_NE(help.out.find("grandstand import FILE.csv [--ignore-column NAME]...\n"
+                          "                         [--ignore-unknown-columns]\n"),
             std::string::npos);
   ASSERT_EQ(help.out.rfind("usage: grandstand", 0), 0u);
+  std::size_t lines = 0;
+  for (std::size_t from = 0, end = 0; from < help.out.size(); from = end + 1, ++lines) {
+    end = help.out.find('\n', from);
+    ASSERT_NE(end, std::string::npos) << "the usage ends its last line";
+    EXPECT_LE(end - from, 80u) << help.out.substr(from, end - from);
+  }
+  EXPECT_GE(lines, 20u);
   const std::string fields = "one of SPORT, NAME, TEAM, POSITION, YEAR, BRAND, VALUE";
   struct Wrong {
     std::vector<std::string> args;
