@@ -19,6 +19,7 @@
 #include "base/escaped_names.h"
 #include "base/file_descriptor.h"
 #include "base/file_names.h"
+#include "base/nearest_word.h"
 #include "base/program_end.h"
 #include "data/card_globals.h"
 #include "transfer/transfer.h"
@@ -55,23 +56,39 @@ std::FILE* open_regular_file(const std::string& path, std::string& kind) {
   return in;
 }
 
-int run_help(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*) {
-  if (!arguments.empty()) return kUsageError;
+// Says on `err` what is wrong with a subcommand's arguments, one line that
+// the line pointing to --help follows; returns kUsageError.
+int wrong_arguments(std::FILE* err, const char* subcommand, const std::string& what) {
+  std::fprintf(err, "grandstand %s: %s\n", subcommand, what.c_str());
+  return kUsageError;
+}
+
+// `"word"` as a message quotes a word the user typed.
+std::string quoted(std::string_view word) { return "\"" + escaped_name(word) + "\""; }
+
+// Says that `given` is none of a subcommand's options: the nearest of them
+// when it is near, else what the subcommand takes (`takes`); returns
+// kUsageError.
+int no_such_option(std::FILE* err, const char* subcommand, const std::string& given,
+                   const std::vector<std::string>& options, const std::string& takes) {
+  const std::optional<std::string> nearest = base::nearest_word(given, options);
+  return wrong_arguments(err, subcommand,
+                         escaped_name(given) + ": no such option; " +
+                             (nearest ? "did you mean " + quoted(*nearest) + "?" : takes));
+}
+
+int run_help(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+  if (!arguments.empty())
+    return wrong_arguments(err, "--help", escaped_name(arguments.front()) + ": --help takes no argument");
   print_usage(command_table(), out);
   return 0;
 }
 
-int run_version(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*) {
-  if (!arguments.empty()) return kUsageError;
+int run_version(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+  if (!arguments.empty())
+    return wrong_arguments(err, "--version", escaped_name(arguments.front()) + ": --version takes no argument");
   std::fprintf(out, "grandstand (GRANDSTAND FILER) %s\n", GS_VERSION);
   return 0;
-}
-
-// Says on `err` what is wrong with a subcommand's arguments, one line that
-// the usage follows; returns kUsageError.
-int wrong_arguments(std::FILE* err, const char* subcommand, const std::string& what) {
-  std::fprintf(err, "grandstand %s: %s\n", subcommand, what.c_str());
-  return kUsageError;
 }
 
 // "one of SPORT, NAME, TEAM, POSITION, YEAR, BRAND, VALUE": the fields an
@@ -124,10 +141,8 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
     } else if (a == "--ignore-unknown-columns") {
       ignored.all_unknown = true;
     } else if (looks_like_option(a)) {
-      return wrong_arguments(err, "import",
-                             escaped_name(a) +
-                                 ": no such option; import takes --ignore-column NAME and "
-                                 "--ignore-unknown-columns");
+      return no_such_option(err, "import", a, {"--ignore-column", "--ignore-unknown-columns"},
+                            "import takes --ignore-column NAME and --ignore-unknown-columns");
     } else if (!path.empty()) {
       return wrong_arguments(
           err, "import", "two files named, " + escaped_name(path) + " and " + escaped_name(a) + "; import reads one");
@@ -181,7 +196,7 @@ int run_export(const std::vector<std::string>& arguments, std::FILE* out, std::F
       by = key_after_by(arguments, i, by, "export", err);
       if (!by) return kUsageError;
     } else if (looks_like_option(a)) {
-      return wrong_arguments(err, "export", escaped_name(a) + ": no such option; export takes --by FIELD");
+      return no_such_option(err, "export", a, {"--by"}, "export takes --by FIELD");
     } else if (!path.empty()) {
       return wrong_arguments(
           err, "export", "two files named, " + escaped_name(path) + " and " + escaped_name(a) + "; export writes one");
@@ -217,7 +232,7 @@ int run_totals(const std::vector<std::string>& arguments, std::FILE* out, std::F
     } else if (a == "--csv") {
       csv = true;
     } else if (looks_like_option(a)) {
-      return wrong_arguments(err, "totals", escaped_name(a) + ": no such option; totals takes --by FIELD and --csv");
+      return no_such_option(err, "totals", a, {"--by", "--csv"}, "totals takes --by FIELD and --csv");
     } else {
       return wrong_arguments(err, "totals", escaped_name(a) + ": totals names no file; it adds up the card file");
     }
@@ -268,12 +283,10 @@ constexpr std::array<Subcommand, 7> kSubcommands{{
 // The value of --printer, when it was given.
 std::optional<std::string> g_printer_option;
 
-bool apply_printer(const std::string& value) {
+bool apply_printer(const std::string& value, std::FILE* err) {
   std::string error;
   if (!printer_destination(value, error)) {
-    // One of the program's own files is named before the usage, which
-    // cannot say what is wrong with a path.
-    if (error.ends_with(kOwnFileRefused)) std::fprintf(stderr, "grandstand: %s\n", error.c_str());
+    std::fprintf(err, "grandstand: %s\n", error.c_str());
     return false;
   }
   g_printer_option = value;
@@ -283,7 +296,7 @@ bool apply_printer(const std::string& value) {
 // The directory given with -C, when it was given.
 std::optional<std::string> g_directory_option;
 
-bool apply_directory(const std::string& value) {
+bool apply_directory(const std::string& value, std::FILE*) {
   g_directory_option = value;
   return true;
 }
@@ -298,7 +311,11 @@ constexpr std::array<Option, 3> kOptions{{
      "other files named stay relative to the current directory",
      apply_directory},
     {"--no-mouse", nullptr, "leave the mouse to the terminal (as GRANDSTAND_MOUSE=0)",
-     [](const std::string&) { return ::setenv("GRANDSTAND_MOUSE", "0", 1) == 0; }},
+     [](const std::string&, std::FILE* err) {
+       if (::setenv("GRANDSTAND_MOUSE", "0", 1) == 0) return true;
+       std::fprintf(err, "grandstand: --no-mouse: no memory left to set GRANDSTAND_MOUSE=0\n");
+       return false;
+     }},
 }};
 
 // Once the options are read: the card file (and its error log) in the
@@ -370,6 +387,18 @@ void print_wrapped(std::FILE* to, const std::string& first, std::size_t indent, 
   std::fprintf(to, "%s\n", line.c_str());
 }
 
+// Writes on `err` that `word` is no command, or no option when it looks
+// like one, with the table's nearest name when one is near.
+void tell_unknown_word(const CommandTable& table, std::string_view word, std::FILE* err) {
+  std::vector<std::string> names;
+  for (const Subcommand& s : table.subcommands) names.emplace_back(s.name);
+  for (const Option& o : table.options) names.emplace_back(o.name);
+  const std::optional<std::string> nearest = base::nearest_word(word, names);
+  const bool option = word.size() > 1 && word[0] == '-';
+  std::fprintf(err, "grandstand: no %s %s%s\n", option ? "option" : "command", quoted(word).c_str(),
+               nearest ? ("; did you mean " + quoted(*nearest) + "?").c_str() : "");
+}
+
 // A fatal error in a subcommand: no screen to show it on, so standard error.
 void report_to_stderr(const base::FatalReport& report) {
   (void)std::fflush(stdout);  // what was written before the report comes before it
@@ -405,7 +434,7 @@ void print_usage(const CommandTable& table, std::FILE* to) {
 std::optional<int> dispatch(const CommandTable& table, int argc, const char* const* argv, std::FILE* out,
                             std::FILE* err) {
   auto usage_error = [&] {
-    print_usage(table, err);
+    std::fprintf(err, "%s\n", kHelpHint);
     return kUsageError;
   };
   int i = 1;
@@ -418,10 +447,13 @@ std::optional<int> dispatch(const CommandTable& table, int argc, const char* con
     if (!option) break;
     std::string argument;
     if (option->argument) {
-      if (i + 1 >= argc) return usage_error();
+      if (i + 1 >= argc) {
+        std::fprintf(err, "grandstand: %s needs a %s\n", option->name, option->argument);
+        return usage_error();
+      }
       argument = argv[i + 1];
     }
-    if (!option->apply(argument)) return usage_error();
+    if (!option->apply(argument, err)) return usage_error();
     i += option->argument ? 2 : 1;
   }
   if (table.settle && !table.settle(err)) return usage_error();
@@ -435,6 +467,7 @@ std::optional<int> dispatch(const CommandTable& table, int argc, const char* con
     if (code == kUsageError) return usage_error();
     return code;
   }
+  tell_unknown_word(table, name, err);
   return usage_error();
 }
 

@@ -4,8 +4,10 @@
 // program when no subcommand is named); a subcommand does one job without
 // the screen and ends the program with its exit code.  Both are tables, so
 // that an option or a subcommand is one more row and one function.
-// A wrong argument prints the usage on standard error (after a line naming
-// what is wrong, where the subcommand tells it) and gives exit code 2.
+// A wrong argument is named on standard error, with the nearest command or
+// option when the word is a near miss of one, and followed by a line that
+// points to --help rather than by the whole usage, so that what is wrong
+// stays on the screen; it gives exit code 2.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +26,9 @@ struct Option {
   const char* name;      // "--printer"
   const char* argument;  // "DEST"; nullptr when it takes none
   const char* summary;   // a sentence for the usage
-  // Applies the option; false when the argument is not acceptable (a usage error).
-  bool (*apply)(const std::string& argument);
+  // Applies the option; false when the argument is not acceptable (a usage
+  // error), having written on `err` at most one line that says why.
+  bool (*apply)(const std::string& argument, std::FILE* err);
 };
 
 // A subcommand is `NAME ARGUMENTS`.
@@ -35,7 +38,8 @@ struct Subcommand {
   const char* summary;    // a sentence for the usage
   // Runs with the arguments after the name; returns the exit code, and
   // kUsageError when the arguments are wrong, having written on `err` at most
-  // one line that says what is wrong (the usage follows it).
+  // one line that says what is wrong (the line that points to --help follows
+  // it).
   int (*run)(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
 };
 
@@ -59,11 +63,18 @@ void print_usage(const CommandTable& table, std::FILE* to);
 // The usage fits a terminal of this many columns.
 inline constexpr std::size_t kUsageWidth = 80;
 
+// This line follows every usage error on `err`.
+inline constexpr const char* kHelpHint = "grandstand: \"grandstand --help\" lists every command and option";
+
 // Reads the arguments (argv[1] on) against the table: the options, each
 // applied in turn, then the table's settle, then at most one subcommand,
-// which is run.  Returns its exit code (kUsageError, with the usage on
-// `err`, for a wrong argument), or nothing when no subcommand is named: the
-// program goes on to the screen.
+// which is run.  Returns its exit code, or nothing when no subcommand is
+// named: the program goes on to the screen.  A wrong argument gives
+// kUsageError, having written on `err` what is wrong and then kHelpHint: an
+// option without its argument ("grandstand: -C needs a DIR"), an option's or
+// the table's refusal, a subcommand's, or a word that is neither an option
+// nor a subcommand, named with the nearest of their names when one is near
+// (`grandstand: no command "total"; did you mean "totals"?`).
 std::optional<int> dispatch(const CommandTable& table, int argc, const char* const* argv, std::FILE* out,
                             std::FILE* err);
 

@@ -27,8 +27,6 @@ std::optional<printer::Destination> printer_destination(const std::optional<std:
 
 // This ends the error for a file destination refused for the place it
 // names: one of the program's own files, or a directory that is not there.
-// Such an error is shown before the usage, which cannot say what is wrong
-// with a path.
 inline constexpr std::string_view kOwnFileRefused = "; no report prints there";
 
 // This text lists the destinations, for --help and error messages.

@@ -22,13 +22,17 @@ using gs::testing::read_file;
 using gs::testing::TempDir;
 using gs::testing::write_file;
 
+// The line that follows every usage error.
+const std::string kHelpLine = "grandstand: \"grandstand --help\" lists every command and option\n";
+
 // ---------------------------------------------------------------- the table
 
 // What the test table's entries were given.
 std::vector<std::string> g_calls;
 
-bool apply_colour(const std::string& argument) {
+bool apply_colour(const std::string& argument, std::FILE* err) {
   g_calls.push_back("colour " + argument);
+  if (argument == "bad") std::fputs("grandstand: bad is no colour\n", err);
   return argument != "bad";
 }
 int run_echo(const std::vector<std::string>& arguments, std::FILE*, std::FILE*) {
@@ -46,19 +50,23 @@ struct Dispatch {
   std::vector<const char*> argv;
   std::optional<int> code;
   std::vector<std::string> calls;
-  bool usage_shown;
+  std::string said;  // before the line that points to --help; "" for no usage error
 };
 
-TEST(CommandLine, OptionsThenOneSubcommandAndUsageForAnythingElse) {
+TEST(CommandLine, OptionsThenOneSubcommandAndAWrongWordNamedWithTheNearest) {
   const std::vector<Dispatch> cases = {
-      {{"echo", "a", "b"}, 7, {"echo a b"}, false},
-      {{"--colour", "red", "echo", "x"}, 7, {"colour red", "echo x"}, false},
-      {{"--colour", "red"}, std::nullopt, {"colour red"}, false},  // on to the screen
-      {{"--colour"}, kUsageError, {}, true},
-      {{"--colour", "bad", "echo", "x"}, kUsageError, {"colour bad"}, true},
-      {{"echo"}, kUsageError, {"echo"}, true},
-      {{"shout", "x"}, kUsageError, {}, true},
-      {{"echo", "--colour", "red"}, 7, {"echo --colour red"}, false},  // after the subcommand: its own
+      {{"echo", "a", "b"}, 7, {"echo a b"}, ""},
+      {{"--colour", "red", "echo", "x"}, 7, {"colour red", "echo x"}, ""},
+      {{"--colour", "red"}, std::nullopt, {"colour red"}, ""},  // on to the screen
+      {{"--colour"}, kUsageError, {}, "grandstand: --colour needs a NAME\n"},
+      {{"--colour", "bad", "echo", "x"}, kUsageError, {"colour bad"}, "grandstand: bad is no colour\n"},
+      {{"echo"}, kUsageError, {"echo"}, ""},  // the subcommand said nothing
+      {{"shout", "x"}, kUsageError, {}, "grandstand: no command \"shout\"\n"},
+      {{"ecko", "x"}, kUsageError, {}, "grandstand: no command \"ecko\"; did you mean \"echo\"?\n"},
+      {{"--color", "red", "echo"}, kUsageError, {}, "grandstand: no option \"--color\"; did you mean \"--colour\"?\n"},
+      {{"-c"}, kUsageError, {}, "grandstand: no option \"-c\"\n"},
+      {{"--colour", "red", "--e\x1b"}, kUsageError, {"colour red"}, "grandstand: no option \"--e\\x1b\"\n"},
+      {{"echo", "--colour", "red"}, 7, {"echo --colour red"}, ""},  // after the subcommand: its own
   };
   for (const Dispatch& d : cases) {
     g_calls.clear();
@@ -74,11 +82,7 @@ TEST(CommandLine, OptionsThenOneSubcommandAndUsageForAnythingElse) {
     const std::string what = d.argv.empty() ? "" : d.argv[0];
     EXPECT_EQ(code, d.code) << what;
     EXPECT_EQ(g_calls, d.calls) << what;
-    EXPECT_EQ(text.find("usage: grandstand [OPTION...]") == 0, d.usage_shown) << what << ": " << text;
-    if (d.usage_shown) {
-      EXPECT_NE(text.find("grandstand echo WORD..."), std::string::npos);
-      EXPECT_NE(text.find("--colour NAME"), std::string::npos);
-    }
+    EXPECT_EQ(text, code == kUsageError ? d.said + kHelpLine : "") << what;
   }
 }
 
@@ -133,7 +137,7 @@ TEST(CommandLine, TheTablesSettleRunsAfterTheOptionsAndCanRefuseThem) {
     if (refused) {
       EXPECT_EQ(code, kUsageError);
       EXPECT_EQ(g_calls, (std::vector<std::string>{"colour red", "settle"})) << "no subcommand after a refusal";
-      EXPECT_EQ(text.rfind("grandstand: refused\nusage: grandstand", 0), 0u) << text;
+      EXPECT_EQ(text, "grandstand: refused\n" + kHelpLine);
     } else {
       EXPECT_EQ(code, 7);
       EXPECT_EQ(g_calls, (std::vector<std::string>{"colour red", "settle", "echo x"}));
@@ -207,10 +211,11 @@ Ran run_program(const std::string& dir, const std::vector<std::string>& args,
 
 const std::string kHeader = "SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\r\n";
 
-TEST(Program, WrongArgumentsAreNamedBeforeTheUsageAndExitCode2) {
+TEST(Program, WrongArgumentsAreNamedThenTheLineThatPointsToHelpAndExitCode2) {
   TempDir dir;
   const Ran help = run_program(dir.path(), {"--help"});
   EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.err, "");
   EXPECT_NE(help.out.find("grandstand export [FILE.csv] [--by FIELD]"), std::string::npos);
   EXPECT_NE(help.out.find("grandstand totals [--by FIELD] [--csv]"), std::string::npos);
   EXPECT_NE(help.out.find("-C DIR"), std::string::npos);
@@ -228,11 +233,14 @@ TEST(Program, WrongArgumentsAreNamedBeforeTheUsageAndExitCode2) {
   const std::string fields = "one of SPORT, NAME, TEAM, POSITION, YEAR, BRAND, VALUE";
   struct Wrong {
     std::vector<std::string> args;
-    std::string said;  // the line before the usage; "" for none
+    std::string said;  // the line before the one that points to --help
   };
   const Wrong cases[] = {
-      {{"bogus"}, ""},
-      {{"--help", "x"}, ""},
+      {{"bogus"}, "grandstand: no command \"bogus\""},
+      {{"total"}, "grandstand: no command \"total\"; did you mean \"totals\"?"},
+      {{"--printr", "x"}, "grandstand: no option \"--printr\"; did you mean \"--printer\"?"},
+      {{"--help", "x"}, "grandstand --help: x: --help takes no argument"},
+      {{"--version", "x"}, "grandstand --version: x: --version takes no argument"},
       {{"import"}, "grandstand import: no FILE.csv named"},
       {{"import", "a.csv", "b.csv"}, "grandstand import: two files named, a.csv and b.csv; import reads one"},
       {{"import", "a.csv", "--ignore-column"}, "grandstand import: --ignore-column needs the NAME of a column"},
@@ -240,25 +248,31 @@ TEST(Program, WrongArgumentsAreNamedBeforeTheUsageAndExitCode2) {
        "grandstand import: --ignore-column team: TEAM is a card field; only a column that is none can be ignored"},
       {{"import", "--skip", "a.csv"},
        "grandstand import: --skip: no such option; import takes --ignore-column NAME and --ignore-unknown-columns"},
+      {{"import", "a.csv", "--ignore-colum", "x"},
+       "grandstand import: --ignore-colum: no such option; did you mean \"--ignore-column\"?"},
       {{"export", "--by"}, "grandstand export: --by needs a FIELD, " + fields},
       {{"export", "--by", "sports"}, "grandstand export: --by sports: no such field; FIELD is " + fields},
       {{"export", "--by", "COLOUR"}, "grandstand export: --by COLOUR: no such field; FIELD is " + fields},
       {{"export", "--by", "team", "--by", "name"}, "grandstand export: --by is given twice"},
       {{"export", "a.csv", "b.csv"}, "grandstand export: two files named, a.csv and b.csv; export writes one"},
       {{"export", "--sort"}, "grandstand export: --sort: no such option; export takes --by FIELD"},
+      {{"export", "--bye", "team"}, "grandstand export: --bye: no such option; did you mean \"--by\"?"},
       {{"totals", "--by"}, "grandstand totals: --by needs a FIELD, " + fields},
       {{"totals", "--by", "sports"}, "grandstand totals: --by sports: no such field; FIELD is " + fields},
       {{"totals", "--by", "team", "--by", "name"}, "grandstand totals: --by is given twice"},
       {{"totals", "--sum"}, "grandstand totals: --sum: no such option; totals takes --by FIELD and --csv"},
+      {{"totals", "--cvs"}, "grandstand totals: --cvs: no such option; did you mean \"--csv\"?"},
       {{"totals", "a.csv"}, "grandstand totals: a.csv: totals names no file; it adds up the card file"},
-      {{"-C"}, ""},
+      {{"-C"}, "grandstand: -C needs a DIR"},
+      {{"--printer"}, "grandstand: --printer needs a DEST"},
+      {{"--printer", "raw:", "totals"}, "grandstand: --printer: raw: needs a queue name (raw:QUEUE)"},
       {{"-C", "nowhere", "totals"}, "grandstand: -C nowhere: no such directory"},
       {{"-C", "nowhere"}, "grandstand: -C nowhere: no such directory"},
   };
   for (const Wrong& w : cases) {
     const Ran r = run_program(dir.path(), w.args);
     EXPECT_EQ(r.code, 2) << w.args[0];
-    EXPECT_EQ(r.err, (w.said.empty() ? "" : w.said + "\n") + help.out) << "the line, then the whole usage";
+    EXPECT_EQ(r.err, w.said + "\n" + kHelpLine) << "the line, then the line that points to --help";
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(gs::testing::file_exists(dir.file("CARD.DAT")));
@@ -439,9 +453,7 @@ TEST(Program, DashCAndGrandstandDirNameTheCollectionForEverySubcommand) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"totals"}, std::vector<std::string>{}}) {
     const Ran bad = run_program(cwd.path(), args, cwd.file("nowhere"));
     EXPECT_EQ(bad.code, 2);
-    EXPECT_EQ(bad.err.rfind("grandstand: GRANDSTAND_DIR=" + cwd.file("nowhere") + ": no such directory\nusage: ", 0),
-              0u)
-        << bad.err;
+    EXPECT_EQ(bad.err, "grandstand: GRANDSTAND_DIR=" + cwd.file("nowhere") + ": no such directory\n" + kHelpLine);
   }
 }
 

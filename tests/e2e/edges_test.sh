@@ -47,7 +47,8 @@ for given in "file:report.pdf" "pdf:$WORK/report.pdf" "pdf:hard.pdf" "file:log.t
   [ "$rc" = 2 ] || fail "--printer $given: exit status $rc, expected 2"
   head -n 1 "$WORK/err" | grep -q "^grandstand: --printer: $given is the \(card file CARD.DAT\|error log CARD.ERR\|card file's journal CARD.DAT-journal\); no report prints there\$" ||
     fail "--printer $given said: $(head -n 1 "$WORK/err")"
-  grep -q "^usage: grandstand" "$WORK/err" || fail "--printer $given: no usage"
+  [ "$(tail -n +2 "$WORK/err")" = 'grandstand: "grandstand --help" lists every command and option' ] ||
+    fail "--printer $given: not the line to --help after it: $(tail -n +2 "$WORK/err")"
 done
 for target in report.pdf CARD.ERR CARD.DAT-journal; do
   sub export "$target"

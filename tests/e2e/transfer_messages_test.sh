@@ -1,9 +1,9 @@
 # What the subcommands say when something is wrong, as a user at the shell
 # meets it: check and rebuild beside the running program name the lock in
 # the program's words alone; a wrong export argument is named before the
-# usage; a NAME far too long is told with its own length; a header with a
-# typing slip adds nothing and names the field meant, unless the column is
-# to be ignored.
+# line that points to --help; a NAME far too long is told with its own
+# length; a header with a typing slip adds nothing and names the field
+# meant, unless the column is to be ignored.
 . "$(dirname "$0")/lib.sh"
 
 MAKE_CARDS=${3:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS}
@@ -33,21 +33,21 @@ keys Escape
 wait_exit 0
 pass "check and rebuild beside the program say FILE IS ALREADY LOCKED and no more"
 
-# ---- Wrong export arguments: the line that says what is wrong, then the usage.
-sub --help
-cp "$WORK/out" "$WORK/usage"
+# ---- Wrong export arguments: the line that says what is wrong, then the one
+# that points to --help.
+echo 'grandstand: "grandstand --help" lists every command and option' > "$WORK/hint"
 sub export --by sports
 [ "$rc" = 2 ] || fail "export --by sports: exit status $rc, expected 2"
 [ "$(head -n 1 "$WORK/err")" = "grandstand export: --by sports: no such field; FIELD is one of SPORT, NAME, TEAM, POSITION, YEAR, BRAND, VALUE" ] ||
   fail "export --by sports said: $(head -n 1 "$WORK/err")"
-tail -n +2 "$WORK/err" | cmp -s - "$WORK/usage" || fail "export --by sports: the usage does not follow"
+tail -n +2 "$WORK/err" | cmp -s - "$WORK/hint" || fail "export --by sports: the line to --help does not follow"
 sub export a.csv b.csv
 [ "$rc" = 2 ] || fail "export a.csv b.csv: exit status $rc, expected 2"
 [ "$(head -n 1 "$WORK/err")" = "grandstand export: two files named, a.csv and b.csv; export writes one" ] ||
   fail "export a.csv b.csv said: $(head -n 1 "$WORK/err")"
-tail -n +2 "$WORK/err" | cmp -s - "$WORK/usage" || fail "export a.csv b.csv: the usage does not follow"
+tail -n +2 "$WORK/err" | cmp -s - "$WORK/hint" || fail "export a.csv b.csv: the line to --help does not follow"
 [ -e "$WORK/a.csv" ] && fail "export a.csv b.csv wrote a.csv"
-pass "a wrong export argument is named before the usage"
+pass "a wrong export argument is named before the line to --help"
 
 # ---- A NAME of 5000 characters.
 sub export before.csv
