@@ -14,14 +14,25 @@
 // Only the sheet being printed is held in memory; a finished page goes to
 // the sink with the next write, so that a write that fails leaves the
 // document as it was and can be sent again.
+//
+// The font is embedded at the end of the document, as the subset of its
+// glyphs that the pages use (font_subset.h): the glyphs of the byte values
+// printed, found by the font's character map through the encoding's glyph
+// names, so that each shows as in the whole font.  The font takes the name
+// PDF gives a subset, a tag of six capitals derived from the subset and
+// '+' before the font's own name, so the same document is the same bytes.
+// A font that cannot be cut down is embedded whole, under its own name.
+#include <bitset>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/build_settings.h"
 #include "printer/byte_sink.h"
+#include "printer/font_subset.h"
 
 namespace gs::printer {
 
@@ -141,19 +152,7 @@ class PdfPrinter final : public Printer {
     pending_ = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     object(kCatalog);
     pending_ += "<</Type /Catalog /Pages 2 0 R>>\nendobj\n";
-    // The font: a TrueType monospaced font, embedded when its file is there.
-    const std::string& font_data = font_file();
-    object(kFont);
-    pending_ += "<</Type /Font /Subtype /TrueType /BaseFont /DejaVuSansMono /FirstChar 0 /LastChar 255 /Widths [";
-    for (int i = 0; i < 256; ++i) pending_ += i % 16 == 0 ? "\n602" : " 602";
-    pending_ += "] /FontDescriptor 4 0 R /Encoding 7 0 R /ToUnicode 6 0 R>>\nendobj\n";
-    object(kDescriptor);
-    pending_ +=
-        "<</Type /FontDescriptor /FontName /DejaVuSansMono /Flags 33 /FontBBox [-558 -375 718 1028]"
-        " /ItalicAngle 0 /Ascent 760 /Descent -240 /CapHeight 729 /StemV 80";
-    if (!font_data.empty()) pending_ += " /FontFile2 5 0 R";
-    pending_ += ">>\nendobj\n";
-    stream_object(kFontFile, " /Length1 " + std::to_string(font_data.size()), font_data);
+    used_.reset();
     std::string cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
         "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
@@ -179,6 +178,40 @@ class PdfPrinter final : public Printer {
     pending_ += "]>>\nendobj\n";
   }
 
+  // The font: a TrueType monospaced font, the subset of the glyphs the pages
+  // used, embedded when its file is there.
+  void embed_font() {
+    const std::string& font_data = font_file();
+    std::set<char32_t> used_characters;
+    for (std::size_t i = 0; i < 256; ++i) {
+      // As the encoding names them: a byte without a character is a space.
+      if (used_[i]) used_characters.insert(charset_[i] == 0 ? U' ' : charset_[i]);
+    }
+    std::string name = "DejaVuSansMono";
+    std::string embedded;
+    if (!font_data.empty()) {
+      base::Result<std::string> subset = font_subset(font_data, std::vector<char32_t>(used_characters.begin(),
+                                                                                      used_characters.end()));
+      if (subset.ok()) {
+        embedded = std::move(subset.value());
+        name = subset_tag(embedded) + "+" + name;
+      } else {
+        embedded = font_data;
+      }
+    }
+    stream_object(kFontFile, " /Length1 " + std::to_string(embedded.size()), embedded);
+    object(kDescriptor);
+    pending_ += "<</Type /FontDescriptor /FontName /" + name +
+                " /Flags 33 /FontBBox [-558 -375 718 1028]"
+                " /ItalicAngle 0 /Ascent 760 /Descent -240 /CapHeight 729 /StemV 80";
+    if (!embedded.empty()) pending_ += " /FontFile2 5 0 R";
+    pending_ += ">>\nendobj\n";
+    object(kFont);
+    pending_ += "<</Type /Font /Subtype /TrueType /BaseFont /" + name + " /FirstChar 0 /LastChar 255 /Widths [";
+    for (int i = 0; i < 256; ++i) pending_ += i % 16 == 0 ? "\n602" : " 602";
+    pending_ += "] /FontDescriptor 4 0 R /Encoding 7 0 R /ToUnicode 6 0 R>>\nendobj\n";
+  }
+
   // The finished sheet becomes a page of the document (in `pending_`).
   void end_page() {
     std::string content = "BT\n/F1 " + std::to_string(kFontSize) + " Tf\n" + std::to_string(kLeading) + " TL\n" +
@@ -195,6 +228,7 @@ class PdfPrinter final : public Printer {
       content += '(';
       for (std::size_t i = 0; i <= last; ++i) {
         const auto b = static_cast<unsigned char>(line[i]);
+        used_[b] = true;
         if (b >= 0x20 && b < 0x7F && b != '(' && b != ')' && b != '\\' && b != '%') {
           content += static_cast<char>(b);
         } else {
@@ -220,6 +254,7 @@ class PdfPrinter final : public Printer {
   }
 
   void end_document() {
+    embed_font();
     object(kPages);
     pending_ += "<</Type /Pages /Count " + std::to_string(pages_) + " /Kids [";
     for (int p = 0; p < pages_; ++p) pending_ += std::to_string(kFirstPageObject + 2 * p + 1) + " 0 R\n";
@@ -246,6 +281,7 @@ class PdfPrinter final : public Printer {
   std::unique_ptr<ByteSink> sink_;
   const CharacterSet& charset_;
   std::vector<std::string> lines_;
+  std::bitset<256> used_;  // the byte values the document's pages print
   int row_ = 0, column_ = 0;
   bool page_used_ = false;
   bool begun_ = false, ended_ = false;

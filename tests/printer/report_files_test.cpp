@@ -203,7 +203,15 @@ TEST_F(ReportFiles, AJobCancelledRemovesItsFileAndOneFinishedOrKeptStays) {
 // A job is written under a hidden name of its own ending ".partial" and
 // takes the report's name, of the minute its first bytes came, only when
 // it is finished: until then nothing in the directory has a report's name.
+// Its first write, a thousand lines of 100 letters (fifteen PDF pages), is
+// more than the file's buffer holds, so the hidden file has bytes by the
+// second.
 TEST_F(ReportFiles, AJobTakesTheReportsNameOfItsFirstMinuteOnlyWhenFinished) {
+  std::string lines, line_controls;
+  for (int i = 0; i < 1000; ++i) {
+    lines += std::string(100, 'x') + "\r\n";
+    line_controls += std::string(100, '\0') + "\1\1";
+  }
   for (const char* kind : {"file", "pdf"}) {
     SCOPED_TRACE(kind);
     g_now = {2026, 12, 24, 15, 30};
@@ -212,7 +220,7 @@ TEST_F(ReportFiles, AJobTakesTheReportsNameOfItsFirstMinuteOnlyWhenFinished) {
     ASSERT_TRUE(d) << error;
     const std::string name = std::string("year-2026-12-24-1530") + (std::string(kind) == "pdf" ? ".pdf" : ".txt");
     auto job = printer::open_printer(*d, "t", terminal::cp437_table(), "YEAR");
-    ASSERT_TRUE(job->write(std::string(100000, 'x') + "\r\n", "", error)) << error;
+    ASSERT_TRUE(job->write(lines, line_controls, error)) << error;
     g_now.minute = 31;
     ASSERT_TRUE(job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8), error)) << error;
     const std::vector<std::string> writing = names_in(reports_);
