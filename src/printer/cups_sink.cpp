@@ -166,6 +166,7 @@ class CupsSink final : public ByteSink {
       return false;
     }
     close_connection();
+    went_to_ = printer_words(name_) + " as job " + std::to_string(job_);
     job_ = 0;
     document_open_ = false;
     return true;
@@ -173,6 +174,7 @@ class CupsSink final : public ByteSink {
 
   void cancel() override {
     buffer_.clear();
+    went_to_.clear();
     // Closing the connection in the middle of the document abandons it; the
     // cancel then takes the job off the queue.
     close_connection();
@@ -182,6 +184,7 @@ class CupsSink final : public ByteSink {
   }
 
   bool started() const override { return document_open_; }
+  std::string where() const override { return went_to_; }
 
  private:
   // Finds the destination (the default one as lp picks it: LPDEST, PRINTER,
@@ -247,6 +250,7 @@ class CupsSink final : public ByteSink {
   int job_ = 0;
   bool document_open_ = false;
   std::string buffer_;
+  std::string went_to_;  // the queue and the number of the last job finished
 };
 
 }  // namespace
