@@ -121,10 +121,11 @@ std::string server_text() {
 std::string printer_words(const std::string& queue) { return "printer " + base::escaped_name(queue); }
 
 // The fault when the print service itself cannot be reached (no cupsd
-// running, a CUPS_SERVER where nothing listens), whatever the destination.
+// running, a CUPS_SERVER where nothing listens), whatever the destination,
+// with the way to print without it.
 std::string unreachable(const std::string& queue) {
   return "PRINT SERVICE CANNOT BE REACHED" + (queue.empty() ? std::string() : " (" + printer_words(queue) + ")") +
-         ": no answer from CUPS at " + server_text();
+         ": no answer from CUPS at " + server_text() + "; to print without CUPS: --printer pdf:FILE";
 }
 
 // True when the print service answers at all: a connection to it opens.

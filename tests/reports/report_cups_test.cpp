@@ -171,8 +171,10 @@ TEST_F(Cups, APrinterThatIsNotThereIsNamedSo) {
 }
 
 // No print service at all (no cupsd, or CUPS_SERVER where nothing listens):
-// every CUPS destination says that the print service cannot be reached, and
-// where it was looked for.
+// every CUPS destination says that the print service cannot be reached,
+// where it was looked for, and how to print without one, all of it shown.
+constexpr const char* kWithoutCups = "; to print without CUPS: --printer pdf:FILE";
+
 class NoPrintService : public CupsPromptTest {
  protected:
   void SetUp() override {
@@ -194,9 +196,9 @@ class NoPrintService : public CupsPromptTest {
 TEST_F(NoPrintService, EveryCupsDestinationSaysThePrintServiceCannotBeReached) {
   make_cards(kAab);
   const PromptCase cases[] = {
-      {"", "PRINT SERVICE CANNOT BE REACHED: no answer from CUPS at " + server_},
-      {"raw:q", "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at " + server_},
-      {"q", "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at " + server_},
+      {"", "PRINT SERVICE CANNOT BE REACHED: no answer from CUPS at " + server_ + kWithoutCups},
+      {"raw:q", "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at " + server_ + kWithoutCups},
+      {"q", "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at " + server_ + kWithoutCups},
   };
   expect_prompt_errors(cases);
 }
