@@ -120,6 +120,27 @@ TEST_F(Cups, ARawQueueReceivesTheExactBytesAsOneJob) {
   EXPECT_EQ(documents[0], golden_file("aab.txt"));
 }
 
+// The printing line names the queue and the number the spooler gave the
+// job, as its spool file is named (d00001-001: job 1).
+TEST_F(Cups, TheLineAtTheEndNamesTheQueueAndTheJob) {
+  make_cards(kAab);
+  for (const char* destination : {"raw:q", "q"}) {
+    SCOPED_TRACE(destination);
+    print_to(destination);
+    report_by_sport();
+    std::vector<int> jobs;
+    if (DIR* d = ::opendir((spool_.path() + "/spool").c_str())) {
+      while (dirent* e = ::readdir(d))
+        if (e->d_name[0] == 'd') jobs.push_back(std::atoi(e->d_name + 1));
+      ::closedir(d);
+    }
+    ASSERT_FALSE(jobs.empty());
+    const std::string end = " Print Card By Sport: 1 page printed to printer q as job " +
+                            std::to_string(*std::max_element(jobs.begin(), jobs.end()));
+    EXPECT_EQ(text_at(24, 1, 80), end + std::string(80 - end.size(), ' '));
+  }
+}
+
 TEST_F(Cups, TheDefaultPrinterAndANamedQueueReceiveThePdfDocument) {
   make_cards(kAab);
   ASSERT_EQ(lp_command("lpadmin -d q"), 0);
