@@ -42,6 +42,8 @@ class ByteSink {
     if (!finish(error)) cancel();
   }
   virtual bool started() const = 0;
+  // Where the job that ended last went (see Printer::where).
+  virtual std::string where() const { return ""; }
 };
 
 // Gives a sink to a file: appended to (`append`), or made anew for each job: written to a

@@ -121,10 +121,11 @@ std::string server_text() {
 std::string printer_words(const std::string& queue) { return "printer " + base::escaped_name(queue); }
 
 // The fault when the print service itself cannot be reached (no cupsd
-// running, a CUPS_SERVER where nothing listens), whatever the destination.
+// running, a CUPS_SERVER where nothing listens), whatever the destination,
+// with the way to print without it.
 std::string unreachable(const std::string& queue) {
   return "PRINT SERVICE CANNOT BE REACHED" + (queue.empty() ? std::string() : " (" + printer_words(queue) + ")") +
-         ": no answer from CUPS at " + server_text();
+         ": no answer from CUPS at " + server_text() + "; to print without CUPS: --printer pdf:FILE";
 }
 
 // True when the print service answers at all: a connection to it opens.
@@ -166,6 +167,7 @@ class CupsSink final : public ByteSink {
       return false;
     }
     close_connection();
+    went_to_ = printer_words(name_) + " as job " + std::to_string(job_);
     job_ = 0;
     document_open_ = false;
     return true;
@@ -173,6 +175,7 @@ class CupsSink final : public ByteSink {
 
   void cancel() override {
     buffer_.clear();
+    went_to_.clear();
     // Closing the connection in the middle of the document abandons it; the
     // cancel then takes the job off the queue.
     close_connection();
@@ -182,6 +185,7 @@ class CupsSink final : public ByteSink {
   }
 
   bool started() const override { return document_open_; }
+  std::string where() const override { return went_to_; }
 
  private:
   // Finds the destination (the default one as lp picks it: LPDEST, PRINTER,
@@ -247,6 +251,7 @@ class CupsSink final : public ByteSink {
   int job_ = 0;
   bool document_open_ = false;
   std::string buffer_;
+  std::string went_to_;  // the queue and the number of the last job finished
 };
 
 }  // namespace

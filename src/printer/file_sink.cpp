@@ -139,7 +139,9 @@ class FileSink final : public ByteSink {
       give_back_room();
       if (!close_file(error)) return false;
     }
-    return put_in_place(error);
+    if (!put_in_place(error)) return false;
+    went_to_ = base::escaped_name(path_);
+    return true;
   }
 
   // A document that cannot be put in place stays under its own name: the
@@ -152,13 +154,19 @@ class FileSink final : public ByteSink {
       close_file(unwritten);
     }
     std::string error;
-    if (!put_in_place(error)) made_.leave();
+    if (put_in_place(error)) {
+      went_to_ = base::escaped_name(path_);
+    } else {
+      went_to_ = base::escaped_name(made_.path());
+      made_.leave();
+    }
   }
 
   // The file cut back to its length before the job also gives back the
   // room reserved beyond it.
   void cancel() override {
     buffer_.clear();
+    went_to_.clear();
     if (made_.held()) {
       // A file made for the job: it goes, whether it was closed or not.
       fd_ = -1;
@@ -180,6 +188,7 @@ class FileSink final : public ByteSink {
   }
 
   bool started() const override { return fd_ >= 0 || made_.held(); }
+  std::string where() const override { return went_to_; }
 
  private:
   std::string describe(int error_number) const {
@@ -419,6 +428,7 @@ class FileSink final : public ByteSink {
   base::FileDescriptor opened_;  // a destination opened by its name: appended to, a device, a FIFO
   ReportFile in_directory_;      // a job in a directory: where; its directory empty for a named file
   LocalTime started_at_;         // a job in a directory: when its first bytes came
+  std::string went_to_;          // the file the last job ended in, as a message names it
 };
 
 }  // namespace

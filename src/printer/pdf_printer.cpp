@@ -118,6 +118,7 @@ class PdfPrinter final : public Printer {
   }
 
   bool started() const override { return begun_; }
+  std::string where() const override { return sink_->where(); }
 
  private:
   void put(char b) {

@@ -144,6 +144,7 @@ class RawPrinter final : public Printer {
   void cancel() override { sink_->cancel(); }
   void keep() override { sink_->keep(); }
   bool started() const override { return sink_->started(); }
+  std::string where() const override { return sink_->where(); }
 
  private:
   std::unique_ptr<ByteSink> sink_;
@@ -165,9 +166,11 @@ class MemorySink final : public ByteSink {
   bool finish(std::string&) override {
     if (started_) ++paper_.jobs_finished;
     started_ = false;
+    ended_ = true;
     return true;
   }
   void cancel() override {
+    ended_ = false;
     if (!started_) return;
     paper_.bytes.resize(start_);
     ++paper_.jobs_cancelled;
@@ -178,11 +181,13 @@ class MemorySink final : public ByteSink {
     finish(error);
   }
   bool started() const override { return started_; }
+  std::string where() const override { return ended_ ? "memory" : ""; }
 
  private:
   MemoryPaper& paper_;
   std::size_t start_ = 0;
   bool started_ = false;
+  bool ended_ = false;  // the last job was finished or kept
 };
 
 }  // namespace

@@ -124,6 +124,10 @@ class Printer {
   virtual void keep() = 0;
   // True once the job has started (something was taken) and not yet ended.
   virtual bool started() const = 0;
+  // Tells where the job that ended last went, in the words a message shows:
+  // the file's path, or "printer NAME as job N"; empty when none ended in
+  // place (none finished or kept yet, or the last one cancelled).
+  virtual std::string where() const { return ""; }
 };
 
 // Called about every tenth of a second while a write to a file destination
@@ -153,6 +157,8 @@ class PrintJob {
   bool finish(std::string& error);
   void cancel();
   void keep();
+  // Where the job went once it ended (Printer::where).
+  std::string where() const { return printer_->where(); }
 
  private:
   static void clean_up(void* job);

@@ -1,5 +1,6 @@
 #include "reports/device_error_prompt.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,19 +15,29 @@ namespace gs::reports {
 
 namespace {
 
-constexpr int kTop = 9, kLeft = 16, kRows = 8, kColumns = 50;
+constexpr int kTop = 9, kLeft = 16, kColumns = 50;
 constexpr std::uint8_t kColour = 0x4F;  // white on red, as the stop box
-constexpr std::size_t kTextRows = 3;    // the error's rows, between the title and the question
+// The error's rows, between the title and the question: three, and more,
+// the window growing downwards, for an error that needs them.
+constexpr std::size_t kTextRows = 3;
+constexpr std::size_t kTextRowsMost = 6;
 constexpr std::size_t kTextWidth = kColumns - 4;
 
-// The error's text on up to kTextRows rows of kTextWidth, broken at blanks:
+// The window's rows for `text_rows` rows of the error: the frame, the
+// title, the error, the question and the Esc line.
+int window_rows(std::size_t text_rows) { return static_cast<int>(text_rows) + 5; }
+// The answers, and under them the Esc line.
+int question_row(std::size_t text_rows) { return kTop + 2 + static_cast<int>(text_rows); }
+constexpr int kQuestionRows = 2;
+
+// The error's text on up to kTextRowsMost rows of kTextWidth, broken at blanks:
 // each row takes as many whole words as fit, the blanks where it breaks
 // are dropped, and only a word longer than a whole row is cut within it.
 // Text beyond the last row is not shown.
 std::vector<std::string_view> error_rows(std::string_view error) {
   std::vector<std::string_view> rows;
   std::size_t at = 0;
-  while (rows.size() < kTextRows) {
+  while (rows.size() < kTextRowsMost) {
     while (at < error.size() && error[at] == ' ') ++at;
     if (at == error.size()) break;
     std::size_t end = at + kTextWidth;
@@ -54,13 +65,11 @@ constexpr AnswerWord kAnswerWords[] = {
     {"Abort", DeviceAnswer::Abort}, {"Retry", DeviceAnswer::Retry},   {"Ignore", DeviceAnswer::Ignore},
     {"Fail", DeviceAnswer::Fail},   {"Esc", DeviceAnswer::EndReport},
 };
-constexpr int kQuestionRow = kTop + 5;  // the answers, and under them the Esc line
-constexpr int kQuestionRows = 2;
-
-// A click on one of the answers' words on the question's rows: true with
-// `answer` set; any other report gives false and leaves it.
-bool clicked_answer(DeviceAnswer& answer) {
-  const std::string word = screen::clicked_word(kQuestionRow, kLeft, kQuestionRows, kColumns);
+// A click on one of the answers' words on the question's rows (at
+// `question`): true with `answer` set; any other report gives false and
+// leaves it.
+bool clicked_answer(int question, DeviceAnswer& answer) {
+  const std::string word = screen::clicked_word(question, kLeft, kQuestionRows, kColumns);
   if (word.empty()) return false;
   for (const AnswerWord& a : kAnswerWords)
     if (word == a.word) {
@@ -75,22 +84,24 @@ bool clicked_answer(DeviceAnswer& answer) {
 DeviceAnswer device_error_prompt(std::string_view error) {
   using namespace gs::screen;
   Runtime& rt = runtime();
-  const auto saved = save_rect(kTop, kLeft, kRows, kColumns);
+  // The error on three rows or more, broken at blanks.
+  const std::vector<std::string_view> rows = error_rows(error);
+  const std::size_t text_rows = std::max(kTextRows, rows.size());
+  const int window = window_rows(text_rows), question = question_row(text_rows);
+  const auto saved = save_rect(kTop, kLeft, window, kColumns);
   const terminal::CursorState cursor = rt.cursor();
   rt.cursor().visible = false;
-  draw_frame(kDoubleLines, kTop, kLeft, kRows, kColumns, kColour);
+  draw_frame(kDoubleLines, kTop, kLeft, window, kColumns, kColour);
   put_text(kTop + 1, kLeft + 1, centred_text("Printer Error", kColumns - 2), kColour);
-  // The error on up to three rows, broken at blanks.
-  const std::vector<std::string_view> rows = error_rows(error);
   for (std::size_t row = 0; row < rows.size(); ++row)
     put_text(kTop + 2 + static_cast<int>(row), kLeft + 2, rows[row], kColour);
-  put_text(kQuestionRow, kLeft + 2, centred_text("Abort, Retry, Ignore, Fail?", kColumns - 4), kColour);
-  put_text(kQuestionRow + 1, kLeft + 2, centred_text("Esc: stop printing this report", kColumns - 4), kColour);
+  put_text(question, kLeft + 2, centred_text("Abort, Retry, Ignore, Fail?", kColumns - 4), kColour);
+  put_text(question + 1, kLeft + 2, centred_text("Esc: stop printing this report", kColumns - 4), kColour);
   DeviceAnswer answer = DeviceAnswer::EndReport;
   for (bool answered = false; !answered;) {
     const int key = read_window_key();  // Ctrl-Break shows its box there
     if (key == terminal::kKeyMouse) {
-      answered = clicked_answer(answer);
+      answered = clicked_answer(question, answer);
       continue;
     }
     answered = true;
@@ -111,7 +122,7 @@ DeviceAnswer device_error_prompt(std::string_view error) {
         break;
     }
   }
-  restore_rect(kTop, kLeft, kRows, kColumns, saved);
+  restore_rect(kTop, kLeft, window, kColumns, saved);
   rt.cursor() = cursor;
   present();
   return answer;

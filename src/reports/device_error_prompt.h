@@ -1,5 +1,6 @@
 // The device-error prompt opens a window over whatever the display shows, naming
-// a printing error (on up to three rows, broken at blanks) and asking
+// a printing error (on three rows, broken at blanks, or up to six for a long
+// one, the window growing downwards) and asking
 // Abort, Retry, Ignore or Fail; Esc (or Ctrl-Esc) gives up the report.  A
 // click on one of those words answers as its key.  The display under it
 // comes back.

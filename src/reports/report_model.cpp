@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/program_end.h"
+#include "reports/printing_line.h"
 #include "screen/runtime.h"
 #include "terminal/key_codes.h"
 
@@ -66,12 +67,14 @@ namespace {
 struct GivenUpWhileWaiting {};
 
 // While a write waits for its destination (a FIFO nobody reads), the keys
-// still act: Ctrl-Break shows its stop box, Ctrl-Esc gives the report up;
-// other keys are taken, as between bands.
+// still act: Ctrl-Break shows its stop box, Ctrl-Esc gives the report up,
+// Esc has the printing line say which key stops it; other keys are taken,
+// as between bands.
 void keys_while_a_write_waits() {
   while (screen::peek_key() != 0) {
     screen::wait_for_key();
     if (screen::last_key_code() == terminal::kKeyCtrlEsc) throw GivenUpWhileWaiting{};
+    if (screen::last_key_code() == terminal::kKeyEsc) PrintingLine::tell_esc_to_the_line_shown();
   }
   screen::present();  // the display as it is again once a stop box has gone
 }
@@ -173,6 +176,7 @@ ReportStep ReportDefinition::print(Band& band, std::initializer_list<std::string
 
 ReportStep ReportDefinition::heading() {
   if (counter_) *counter_ = static_cast<std::int16_t>(*counter_ + 1);
+  if (counter_ && page_begins_) page_begins_(*counter_);
   if (heading_ && out_.send(heading_->bytes(), heading_->controls()) == Sent::GivenUp) return ReportStep::GivenUp;
   lines_ = 0;
   return ReportStep::GoesOn;

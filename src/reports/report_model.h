@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "printer/printer.h"
@@ -94,6 +96,9 @@ class ReportOutput {
   void finish();
   // Gives the job up.
   void cancel();
+  // Where the job went once it ended (printer::Printer::where); empty when
+  // it was given up.
+  std::string where() const { return job_.where(); }
 
  private:
   // A write of the job: printed, or not with `error` saying why; given up
@@ -119,6 +124,9 @@ class ReportDefinition {
   ReportStep print(Band& band, std::initializer_list<std::string_view> values = {});
   // Closing: the page footing, filled to the page length.
   ReportStep close();
+  // Calls `call` with the page counter whenever a page begins, before its
+  // heading is sent.
+  void when_a_page_begins(std::function<void(int)> call) { page_begins_ = std::move(call); }
 
  private:
   ReportStep heading();
@@ -132,6 +140,7 @@ class ReportDefinition {
   int lines_ = 0;
   bool open_ = false;
   std::string filler_, filler_controls_;
+  std::function<void(int)> page_begins_;
 };
 
 }  // namespace gs::reports

@@ -9,6 +9,7 @@
 #include "data/card_globals.h"
 #include "printer/printer.h"
 #include "reports/device_error_prompt.h"
+#include "reports/printing_line.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
 #include "terminal/cp437.h"
@@ -71,16 +72,26 @@ class ReportRun {
  public:
   explicit ReportRun(const ReportVariant& v)
       : variant_(v),
+        line_(v.title),
         layout_(v),
         out_(printer::open_printer(printer::destination(), v.title, terminal::cp437_table(), v.key->component->name),
              device_error_prompt),
         title_report(out_, 59, nullptr, nullptr, nullptr),
-        card_report(out_, v.page_length, &layout_.page_head, &layout_.page_foot, &reports::page_number) {}
+        card_report(out_, v.page_length, &layout_.page_head, &layout_.page_foot, &reports::page_number) {
+    card_report.when_a_page_begins([this](int page) { line_.show_page(page); });
+  }
 
+  // The printing line tells at the end where the report went, or that it
+  // was given up: its job is cancelled already then.
   void run() {
-    // A report given up has its job cancelled already: back to the menu.
-    if (body() == ReportStep::GivenUp) return;
-    out_.finish();
+    const ReportStep step = body();
+    if (step != ReportStep::GivenUp) out_.finish();
+    const std::string where = out_.where();
+    if (where.empty()) {
+      line_.end_with(kReportGivenUp);
+    } else {
+      line_.end_with(report_end_words(reports::page_number, step == ReportStep::Stopped), where);
+    }
   }
 
  private:
@@ -172,12 +183,14 @@ class ReportRun {
   }
 
   // Keys waiting are taken; Ctrl-Esc closes the report (its page footed)
-  // and stops it, unless the report is given up while it closes.
+  // and stops it, unless the report is given up while it closes.  Esc has
+  // the printing line say that it is not the key that stops it.
   ReportStep check_abort() {
     while (screen::peek_key() != 0) {
       screen::wait_for_key();
       if (screen::last_key_code() == terminal::kKeyCtrlEsc)
         return card_report.close() == ReportStep::GivenUp ? ReportStep::GivenUp : ReportStep::Stopped;
+      if (screen::last_key_code() == terminal::kKeyEsc) line_.tell_esc();
     }
     return ReportStep::GoesOn;
   }
@@ -195,7 +208,8 @@ class ReportRun {
   }
 
   const ReportVariant& variant_;
-  Layout layout_;  // the variant's bands, laid out once for the run
+  PrintingLine line_;  // shown from the start of the run to its end
+  Layout layout_;      // the variant's bands, laid out once for the run
   ReportOutput out_;
   ReportDefinition title_report, card_report;
   bool done = false;

@@ -150,6 +150,13 @@ void wait_for_key();
 int peek_key();
 // Sounds the short beep.
 void beep();
+// Calls `call` once, when the next key or mouse report is read (by a field,
+// wait_for_key or a window of the run time), before the key acts; nullptr:
+// none.  For a message that stands until the next key.  reset_runtime
+// forgets it.
+void call_at_next_key(void (*call)());
+// Gives the call that the next key makes (nullptr: none).
+void (*next_key_call())();
 
 // Relative field numbers for select_field.
 inline constexpr int kThisField = -1;

@@ -39,7 +39,10 @@ bool Runtime::alerted(int code) const {
   return false;
 }
 
-void reset_runtime(terminal::Console* console) { runtime().reset(console); }
+void reset_runtime(terminal::Console* console) {
+  call_at_next_key(nullptr);
+  runtime().reset(console);
+}
 
 void set_field_handler(ItemKind kind, FieldHandler* handler) { runtime().set_handler(kind, handler); }
 

@@ -56,10 +56,22 @@ void show_stop_message(std::string_view message) {
 
 void ctrl_break_box() { stop_box("Ctrl-Break"); }
 
+namespace {
+void (*g_at_next_key)() = nullptr;
+}  // namespace
+
+void call_at_next_key(void (*call)()) { g_at_next_key = call; }
+
+void (*next_key_call())() { return g_at_next_key; }
+
 int read_window_key() {
   for (;;) {
     present();
     const int key = runtime().console()->read_key();
+    if (void (*const call)() = g_at_next_key) {
+      g_at_next_key = nullptr;
+      call();
+    }
     if (key != terminal::kKeyCtrlBreak) return key;
     ctrl_break_box();
   }

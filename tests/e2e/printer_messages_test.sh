@@ -1,8 +1,9 @@
 # What the Printer Error window says where a report cannot be printed: with
 # no print service to reach (CUPS_SERVER where nothing listens, as when
 # cupsd is not running), the default printer and a raw: queue both say that
-# the print service cannot be reached, and where it was looked for; a long
-# error breaks its rows at blanks.
+# the print service cannot be reached, where it was looked for, and how to
+# print without it; a long error breaks its rows at blanks, the window
+# growing for more than three rows.
 . "$(dirname "$0")/lib.sh"
 
 MAKE_CARDS=${3:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS}
@@ -22,18 +23,21 @@ open_prompt() {  # DEST
   wait_for "Printer Error"
 }
 
-# Error row N (1 to 3) of the window, without its trailing blanks.
+# Error row N (1 to 6) of the window, without its trailing blanks.
 error_row() { at $((10 + $1)) 18 "$(printf '%46s' '')" | sed 's/ *$//'; }
 
-# The error rows read as one line: the non-empty rows joined by a blank.
+# The error rows read as one line: the non-empty rows down to the question,
+# joined by a blank.
 error_text() {
   text=
-  for n in 1 2 3; do
+  for n in 1 2 3 4 5 6; do
     r=$(error_row "$n")
+    case $r in *"Abort, Retry, Ignore, Fail?"*) break ;; esac
     [ -z "$r" ] || text=${text:+$text }$r
   done
   printf '%s' "$text"
 }
+WITHOUT_CUPS="; to print without CUPS: --printer pdf:FILE"
 
 expect_error() {  # TEXT
   [ "$(error_text)" = "$1" ] || fail "the Printer Error says \"$(error_text)\", expected \"$1\""
@@ -52,14 +56,14 @@ close_prompt() {
 }
 
 open_prompt ""
-expect_error "PRINT SERVICE CANNOT BE REACHED: no answer from CUPS at $CUPS_SERVER"
+expect_error "PRINT SERVICE CANNOT BE REACHED: no answer from CUPS at $CUPS_SERVER$WITHOUT_CUPS"
 close_prompt
-pass "the default printer: PRINT SERVICE CANNOT BE REACHED, and where"
+pass "the default printer: PRINT SERVICE CANNOT BE REACHED, where, and how to print without it"
 
 open_prompt "raw:q"
-expect_error "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at $CUPS_SERVER"
+expect_error "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at $CUPS_SERVER$WITHOUT_CUPS"
 close_prompt
-pass "raw:q: PRINT SERVICE CANNOT BE REACHED, and where"
+pass "raw:q: PRINT SERVICE CANNOT BE REACHED, where, and how to print without it"
 
 open_prompt "file:/nonexistent/the printed jobs of the collection/report.txt"
 for expected in "1=/nonexistent/the printed jobs of the" "2=collection/report.txt: NO SUCH FILE OR" "3=DIRECTORY"; do

@@ -120,6 +120,27 @@ TEST_F(Cups, ARawQueueReceivesTheExactBytesAsOneJob) {
   EXPECT_EQ(documents[0], golden_file("aab.txt"));
 }
 
+// The printing line names the queue and the number the spooler gave the
+// job, as its spool file is named (d00001-001: job 1).
+TEST_F(Cups, TheLineAtTheEndNamesTheQueueAndTheJob) {
+  make_cards(kAab);
+  for (const char* destination : {"raw:q", "q"}) {
+    SCOPED_TRACE(destination);
+    print_to(destination);
+    report_by_sport();
+    std::vector<int> jobs;
+    if (DIR* d = ::opendir((spool_.path() + "/spool").c_str())) {
+      while (dirent* e = ::readdir(d))
+        if (e->d_name[0] == 'd') jobs.push_back(std::atoi(e->d_name + 1));
+      ::closedir(d);
+    }
+    ASSERT_FALSE(jobs.empty());
+    const std::string end = " Print Card By Sport: 1 page printed to printer q as job " +
+                            std::to_string(*std::max_element(jobs.begin(), jobs.end()));
+    EXPECT_EQ(text_at(24, 1, 80), end + std::string(80 - end.size(), ' '));
+  }
+}
+
 TEST_F(Cups, TheDefaultPrinterAndANamedQueueReceiveThePdfDocument) {
   make_cards(kAab);
   ASSERT_EQ(lp_command("lpadmin -d q"), 0);
@@ -171,8 +192,10 @@ TEST_F(Cups, APrinterThatIsNotThereIsNamedSo) {
 }
 
 // No print service at all (no cupsd, or CUPS_SERVER where nothing listens):
-// every CUPS destination says that the print service cannot be reached, and
-// where it was looked for.
+// every CUPS destination says that the print service cannot be reached,
+// where it was looked for, and how to print without one, all of it shown.
+constexpr const char* kWithoutCups = "; to print without CUPS: --printer pdf:FILE";
+
 class NoPrintService : public CupsPromptTest {
  protected:
   void SetUp() override {
@@ -194,9 +217,9 @@ class NoPrintService : public CupsPromptTest {
 TEST_F(NoPrintService, EveryCupsDestinationSaysThePrintServiceCannotBeReached) {
   make_cards(kAab);
   const PromptCase cases[] = {
-      {"", "PRINT SERVICE CANNOT BE REACHED: no answer from CUPS at " + server_},
-      {"raw:q", "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at " + server_},
-      {"q", "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at " + server_},
+      {"", "PRINT SERVICE CANNOT BE REACHED: no answer from CUPS at " + server_ + kWithoutCups},
+      {"raw:q", "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at " + server_ + kWithoutCups},
+      {"q", "PRINT SERVICE CANNOT BE REACHED (printer q): no answer from CUPS at " + server_ + kWithoutCups},
   };
   expect_prompt_errors(cases);
 }

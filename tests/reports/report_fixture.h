@@ -75,8 +75,8 @@ std::string golden(const std::string& name, const std::string& bytes);
 std::string golden_file(const std::string& name);
 
 // The error text of the last Printer Error prompt in the console's
-// history, its rows read as one line (they break at blanks); empty when
-// none showed.
+// history, its rows (from row 11 down to the question) read as one line
+// (they break at blanks); empty when none showed.
 inline std::string last_prompt_error(const terminal::HeadlessConsole& console) {
   std::string error;
   for (const auto& f : console.history) {
@@ -84,9 +84,10 @@ inline std::string last_prompt_error(const terminal::HeadlessConsole& console) {
     for (int c = 17; c < 65; ++c) title += static_cast<char>(f.at(10, c).ch);
     if (title.find("Printer Error") == std::string::npos) continue;
     error.clear();
-    for (int r = 11; r <= 13; ++r) {
+    for (int r = 11; r <= terminal::kDisplayRows; ++r) {
       std::string row;
       for (int c = 18; c < 64; ++c) row += static_cast<char>(f.at(r, c).ch);
+      if (row.find("Abort, Retry, Ignore, Fail?") != std::string::npos) break;
       row.erase(row.find_last_not_of(' ') + 1);
       if (!row.empty()) error += (error.empty() ? "" : " ") + row;
     }
