@@ -1124,5 +1124,41 @@ TEST(CardFinder, LooksInEveryFieldAsTheListShowsIt) {
   for (const Case& c : cases) EXPECT_EQ(CardFinder(c.text).matches(card), c.found) << "\"" << c.text << "\"";
 }
 
+// Capitals and small letters alike, the accented ones of code page 437 too
+// (the names' bytes are the code page's: \x81 u, \x9A U, \x82 e, \x90 E
+// with their accents), as typed either way; an accent is no other letter.
+TEST(CardFinder, FoldsTheAccentedCapitalsWithTheirSmallLetters) {
+  const data::CardRecord mueller = TestCard{.sport = "Baseball",
+                                            .name = "Hank M\x81ller",
+                                            .team = "\x84lmhult",
+                                            .position = "C",
+                                            .year = 1954,
+                                            .brand = "Topps",
+                                            .value = 100}
+                                       .record();
+  const data::CardRecord lindros = TestCard{.sport = "Hockey",
+                                            .name = "\x90ric Lindros",
+                                            .team = "Flyers",
+                                            .position = "C",
+                                            .year = 1992,
+                                            .brand = "Se\xA4or",
+                                            .value = 100}
+                                       .record();
+  struct Case {
+    std::string text;
+    bool in_mueller, in_lindros;
+  };
+  const std::vector<Case> cases = {
+      {"M\x9aLLER", true, false}, {"m\x81ller", true, false}, {"M\x81LLER", true, false}, {"\x82ric", false, true},
+      {"\x90RIC", false, true},   {"\x82RIC", false, true},   {"\x8elm", true, false},    {"SE\xA5OR", false, true},
+      {"muller", false, false},   {"eric", false, false},     {"hank m", true, false},    {"\x87", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CardFinder(c.text).matches(mueller), c.in_mueller);
+    EXPECT_EQ(CardFinder(c.text).matches(lindros), c.in_lindros);
+  }
+}
+
 }  // namespace
 }  // namespace gs::browse
