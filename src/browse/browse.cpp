@@ -110,6 +110,7 @@ class Browse final : public screen::ProcedureReactions {
   void delete_card();
   void scroll_in_next_card();
   void scroll_in_previous_card();
+  void turn_wheel();
 
   // ---- The routines --------------------------------------------------------
   void first_page();
@@ -254,6 +255,7 @@ bool Browse::list_pass(int key) {
       first_page();
       bar_row = 1;
       break;
+    case terminal::kKeyMouse: turn_wheel(); break;
     default: break;
   }
   return false;
@@ -581,6 +583,38 @@ void Browse::scroll_in_previous_card() {
   scroll_rectangle(list_top, list_left, kListHeight, kListWidth, -bar_height_);
   take_row(1);
   show_row();
+}
+
+// A notch of the wheel (the list field completed on the bar's row with the
+// report as its key): in a full page with a card beyond it that way, the list
+// scrolls by that card, drawn alone, and the bar stays on its card while the
+// card is on the screen (at the edge row once it has gone); with no card
+// beyond, as in a list shorter than the window, the bar moves one card that
+// way, staying on the first or last card.
+void Browse::turn_wheel() {
+  const terminal::MouseEvent e = last_mouse();
+  if (!e.wheel()) return;
+  const bool down = e.button == terminal::MouseButton::wheel_down;
+  const std::uint8_t bar = bar_row;
+  if (page_table.size() == kPageRows) {
+    if (down) {
+      position_after_page();
+      next_row();
+    } else {
+      position_before_page();
+      previous_row();
+    }
+    if (row_added) {
+      scroll_rectangle(list_top, list_left, kListHeight, kListWidth, down ? bar_height_ : -bar_height_);
+      bar_row = down ? kPageRows : 1;
+      take_row(bar_row);
+      show_row();
+      bar_row = down ? (bar > 1 ? bar - 1 : 1) : (bar < kPageRows ? bar + 1 : kPageRows);
+      return;
+    }
+  }
+  if (down && bar_row < page_table.size()) ++bar_row;
+  if (!down && bar_row > 1) --bar_row;
 }
 
 // ---- The routines ------------------------------------------------------------

@@ -309,6 +309,61 @@ TEST_F(Browse, KeysMoveTheBarAndThePage) {
   }
 }
 
+// A notch of the wheel, sent as the terminal's report over the list (codes
+// of the script that stand for a notch down or up).
+constexpr int kNotchDown = -1, kNotchUp = -2;
+
+TEST_F(Browse, TheWheelMovesTheBarInAShortListAndScrollsAFullOne) {
+  struct Case {
+    const char* what;
+    int cards;
+    std::vector<int> keys;
+    int first_on_page, bar;
+  };
+  const std::vector<Case> cases = {
+      {"short: a notch down moves the bar one card", 5, {kKeyDown, kKeyDown, kNotchDown}, 1, 4},
+      {"short: a notch up moves the bar one card", 5, {kKeyDown, kKeyDown, kNotchUp}, 1, 2},
+      {"short: a notch down on the last card leaves the bar there", 5, {kKeyEnd, kNotchDown, kNotchDown}, 1, 5},
+      {"short: a notch up on the first card leaves the bar there", 5, {kNotchUp}, 1, 1},
+      {"full: a notch down scrolls by one, the bar on its card", 40, {kKeyDown, kKeyDown, kNotchDown}, 2, 2},
+      {"full: a notch up scrolls back, the bar on its card", 40, {kKeyPgdn, kKeyDown, kNotchUp}, 17, 3},
+      {"full: the bar stays on the top row once its card is gone", 40, {kNotchDown, kNotchDown, kNotchDown}, 4, 1},
+      {"full: notches both ways", 40, {kNotchDown, kNotchDown, kNotchUp}, 2, 2},
+      {"full: from the bottom row", 40, {kKeyEnd, kNotchDown}, 2, 16},
+      {"full: at the last card nothing scrolls, the bar moves", 40, {kKeyCtrlPgdn, kKeyUp, kKeyUp, kNotchDown}, 24, 16},
+      {"full: at the first card nothing scrolls, the bar moves", 40, {kKeyDown, kKeyDown, kNotchUp}, 1, 2},
+      {"seventeen cards: the bar moves", 17, {kNotchDown, kNotchDown}, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data::card_file.close();
+    ASSERT_EQ(::unlink("CARD.DAT"), 0);
+    data::create_card_file(data::card_file);
+    add_numbered(1, c.cards);
+    frames.clear();
+    bars.clear();
+    std::deque<int> script(c.keys.begin(), c.keys.end());
+    script.push_back(kKeyCtrlEsc);
+    console.on_wait = [&] {
+      frames.push_back(runtime().display());
+      bars.push_back(bar_row());
+      if (!console.keys.empty() || script.empty()) return;
+      const int k = script.front();
+      script.pop_front();
+      if (k == kNotchDown || k == kNotchUp)
+        console.wheel(k == kNotchDown, 12, 30);
+      else
+        console.keys.push_back(k);
+    };
+    EXPECT_FALSE(run_until_keys_run_out(browse_by_sport)) << "the browse did not return";
+    ASSERT_EQ(frames.size(), c.keys.size() + 1);
+    const int n = c.cards - c.first_on_page + 1;
+    EXPECT_EQ(page(-1), cards(c.first_on_page, c.first_on_page + (n < 17 ? n : 17) - 1));
+    EXPECT_EQ(bars.back(), c.bar);
+    EXPECT_EQ(console.beeps, 0);
+  }
+}
+
 TEST_F(Browse, ShortListEndAndDownThroughBlankRows) {
   add_numbered(1, 5);
   run(browse_by_sport, {kKeyDown, kKeyDown, kKeyEnd, kKeyDown});
