@@ -57,6 +57,7 @@ void show_stop_message(std::string_view message) {
 void ctrl_break_box() { stop_box("Ctrl-Break"); }
 
 int read_window_key() {
+  if (const int kept = runtime().take_kept_key(); kept != 0) return kept;
   for (;;) {
     present();
     const int key = runtime().console()->read_key();
