@@ -3,6 +3,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "base/number_text.h"
 #include "browse/browse_screen.h"
@@ -34,6 +36,25 @@ inline constexpr int kKeyFind = terminal::key_ctrl('F');
 inline constexpr int kKeyFindNext = terminal::kKeyF3;
 inline constexpr int kKeyFindNextCtrl = terminal::key_ctrl('G');
 constexpr bool is_find_key(int key) { return key == kKeyFind || key == kKeyFindNext || key == kKeyFindNextCtrl; }
+
+// The keys of the list that, pressed while the prompt says NOT FOUND, close
+// it as Esc does and then do in the list what they do there.
+constexpr bool acts_in_list(int key) {
+  switch (key) {
+    case terminal::kKeyUp:
+    case terminal::kKeyDown:
+    case terminal::kKeyPgup:
+    case terminal::kKeyPgdn:
+    case terminal::kKeyHome:
+    case terminal::kKeyEnd:
+    case terminal::kKeyCtrlPgup:
+    case terminal::kKeyCtrlPgdn:
+    case terminal::kKeyEnter:
+    case terminal::kKeyIns:
+    case terminal::kKeyDel: return true;
+    default: return false;
+  }
+}
 
 // While a search runs, the keyboard is looked at this often, and the word
 // of the prompt that shows it working changes this often.
@@ -100,6 +121,7 @@ class Browse final : public screen::ProcedureReactions {
   bool find_pass(int key);
   FindOutcome search(const std::string& text);
   void show_prompt(std::string_view text, std::string_view word);
+  void light_bar(std::optional<HighlightGuard>& bar) const;
   int window_to_display(int window_column) const { return window_left_ + window_column - 1; }
   void empty_file_add();
   void type_into_locator(int key);
@@ -110,6 +132,7 @@ class Browse final : public screen::ProcedureReactions {
   void delete_card();
   void scroll_in_next_card();
   void scroll_in_previous_card();
+  void turn_wheel();
 
   // ---- The routines --------------------------------------------------------
   void first_page();
@@ -254,21 +277,26 @@ bool Browse::list_pass(int key) {
       first_page();
       bar_row = 1;
       break;
+    case terminal::kKeyMouse: turn_wheel(); break;
     default: break;
   }
   return false;
 }
 
 // Find: the prompt over the locator row, empty for Ctrl-F, holding the last
-// text for F3 and Ctrl-G, which look for it at once.  In the prompt a
-// character 32-254 is added while there is room, Backspace takes the last
-// one away, Enter (F3, Ctrl-G) looks for the text, Esc closes the prompt
-// and Ctrl-Esc closes it and leaves the browse; other keys beep.  A card
-// found becomes the top row with the bar and closes the prompt; none found
-// beeps and says so until the next key, which the prompt then takes
-// as usual; Esc during a search stops it and closes the prompt.  Closed, the
-// prompt gives the locator row back cell for cell, and the cursor to the
-// locator.  True when the browse is to be left.
+// text for F3 and Ctrl-G, which look for it at once; the bar stays lit on
+// its card while the prompt is open, to show where a search starts.  In the
+// prompt a character 32-254 is added while there is room, Backspace takes
+// the last one away, Enter (F3, Ctrl-G) looks for the text, Esc closes the
+// prompt and Ctrl-Esc closes it and leaves the browse; other keys beep, and
+// mouse reports do nothing.  A card found becomes the top row with the bar
+// and closes the prompt; none found beeps and says NOT FOUND until the next
+// key, which then does its own job: a character or Backspace edits the text
+// again, Ctrl-F starts a new one, F3 and Ctrl-G look again, and a key of the
+// list (acts_in_list) closes the prompt as Esc does and is put back, to be
+// read by the list.  Esc during a search stops it and closes the prompt.
+// Closed, the prompt gives the locator row back cell for cell, and the
+// cursor to the locator.  True when the browse is to be left.
 bool Browse::find_pass(int key) {
   const int row = locator_row_;
   const int left = window_to_display(kPromptFirstColumn);
@@ -280,46 +308,69 @@ bool Browse::find_pass(int key) {
     look = true;
   }
   bool leave = false;
-  show_prompt(text, "");
-  for (;;) {
-    if (look) {
-      look = false;
-      last_find_text = text;
-      const FindOutcome outcome = search(text);
-      if (outcome != FindOutcome::NotFound) break;
-      beep();
-      show_prompt(text, kNotFoundText);
-      set_cursor(row, window_to_display(kFindFieldColumn) + static_cast<int>(text.size()));
-      wait_for_key();
-      show_prompt(text, "");
-    } else {
-      set_cursor(row, window_to_display(kFindFieldColumn) + static_cast<int>(text.size()));
-      wait_for_key();
-    }
-    const int k = last_key_code();
-    if (k == terminal::kKeyEsc) break;
-    if (k == terminal::kKeyCtrlEsc) {
-      leave = true;
-      break;
-    }
-    if (k == terminal::kKeyEnter || k == kKeyFindNext || k == kKeyFindNextCtrl) {
-      if (text.empty())
+  {
+    std::optional<HighlightGuard> bar;
+    light_bar(bar);
+    show_prompt(text, "");
+    bool not_found = false;
+    for (;;) {
+      if (look) {
+        look = false;
+        last_find_text = text;
+        const FindOutcome outcome = search(text);
+        if (outcome != FindOutcome::NotFound) break;
         beep();
-      else
-        look = true;
-    } else if (k >= 32 && k <= 254) {
-      if (static_cast<int>(text.size()) < kFindLimit) text.push_back(static_cast<char>(static_cast<unsigned char>(k)));
-      show_prompt(text, "");
-    } else if (k == terminal::kKeyBackspace) {
-      if (!text.empty()) text.pop_back();
-      show_prompt(text, "");
-    } else {
-      beep();
+        show_prompt(text, kNotFoundText);
+        not_found = true;
+      }
+      set_cursor(row, window_to_display(kFindFieldColumn) + static_cast<int>(text.size()));
+      const int k = read_field_key().code;
+      if (k == terminal::kKeyMouse) continue;
+      if (std::exchange(not_found, false)) {
+        show_prompt(text, "");
+        if (acts_in_list(k)) {
+          put_key_back(k);
+          break;
+        }
+        if (k == kKeyFind) {
+          text.clear();
+          show_prompt(text, "");
+          continue;
+        }
+      }
+      if (k == terminal::kKeyEsc) break;
+      if (k == terminal::kKeyCtrlEsc) {
+        leave = true;
+        break;
+      }
+      if (k == terminal::kKeyEnter || k == kKeyFindNext || k == kKeyFindNextCtrl) {
+        if (text.empty())
+          beep();
+        else
+          look = true;
+      } else if (k >= 32 && k <= 254) {
+        if (static_cast<int>(text.size()) < kFindLimit)
+          text.push_back(static_cast<char>(static_cast<unsigned char>(k)));
+        show_prompt(text, "");
+      } else if (k == terminal::kKeyBackspace) {
+        if (!text.empty()) text.pop_back();
+        show_prompt(text, "");
+      } else {
+        beep();
+      }
     }
   }
   restore_rect(row, left, 1, kPromptWidth, locator_row);
   set_cursor(locator_row_, locator_column_ + locator_length);
   return leave;
+}
+
+// The bar lit on its row in the list field's highlight colour, as the list
+// lights it while it waits, until `bar` is let go.
+void Browse::light_bar(std::optional<HighlightGuard>& bar) const {
+  const OpenScreen& screen = innermost("FIND");
+  const std::uint8_t lit = screen.highlight[static_cast<std::size_t>(screen.field_item(kListField))];
+  bar.emplace(list_top + (bar_row - 1) * bar_height_, list_left, kListWidth, lit);
 }
 
 // The prompt row: the cells inside the box blank in the window's colour,
@@ -581,6 +632,38 @@ void Browse::scroll_in_previous_card() {
   scroll_rectangle(list_top, list_left, kListHeight, kListWidth, -bar_height_);
   take_row(1);
   show_row();
+}
+
+// A notch of the wheel (the list field completed on the bar's row with the
+// report as its key): in a full page with a card beyond it that way, the list
+// scrolls by that card, drawn alone, and the bar stays on its card while the
+// card is on the screen (at the edge row once it has gone); with no card
+// beyond, as in a list shorter than the window, the bar moves one card that
+// way, staying on the first or last card.
+void Browse::turn_wheel() {
+  const terminal::MouseEvent e = last_mouse();
+  if (!e.wheel()) return;
+  const bool down = e.button == terminal::MouseButton::wheel_down;
+  const std::uint8_t bar = bar_row;
+  if (page_table.size() == kPageRows) {
+    if (down) {
+      position_after_page();
+      next_row();
+    } else {
+      position_before_page();
+      previous_row();
+    }
+    if (row_added) {
+      scroll_rectangle(list_top, list_left, kListHeight, kListWidth, down ? bar_height_ : -bar_height_);
+      bar_row = down ? kPageRows : 1;
+      take_row(bar_row);
+      show_row();
+      bar_row = down ? (bar > 1 ? bar - 1 : 1) : (bar < kPageRows ? bar + 1 : kPageRows);
+      return;
+    }
+  }
+  if (down && bar_row < page_table.size()) ++bar_row;
+  if (!down && bar_row > 1) --bar_row;
 }
 
 // ---- The routines ------------------------------------------------------------

@@ -1,13 +1,18 @@
 #include "browse/find.h"
 
 #include <array>
+#include <cstdint>
 
 #include "screen/picture.h"
-#include "storage/keys.h"
+#include "terminal/cp437.h"
 
 namespace gs::browse {
 
 namespace {
+
+// The byte find compares for a byte of a text: capitals and small letters
+// alike, the code page's accented pairs among them.
+char fold_for_find(char c) { return static_cast<char>(terminal::cp437_capital(static_cast<std::uint8_t>(c))); }
 
 // The characters a number can show as through its list picture.
 constexpr bool number_character(char c) {
@@ -19,7 +24,7 @@ constexpr bool number_character(char c) {
 CardFinder::CardFinder(std::string_view text) : folded_(text) {
   may_be_number_ = true;
   for (char& c : folded_) {
-    c = data::fold_letter(c);
+    c = fold_for_find(c);
     if (!number_character(c)) may_be_number_ = false;
   }
 }
@@ -33,7 +38,7 @@ bool CardFinder::matches(const data::CardRecord& card) const {
       const auto* bytes = card.bytes.data() + f->offset;
       while (n > 0 && bytes[n - 1] == ' ') --n;
       if (n < needle.size()) continue;
-      for (std::size_t i = 0; i < n; ++i) folded[i] = data::fold_letter(static_cast<char>(bytes[i]));
+      for (std::size_t i = 0; i < n; ++i) folded[i] = fold_for_find(static_cast<char>(bytes[i]));
       if (std::string_view(folded.data(), n).find(needle) != std::string_view::npos) return true;
     } else if (may_be_number_) {
       const std::string shown = screen::format_number(row_picture(*f), card.units(*f), f->decimals);

@@ -1,8 +1,10 @@
 // Find in any field: the text a list looks for, and the prompt row where it
 // is typed.
 //
-// A card has the text when one of its seven fields holds it anywhere:
-// letter case folded as the keys fold it (a to z as capitals), the text
+// A card has the text when one of its seven fields holds it anywhere,
+// capitals and small letters alike: a to z, and the accented small letters
+// of code page 437 with their capitals (ç Ç, ü Ü, é É, ä Ä, å Å, æ Æ, ö Ö,
+// ñ Ñ), which the keys leave as they are (terminal::cp437_capital); the text
 // fields as stored without their trailing blanks, the year and the value as
 // a list row shows them (zzz9, zz9.99) without the blanks around them.
 //

@@ -61,6 +61,7 @@ bool inside(int row, int column, int top, int left, int rows, int columns) {
 
 int peek_key() {
   Runtime& rt = runtime();
+  if (rt.kept_key() != 0) return rt.kept_key();
   for (;;) {
     const int code = rt.console()->peek_key();
     if (code != terminal::kKeyCtrlBreak) return code;
@@ -68,6 +69,8 @@ int peek_key() {
     ctrl_break_box();
   }
 }
+
+void put_key_back(int code) { runtime().keep_key(code); }
 
 void beep() {
   if (runtime().console()) runtime().console()->beep();

@@ -125,9 +125,9 @@ bool chooses(int code) {
 // alerted key complete it on the bar's row; any other key beeps.
 // The mouse: a click on a row that shows something moves the bar there; a
 // click on the bar's row, or a double click, is Enter on it.  A notch of the
-// wheel is Up on the first row or Down on the last, wherever the bar is:
-// the field is completed on that row with that key, so that the procedure
-// scrolls the list by one as for those keys.  Any other report does nothing.
+// wheel completes the field on the bar's row with the report as its key
+// (kKeyMouse, last_mouse tells which way), so that the procedure moves its
+// list or the bar by one card as it can.  Any other report does nothing.
 FieldResult PointFieldHandler::visit(const FieldVisit& field) {
   PointVisit list(field);
   const int n = list.rows();
@@ -167,10 +167,8 @@ FieldResult PointFieldHandler::visit(const FieldVisit& field) {
       case terminal::kKeyMouse: {
         const terminal::MouseEvent e = last_mouse();
         if (e.wheel()) {
-          const bool up = e.button == terminal::MouseButton::wheel_up;
-          take_as_key(up ? terminal::kKeyUp : terminal::kKeyDown);
-          list.enter_row(up ? 1 : n);
-          return list.choose(up ? 1 : n);
+          take_as_key(terminal::kKeyMouse);
+          return list.choose(bar);
         }
         if (!e.left_press()) break;
         const int k = list.row_at(e.row, e.column);

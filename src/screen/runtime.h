@@ -157,6 +157,11 @@ void beep();
 void call_at_next_key(void (*call)());
 // Gives the call that the next key makes (nullptr: none).
 void (*next_key_call())();
+// Puts a key back in front of the keys waiting, as if it had not been read:
+// the next key read (by a field, wait_for_key or read_window_key) is this
+// one, and peek_key gives it until then.  One key is kept; a second put back
+// before the first is read takes its place.
+void put_key_back(int code);
 
 // Relative field numbers for select_field.
 inline constexpr int kThisField = -1;

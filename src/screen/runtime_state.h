@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen/picture.h"
@@ -106,6 +107,12 @@ class Runtime {
   bool insert_mode() const { return insert_mode_; }
   void set_insert_mode(bool insert) { insert_mode_ = insert; }
 
+  // Gives the key put back in front of the keys waiting (put_key_back), 0 when
+  // none is; taking it leaves none.
+  int kept_key() const { return kept_key_; }
+  void keep_key(int code) { kept_key_ = code; }
+  int take_kept_key() { return std::exchange(kept_key_, 0); }
+
   // Tells where today reads the date; nullptr: the system clock.
   Clock clock() const { return clock_; }
   void set_clock(Clock clock) { clock_ = clock; }
@@ -136,6 +143,7 @@ class Runtime {
   std::array<FieldHandler*, kItemKindCount> handlers_{};
   Clock clock_ = nullptr;
   bool insert_mode_ = false;
+  int kept_key_ = 0;
 };
 
 // Gives the run time of the program.

@@ -65,6 +65,7 @@ void call_at_next_key(void (*call)()) { g_at_next_key = call; }
 void (*next_key_call())() { return g_at_next_key; }
 
 int read_window_key() {
+  if (const int kept = runtime().take_kept_key(); kept != 0) return kept;
   for (;;) {
     present();
     const int key = runtime().console()->read_key();

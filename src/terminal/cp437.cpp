@@ -384,6 +384,21 @@ void append_utf8(std::string& out, char32_t code_point) {
   out.append(g.bytes, g.size);
 }
 
+std::uint8_t cp437_capital(std::uint8_t byte) {
+  if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 'a' + 'A');
+  switch (byte) {
+    case 0x87: return 0x80;  // ç Ç
+    case 0x81: return 0x9A;  // ü Ü
+    case 0x82: return 0x90;  // é É
+    case 0x84: return 0x8E;  // ä Ä
+    case 0x86: return 0x8F;  // å Å
+    case 0x91: return 0x92;  // æ Æ
+    case 0x94: return 0x99;  // ö Ö
+    case 0xA4: return 0xA5;  // ñ Ñ
+    default: return byte;
+  }
+}
+
 const std::array<char32_t, 256>& cp437_table() {
   static const std::array<char32_t, 256> table = [] {
     std::array<char32_t, 256> t{};

@@ -38,6 +38,14 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
 // points into a table that lives as long as the program.
 std::string_view cp437_utf8(std::uint8_t byte);
 
+// Gives the capital of a small letter of the code page, for a comparison in
+// which capitals and small letters are alike: a-z give A-Z, and the eight
+// accented small letters whose capital the code page also holds give it
+// (ç Ç, ü Ü, é É, ä Ä, å Å, æ Æ, ö Ö, ñ Ñ); every other byte gives itself.
+// The keys fold a-z alone (their order and stored values are the card
+// file's), so this fold is for searches that are the program's own.
+std::uint8_t cp437_capital(std::uint8_t byte);
+
 // Appends the UTF-8 of any code point, by the encoder that built the glyph
 // table; a surrogate or a value above U+10FFFF is written as U+FFFD, the
 // replacement character.

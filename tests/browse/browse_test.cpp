@@ -309,6 +309,61 @@ TEST_F(Browse, KeysMoveTheBarAndThePage) {
   }
 }
 
+// A notch of the wheel, sent as the terminal's report over the list (codes
+// of the script that stand for a notch down or up).
+constexpr int kNotchDown = -1, kNotchUp = -2;
+
+TEST_F(Browse, TheWheelMovesTheBarInAShortListAndScrollsAFullOne) {
+  struct Case {
+    const char* what;
+    int cards;
+    std::vector<int> keys;
+    int first_on_page, bar;
+  };
+  const std::vector<Case> cases = {
+      {"short: a notch down moves the bar one card", 5, {kKeyDown, kKeyDown, kNotchDown}, 1, 4},
+      {"short: a notch up moves the bar one card", 5, {kKeyDown, kKeyDown, kNotchUp}, 1, 2},
+      {"short: a notch down on the last card leaves the bar there", 5, {kKeyEnd, kNotchDown, kNotchDown}, 1, 5},
+      {"short: a notch up on the first card leaves the bar there", 5, {kNotchUp}, 1, 1},
+      {"full: a notch down scrolls by one, the bar on its card", 40, {kKeyDown, kKeyDown, kNotchDown}, 2, 2},
+      {"full: a notch up scrolls back, the bar on its card", 40, {kKeyPgdn, kKeyDown, kNotchUp}, 17, 3},
+      {"full: the bar stays on the top row once its card is gone", 40, {kNotchDown, kNotchDown, kNotchDown}, 4, 1},
+      {"full: notches both ways", 40, {kNotchDown, kNotchDown, kNotchUp}, 2, 2},
+      {"full: from the bottom row", 40, {kKeyEnd, kNotchDown}, 2, 16},
+      {"full: at the last card nothing scrolls, the bar moves", 40, {kKeyCtrlPgdn, kKeyUp, kKeyUp, kNotchDown}, 24, 16},
+      {"full: at the first card nothing scrolls, the bar moves", 40, {kKeyDown, kKeyDown, kNotchUp}, 1, 2},
+      {"seventeen cards: the bar moves", 17, {kNotchDown, kNotchDown}, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data::card_file.close();
+    ASSERT_EQ(::unlink("CARD.DAT"), 0);
+    data::create_card_file(data::card_file);
+    add_numbered(1, c.cards);
+    frames.clear();
+    bars.clear();
+    std::deque<int> script(c.keys.begin(), c.keys.end());
+    script.push_back(kKeyCtrlEsc);
+    console.on_wait = [&] {
+      frames.push_back(runtime().display());
+      bars.push_back(bar_row());
+      if (!console.keys.empty() || script.empty()) return;
+      const int k = script.front();
+      script.pop_front();
+      if (k == kNotchDown || k == kNotchUp)
+        console.wheel(k == kNotchDown, 12, 30);
+      else
+        console.keys.push_back(k);
+    };
+    EXPECT_FALSE(run_until_keys_run_out(browse_by_sport)) << "the browse did not return";
+    ASSERT_EQ(frames.size(), c.keys.size() + 1);
+    const int n = c.cards - c.first_on_page + 1;
+    EXPECT_EQ(page(-1), cards(c.first_on_page, c.first_on_page + (n < 17 ? n : 17) - 1));
+    EXPECT_EQ(bars.back(), c.bar);
+    EXPECT_EQ(console.beeps, 0);
+  }
+}
+
 TEST_F(Browse, ShortListEndAndDownThroughBlankRows) {
   add_numbered(1, 5);
   run(browse_by_sport, {kKeyDown, kKeyDown, kKeyEnd, kKeyDown});
@@ -840,15 +895,14 @@ TEST_F(Find, ThePromptCoversTheLocatorRowAndEscPutsItBackCellForCell) {
     EXPECT_EQ(cursors[5].row, 4);
     EXPECT_EQ(cursors[5].column, 1 + 27 + 2);
     EXPECT_TRUE(cursors[5].visible);
-    // Every cell outside the prompt as before it opened, but for the bar,
-    // which is lit only while the list waits.
+    // Every cell outside the prompt as before it opened, the bar lit on its
+    // card as the list lit it.
+    ASSERT_GT(bars[2], 0);
     for (int i = 3; i <= 5; ++i)
       for (int r = 1; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c) {
           if (r == 4 && c >= 3 && c <= 78) continue;
-          Cell want = frames[2].at(r, c);
-          if (r == 5 + bars[2] && c >= 5 && c <= 76) want.attr = 0x70;
-          ASSERT_EQ(frames[static_cast<std::size_t>(i)].at(r, c), want) << r << "," << c;
+          ASSERT_EQ(frames[static_cast<std::size_t>(i)].at(r, c), frames[2].at(r, c)) << i << ": " << r << "," << c;
         }
     // After Esc: the whole display and the cursor as before Ctrl-F.
     for (int r = 1; r <= 25; ++r)
@@ -865,7 +919,8 @@ struct FindCase {
   Procedure p;
   std::vector<int> keys;
   int top;                  // the card on list row 1 at the last wait (browse_by_sport's name column)
-  int bar;                  // the bar's row then, 0 while the prompt waits
+  int bar;                  // the bar's row then, lit while the prompt waits too
+  bool open;                // the prompt waits
   std::string prompt_text;  // while the prompt waits: its text
   std::string word;         // and its word
   int beeps;
@@ -877,33 +932,52 @@ TEST_F(Find, ForwardFromTheCardAfterTheBar) {
     return keys;
   };
   const std::vector<FindCase> cases = {
-      {"a name, in small letters", browse_by_sport, enter(then({kCtrlF}, typed("name 2"))), 20, 1, "", "", 0},
+      {"a name, in small letters", browse_by_sport, enter(then({kCtrlF}, typed("name 2"))), 20, 1, false, "", "", 0},
       {"F3 finds the next card with the last text", browse_by_sport,
-       then(enter(then({kCtrlF}, typed("name 2"))), {kKeyF3}), 21, 1, "", "", 0},
-      {"Ctrl-G as F3", browse_by_sport, then(enter(then({kCtrlF}, typed("name 2"))), {kCtrlG, kCtrlG}), 22, 1, "", "",
-       0},
-      {"a year as the list shows it", browse_by_sport, enter(then({kCtrlF}, typed("1907"))), 7, 1, "", "", 0},
-      {"a value as the list shows it", browse_by_sport, enter(then({kCtrlF}, typed("9.05"))), 9, 1, "", "", 0},
-      {"a value's blanks are not part of it", browse_by_sport, enter(then({kCtrlF}, typed(" 9.05"))), 1, 0, " 9.05",
-       "NOT FOUND", 1},
-      {"anywhere in a field", browse_by_sport, enter(then({kCtrlF}, typed("and 2"))), 20, 1, "", "", 0},
+       then(enter(then({kCtrlF}, typed("name 2"))), {kKeyF3}), 21, 1, false, "", "", 0},
+      {"Ctrl-G as F3", browse_by_sport, then(enter(then({kCtrlF}, typed("name 2"))), {kCtrlG, kCtrlG}), 22, 1, false,
+       "", "", 0},
+      {"a year as the list shows it", browse_by_sport, enter(then({kCtrlF}, typed("1907"))), 7, 1, false, "", "", 0},
+      {"a value as the list shows it", browse_by_sport, enter(then({kCtrlF}, typed("9.05"))), 9, 1, false, "", "", 0},
+      {"a value's blanks are not part of it", browse_by_sport, enter(then({kCtrlF}, typed(" 9.05"))), 1, 1, true,
+       " 9.05", "NOT FOUND", 1},
+      {"anywhere in a field", browse_by_sport, enter(then({kCtrlF}, typed("and 2"))), 20, 1, false, "", "", 0},
       {"from the card after the bar, not the top row", browse_by_sport,
-       enter(then({kKeyDown, kKeyDown, kCtrlF}, typed("S0"))), 4, 1, "", "", 0},
-      {"the bar's own card is passed over", browse_by_sport, enter(then({kCtrlF}, typed("Name 01"))), 1, 0, "Name 01",
-       "NOT FOUND", 1},
-      {"no card with the text", browse_by_sport, enter(then({kCtrlF}, typed("NOPE"))), 1, 0, "NOPE", "NOT FOUND", 1},
+       enter(then({kKeyDown, kKeyDown, kCtrlF}, typed("S0"))), 4, 1, false, "", "", 0},
+      {"the bar's own card is passed over", browse_by_sport, enter(then({kCtrlF}, typed("Name 01"))), 1, 1, true,
+       "Name 01", "NOT FOUND", 1},
+      {"no card with the text", browse_by_sport, enter(then({kCtrlF}, typed("NOPE"))), 1, 1, true, "NOPE", "NOT FOUND",
+       1},
       {"NOT FOUND until the next key, which the prompt takes", browse_by_sport,
-       then(enter(then({kCtrlF}, typed("NOPE"))), {'x'}), 1, 0, "NOPEx", "", 1},
-      {"not round past the last card", browse_by_sport, then(enter(then({kCtrlF}, typed("Name 35"))), {kKeyF3}), 24, 0,
-       "Name 35", "NOT FOUND", 1},
+       then(enter(then({kCtrlF}, typed("NOPE"))), {'x'}), 1, 1, true, "NOPEx", "", 1},
+      {"not round past the last card", browse_by_sport, then(enter(then({kCtrlF}, typed("Name 35"))), {kKeyF3}), 24, 12,
+       true, "Name 35", "NOT FOUND", 1},
       {"near the end: the last page, the bar on the card", browse_by_sport, enter(then({kCtrlF}, typed("Name 38"))), 24,
-       15, "", "", 0},
-      {"F3 with no text yet opens the prompt empty", browse_by_sport, {kKeyF3}, 1, 0, "", "", 0},
-      {"Enter with no text beeps", browse_by_sport, {kCtrlF, kKeyEnter}, 1, 0, "", "", 1},
+       15, false, "", "", 0},
+      {"F3 with no text yet opens the prompt empty", browse_by_sport, {kKeyF3}, 1, 1, true, "", "", 0},
+      {"Enter with no text beeps", browse_by_sport, {kCtrlF, kKeyEnter}, 1, 1, true, "", "", 1},
       {"Backspace, and a key the prompt does not take", browse_by_sport,
-       then({kCtrlF}, {'a', 'b', kKeyBackspace, kKeyF2}), 1, 0, "a", "", 1},
-      {"the text is cut at 20 characters", browse_by_sport, then({kCtrlF}, typed("abcdefghijklmnopqrstuv")), 1, 0,
+       then({kCtrlF}, {'a', 'b', kKeyBackspace, kKeyF2}), 1, 1, true, "a", "", 1},
+      {"the text is cut at 20 characters", browse_by_sport, then({kCtrlF}, typed("abcdefghijklmnopqrstuv")), 1, 1, true,
        "abcdefghijklmnopqrst", "", 0},
+      // After NOT FOUND the next key does its own job.
+      {"after NOT FOUND Ctrl-F starts a new text", browse_by_sport,
+       then(enter(then({kCtrlF}, typed("NOPE"))), {kCtrlF}), 1, 1, true, "", "", 1},
+      {"after NOT FOUND Ctrl-F starts a new text, typed", browse_by_sport,
+       then(enter(then({kCtrlF}, typed("NOPE"))), {kCtrlF, 'a', 'b'}), 1, 1, true, "ab", "", 1},
+      {"after NOT FOUND Down closes the prompt and moves the bar", browse_by_sport,
+       then(enter(then({kCtrlF}, typed("NOPE"))), {kKeyDown}), 1, 2, false, "", "", 1},
+      {"after NOT FOUND End closes the prompt and moves the bar", browse_by_sport,
+       then(enter(then({kCtrlF}, typed("NOPE"))), {kKeyEnd}), 1, 17, false, "", "", 1},
+      {"after NOT FOUND PgDn closes the prompt and pages", browse_by_sport,
+       then(enter(then({kCtrlF}, typed("NOPE"))), {kKeyPgdn}), 18, 1, false, "", "", 1},
+      {"after NOT FOUND Ctrl-PgDn closes the prompt and shows the last page", browse_by_sport,
+       then(enter(then({kCtrlF}, typed("NOPE"))), {kKeyCtrlPgdn}), 24, 17, false, "", "", 1},
+      {"after NOT FOUND Ctrl-PgUp closes the prompt and shows the first page", browse_by_sport,
+       then(enter(then({kKeyPgdn, kCtrlF}, typed("NOPE"))), {kKeyCtrlPgup}), 1, 1, false, "", "", 1},
+      {"after NOT FOUND Backspace edits the text", browse_by_sport,
+       then(enter(then({kCtrlF}, typed("NOPE"))), {kKeyBackspace}), 1, 1, true, "NOP", "", 1},
+      {"before NOT FOUND Down beeps", browse_by_sport, then({kCtrlF}, {'a', kKeyDown}), 1, 1, true, "a", "", 1},
   };
   for (const FindCase& k : cases) {
     SCOPED_TRACE(k.what);
@@ -919,7 +993,7 @@ TEST_F(Find, ForwardFromTheCardAfterTheBar) {
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(page(-1)[0], k.top);
     EXPECT_EQ(bars.back(), k.bar);
-    if (k.bar == 0) {
+    if (k.open) {
       EXPECT_EQ(row4(-1), prompt(k.prompt_text, k.word));
     } else {
       EXPECT_EQ(row4(-1), row4(0)) << "the locator row is back";
@@ -1057,7 +1131,9 @@ TEST_F(Find, PastTheFirstCardsInOrderTheFirstInTheKeysOrderStillComesFirst) {
     console.beeps = 0;
     run(browse_by_sport, k);
     if (brand.empty()) {
-      EXPECT_EQ(bars.back(), 0);
+      ASSERT_GE(bars.size(), 2u);
+      EXPECT_GT(bars.back(), 0);
+      EXPECT_EQ(bars.back(), bars[bars.size() - 2]) << "the bar lit on its card while NOT FOUND shows";
       EXPECT_EQ(row4(-1), prompt("needle", "NOT FOUND"));
       EXPECT_EQ(console.beeps, 1);
     } else {
@@ -1122,6 +1198,42 @@ TEST(CardFinder, LooksInEveryFieldAsTheListShowsIt) {
       {"Hank ", false}, {"ball", true},   {"xyz", false},   {"", true},      {"Braves,", false},
   };
   for (const Case& c : cases) EXPECT_EQ(CardFinder(c.text).matches(card), c.found) << "\"" << c.text << "\"";
+}
+
+// Capitals and small letters alike, the accented ones of code page 437 too
+// (the names' bytes are the code page's: \x81 u, \x9A U, \x82 e, \x90 E
+// with their accents), as typed either way; an accent is no other letter.
+TEST(CardFinder, FoldsTheAccentedCapitalsWithTheirSmallLetters) {
+  const data::CardRecord mueller = TestCard{.sport = "Baseball",
+                                            .name = "Hank M\x81ller",
+                                            .team = "\x84lmhult",
+                                            .position = "C",
+                                            .year = 1954,
+                                            .brand = "Topps",
+                                            .value = 100}
+                                       .record();
+  const data::CardRecord lindros = TestCard{.sport = "Hockey",
+                                            .name = "\x90ric Lindros",
+                                            .team = "Flyers",
+                                            .position = "C",
+                                            .year = 1992,
+                                            .brand = "Se\xA4or",
+                                            .value = 100}
+                                       .record();
+  struct Case {
+    std::string text;
+    bool in_mueller, in_lindros;
+  };
+  const std::vector<Case> cases = {
+      {"M\x9aLLER", true, false}, {"m\x81ller", true, false}, {"M\x81LLER", true, false}, {"\x82ric", false, true},
+      {"\x90RIC", false, true},   {"\x82RIC", false, true},   {"\x8elm", true, false},    {"SE\xA5OR", false, true},
+      {"muller", false, false},   {"eric", false, false},     {"hank m", true, false},    {"\x87", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CardFinder(c.text).matches(mueller), c.in_mueller);
+    EXPECT_EQ(CardFinder(c.text).matches(lindros), c.in_lindros);
+  }
 }
 
 }  // namespace

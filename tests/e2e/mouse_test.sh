@@ -2,8 +2,8 @@
 # answers (an item of the main menu and of the reports menu, a list row and the row with the bar, a double
 # click, the update form's fields, the delete prompt, help, the stop box,
 # the Printer Error), the wheel in a list scrolling as Down does at the
-# bottom row; and the terminal's mouse modes on while the program runs and
-# off after every way out (the end, the stop box, Ctrl-Z, a signal), never
+# bottom row, the bar on its card; and the terminal's mouse modes on while
+# the program runs and off after every way out (the end, the stop box, Ctrl-Z, a signal), never
 # on with GRANDSTAND_MOUSE=0 or --no-mouse.
 . "$(dirname "$0")/lib.sh"
 
@@ -98,26 +98,27 @@ wait_until "the form to close" form_gone
 wait_until "the bar on S006" bar_on 11 S006
 pass "a double click on a row is Enter on it"
 
-# The wheel at the bottom row scrolls by one card, as Down does there: a
-# scroll region sent, not the list again.
+# The wheel scrolls by one card, as Down does at the bottom row, the bar
+# staying on its card: a scroll region sent, not the list again.
 keys End
 wait_until "the bar on S017 at row 22" bar_on 22 S017
 T pipe-pane -t "$SESSION" -o "cat >> $WORK/scroll.out; touch $WORK/scroll.done"
 wheel 65 12 30
 wait_at 22 6 "S018"
-wait_until "the bar on S018 at row 22" bar_on 22 S018
+wait_until "the bar on S017 at row 21" bar_on 21 S017
 expect_at 6 6 "S002"
 T pipe-pane -t "$SESSION"
 wait_until "the recorded output written" test -e "$WORK/scroll.done"
-grep -q "$(printf '\033')\[6;21r" "$WORK/scroll.out" || fail "a notch of the wheel sent no scroll region"
+# The bar moves with its card: the whole list, rows 6-22, scrolls.
+grep -q "$(printf '\033')\[6;22r" "$WORK/scroll.out" || fail "a notch of the wheel sent no scroll region"
 bytes=$(wc -c < "$WORK/scroll.out")
 [ "$bytes" -lt 700 ] || fail "a notch of the wheel sent $bytes bytes"
 wheel 64 12 30
 wait_at 6 6 "S001"
-wait_until "the bar on S001 at row 6" bar_on 6 S001
+wait_until "the bar on S017 at row 22" bar_on 22 S017
 keys End
 wait_until "the bar on S017 at row 22" bar_on 22 S017
-pass "the wheel scrolls the list by one card a notch, as Down and Up do ($bytes bytes)"
+pass "the wheel scrolls the list by one card a notch, the bar on its card ($bytes bytes)"
 
 keys DC
 wait_for "Press Enter to Delete"

@@ -156,8 +156,8 @@ TEST_F(Mouse, InAListAClickMovesTheBarAndTheBarsRowOrADoubleClickIsEnter) {
        {1, 1, 1, 1, 2},
        kKeyEnter,
        2},
-      {"the wheel down is Down on the last row", 2, {wheel(true)}, {2}, kKeyDown, kListRows},
-      {"the wheel up is Up on the first row", 3, {wheel(false)}, {3}, kKeyUp, 1},
+      {"a notch of the wheel down completes the field on the bar's row", 2, {wheel(true)}, {2}, kKeyMouse, 2},
+      {"a notch of the wheel up completes the field on the bar's row", 3, {wheel(false)}, {3}, kKeyMouse, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terminal/ansi_writer.h"
@@ -145,6 +146,32 @@ TEST(Cp437, GlyphBytesAreTheUtf8OfTheTable) {
     const auto byte = static_cast<std::uint8_t>(b);
     EXPECT_EQ(cp437_utf8(byte), utf8_of(cp437_to_unicode(byte))) << b;
   }
+}
+
+// The capitals of the small letters, as find compares them: each pair by its
+// glyphs, and every byte outside the pairs as itself.
+TEST(Cp437, EachSmallLetterWithACapitalInTheCodePageGivesItsCapital) {
+  const std::vector<std::pair<char32_t, char32_t>> pairs = {
+      {U'a', U'A'}, {U'z', U'Z'}, {U'ç', U'Ç'}, {U'ü', U'Ü'}, {U'é', U'É'},
+      {U'ä', U'Ä'}, {U'å', U'Å'}, {U'æ', U'Æ'}, {U'ö', U'Ö'}, {U'ñ', U'Ñ'},
+  };
+  std::set<std::uint8_t> small;
+  for (const auto& [lower, upper] : pairs) {
+    const std::uint8_t l = unicode_to_cp437(lower).value(), u = unicode_to_cp437(upper).value();
+    EXPECT_EQ(cp437_capital(l), u) << static_cast<int>(l);
+    EXPECT_EQ(cp437_capital(u), u) << static_cast<int>(u);
+    small.insert(l);
+  }
+  for (char c = 'b'; c < 'z'; ++c) small.insert(static_cast<std::uint8_t>(c));
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    if (small.count(byte) != 0) continue;
+    EXPECT_EQ(cp437_capital(byte), byte) << b;
+  }
+  // The small letters without a capital in the code page stay as they are.
+  for (const char32_t c :
+       {U'â', U'à', U'ê', U'ë', U'è', U'ï', U'î', U'ì', U'ô', U'ò', U'û', U'ù', U'ÿ', U'á', U'í', U'ó', U'ú', U'ß'})
+    EXPECT_EQ(cp437_capital(unicode_to_cp437(c).value()), unicode_to_cp437(c).value()) << static_cast<int>(c);
 }
 
 }  // namespace
