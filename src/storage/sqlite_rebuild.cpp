@@ -15,7 +15,6 @@
 #include "base/escaped_names.h"
 #include "base/file_system.h"
 #include "base/new_file.h"
-#include "base/program_end.h"
 #include "storage/error_codes.h"
 #include "storage/sqlite_common.h"
 
@@ -44,14 +43,6 @@ std::string backup_name(const std::string& target) {
   for (int n = 2; exists(name); ++n) name = target + "." + stamp + "-" + std::to_string(n) + ".bak";
   return name;
 }
-
-// The clean-up of a rebuild stopped half-way: its own directory removed,
-// with the fresh file in it.  `context` is the directory.
-void remove_work_directory(void* context) { static_cast<base::PrivateDirectory*>(context)->remove(); }
-
-// The clean-up of the rescue file of a rebuild stopped before the fresh
-// file took its place.  `context` is the rescue file.
-void remove_rescue_file(void* context) { static_cast<base::NewFile*>(context)->remove(); }
 
 // What becomes of a card of the old card table in the new file.
 enum class Fate {
@@ -151,7 +142,8 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
   // The fresh file, and the journal the engine makes beside it, lie in a
   // directory of the rebuild's own beside the card file, which nobody else
   // can put anything in: no name planted there beforehand is ever opened.
-  // The directory goes with whatever is in it on every way out.
+  // The directory goes with whatever is in it on every way out, removed by
+  // its owner, as a stop of the program unwinds through here too.
   const auto slash = target.rfind('/');
   const std::string directory = target.substr(0, slash + 1);
   const std::string name = target.substr(slash + 1);
@@ -161,11 +153,6 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
     return base::Outcome::failure(code_of_errno(why), (directory.empty() ? std::string(".") : directory) + ": " +
                                                           std::strerror(why) + "; nothing was changed");
   }
-  const int clean_up = base::add_clean_up(remove_work_directory, &work);
-  struct Unregister {
-    int handle;
-    ~Unregister() { base::remove_clean_up(handle); }
-  } unregister{clean_up};
   base::NewFile made;
   if (!made.create(work.path(), name + ".", "", 0600)) {
     const std::string why = made.own_file().empty() ? std::strerror(made.error()) : "it is " + made.own_file();
@@ -366,9 +353,9 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
     // The fresh file keeps its owner-only permissions.
   }
   // The cards set aside are in a file of their own, whole and synced, before
-  // the fresh file takes the old one's place; until then a stop removes it.
+  // the fresh file takes the old one's place; until then it is removed on
+  // every way out.
   base::NewFile rescue;
-  Unregister unregister_rescue{0};
   if (!rebuilt.rescued.empty()) {
     if (!rescue.create(directory, name + ".rescue.", ".csv", 0600)) {
       const std::string why = rescue.own_file().empty() ? std::strerror(rescue.error()) : "it is " + rescue.own_file();
@@ -376,7 +363,6 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
                                             base::escaped_name(directory.empty() ? "." : directory) +
                                                 ": the rescue file: " + why + "; nothing was changed"));
     }
-    unregister_rescue.handle = base::add_clean_up(remove_rescue_file, &rescue);
     if (mode_known && ::fchmod(rescue.fd(), mode.st_mode & 07777) != 0) {
       // The rescue file keeps its owner-only permissions.
     }

@@ -21,6 +21,7 @@
 #include "storage/sqlite_driver.h"
 #include "support/card_files.h"
 #include "support/card_walk.h"
+#include "support/program_end.h"
 #include "support/recorded_file_system.h"
 #include "support/temp_dir.h"
 #include "transfer/rescue_file.h"
@@ -493,6 +494,50 @@ TEST(Maintenance, RebuildPlacesTheFreshFileByALinkARenameAndADirectorySync) {
       EXPECT_EQ(names, std::vector<std::string>{"CARD.DAT"});
     }
   }
+}
+
+// The names in `directory`, sorted.
+std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(directory)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A rebuild stopped half-way, as a fatal read error stops the program while
+// the rescue file is written, unwinds: the rescue file and the work
+// directory with the fresh file are removed on the way out, and the card
+// file is as it was.
+TEST(Maintenance, ARebuildStoppedHalfWayLeavesNothingBehind) {
+  TempDir dir, logs;
+  const std::string directory = std::filesystem::canonical(dir.path()).string();
+  const std::string path = directory + "/CARD.DAT";
+  make_card_file(path, 5);
+  poke(path, "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = x'0102' WHERE recno = 2");
+  const std::string before = gs::testing::read_file(path);
+  const std::string log = base::error_log_path();
+  base::set_error_log_path(logs.file("CARD.ERR"));
+  std::vector<std::string> in_directory;
+  const auto fatal_read = [&](int, const std::vector<data::RescuedCard>&) -> int {
+    in_directory = names_in(directory);
+    base::orderly_stop({"ERROR IN NEXT", data::kReadFault, data::error_text(data::kReadFault), ""});
+  };
+  bool returned = false;
+  const int code = gs::testing::program_end_code([&] {
+    data::SqliteDriver::Rebuilt rebuilt;
+    const base::Outcome st = data::SqliteDriver::rebuild_file(path, rebuilt, fatal_read);
+    returned = true;
+    st.ignore();
+  });
+  base::set_error_log_path(log);
+  EXPECT_EQ(code, base::kFatalExitCode);
+  EXPECT_FALSE(returned);
+  // The rescue file and the work directory were there when the stop came.
+  ASSERT_EQ(in_directory.size(), 3u);
+  EXPECT_TRUE(in_directory[0].starts_with(".CARD.DAT.rebuilding.")) << in_directory[0];
+  EXPECT_TRUE(in_directory[2].starts_with("CARD.DAT.rescue.")) << in_directory[2];
+  EXPECT_EQ(names_in(directory), std::vector<std::string>{"CARD.DAT"});
+  EXPECT_EQ(gs::testing::read_file(path), before);
 }
 
 // A freed list that cannot be read (its page zeroed), every card and every
