@@ -436,8 +436,9 @@ TEST(Maintenance, RebuildKeepsTheOldFileExactlyAsItWas) {
 
 // The fresh file takes the card file's name only after the old file has
 // its second name, and the directory is synced after: a link, a rename, a
-// directory's sync.  The link or the rename failing changes nothing (no
-// second name is left); the sync failing leaves the rebuild done.
+// directory's sync, then the work directory's removal.  The link or the
+// rename failing changes nothing (no second name is left); the sync failing
+// leaves the rebuild done.
 TEST(Maintenance, RebuildPlacesTheFreshFileByALinkARenameAndADirectorySync) {
   struct Case {
     const char* what;
@@ -471,20 +472,25 @@ TEST(Maintenance, RebuildPlacesTheFreshFileByALinkARenameAndADirectorySync) {
       EXPECT_TRUE(calls[1].path.starts_with(directory + "/.CARD.DAT.rebuilding.")) << all;
       EXPECT_EQ(calls[1].to, path) << all;
     }
+    // The work directory the fresh file was made in.
+    const std::string work = calls[1].path.substr(0, calls[1].path.rfind('/'));
     if (c.code == 0) {
-      ASSERT_EQ(calls.size(), 3u) << all;
+      ASSERT_EQ(calls.size(), 4u) << all;
       EXPECT_EQ(gs::testing::call_text(calls[2]), "sync directory " + directory) << all;
+      EXPECT_EQ(gs::testing::call_text(calls[3]), "rmdir " + work) << all;
       EXPECT_EQ(gs::testing::read_file(path + ".bak"), before);
       EXPECT_EQ(check(path).code, 0);
     } else {
       // The second name goes, then the fresh file with its directory.
-      ASSERT_EQ(calls.size(), c.failing == 0 ? 2u : 4u) << all;
+      ASSERT_EQ(calls.size(), c.failing == 0 ? 3u : 5u) << all;
       if (c.failing == 1) {
         EXPECT_EQ(gs::testing::call_text(calls[2]), "unlink " + path + ".bak") << all;
         EXPECT_EQ(gs::testing::call_text(calls[3]), "unlink " + calls[1].path) << all;
+        EXPECT_EQ(gs::testing::call_text(calls[4]), "rmdir " + work) << all;
       } else {
         EXPECT_EQ(calls[1].what, "unlink") << all;
         EXPECT_TRUE(calls[1].path.starts_with(directory + "/.CARD.DAT.rebuilding.")) << all;
+        EXPECT_EQ(gs::testing::call_text(calls[2]), "rmdir " + work) << all;
       }
       EXPECT_NE(r.err.find("Input/output error; nothing was changed"), std::string::npos) << r.err;
       EXPECT_EQ(gs::testing::read_file(path), before);
@@ -506,8 +512,8 @@ std::vector<std::string> names_in(const std::string& directory) {
 
 // A rebuild stopped half-way, as a fatal read error stops the program while
 // the rescue file is written, unwinds: the rescue file and the work
-// directory with the fresh file are removed on the way out, and the card
-// file is as it was.
+// directory with the fresh file are removed on the way out, through the
+// file system, and the card file is as it was.
 TEST(Maintenance, ARebuildStoppedHalfWayLeavesNothingBehind) {
   TempDir dir, logs;
   const std::string directory = std::filesystem::canonical(dir.path()).string();
@@ -522,6 +528,7 @@ TEST(Maintenance, ARebuildStoppedHalfWayLeavesNothingBehind) {
     in_directory = names_in(directory);
     base::orderly_stop({"ERROR IN NEXT", data::kReadFault, data::error_text(data::kReadFault), ""});
   };
+  gs::testing::RecordedFileSystem files;
   bool returned = false;
   const int code = gs::testing::program_end_code([&] {
     data::SqliteDriver::Rebuilt rebuilt;
@@ -536,6 +543,13 @@ TEST(Maintenance, ARebuildStoppedHalfWayLeavesNothingBehind) {
   ASSERT_EQ(in_directory.size(), 3u);
   EXPECT_TRUE(in_directory[0].starts_with(".CARD.DAT.rebuilding.")) << in_directory[0];
   EXPECT_TRUE(in_directory[2].starts_with("CARD.DAT.rescue.")) << in_directory[2];
+  std::vector<std::string> calls;
+  for (const auto& call : files.calls()) calls.push_back(gs::testing::call_text(call));
+  const std::string work = directory + "/" + in_directory[0];
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[1], "unlink " + directory + "/" + in_directory[2]);
+  EXPECT_TRUE(calls[2].starts_with("unlink " + work + "/CARD.DAT.")) << calls[2];
+  EXPECT_EQ(calls[3], "rmdir " + work);
   EXPECT_EQ(names_in(directory), std::vector<std::string>{"CARD.DAT"});
   EXPECT_EQ(gs::testing::read_file(path), before);
 }
