@@ -124,6 +124,7 @@ int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
          data::kInvalidDataFile);
   for (const std::string& line : rebuilt.resolved) tell(line, data::kKeyFileMustBeRebuilt);
   for (const std::string& line : rebuilt.repaired) tell(line, data::kInvalidDataFile);
+  if (!rebuilt.left_behind) tell(rebuilt.left_behind.text(), rebuilt.left_behind.code());
   std::fprintf(out, "%s: key files rebuilt from the card table: %lld card%s kept; the old file is kept as %s\n",
                name.c_str(), static_cast<long long>(rebuilt.cards), rebuilt.cards == 1 ? "" : "s",
                base::escaped_name(rebuilt.backup).c_str());

@@ -37,7 +37,9 @@ int check_command(int argc, char** argv);
 // freed list) is listed on `err` and in the error log beside the file, and
 // counted on `out`.  Cards missing from the card table that the file counts
 // are listed too, with what the key indexes still hold of them, and set
-// aside in the rescue file as far as the indexes know them.  Returns 0 when every card of the old file is in the new
+// aside in the rescue file as far as the indexes know them.  The rebuild's
+// work directory that could not be removed is named on `err` and in the
+// error log.  Returns 0 when every card of the old file is in the new
 // one, unchanged, under its own number; kRebuiltWithChangesExit (3) when
 // the file was rebuilt but some cards were set aside, renumbered or found
 // missing (the last line on `out` says kRebuiltWithChanges); 1 when the

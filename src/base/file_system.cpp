@@ -46,6 +46,12 @@ Outcome FileSystem::link(const std::string& from, const std::string& to) {
 
 Outcome FileSystem::unlink(const std::string& path) { return told(::unlink(path.c_str())); }
 
+Outcome FileSystem::unlink_in(int directory, const std::string& name) {
+  return told(::unlinkat(directory, name.c_str(), 0));
+}
+
+Outcome FileSystem::remove_directory(const std::string& path) { return told(::rmdir(path.c_str())); }
+
 FileSystem& file_system() { return g_in_use ? *g_in_use : system_calls(); }
 
 FileSystemReplaced::FileSystemReplaced(FileSystem& replacement) : previous_(g_in_use) { g_in_use = &replacement; }

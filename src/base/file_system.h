@@ -1,6 +1,7 @@
-// The calls by which the program makes its own files last and gives them
-// their names: the sync of a file's bytes, the sync of a directory after a
-// name in it changed, rename, link and unlink.  They all go through one
+// The calls by which the program makes its own files last, gives them
+// their names and takes them away: the sync of a file's bytes, the sync of
+// a directory after a name in it changed, rename, link, unlink and the
+// removal of a directory.  They all go through one
 // FileSystem, the system's own calls unless a test puts another in its
 // place (to make one of them fail, or to see which were made).
 //
@@ -28,6 +29,13 @@ class FileSystem {
   virtual Outcome link(const std::string& from, const std::string& to);
   // Removes the name `path` (unlink).
   virtual Outcome unlink(const std::string& path);
+  // Removes the name `name` from the directory open as `directory`
+  // (unlinkat): the name itself goes, whatever it leads to (a link is
+  // removed as a link), and no name on the way to the directory is looked
+  // up again.
+  virtual Outcome unlink_in(int directory, const std::string& name);
+  // Removes the empty directory `path` (rmdir).
+  virtual Outcome remove_directory(const std::string& path);
 };
 
 // The FileSystem the program's calls go through now.

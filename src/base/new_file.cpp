@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,19 +56,24 @@ bool name_leads_to(const std::string& path, int fd) {
   return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && same_file(named, opened);
 }
 
+// Closes a directory's listing, and the descriptor it was opened on: a
+// listing only read has nothing to tell by its close.
+struct CloseListing {
+  void operator()(DIR* listing) const { static_cast<void>(::closedir(listing)); }
+};
+
 // The names in the directory open as `dir`, read through a descriptor of
 // its own (the listing closes it).
 template <class Keep>
 std::vector<std::string> names_in(int dir, const Keep& keep) {
   std::vector<std::string> names;
-  FileDescriptor listing(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+  FileDescriptor listed(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+  if (!listed) return names;
+  const std::unique_ptr<DIR, CloseListing> listing(::fdopendir(listed.get()));
   if (!listing) return names;
-  DIR* d = ::fdopendir(listing.get());
-  if (!d) return names;
-  static_cast<void>(listing.release());  // the listing's now: closedir closes it
-  while (const dirent* e = ::readdir(d))
+  static_cast<void>(listed.release());  // the listing's now: it closes the descriptor
+  while (const dirent* e = ::readdir(listing.get()))
     if (keep(std::string_view(e->d_name))) names.emplace_back(e->d_name);
-  ::closedir(d);
   return names;
 }
 
@@ -212,10 +218,14 @@ Result<FileDescriptor> NewFile::take_nameless() {
   return std::move(fd_);
 }
 
-void NewFile::remove() {
-  if (named()) file_system().unlink(path_).ignore();
+Outcome NewFile::discard() {
+  Outcome removed;
+  if (named()) removed = file_system().unlink(path_);
   close_all();
+  return removed;
 }
+
+void NewFile::remove() { discard().ignore(); }
 
 void NewFile::leave() { close_all(); }
 
@@ -242,12 +252,12 @@ void remove_left_behind(const std::string& directory, const std::function<bool(s
     if (::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode) && same_file(before, opened) &&
         ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstatat(dir, name.c_str(), &after, AT_SYMLINK_NOFOLLOW) == 0 &&
         same_file(after, opened))
-      ::unlinkat(dir, name.c_str(), 0);
+      file_system().unlink_in(dir, name).ignore();  // what stays is tried again the next time
   }
 }
 
 bool PrivateDirectory::create(const std::string& directory, std::string_view prefix) {
-  remove();
+  remove().ignore();  // a directory made before is dropped, as its owner drops it
   error_ = 0;
   for (int tries = 0; tries < kMaxTries; ++tries) {
     std::string part;
@@ -266,7 +276,9 @@ bool PrivateDirectory::create(const std::string& directory, std::string_view pre
     // Whatever the umask took away, the owner may use it and nobody else.
     if (!fd || ::fstat(fd.get(), &st) != 0 || ::fchmod(fd.get(), 0700) != 0) {
       error_ = errno;
-      ::rmdir(path.c_str());
+      // Empty, and made a moment ago: a removal that fails leaves an empty
+      // directory that nobody can put anything in.
+      file_system().remove_directory(path).ignore();
       return false;
     }
     path_ = path;
@@ -278,21 +290,28 @@ bool PrivateDirectory::create(const std::string& directory, std::string_view pre
   return false;
 }
 
-void PrivateDirectory::remove() {
-  if (path_.empty()) return;
+Outcome PrivateDirectory::remove() {
+  if (path_.empty()) return {};
   const std::string path = std::exchange(path_, "");
+  Outcome removed;
   {
     const FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dir) return;
+    // Gone, or its name taken by something that is not a directory of its own.
+    if (!dir) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Outcome{} : failure_of(errno);
     struct stat st {};
-    if (::fstat(dir.get(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) return;
+    if (::fstat(dir.get(), &st) != 0) return failure_of(errno);
+    if (st.st_dev != device_ || st.st_ino != inode_) return {};
     const std::vector<std::string> names = names_in(dir.get(),
                                                     [](std::string_view name) { return name != "." && name != ".."; });
     // A link inside is removed as a link: what it leads to stays.
-    for (const std::string& name : names) ::unlinkat(dir.get(), name.c_str(), 0);
+    for (const std::string& name : names)
+      if (Outcome unlinked = file_system().unlink_in(dir.get(), name); !unlinked && removed) removed = unlinked;
   }
   struct stat now {};
-  if (::lstat(path.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_) ::rmdir(path.c_str());
+  if (::lstat(path.c_str(), &now) != 0) return errno == ENOENT ? removed : failure_of(errno);
+  if (now.st_dev != device_ || now.st_ino != inode_) return removed;
+  if (Outcome gone = file_system().remove_directory(path); !gone && removed) removed = gone;
+  return removed;
 }
 
 }  // namespace gs::base

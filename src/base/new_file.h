@@ -110,7 +110,12 @@ class NewFile {
   // be removed (ENOENT when it leads elsewhere now); the file is then still
   // the program's.
   Result<FileDescriptor> take_nameless();
-  // Removes the file now, if its name still leads to it.
+  // Removes the file now, if its name still leads to it: success, or the
+  // system's error number of the removal that failed (the file is left
+  // under its name, and is no longer the program's).
+  Outcome discard();
+  // Removes the file as discard() does, for an owner that has nobody to
+  // tell when the removal fails.
   void remove();
   // Lets the file go under the name it has, neither put in place nor
   // removed (a document that could not take its place is not thrown away).
@@ -130,13 +135,17 @@ class NewFile {
 // whose name `left_behind` accepts, whose lock can be taken (so that no
 // program is writing it), never through a link, and only while its name
 // still leads to the file that was looked at.  Anything that cannot be
-// looked at, opened or locked is left where it is.
+// looked at, opened, locked or removed is left where it is, to be tried
+// again the next time: it was there before the call, and nothing the
+// caller makes depends on it.  The removals go through file_system().
 void remove_left_behind(const std::string& directory, const std::function<bool(std::string_view name)>& left_behind);
 
 class PrivateDirectory {
  public:
   PrivateDirectory() = default;
-  ~PrivateDirectory() { remove(); }
+  // Removes the directory with everything in it, as remove() does; a
+  // removal that fails then has nobody to tell (the program is unwinding).
+  ~PrivateDirectory() { remove().ignore(); }
   PrivateDirectory(const PrivateDirectory&) = delete;
   PrivateDirectory& operator=(const PrivateDirectory&) = delete;
 
@@ -147,8 +156,13 @@ class PrivateDirectory {
   const std::string& path() const { return path_; }
   int error() const { return error_; }
   // Removes the directory with the files in it (none of them through a
-  // link); done when it is dropped.
-  void remove();
+  // link), through file_system(); done when it is dropped.  Success also
+  // when there is nothing of it left to remove (made by nobody, removed
+  // before, or its name taken by something else, which is left alone); else
+  // the system's error number of the first removal that failed, every other
+  // removal tried all the same, and the directory is no longer the
+  // program's: what is left of it stays where it is.
+  Outcome remove();
 
  private:
   std::string path_;

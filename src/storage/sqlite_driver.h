@@ -147,6 +147,9 @@ class SqliteDriver final : public StorageDriver {
     std::string backup;
     std::int64_t missing_count = 0;
     std::vector<MissingCard> missing;
+    // This is success, or why the rebuild's work directory could not be
+    // removed once the rebuild was done (its name in the text).
+    base::Outcome left_behind;
     // Tells whether every card of the old file is in the new one, unchanged,
     // under its own number.
     bool every_card_kept() const { return unread.empty() && rescued.empty() && missing_count == 0; }
@@ -170,7 +173,12 @@ class SqliteDriver final : public StorageDriver {
   // and removed again if it does not.  Fails, with the old file as it was
   // and nothing left beside it, when the file cannot be opened for writing,
   // the card table cannot be read to its end, the rescue file cannot be
-  // written or the new file does not verify.  A card table that holds fewer
+  // written or the new file does not verify; a file or directory of the
+  // rebuild's that cannot be removed then is named at the end of the
+  // failure's text ("; the rescue file PATH is left: ...").  The work
+  // directory that cannot be removed after a rebuild that was done is told
+  // in `left_behind`.  A stop of the program that unwinds through the
+  // rebuild leaves nothing of it either.  A card table that holds fewer
   // cards than the old file counts is rebuilt from what it holds, the
   // missing cards told in `missing_count` and `missing` and set aside.
   static base::Outcome rebuild_file(const std::string& path, Rebuilt& rebuilt, const RescueWriter& write_rescue);

@@ -396,7 +396,12 @@ void SqliteDriver::close() {
   // Such a journal holds nothing to finish (the engine itself ignores a
   // journal whose first byte is zero), so it is removed; one with a live
   // header is left for the next start to finish the interrupted write.
-  if (closed && !journal.empty() && !journal_has_content(journal)) ::unlink(journal.c_str());
+  // The removal goes through the one file system; one that fails leaves a
+  // journal that changes nothing (the engine passes over it), and the next
+  // close of the file tries again.
+  struct stat there {};
+  if (closed && !journal.empty() && ::lstat(journal.c_str(), &there) == 0 && !journal_has_content(journal))
+    base::file_system().unlink(journal).ignore();
 }
 
 void configure_sqlite_engine() {
@@ -611,8 +616,10 @@ base::Outcome SqliteDriver::create(const std::string& path) {
     struct stat now {};
     return !existed && ::stat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode);
   };
+  // A file cut short that cannot be removed holds no database: the next
+  // OPEN or CREATE makes it anew.
   auto undo = [&] {
-    if (made_here()) ::unlink(real_path(target).c_str());
+    if (made_here()) base::file_system().unlink(real_path(target)).ignore();
   };
   configure_sqlite_engine();
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | open_flags_;

@@ -15,7 +15,6 @@
 #include "base/escaped_names.h"
 #include "base/file_system.h"
 #include "base/new_file.h"
-#include "base/program_end.h"
 #include "storage/error_codes.h"
 #include "storage/sqlite_common.h"
 
@@ -44,14 +43,6 @@ std::string backup_name(const std::string& target) {
   for (int n = 2; exists(name); ++n) name = target + "." + stamp + "-" + std::to_string(n) + ".bak";
   return name;
 }
-
-// The clean-up of a rebuild stopped half-way: its own directory removed,
-// with the fresh file in it.  `context` is the directory.
-void remove_work_directory(void* context) { static_cast<base::PrivateDirectory*>(context)->remove(); }
-
-// The clean-up of the rescue file of a rebuild stopped before the fresh
-// file took its place.  `context` is the rescue file.
-void remove_rescue_file(void* context) { static_cast<base::NewFile*>(context)->remove(); }
 
 // What becomes of a card of the old card table in the new file.
 enum class Fate {
@@ -151,7 +142,9 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
   // The fresh file, and the journal the engine makes beside it, lie in a
   // directory of the rebuild's own beside the card file, which nobody else
   // can put anything in: no name planted there beforehand is ever opened.
-  // The directory goes with whatever is in it on every way out.
+  // The directory goes with whatever is in it on every way out: removed
+  // here, told when that fails, or by its owner as a stop of the program
+  // unwinds through here.
   const auto slash = target.rfind('/');
   const std::string directory = target.substr(0, slash + 1);
   const std::string name = target.substr(slash + 1);
@@ -161,24 +154,36 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
     return base::Outcome::failure(code_of_errno(why), (directory.empty() ? std::string(".") : directory) + ": " +
                                                           std::strerror(why) + "; nothing was changed");
   }
-  const int clean_up = base::add_clean_up(remove_work_directory, &work);
-  struct Unregister {
-    int handle;
-    ~Unregister() { base::remove_clean_up(handle); }
-  } unregister{clean_up};
+  const std::string work_path = work.path();
+  // The fresh file, in the work directory; the cards set aside go to a file
+  // of their own beside the card file, made once the fresh file is complete
+  // (below).
   base::NewFile made;
-  if (!made.create(work.path(), name + ".", "", 0600)) {
-    const std::string why = made.own_file().empty() ? std::strerror(made.error()) : "it is " + made.own_file();
-    return base::Outcome::failure(kAccessDenied, work.path() + ": " + why + "; nothing was changed");
-  }
-  const std::string fresh_path = made.path();
+  base::NewFile rescue;
   SqliteDriver fresh;
   fresh.open_flags_ = SQLITE_OPEN_NOFOLLOW;
+  // A rebuild that gives up removes what it made: the rescue file, and the
+  // work directory with the fresh file in it.  A removal that fails leaves
+  // that file or directory beside the card file, and is told after `why`.
   auto give_up = [&](const base::Outcome& why) {
     fresh.close();
     rebuilt = Rebuilt{};
-    return why;
+    std::string left;
+    if (rescue.held()) {
+      const std::string rescue_path = rescue.path();
+      if (const base::Outcome removed = rescue.discard(); !removed)
+        left += "; the rescue file " + base::escaped_name(rescue_path) + " is left: " + removed.text();
+    }
+    made.leave();  // the fresh file goes with the work directory, in one removal of each name
+    if (const base::Outcome removed = work.remove(); !removed)
+      left += "; the rebuild's work directory " + base::escaped_name(work_path) + " is left: " + removed.text();
+    return told_further(why, left);
   };
+  if (!made.create(work_path, name + ".", "", 0600)) {
+    const std::string why = made.own_file().empty() ? std::strerror(made.error()) : "it is " + made.own_file();
+    return give_up(base::Outcome::failure(kAccessDenied, work_path + ": " + why + "; nothing was changed"));
+  }
+  const std::string fresh_path = made.path();
   base::Outcome st = fresh.create(fresh_path);
   // The engine opened the file made for it: its name leads to it still.
   if (st.ok() && !made.named())
@@ -366,9 +371,8 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
     // The fresh file keeps its owner-only permissions.
   }
   // The cards set aside are in a file of their own, whole and synced, before
-  // the fresh file takes the old one's place; until then a stop removes it.
-  base::NewFile rescue;
-  Unregister unregister_rescue{0};
+  // the fresh file takes the old one's place; until then it is removed on
+  // every way out.
   if (!rebuilt.rescued.empty()) {
     if (!rescue.create(directory, name + ".rescue.", ".csv", 0600)) {
       const std::string why = rescue.own_file().empty() ? std::strerror(rescue.error()) : "it is " + rescue.own_file();
@@ -376,7 +380,6 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
                                             base::escaped_name(directory.empty() ? "." : directory) +
                                                 ": the rescue file: " + why + "; nothing was changed"));
     }
-    unregister_rescue.handle = base::add_clean_up(remove_rescue_file, &rescue);
     if (mode_known && ::fchmod(rescue.fd(), mode.st_mode & 07777) != 0) {
       // The rescue file keeps its owner-only permissions.
     }
@@ -384,7 +387,6 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
     if (failed == 0) failed = rescue.sync().code();
     if (failed == 0) failed = rescue.close_writing().code();
     if (failed != 0) {
-      rescue.remove();
       return give_up(base::Outcome::failure(code_of_errno(failed), base::escaped_name(rescue.path()) + ": " +
                                                                        std::strerror(failed) +
                                                                        "; nothing was changed"));
@@ -411,6 +413,14 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
   base::sync_directory_of(target).ignore();
   if (rescue.held()) rescue.leave();
   old.close();
+  // The work directory is empty now.  One that cannot be removed leaves the
+  // rebuild done, and is told: it holds nothing the card file needs.  A disk
+  // that fails the removal fails a change to the directory, a write fault.
+  if (const base::Outcome removed = work.remove(); !removed)
+    rebuilt.left_behind = base::Outcome::failure(removed.code() == EIO ? kWriteFault : code_of_errno(removed.code()),
+                                                 "the rebuild's work directory " + base::escaped_name(work_path) +
+                                                     " could not be removed: " + removed.text() +
+                                                     "; nothing of the card file is in it, and it may be removed");
   return {};
 }
 

@@ -21,6 +21,7 @@
 #include "storage/sqlite_driver.h"
 #include "support/card_files.h"
 #include "support/card_walk.h"
+#include "support/program_end.h"
 #include "support/recorded_file_system.h"
 #include "support/temp_dir.h"
 #include "transfer/rescue_file.h"
@@ -435,8 +436,9 @@ TEST(Maintenance, RebuildKeepsTheOldFileExactlyAsItWas) {
 
 // The fresh file takes the card file's name only after the old file has
 // its second name, and the directory is synced after: a link, a rename, a
-// directory's sync.  The link or the rename failing changes nothing (no
-// second name is left); the sync failing leaves the rebuild done.
+// directory's sync, then the work directory's removal.  The link or the
+// rename failing changes nothing (no second name is left); the sync failing
+// leaves the rebuild done.
 TEST(Maintenance, RebuildPlacesTheFreshFileByALinkARenameAndADirectorySync) {
   struct Case {
     const char* what;
@@ -470,20 +472,25 @@ TEST(Maintenance, RebuildPlacesTheFreshFileByALinkARenameAndADirectorySync) {
       EXPECT_TRUE(calls[1].path.starts_with(directory + "/.CARD.DAT.rebuilding.")) << all;
       EXPECT_EQ(calls[1].to, path) << all;
     }
+    // The work directory the fresh file was made in.
+    const std::string work = calls[1].path.substr(0, calls[1].path.rfind('/'));
     if (c.code == 0) {
-      ASSERT_EQ(calls.size(), 3u) << all;
+      ASSERT_EQ(calls.size(), 4u) << all;
       EXPECT_EQ(gs::testing::call_text(calls[2]), "sync directory " + directory) << all;
+      EXPECT_EQ(gs::testing::call_text(calls[3]), "rmdir " + work) << all;
       EXPECT_EQ(gs::testing::read_file(path + ".bak"), before);
       EXPECT_EQ(check(path).code, 0);
     } else {
       // The second name goes, then the fresh file with its directory.
-      ASSERT_EQ(calls.size(), c.failing == 0 ? 2u : 4u) << all;
+      ASSERT_EQ(calls.size(), c.failing == 0 ? 3u : 5u) << all;
       if (c.failing == 1) {
         EXPECT_EQ(gs::testing::call_text(calls[2]), "unlink " + path + ".bak") << all;
         EXPECT_EQ(gs::testing::call_text(calls[3]), "unlink " + calls[1].path) << all;
+        EXPECT_EQ(gs::testing::call_text(calls[4]), "rmdir " + work) << all;
       } else {
         EXPECT_EQ(calls[1].what, "unlink") << all;
         EXPECT_TRUE(calls[1].path.starts_with(directory + "/.CARD.DAT.rebuilding.")) << all;
+        EXPECT_EQ(gs::testing::call_text(calls[2]), "rmdir " + work) << all;
       }
       EXPECT_NE(r.err.find("Input/output error; nothing was changed"), std::string::npos) << r.err;
       EXPECT_EQ(gs::testing::read_file(path), before);
@@ -493,6 +500,145 @@ TEST(Maintenance, RebuildPlacesTheFreshFileByALinkARenameAndADirectorySync) {
       EXPECT_EQ(names, std::vector<std::string>{"CARD.DAT"});
     }
   }
+}
+
+// The names in `directory`, sorted.
+std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(directory)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A rebuild that is done removes its work directory last; when that
+// removal fails the rebuild stands, and the directory left is named on
+// standard error and in the error log.
+TEST(Maintenance, AWorkDirectoryThatCannotBeRemovedAfterTheRebuildIsTold) {
+  TempDir dir;
+  const std::string directory = std::filesystem::canonical(dir.path()).string();
+  const std::string path = directory + "/CARD.DAT";
+  make_card_file(path, 10);
+  gs::testing::RecordedFileSystem files;
+  // The fresh file's directory synced, the link, the rename, the directory
+  // synced, the work directory removed.
+  files.fail_call(4, EIO);
+  const Result r = rebuild(path);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  ASSERT_EQ(files.calls().size(), 5u);
+  ASSERT_EQ(files.calls()[4].what, "rmdir");
+  const std::string work = files.calls()[4].path;
+  const std::string line = "the rebuild's work directory " + work +
+                           " could not be removed: Input/output error; nothing of the card file is in it, and it "
+                           "may be removed";
+  EXPECT_EQ(r.err, "grandstand rebuild: " + path + ": " + line + "\n");
+  EXPECT_NE(gs::testing::read_file(directory + "/CARD.ERR").find("REBUILD: 29 WRITE FAULT (" + line + ")\n"),
+            std::string::npos)
+      << gs::testing::read_file(directory + "/CARD.ERR");
+  EXPECT_EQ(names_in(work), std::vector<std::string>{});
+  EXPECT_EQ(names_in(directory), (std::vector<std::string>{".CARD.DAT.rebuilding." + work.substr(work.size() - 12),
+                                                           "CARD.DAT", "CARD.DAT.bak", "CARD.ERR"}));
+  EXPECT_EQ(check(path).code, 0);
+}
+
+// A rebuild that gives up (here the rescue file cannot be written, as on a
+// full disk) removes the rescue file, then the work directory with the
+// fresh file in it, through the file system; each removal that fails is
+// told after why the rebuild gave up, and leaves what it was to remove.
+TEST(Maintenance, ARebuildThatGivesUpTellsWhatItCannotRemove) {
+  struct Case {
+    const char* what;
+    int failing;  // the call that fails (-1 none)
+    const char* told;
+  };
+  const Case cases[] = {
+      {"nothing failing", -1, ""},
+      {"the rescue file's removal", 1, "; the rescue file RESCUE is left: Input/output error"},
+      {"the fresh file's removal", 2, "; the rebuild's work directory WORK is left: Input/output error"},
+      {"the work directory's removal", 3, "; the rebuild's work directory WORK is left: Input/output error"},
+  };
+  const auto full_disk = [](int, const std::vector<data::RescuedCard>&) { return ENOSPC; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string directory = std::filesystem::canonical(dir.path()).string();
+    const std::string path = directory + "/CARD.DAT";
+    make_card_file(path, 5);
+    poke(path, "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = x'0102' WHERE recno = 2");
+    const std::string before = gs::testing::read_file(path);
+    gs::testing::RecordedFileSystem files;
+    files.fail_call(c.failing, EIO);
+    data::SqliteDriver::Rebuilt rebuilt;
+    const base::Outcome st = data::SqliteDriver::rebuild_file(path, rebuilt, full_disk);
+    std::string all;
+    for (const auto& call : files.calls()) all += gs::testing::call_text(call) + "\n";
+    ASSERT_EQ(files.calls().size(), 4u) << all;
+    const std::string rescue = files.calls()[1].path;
+    const std::string fresh = files.calls()[2].path;
+    const std::string work = fresh.substr(0, fresh.rfind('/'));
+    EXPECT_EQ(gs::testing::call_text(files.calls()[0]), "sync directory " + work) << all;
+    EXPECT_EQ(gs::testing::call_text(files.calls()[1]), "unlink " + rescue) << all;
+    EXPECT_TRUE(rescue.starts_with(path + ".rescue.") && rescue.ends_with(".csv")) << all;
+    EXPECT_TRUE(fresh.starts_with(directory + "/.CARD.DAT.rebuilding.")) << all;
+    EXPECT_EQ(gs::testing::call_text(files.calls()[3]), "rmdir " + work) << all;
+    std::string told = c.told;
+    if (const auto at = told.find("RESCUE"); at != std::string::npos) told.replace(at, 6, rescue);
+    if (const auto at = told.find("WORK"); at != std::string::npos) told.replace(at, 4, work);
+    EXPECT_EQ(st.text(), rescue + ": No space left on device; nothing was changed" + told);
+    EXPECT_EQ(gs::testing::read_file(path), before);
+    std::vector<std::string> left{"CARD.DAT"};
+    if (c.failing == 1) left.push_back(rescue.substr(directory.size() + 1));
+    if (c.failing >= 2) left.push_back(work.substr(directory.size() + 1));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(names_in(directory), left);
+    if (c.failing >= 2) {
+      EXPECT_EQ(names_in(work),
+                c.failing == 2 ? std::vector<std::string>{fresh.substr(work.size() + 1)} : std::vector<std::string>{});
+    }
+  }
+}
+
+// A rebuild stopped half-way, as a fatal read error stops the program while
+// the rescue file is written, unwinds: the rescue file and the work
+// directory with the fresh file are removed on the way out, through the
+// file system, and the card file is as it was.
+TEST(Maintenance, ARebuildStoppedHalfWayLeavesNothingBehind) {
+  TempDir dir, logs;
+  const std::string directory = std::filesystem::canonical(dir.path()).string();
+  const std::string path = directory + "/CARD.DAT";
+  make_card_file(path, 5);
+  poke(path, "PRAGMA ignore_check_constraints=ON; UPDATE card SET rec = x'0102' WHERE recno = 2");
+  const std::string before = gs::testing::read_file(path);
+  const std::string log = base::error_log_path();
+  base::set_error_log_path(logs.file("CARD.ERR"));
+  std::vector<std::string> in_directory;
+  const auto fatal_read = [&](int, const std::vector<data::RescuedCard>&) -> int {
+    in_directory = names_in(directory);
+    base::orderly_stop({"ERROR IN NEXT", data::kReadFault, data::error_text(data::kReadFault), ""});
+  };
+  gs::testing::RecordedFileSystem files;
+  bool returned = false;
+  const int code = gs::testing::program_end_code([&] {
+    data::SqliteDriver::Rebuilt rebuilt;
+    const base::Outcome st = data::SqliteDriver::rebuild_file(path, rebuilt, fatal_read);
+    returned = true;
+    st.ignore();
+  });
+  base::set_error_log_path(log);
+  EXPECT_EQ(code, base::kFatalExitCode);
+  EXPECT_FALSE(returned);
+  // The rescue file and the work directory were there when the stop came.
+  ASSERT_EQ(in_directory.size(), 3u);
+  EXPECT_TRUE(in_directory[0].starts_with(".CARD.DAT.rebuilding.")) << in_directory[0];
+  EXPECT_TRUE(in_directory[2].starts_with("CARD.DAT.rescue.")) << in_directory[2];
+  std::vector<std::string> calls;
+  for (const auto& call : files.calls()) calls.push_back(gs::testing::call_text(call));
+  const std::string work = directory + "/" + in_directory[0];
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[1], "unlink " + directory + "/" + in_directory[2]);
+  EXPECT_TRUE(calls[2].starts_with("unlink " + work + "/CARD.DAT.")) << calls[2];
+  EXPECT_EQ(calls[3], "rmdir " + work);
+  EXPECT_EQ(names_in(directory), std::vector<std::string>{"CARD.DAT"});
+  EXPECT_EQ(gs::testing::read_file(path), before);
 }
 
 // A freed list that cannot be read (its page zeroed), every card and every

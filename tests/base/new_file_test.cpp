@@ -2,7 +2,8 @@
 // never through a link, refused when one turns out to be one of the
 // program's own files, removed when dropped unless put in place; left
 // behind by a killed program, removed only when nobody holds them; a
-// private directory that goes with everything in it.
+// private directory that goes with everything in it; each removal made
+// through the one file system, and one that fails told.
 #include "base/new_file.h"
 
 #include <fcntl.h>
@@ -13,12 +14,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/own_files.h"
+#include "support/recorded_file_system.h"
 #include "support/temp_dir.h"
 
 namespace gs::base {
@@ -268,6 +271,96 @@ TEST_F(NewFileTest, APrivateDirectoryIsTheOwnersAloneAndGoesWithEverythingInIt) 
   EXPECT_FALSE(file_exists(path));
   EXPECT_EQ(read_file(target), "precious");
   EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"target"});
+}
+
+// A private directory is removed through the file system, each name in it
+// and then the directory itself.  A removal that fails is told (the first
+// to fail; the others are still made), and what it was to remove stays.
+TEST_F(NewFileTest, APrivateDirectoryIsRemovedThroughTheFileSystemAndARemovalThatFailsIsTold) {
+  struct Case {
+    const char* what;
+    int failing;  // the call that fails (-1 none): the first name's removal, or the directory's
+    std::size_t names_left;
+    bool directory_left;
+  };
+  const Case cases[] = {
+      {"nothing failing", -1, 0, false},
+      {"the first name's removal", 0, 1, true},
+      {"the directory's removal", 2, 0, true},
+  };
+  const std::string directory = std::filesystem::canonical(dir_.path()).string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrivateDirectory work;
+    ASSERT_TRUE(work.create(directory, ".w.")) << work.error();
+    const std::string path = work.path();
+    write_file(path + "/a", "fresh");
+    write_file(path + "/b", "journal");
+    Outcome removed;
+    std::vector<std::string> calls;
+    {
+      gs::testing::RecordedFileSystem files;
+      files.fail_call(c.failing, EIO);
+      removed = work.remove();
+      for (const auto& call : files.calls()) calls.push_back(gs::testing::call_text(call));
+    }
+    // The names go in the directory's own order.
+    ASSERT_EQ(calls.size(), 3u);
+    std::vector<std::string> unlinked{calls[0], calls[1]};
+    std::sort(unlinked.begin(), unlinked.end());
+    EXPECT_EQ(unlinked, (std::vector<std::string>{"unlink " + path + "/a", "unlink " + path + "/b"}));
+    EXPECT_EQ(calls[2], "rmdir " + path);
+    EXPECT_EQ(removed.code(), c.failing < 0 ? 0 : EIO);
+    EXPECT_EQ(file_exists(path), c.directory_left);
+    if (c.directory_left) {
+      const std::vector<std::string> left = names_in(path);
+      ASSERT_EQ(left.size(), c.names_left);
+      // The name whose removal failed is the one left.
+      if (c.names_left == 1) {
+        EXPECT_EQ("unlink " + path + "/" + left[0], calls[0]);
+      }
+      for (const std::string& name : left) ASSERT_EQ(::unlink((path + "/" + name).c_str()), 0);
+      ASSERT_EQ(::rmdir(path.c_str()), 0);
+    }
+    // A directory whose removal was told is no longer the program's.
+    EXPECT_TRUE(work.remove().ok());
+  }
+  EXPECT_EQ(names_in(directory), std::vector<std::string>{});
+}
+
+// A file left behind and a new file dropped are removed through the file
+// system too: the removal that fails leaves the file, and a new file
+// discarded tells it.
+TEST_F(NewFileTest, AFileLeftBehindOrDiscardedIsRemovedThroughTheFileSystem) {
+  const std::string directory = std::filesystem::canonical(dir_.path()).string();
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "the removal failing" : "nothing failing");
+    const std::string left = directory + "/.r.killed.partial";
+    write_file(left, "half a report");
+    NewFile dropped;
+    ASSERT_TRUE(dropped.create(directory, "a.", ""));
+    const std::string made = dropped.path();
+    Outcome discarded;
+    std::vector<std::string> calls;
+    {
+      gs::testing::RecordedFileSystem files;
+      files.fail_call(failing ? 0 : -1, EACCES);
+      remove_left_behind(directory, [](std::string_view name) { return name == ".r.killed.partial"; });
+      if (failing) files.fail_call(1, EIO);
+      discarded = dropped.discard();
+      for (const auto& call : files.calls()) calls.push_back(gs::testing::call_text(call));
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"unlink " + left, "unlink " + made}));
+    EXPECT_EQ(file_exists(left), failing);
+    EXPECT_EQ(file_exists(made), failing);
+    EXPECT_EQ(discarded.code(), failing ? EIO : 0);
+    EXPECT_FALSE(dropped.held());
+    if (failing) {
+      EXPECT_EQ(discarded.text(), std::strerror(EIO));
+      ASSERT_EQ(::unlink(left.c_str()), 0);
+      ASSERT_EQ(::unlink(made.c_str()), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,9 @@
 #include "storage/sqlite_driver.h"
 #include "support/card_files.h"
 #include "support/card_walk.h"
+#include "support/faulty_vfs.h"
 #include "support/program_end.h"
+#include "support/recorded_file_system.h"
 #include "support/temp_dir.h"
 
 namespace gs::data {
@@ -198,6 +202,84 @@ TEST(CardFileOpen, NothingLiesBesideTheFileOnceClosed) {
   }
   EXPECT_FALSE(gs::testing::file_exists(path + "-journal"));
   EXPECT_FALSE(gs::testing::file_exists(dir.file("CARD.ERR")));
+}
+
+// A CREATE that fails once it has made the file removes what it made
+// through the one file system.  A removal that fails leaves a file that
+// holds no database, and the next CREATE makes the card file there.
+TEST(CardFileOpen, ACreationCutShortIsRemovedThroughTheFileSystem) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  // Creates the card file with the n-th I/O call failing, and the removals
+  // through the file system failing when `removal_fails`: the removals of
+  // the card file made, and CREATE's error code.
+  const auto create = [&](long n, bool removal_fails, int& code) {
+    std::vector<std::string> removals;
+    gs::testing::RecordedFileSystem files;
+    if (removal_fails) files.fail_call(0, EIO);
+    const int stop = gs::testing::program_end_code([&] {
+      CardRecord buffer;
+      CardFile file(buffer, path, std::make_unique<SqliteDriver>(gs::testing::faulty_vfs_name()));
+      gs::testing::fail_call(n);
+      file.create();
+      code = file.error_code();
+      gs::testing::fail_call(0);
+    });
+    EXPECT_EQ(stop, -1);
+    for (const auto& call : files.calls())
+      if (call.what == "unlink" && call.path == path) removals.push_back(call.path);
+    return removals;
+  };
+  // The first call whose failure comes once the file is made.
+  long cut_short = 0;
+  for (long n = 1; n < 100 && cut_short == 0; ++n) {
+    std::remove(path.c_str());
+    int code = 0;
+    const std::vector<std::string> removals = create(n, false, code);
+    if (!removals.empty()) {
+      EXPECT_NE(code, 0);
+      cut_short = n;
+    }
+    EXPECT_FALSE(gs::testing::file_exists(path)) << "call " << n;
+  }
+  ASSERT_GT(cut_short, 0) << "no failure came once the file was made";
+  int code = 0;
+  EXPECT_EQ(create(cut_short, true, code), std::vector<std::string>{path});
+  EXPECT_NE(code, 0);
+  EXPECT_TRUE(gs::testing::file_exists(path));
+  EXPECT_TRUE(create(0, false, code).empty());
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(open_code(path), 0);
+}
+
+// An empty journal beside the file (as the engine leaves one after putting
+// an interrupted change back) is removed at the close through the one file
+// system; a removal that fails leaves a journal that holds nothing to
+// finish, the file opens as it was, and its next close removes it.
+TEST(CardFileOpen, AnEmptyJournalIsRemovedAtTheCloseThroughTheFileSystem) {
+  TempDir dir;
+  const std::string path = dir.file("CARD.DAT");
+  make_card_file(path, 3);
+  gs::testing::write_file(path + "-journal", "");
+  for (const bool failing : {true, false}) {
+    SCOPED_TRACE(failing ? "the removal failing" : "nothing failing");
+    std::vector<std::string> calls;
+    {
+      gs::testing::RecordedFileSystem files;
+      if (failing) files.fail_call(0, EIO);
+      CardRecord buffer;
+      CardFile file(buffer, path);
+      file.open();
+      ASSERT_EQ(file.error_code(), 0);
+      file.get(3);
+      EXPECT_EQ(file.error_code(), 0);
+      file.close();
+      for (const auto& call : files.calls()) calls.push_back(gs::testing::call_text(call));
+    }
+    EXPECT_EQ(calls, std::vector<std::string>{"unlink " + path + "-journal"});
+    EXPECT_EQ(gs::testing::file_exists(path + "-journal"), failing);
+  }
+  EXPECT_EQ(open_code(path), 0);
 }
 
 TEST(CardFileOpen, CreateNeverWritesOverAFileThatIsThere) {

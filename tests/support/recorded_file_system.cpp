@@ -54,6 +54,16 @@ base::Outcome RecordedFileSystem::unlink(const std::string& path) {
   return FileSystem::unlink(path);
 }
 
+base::Outcome RecordedFileSystem::unlink_in(int directory, const std::string& name) {
+  if (base::Outcome failed = record({"unlink", path_of(directory) + "/" + name, "", false}); !failed) return failed;
+  return FileSystem::unlink_in(directory, name);
+}
+
+base::Outcome RecordedFileSystem::remove_directory(const std::string& path) {
+  if (base::Outcome failed = record({"rmdir", path, "", false}); !failed) return failed;
+  return FileSystem::remove_directory(path);
+}
+
 std::string call_text(const RecordedFileSystem::Call& call) {
   std::string text = call.what + (call.directory ? " directory " : " ") + call.path;
   if (!call.to.empty()) text += " -> " + call.to;

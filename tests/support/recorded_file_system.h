@@ -14,7 +14,9 @@ namespace gs::testing {
 class RecordedFileSystem final : public base::FileSystem {
  public:
   // One call: "sync" (of the file or directory `path` names, as the
-  // descriptor tells it), "rename", "rename_new", "link" or "unlink".
+  // descriptor tells it), "rename", "rename_new", "link", "unlink" (by a
+  // name alone, or in a directory's descriptor: `path` is then the
+  // directory's name, a '/' and the name) or "rmdir".
   struct Call {
     std::string what;
     std::string path;
@@ -36,6 +38,8 @@ class RecordedFileSystem final : public base::FileSystem {
   base::Outcome rename_new(const std::string& from, const std::string& to) override;
   base::Outcome link(const std::string& from, const std::string& to) override;
   base::Outcome unlink(const std::string& path) override;
+  base::Outcome unlink_in(int directory, const std::string& name) override;
+  base::Outcome remove_directory(const std::string& path) override;
 
  private:
   // Records the call; the failure when it is the one chosen, else success.
