@@ -61,6 +61,7 @@ int CsvReader::get() {
   if (c >= 0) {
     ++pos_;
     ++consumed_;
+    nul_read_ = nul_read_ || c == 0;
   }
   return c;
 }
