@@ -100,6 +100,10 @@ std::string unknown_column(const std::string& text) {
 bool read_columns(CsvReader& reader, Reporter& report, const std::string& name, std::FILE* err,
                   const IgnoredColumns& ignored, Columns& columns) {
   const CsvReader::Result r = reader.next();
+  if (reader.utf16()) {
+    std::fprintf(err, "grandstand: %s is text in UTF-16; save it as CSV in UTF-8 to import it\n", name.c_str());
+    return false;
+  }
   if (!reader.failed() && reader.nul_read()) {
     std::fprintf(err, "grandstand: %s is not a text file; nothing imported\n", name.c_str());
     return false;

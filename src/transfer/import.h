@@ -10,8 +10,8 @@
 // lacks stored as its nearest form only when the caller asks for that;
 // anything else is an error naming the line, the column and the reason, and
 // then no card at all is added: the rows go in as one batch of the card
-// file.  The card file itself, and a file that is not text, are refused
-// before any row is read.
+// file.  The card file itself, a file that is not text (its first row holds
+// a NUL byte) and one in UTF-16 are refused before any row is read.
 #pragma once
 
 #include <cstdio>
@@ -60,9 +60,10 @@ using StopAsked = bool (*)();
 // Returns the exit code: 0 when every row was added, 1 when none was (any
 // row bad, the header unusable or naming a column not to be ignored, the
 // input unreadable, the card file itself ("grandstand: CARD.DAT is the card
-// file itself; nothing imported") or not text ("grandstand: NAME is not a
-// text file; nothing imported"), or the import stopped: "interrupted; no
-// card added").
+// file itself; nothing imported"), not text ("grandstand: NAME is not a
+// text file; nothing imported") or in UTF-16 ("grandstand: NAME is text in
+// UTF-16; save it as CSV in UTF-8 to import it"), or the import stopped:
+// "interrupted; no card added").
 // When no card is added the batch is rolled back before that is told, and
 // the file is as it was, with nothing left to put back; when the rollback
 // could not finish, that is told too (the change awaits recovery in the

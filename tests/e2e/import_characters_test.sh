@@ -53,6 +53,11 @@ printf 'PK\003\004\024\000\000\000\010\000SPORT,NAME\r\n' > "$WORK/cards.xlsx"
 import_case "a file that is not text is named so" 1 "" \
   "grandstand: cards.xlsx is not a text file; nothing imported" "" cards.xlsx
 
+# The same sheet saved as "Unicode text": UTF-16, its byte-order mark first.
+printf '\377\376S\000P\000O\000R\000T\000\r\000\n\000' > "$WORK/cards.txt"
+import_case "a file in UTF-16 is named so" 1 "" \
+  "grandstand: cards.txt is text in UTF-16; save it as CSV in UTF-8 to import it" "" cards.txt
+
 # René as macOS writes it: e and the combining acute U+0301.
 printf 'SPORT,NAME,TEAM\r\nHockey,Rene\314\201 Robert,Sabres\r\n' > "$WORK/rene.csv"
 import_case "a letter with its accent apart is taken as one" 0 "1 card added" "" \

@@ -522,6 +522,10 @@ std::vector<BadInput> bad_inputs() {
            "line 1, column 3: the column has no name\n" + kUnknown,
        {.names = {"notes"}, .all_unknown = false}},
       {"an empty file", "", "grandstand: cards.csv: the file is empty; its first row must name the columns\n"},
+      {"a file of NUL bytes and text", std::string("SQLite format 3\0\x10\0SPORT,NAME\n", 29),
+       "grandstand: cards.csv is not a text file; nothing imported\n"},
+      {"a file in UTF-16", std::string("\xFF\xFES\0,\0N\0\n\0", 10),
+       "grandstand: cards.csv is text in UTF-16; save it as CSV in UTF-8 to import it\n"},
   };
   // More bad rows than are listed.
   BadInput many{"more errors than are listed", H, ""};
