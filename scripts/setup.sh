@@ -2,7 +2,7 @@
 # Installs, through apt-get, every Debian package that building, running,
 # testing and benchmarking the program need, and nothing that is already there.
 set -e
-PACKAGES="g++ cmake ninja-build make pkg-config libsqlite3-dev libxxhash-dev libncurses-dev sqlite3 googletest libgtest-dev libgmock-dev libbenchmark-dev tmux ncurses-base ncurses-bin coreutils procps libcups2-dev libharfbuzz-dev fonts-dejavu-core cups-daemon cups-client poppler-utils clang-format-14 clang-tidy-14"
+PACKAGES="g++ cmake ninja-build make pkg-config libsqlite3-dev libxxhash-dev libutf8proc-dev libncurses-dev sqlite3 googletest libgtest-dev libgmock-dev libbenchmark-dev tmux ncurses-base ncurses-bin coreutils procps libcups2-dev libharfbuzz-dev fonts-dejavu-core cups-daemon cups-client poppler-utils clang-format-14 clang-tidy-14"
 # libFuzzer for the fuzz targets, where the archive has it; without it they
 # run on the mutation loop of the ASan build instead.
 OPTIONAL="clang libclang-rt-14-dev"

@@ -126,6 +126,7 @@ const data::Key* key_after_by(const std::vector<std::string>& arguments, std::si
 int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   std::string path;
   IgnoredColumns ignored;
+  Unmatched unmatched = Unmatched::kRefused;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--ignore-column") {
@@ -140,9 +141,11 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
       ignored.names.push_back(column);
     } else if (a == "--ignore-unknown-columns") {
       ignored.all_unknown = true;
+    } else if (a == "--transliterate") {
+      unmatched = Unmatched::kNearest;
     } else if (looks_like_option(a)) {
-      return no_such_option(err, "import", a, {"--ignore-column", "--ignore-unknown-columns"},
-                            "import takes --ignore-column NAME and --ignore-unknown-columns");
+      return no_such_option(err, "import", a, {"--ignore-column", "--ignore-unknown-columns", "--transliterate"},
+                            "import takes --ignore-column NAME, --ignore-unknown-columns and --transliterate");
     } else if (!path.empty()) {
       return wrong_arguments(
           err, "import", "two files named, " + escaped_name(path) + " and " + escaped_name(a) + "; import reads one");
@@ -172,7 +175,7 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
   if (open_for_transfer(card_file, /*create=*/true, /*for_writing=*/true, err)) {
     // The bar only where someone watches: standard error on a terminal.
     ProgressBar bar(err, ::isatty(::fileno(err)) ? size : 0);
-    code = import_cards(card_file, card_buffer, in, path, out, err, &bar, ignored, &StopSignals::requested);
+    code = import_cards(card_file, card_buffer, in, path, out, err, &bar, ignored, &StopSignals::requested, unmatched);
     card_file.close();
   }
   (void)std::fclose(in);  // a stream read to its end: closing it tells nothing more
@@ -263,9 +266,10 @@ int run_rebuild(const std::vector<std::string>& arguments, std::FILE* out, std::
 }
 
 constexpr std::array<Subcommand, 7> kSubcommands{{
-    {"import", "FILE.csv [--ignore-column NAME]... [--ignore-unknown-columns]",
+    {"import", "FILE.csv [--ignore-column NAME]... [--ignore-unknown-columns] [--transliterate]",
      "add every row of FILE.csv as a card to CARD.DAT; a column that is no card field stops it, unless "
-     "--ignore-column NAME names it or --ignore-unknown-columns is given",
+     "--ignore-column NAME names it or --ignore-unknown-columns is given; so does a character that the card's "
+     "character set lacks, unless --transliterate stores its nearest letter",
      run_import},
     {"export", "[FILE.csv] [--by FIELD]",
      "write every card of CARD.DAT to FILE.csv (standard output without it), in the order of FIELD's browse",

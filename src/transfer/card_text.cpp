@@ -1,10 +1,16 @@
 #include "transfer/card_text.h"
 
+#include <utf8proc.h>
+
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/escaped_names.h"
 #include "base/number_text.h"
@@ -145,23 +151,151 @@ base::Outcome refused(std::string why, base::SourceLocation origin = base::Sourc
   return base::Outcome::failure(kValueDoesNotFit, std::move(why), origin);
 }
 
-base::Outcome set_text(CardRecord& card, const Field& f, std::string_view text) {
+// The most combining marks on one letter whose choices are weighed for its
+// nearest form; a letter with more has none.
+constexpr std::size_t kMostMarksWeighed = 8;
+
+// Frees what utf8proc allocated.
+struct FreeMapped {
+  void operator()(utf8proc_uint8_t* p) const { std::free(p); }
+};
+
+// The valid UTF-8 text `utf8` mapped by utf8proc as `options` say.
+std::string mapped(std::string_view utf8, int options) {
+  utf8proc_uint8_t* result = nullptr;
+  const utf8proc_ssize_t size = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                                             static_cast<utf8proc_ssize_t>(utf8.size()), &result,
+                                             static_cast<utf8proc_option_t>(options));
+  const std::unique_ptr<utf8proc_uint8_t, FreeMapped> owned(result);
+  // A valid text is always mapped; only memory running out fails, and then
+  // the text stays as it is, to be refused for the characters it holds.
+  if (size < 0 || !owned) return std::string(utf8);
+  return {reinterpret_cast<const char*>(owned.get()), static_cast<std::size_t>(size)};
+}
+
+// The code points of the valid UTF-8 text `utf8`.
+std::vector<char32_t> code_points(std::string_view utf8) {
+  std::vector<char32_t> points;
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    if (!base::decode_utf8(utf8, i, cp)) break;
+    points.push_back(cp);
+  }
+  return points;
+}
+
+bool is_mark(char32_t cp) {
+  const utf8proc_category_t c = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
+  return c == UTF8PROC_CATEGORY_MN || c == UTF8PROC_CATEGORY_MC || c == UTF8PROC_CATEGORY_ME;
+}
+
+bool is_letter(char32_t cp) {
+  const utf8proc_category_t c = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
+  return c >= UTF8PROC_CATEGORY_LU && c <= UTF8PROC_CATEGORY_LO;
+}
+
+// Whether a character shows as a sign of its own (a letter, a digit, a
+// punctuation mark or a symbol), and so may be named in a message as itself.
+bool shows_itself(char32_t cp) {
+  const utf8proc_category_t c = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
+  return (c >= UTF8PROC_CATEGORY_LU && c <= UTF8PROC_CATEGORY_LO) ||
+         (c >= UTF8PROC_CATEGORY_ND && c <= UTF8PROC_CATEGORY_SO);
+}
+
+// The punctuation that code page 437 lacks, and what stands for each.
+struct Punctuation {
+  char32_t code_point;
+  std::string_view stands_for;
+};
+constexpr std::array<Punctuation, 7> kPunctuation{{
+    {U'\u201C', "\""},   // “
+    {U'\u201D', "\""},   // ”
+    {U'\u2018', "'"},    // ‘
+    {U'\u2019', "'"},    // ’
+    {U'\u2013', "-"},    // –
+    {U'\u2014', "-"},    // —
+    {U'\u2026', "..."},  // …
+}};
+
+// A character that code page 437 lacks, refused in a message: "š cannot be
+// stored: the card's character set has no such letter", the character
+// named by its code point when it would not show.
+base::Outcome refused_character(std::string_view character,
+                                base::SourceLocation origin = base::SourceLocation::current()) {
+  const std::vector<char32_t> points = code_points(character);
+  const char32_t first = points.empty() ? 0 : points.front();
+  const std::string name = shows_itself(first) ? std::string(character) : code_point_name(first);
+  return base::Outcome::failure(nearest_cp437(character) ? kNearestLetterExists : kValueDoesNotFit,
+                                name + " cannot be stored: the card's character set has no such " +
+                                    (is_letter(first) ? "letter" : "character"),
+                                origin);
+}
+
+base::Outcome set_text(CardRecord& card, const Field& f, std::string_view text, Unmatched unmatched,
+                       std::optional<std::string>* stored_as) {
   // The apostrophe an export put before a formula-like text comes off again.
   if (text.starts_with('\'') && taken_for_formula(text)) text.remove_prefix(1);
-  std::string bytes;
+  bool ascii = true;
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp = 0;
     if (!base::decode_utf8(text, i, cp)) return refused("not valid UTF-8");
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))
       return refused("control character " + code_point_name(cp));
-    const auto byte = gs::terminal::unicode_to_cp437(cp);
-    if (!byte) return refused(code_point_name(cp) + " is not in code page 437");
-    bytes += static_cast<char>(*byte);
+    ascii = ascii && cp < 0x80;
+  }
+  // A letter and the accents written after it (as macOS writes them) are
+  // taken as the one letter that holds them.
+  const std::string whole = ascii ? std::string(text) : composed_text(text);
+  std::string bytes;
+  bool replaced = false;
+  std::size_t added = 0;      // the characters more that replacements took than the ones they replaced
+  std::string lengthened;     // the first character replaced by more than one, in a message
+  std::string lengthened_by;  // and what replaced it
+  for (std::size_t i = 0; i < whole.size();) {
+    // One character with the marks that follow it.
+    const std::size_t begin = i;
+    char32_t cp = 0;
+    if (!base::decode_utf8(whole, i, cp)) return refused("not valid UTF-8");
+    std::size_t marks = 0;
+    for (std::size_t j = i; j < whole.size();) {
+      char32_t next = 0;
+      if (!base::decode_utf8(whole, j, next) || !is_mark(next)) break;
+      i = j;
+      ++marks;
+    }
+    const std::string_view character = std::string_view(whole).substr(begin, i - begin);
+    if (marks == 0 && !is_mark(cp)) {
+      if (const auto byte = gs::terminal::unicode_to_cp437(cp)) {
+        bytes += static_cast<char>(*byte);
+        continue;
+      }
+    }
+    const std::optional<std::string> nearest = unmatched == Unmatched::kNearest ? nearest_cp437(character)
+                                                                                : std::nullopt;
+    if (!nearest) return refused_character(character);
+    if (nearest->size() > 1) {
+      if (lengthened.empty()) lengthened = character, lengthened_by = *nearest;
+      added += nearest->size() - 1;
+    }
+    bytes += *nearest;
+    replaced = true;
   }
   // Trailing blanks are the field's own padding.
   while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
-  if (bytes.size() > static_cast<std::size_t>(f.width)) return too_long_for(f, bytes.size());
+  const auto width = static_cast<std::size_t>(f.width);
+  if (bytes.size() > width && bytes.size() - added <= width)
+    return refused(lengthened + " stored as " + lengthened_by + " makes " + std::to_string(bytes.size()) +
+                   " characters, " + f.name + " holds " + std::to_string(width));
+  // A text too long as it was typed is told by the characters typed.
+  if (bytes.size() > width) return too_long_for(f, bytes.size() - added);
   card.set_text(f, bytes);
+  if (stored_as) {
+    if (replaced) {
+      std::string utf8;
+      for (const char b : bytes) utf8 += gs::terminal::cp437_utf8(static_cast<std::uint8_t>(b));
+      *stored_as = std::move(utf8);
+    }
+  }
   return {};
 }
 
@@ -215,8 +349,41 @@ base::Outcome too_long_for(const Field& field, std::size_t characters, base::Sou
                  origin);
 }
 
-base::Outcome set_field_from_csv(CardRecord& card, const Field& field, std::string_view text) {
-  return field.type == FieldType::String ? set_text(card, field, text) : set_number(card, field, text);
+std::string composed_text(std::string_view utf8) { return mapped(utf8, UTF8PROC_STABLE | UTF8PROC_COMPOSE); }
+
+std::optional<std::string> nearest_cp437(std::string_view character) {
+  const std::vector<char32_t> given = code_points(character);
+  if (given.size() == 1)
+    for (const Punctuation& p : kPunctuation)
+      if (p.code_point == given.front()) return std::string(p.stands_for);
+  const std::vector<char32_t> points = code_points(mapped(character, UTF8PROC_STABLE | UTF8PROC_DECOMPOSE));
+  if (points.empty()) return std::nullopt;
+  if (is_mark(points.front())) return std::string();
+  const std::size_t marks = points.size() - 1;
+  // Each choice of the marks to keep, a bit of `kept` for each, the most
+  // marks first and among as many the earlier ones.
+  if (marks > kMostMarksWeighed) return std::nullopt;
+  for (std::size_t keep = marks + 1; keep-- > 0;) {
+    for (unsigned kept = (1U << marks); kept-- > 0;) {
+      if (static_cast<std::size_t>(std::popcount(kept)) != keep) continue;
+      std::string letter;
+      gs::terminal::append_utf8(letter, points.front());
+      for (std::size_t m = 0; m < marks; ++m)
+        if (kept & (1U << (marks - 1 - m))) gs::terminal::append_utf8(letter, points[m + 1]);
+      const std::vector<char32_t> one = code_points(composed_text(letter));
+      if (one.size() != 1) continue;
+      if (const auto byte = gs::terminal::unicode_to_cp437(one.front()))
+        return std::string(1, static_cast<char>(*byte));
+    }
+  }
+  return std::nullopt;
+}
+
+base::Outcome set_field_from_csv(CardRecord& card, const Field& field, std::string_view text, Unmatched unmatched,
+                                 std::optional<std::string>* stored_as) {
+  if (stored_as) stored_as->reset();
+  return field.type == FieldType::String ? set_text(card, field, text, unmatched, stored_as)
+                                         : set_number(card, field, text);
 }
 
 }  // namespace gs::transfer

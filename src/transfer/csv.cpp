@@ -61,6 +61,7 @@ int CsvReader::get() {
   if (c >= 0) {
     ++pos_;
     ++consumed_;
+    nul_read_ = nul_read_ || c == 0;
   }
   return c;
 }
@@ -101,6 +102,10 @@ CsvReader::Result CsvReader::fail(int column, const char* reason) {
 CsvReader::Result CsvReader::next() {
   if (!started_) {
     started_ = true;
+    // A UTF-16 byte-order mark (either way round) is kept, and told.
+    const int first = peek();
+    utf16_ = (first == 0xFF || first == 0xFE) && end_ - pos_ >= 2 &&
+             static_cast<unsigned char>(buffer_[pos_ + 1]) == (first == 0xFF ? 0xFE : 0xFF);
     // A UTF-8 byte-order mark is no part of the first field.
     if (peek() == 0xEF && end_ - pos_ >= 3 && static_cast<unsigned char>(buffer_[pos_ + 1]) == 0xBB &&
         static_cast<unsigned char>(buffer_[pos_ + 2]) == 0xBF) {

@@ -94,6 +94,12 @@ class CsvReader {
   std::uint64_t bytes_read() const { return consumed_; }
   // True when reading the input failed (not at its end).
   bool failed() const { return failed_; }
+  // True when a NUL byte was among the bytes consumed so far: no text holds
+  // one, so the input is a file of some other kind.
+  bool nul_read() const { return nul_read_; }
+  // True when the input begins with the byte-order mark of UTF-16: a text,
+  // but not in UTF-8.
+  bool utf16() const { return utf16_; }
 
  private:
   int peek();
@@ -107,6 +113,8 @@ class CsvReader {
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false, failed_ = false;
+  bool nul_read_ = false;
+  bool utf16_ = false;
   bool started_ = false;  // the byte-order mark has been looked for
   std::uint64_t consumed_ = 0;
   long line_ = 1;  // the line being read

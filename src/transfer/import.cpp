@@ -1,12 +1,15 @@
 #include "transfer/import.h"
 
-#include <algorithm>
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "base/escaped_names.h"
+#include "base/nearest_word.h"
 #include "base/outcome.h"
 #include "base/program_end.h"
 #include "storage/error_codes.h"
@@ -35,10 +38,15 @@ class Reporter {
   // before; `column` 0 and `field` null leave them out of the message.
   void error(long line, int column, const Field* field, const std::string& reason) {
     if (++errors_ > kMaxListedErrors) return;
+    tell(line, column, field, reason);
+  }
+
+  // Tells `what` of a value in the same form, every time, counting no error.
+  void tell(long line, int column, const Field* field, const std::string& what) {
     std::fprintf(err_, "grandstand: %s, line %ld", name_.c_str(), line);
     if (column > 0) std::fprintf(err_, ", column %d", column);
     if (field) std::fprintf(err_, " (%s)", field->name);
-    std::fprintf(err_, ": %s\n", reason.c_str());
+    std::fprintf(err_, ": %s\n", what.c_str());
   }
 
   // Tells how many errors were not listed, when any were not.
@@ -75,9 +83,12 @@ bool may_ignore(const IgnoredColumns& ignored, const std::string& column) {
 
 // A column that names no field and is not to be ignored: the reason told.
 std::string unknown_column(const std::string& text) {
-  const Field* nearest = nearest_field(text);
-  if (!nearest) return "the column has no name";
-  return "\"" + base::escaped_name(text) + "\" is not a card field; the nearest is " + nearest->name;
+  if (text.empty()) return "the column has no name";
+  const std::string said = "\"" + base::escaped_name(text) + "\" is not a card field; ";
+  if (const Field* nearest = nearest_field(text)) return said + "the nearest is " + nearest->name;
+  std::string fields;
+  for (const Field* f : kCardFields) fields += (fields.empty() ? "" : ", ") + std::string(f->name);
+  return said + "the fields are " + fields;
 }
 
 // Reads the header row into `columns`, each column's field by its name in
@@ -89,6 +100,14 @@ std::string unknown_column(const std::string& text) {
 bool read_columns(CsvReader& reader, Reporter& report, const std::string& name, std::FILE* err,
                   const IgnoredColumns& ignored, Columns& columns) {
   const CsvReader::Result r = reader.next();
+  if (reader.utf16()) {
+    std::fprintf(err, "grandstand: %s is text in UTF-16; save it as CSV in UTF-8 to import it\n", name.c_str());
+    return false;
+  }
+  if (!reader.failed() && reader.nul_read()) {
+    std::fprintf(err, "grandstand: %s is not a text file; nothing imported\n", name.c_str());
+    return false;
+  }
   if (r == CsvReader::Result::End) {
     if (reader.failed())
       tell_unreadable(name, err);
@@ -199,6 +218,14 @@ class OpenBatch {
   int clean_up_;
 };
 
+// Whether the stream `in` reads the card file `file` itself.
+bool reads_card_file(const CardFile& file, std::FILE* in) {
+  struct stat read {
+  }, card{};
+  return ::fstat(::fileno(in), &read) == 0 && ::stat(file.path().c_str(), &card) == 0 && read.st_dev == card.st_dev &&
+         read.st_ino == card.st_ino;
+}
+
 // The field of the column where a fault of the quoting lies (nullptr: a
 // column that names none, or one beyond the header's).
 const Field* fault_field(const CsvFault& fault, const Columns& columns) {
@@ -207,9 +234,14 @@ const Field* fault_field(const CsvFault& fault, const Columns& columns) {
 }
 
 // Makes `card` from the record that `reader` holds, each column's value in
-// its field.  False when the row is bad, each fault told on `report`: it has
-// not as many fields as the header, or values that do not fit their fields.
-bool read_card(const CsvReader& reader, const Columns& columns, Reporter& report, CardRecord& card) {
+// its field, a character that the card's character set lacks taken as
+// `unmatched` says, and each one replaced told on `report`.  False when the
+// row is bad, each fault told on `report`: it has not as many fields as the
+// header, or values that do not fit their fields; `nearest_exists` is set
+// when a value was refused for a character whose nearest form would be
+// stored in its place.
+bool read_card(const CsvReader& reader, const Columns& columns, Unmatched unmatched, Reporter& report, CardRecord& card,
+               bool& nearest_exists) {
   if (reader.field_count() != columns.size()) {
     report.error(reader.line(), 0, nullptr,
                  std::to_string(reader.field_count()) + (reader.field_count() == 1 ? " field" : " fields") +
@@ -223,9 +255,18 @@ bool read_card(const CsvReader& reader, const Columns& columns, Reporter& report
     // A text cut short by the reader is too long for any field: its length
     // is told as it was read, not as it was kept.
     const bool cut_text = reader.field_cut(i) && columns[i]->type == FieldType::String;
-    const base::Outcome fits = cut_text ? too_long_for(*columns[i], reader.field_characters(i))
-                                        : set_field_from_csv(card, *columns[i], reader.fields()[i]);
-    if (fits.ok()) continue;
+    std::optional<std::string> stored_as;
+    const base::Outcome fits = cut_text
+                                   ? too_long_for(*columns[i], reader.field_characters(i))
+                                   : set_field_from_csv(card, *columns[i], reader.fields()[i], unmatched, &stored_as);
+    if (fits.ok()) {
+      if (stored_as)
+        report.tell(reader.line(), static_cast<int>(i + 1), columns[i],
+                    "\"" + base::escaped_name(reader.fields()[i]) + "\" taken as \"" + base::escaped_name(*stored_as) +
+                        "\"");
+      continue;
+    }
+    nearest_exists = nearest_exists || fits.code() == kNearestLetterExists;
     report.error(reader.line(), static_cast<int>(i + 1), columns[i], fits.text());
     row_bad = true;
   }
@@ -278,35 +319,23 @@ int end_batch(CardFile& file, const CsvReader& reader, Reporter& report, const s
 }  // namespace
 
 const Field* nearest_field(const std::string& column) {
-  const std::string a = folded(column);
-  if (a.empty()) return nullptr;
-  const Field* nearest = nullptr;
-  std::size_t best = 0;
-  for (const Field* f : kCardFields) {
-    const std::string_view b = f->name;
-    // A shortened or lengthened name (POS, SPORTS) resembles its field more
-    // than any number of slips do.
-    if (b.starts_with(a) || std::string_view(a).starts_with(b)) return f;
-    // The edit distance, a row of the table at a time.
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-      std::size_t diagonal = row[0];
-      row[0] = i;
-      for (std::size_t j = 1; j <= b.size(); ++j) {
-        const std::size_t above = row[j];
-        row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-        diagonal = above;
-      }
-    }
-    if (!nearest || row[b.size()] < best) nearest = f, best = row[b.size()];
-  }
-  return nearest;
+  std::vector<std::string> names;
+  for (const Field* f : kCardFields) names.emplace_back(f->name);
+  const std::optional<std::string> nearest = base::nearest_word(folded(column), names);
+  if (!nearest) return nullptr;
+  for (const Field* f : kCardFields)
+    if (*nearest == f->name) return f;
+  return nullptr;
 }
 
 int import_cards(CardFile& file, CardRecord& buffer, std::FILE* in, const std::string& given_name, std::FILE* out,
-                 std::FILE* err, ImportProgress* progress, const IgnoredColumns& ignored, StopAsked stop_asked) {
+                 std::FILE* err, ImportProgress* progress, const IgnoredColumns& ignored, StopAsked stop_asked,
+                 Unmatched unmatched) {
   const std::string name = base::escaped_name(given_name);  // the input as the messages call it
+  if (reads_card_file(file, in)) {
+    std::fprintf(err, "grandstand: %s is the card file itself; nothing imported\n", name.c_str());
+    return 1;
+  }
   CsvReader reader(in);
   Reporter report(err, name);
   Columns columns;
@@ -314,7 +343,7 @@ int import_cards(CardFile& file, CardRecord& buffer, std::FILE* in, const std::s
   OpenBatch batch(file, name, err);
   if (!begin_batch(file, err)) return 1;
   std::int64_t added = 0, bad_rows = 0, rows = 0;
-  bool stopped = false;
+  bool stopped = false, nearest_exists = false;
   CardRecord card;
   for (;;) {
     if (stop_asked && stop_asked()) {
@@ -328,7 +357,7 @@ int import_cards(CardFile& file, CardRecord& buffer, std::FILE* in, const std::s
       report.error(reader.fault().line, reader.fault().column, fault_field(reader.fault(), columns),
                    reader.fault().reason);
       ++bad_rows;
-    } else if (!read_card(reader, columns, report, card)) {
+    } else if (!read_card(reader, columns, unmatched, report, card, nearest_exists)) {
       ++bad_rows;
     } else if (bad_rows == 0) {  // after a bad row nothing will be added: the rest is only checked
       if (add_card(file, buffer, card, report, reader.line()))
@@ -341,6 +370,11 @@ int import_cards(CardFile& file, CardRecord& buffer, std::FILE* in, const std::s
   stopped = stopped || (stop_asked && stop_asked());
   const int code = end_batch(file, reader, report, name, out, err, added, bad_rows, stopped);
   batch.close();
+  if (code != 0 && !stopped && nearest_exists)
+    std::fprintf(err,
+                 "grandstand: %s: to store the nearest letter in place of a character that the card's character set "
+                 "lacks, give --transliterate\n",
+                 name.c_str());
   return code;
 }
 

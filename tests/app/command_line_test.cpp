@@ -247,7 +247,8 @@ TEST(Program, WrongArgumentsAreNamedThenTheLineThatPointsToHelpAndExitCode2) {
       {{"import", "a.csv", "--ignore-column", "team"},
        "grandstand import: --ignore-column team: TEAM is a card field; only a column that is none can be ignored"},
       {{"import", "--skip", "a.csv"},
-       "grandstand import: --skip: no such option; import takes --ignore-column NAME and --ignore-unknown-columns"},
+       "grandstand import: --skip: no such option; import takes --ignore-column NAME, --ignore-unknown-columns and "
+       "--transliterate"},
       {{"import", "a.csv", "--ignore-colum", "x"},
        "grandstand import: --ignore-colum: no such option; did you mean \"--ignore-column\"?"},
       {{"export", "--by"}, "grandstand export: --by needs a FIELD, " + fields},
@@ -287,7 +288,8 @@ TEST(Program, AColumnThatIsNoFieldAddsNothingUnlessItIsToBeIgnored) {
   const std::string typo =
       "grandstand: in.csv, line 1, column 1: \"SPORTS\" is not a card field; the nearest is SPORT\n";
   const std::string notes =
-      "grandstand: in.csv, line 1, column 3: \"Notes\" is not a card field; the nearest is NAME\n";
+      "grandstand: in.csv, line 1, column 3: \"Notes\" is not a card field; the fields are SPORT, NAME, TEAM, "
+      "POSITION, YEAR, BRAND, VALUE\n";
   const std::string how =
       "grandstand: in.csv: no card added; to import without such a column give --ignore-column NAME, or "
       "--ignore-unknown-columns for all of them\n";

@@ -473,7 +473,8 @@ std::vector<BadInput> bad_inputs() {
       {"text too long", H + "Golf,Abcdefghijklmnopqrstu,,,,,\n",
        P + "line 2, column 2 (NAME): 21 characters, NAME holds 20\n" + kOne},
       {"not in code page 437", H + "Golf,A,,,,\xE2\x82\xAC,\n",
-       P + "line 2, column 6 (BRAND): U+20AC is not in code page 437\n" + kOne},
+       P + "line 2, column 6 (BRAND): \xE2\x82\xAC cannot be stored: the card's character set has no such character\n" +
+           kOne},
       {"control character", H + "\"Go\tlf\",A,,,,,\n",
        P + "line 2, column 1 (SPORT): control character U+0009\n" + kOne},
       {"not UTF-8", H + "Golf,\xC3(,,,,,\n", P + "line 2, column 2 (NAME): not valid UTF-8\n" + kOne},
@@ -506,9 +507,13 @@ std::vector<BadInput> bad_inputs() {
            P + "line 1: the first row names none of the fields SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n",
        {.names = {}, .all_unknown = true}},
       {"no field named", "a,b\nGolf,A\n",
-       P + "line 1, column 1: \"a\" is not a card field; the nearest is NAME\n" + P +
-           "line 1, column 2: \"b\" is not a card field; the nearest is BRAND\n" + P +
-           "line 1: the first row names none of the fields SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n" + kUnknown},
+       P +
+           "line 1, column 1: \"a\" is not a card field; the fields are SPORT, NAME, TEAM, POSITION, YEAR, BRAND, "
+           "VALUE\n" +
+           P +
+           "line 1, column 2: \"b\" is not a card field; the fields are SPORT, NAME, TEAM, POSITION, YEAR, BRAND, "
+           "VALUE\n" +
+           P + "line 1: the first row names none of the fields SPORT,NAME,TEAM,POSITION,YEAR,BRAND,VALUE\n" + kUnknown},
       {"a header typo", "SPORTS,NAME,TEAM\nGolf,A,B\n",
        P + "line 1, column 1: \"SPORTS\" is not a card field; the nearest is SPORT\n" + kUnknown},
       {"a column without a name, and one ignored by name",
@@ -517,6 +522,10 @@ std::vector<BadInput> bad_inputs() {
            "line 1, column 3: the column has no name\n" + kUnknown,
        {.names = {"notes"}, .all_unknown = false}},
       {"an empty file", "", "grandstand: cards.csv: the file is empty; its first row must name the columns\n"},
+      {"a file of NUL bytes and text", std::string("SQLite format 3\0\x10\0SPORT,NAME\n", 29),
+       "grandstand: cards.csv is not a text file; nothing imported\n"},
+      {"a file in UTF-16", std::string("\xFF\xFES\0,\0N\0\n\0", 10),
+       "grandstand: cards.csv is text in UTF-16; save it as CSV in UTF-8 to import it\n"},
   };
   // More bad rows than are listed.
   BadInput many{"more errors than are listed", H, ""};
@@ -549,13 +558,13 @@ TEST(Transfer, EveryBadInputIsNamedAndLeavesTheCollectionUnchanged) {
   EXPECT_EQ(c.export_csv(), before);
 }
 
-TEST(Transfer, AnUnknownColumnIsTakenForTheFieldItMostResembles) {
+TEST(Transfer, AnUnknownColumnIsTakenForTheFieldItIsNear) {
   const std::pair<const char*, const Field*> cases[] = {
-      {"SPORTS", &kCarSport}, {"sprot", &kCarSport},  {"Nmae", &kCarName},        {"NAMES", &kCarName},
-      {"teams", &kCarTeam},   {"POS", &kCarPosition}, {"Positon", &kCarPosition}, {"YR", &kCarYear},
-      {"Years", &kCarYear},   {"brnd", &kCarBrand},   {"VALEU", &kCarValue},      {"Value$", &kCarValue},
-      {"a", &kCarName},  // three letters from NAME, TEAM or YEAR: the first of them
-      {"", nullptr},
+      {"SPORTS", &kCarSport}, {"sprot", &kCarSport}, {"Nmae", &kCarName},        {"NAMES", &kCarName},
+      {"teams", &kCarTeam},   {"POS", nullptr},      {"Positon", &kCarPosition}, {"YR", nullptr},
+      {"Years", &kCarYear},   {"brnd", &kCarBrand},  {"VALEU", &kCarValue},      {"Value$", &kCarValue},
+      {"a", nullptr},  // three letters from NAME, TEAM or YEAR: more than a third of the word
+      {"Notes", nullptr},     {"", nullptr},
   };
   for (const auto& [column, field] : cases) EXPECT_EQ(nearest_field(column), field) << column;
 }
@@ -566,7 +575,9 @@ TEST(Transfer, AColumnIgnoredByNameOrAsUnknownIsPassedOverAndTheRestImported) {
   const Outcome none = refused.import(csv, "cards.csv", {.names = {"sports"}, .all_unknown = false});
   EXPECT_EQ(none.code, 1) << "Notes is not ignored";
   EXPECT_EQ(none.err, "grandstand: cards.csv: column 1 \"SPORTS\" is not a card field; it is ignored\n" + P +
-                          "line 1, column 3: \"Notes\" is not a card field; the nearest is NAME\n" + kUnknown);
+                          "line 1, column 3: \"Notes\" is not a card field; the fields are SPORT, NAME, TEAM, "
+                          "POSITION, YEAR, BRAND, VALUE\n" +
+                          kUnknown);
   EXPECT_TRUE(refused.cards().empty());
   const std::string told =
       "grandstand: cards.csv: column 1 \"SPORTS\" is not a card field; it is ignored\n"
