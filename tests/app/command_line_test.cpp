@@ -220,7 +220,7 @@ TEST(Program, WrongArgumentsAreNamedThenTheLineThatPointsToHelpAndExitCode2) {
   EXPECT_NE(help.out.find("grandstand totals [--by FIELD] [--csv]"), std::string::npos);
   EXPECT_NE(help.out.find("-C DIR"), std::string::npos);
   EXPECT_NE(help.out.find("grandstand import FILE.csv [--ignore-column NAME]...\n"
-                          "                         [--ignore-unknown-columns]\n"),
+                          "                         [--ignore-unknown-columns] [--transliterate]\n"),
             std::string::npos);
   ASSERT_EQ(help.out.rfind("usage: grandstand", 0), 0u);
   std::size_t lines = 0;
