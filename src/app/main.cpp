@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/command_line.h"
 #include "app/printer_setting.h"
@@ -54,12 +55,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   gs::printer::set_destination(*destination);
-  std::string error;
-  std::unique_ptr<gs::terminal::TerminalConsole> console = gs::terminal::TerminalConsole::open(error);
-  if (!console) {
-    std::fprintf(stderr, "grandstand: %s\n", error.c_str());
+  gs::base::Result<std::unique_ptr<gs::terminal::TerminalConsole>> opened = gs::terminal::TerminalConsole::open();
+  if (!opened) {
+    std::fprintf(stderr, "grandstand: %s\n", opened.text().c_str());
     return 1;
   }
+  std::unique_ptr<gs::terminal::TerminalConsole> console = std::move(opened).value();
   gs::screen::reset_runtime(console.get());
   gs::screen::install_field_kinds();
   gs::screen::install_halt_window();
