@@ -269,11 +269,11 @@ constexpr std::array<Subcommand, 7> kSubcommands{{
 std::optional<std::string> g_printer_option;
 
 bool apply_printer(const std::string& value) {
-  std::string error;
-  if (!printer_destination(value, error)) {
+  if (const base::Result<printer::Destination> destination = printer_destination(value); !destination) {
     // One of the program's own files is named before the usage, which
     // cannot say what is wrong with a path.
-    if (error.ends_with(kOwnFileRefused)) std::fprintf(stderr, "grandstand: %s\n", error.c_str());
+    if (destination.text().ends_with(kOwnFileRefused))
+      std::fprintf(stderr, "grandstand: %s\n", destination.text().c_str());
     return false;
   }
   g_printer_option = value;

@@ -48,10 +48,10 @@ int main(int argc, char** argv) {
   (void)std::signal(SIGPIPE, SIG_IGN);  // a valid signal and action: it cannot fail
   // Where the reports print: --printer, else GRANDSTAND_PRINTER, else the
   // default printer.
-  std::string printer_error;
-  const auto destination = gs::app::printer_destination(gs::app::printer_option(), printer_error);
+  const gs::base::Result<gs::printer::Destination> destination = gs::app::printer_destination(
+      gs::app::printer_option());
   if (!destination) {
-    std::fprintf(stderr, "grandstand: %s\n", printer_error.c_str());
+    std::fprintf(stderr, "grandstand: %s\n", destination.text().c_str());
     return 1;
   }
   gs::printer::set_destination(*destination);

@@ -72,7 +72,7 @@ bool clicked_answer(DeviceAnswer& answer) {
 
 }  // namespace
 
-DeviceAnswer device_error_prompt(std::string_view error) {
+DeviceAnswer device_error_prompt(const base::Outcome& fault) {
   using namespace gs::screen;
   Runtime& rt = runtime();
   const auto saved = save_rect(kTop, kLeft, kRows, kColumns);
@@ -81,7 +81,7 @@ DeviceAnswer device_error_prompt(std::string_view error) {
   draw_frame(kDoubleLines, kTop, kLeft, kRows, kColumns, kColour);
   put_text(kTop + 1, kLeft + 1, centred_text("Printer Error", kColumns - 2), kColour);
   // The error on up to three rows, broken at blanks.
-  const std::vector<std::string_view> rows = error_rows(error);
+  const std::vector<std::string_view> rows = error_rows(fault.text());
   for (std::size_t row = 0; row < rows.size(); ++row)
     put_text(kTop + 2 + static_cast<int>(row), kLeft + 2, rows[row], kColour);
   put_text(kQuestionRow, kLeft + 2, centred_text("Abort, Retry, Ignore, Fail?", kColumns - 4), kColour);

@@ -1,16 +1,15 @@
 // The device-error prompt opens a window over whatever the display shows, naming
-// a printing error (on up to three rows, broken at blanks) and asking
+// a printing error by its text (on up to three rows, broken at blanks) and asking
 // Abort, Retry, Ignore or Fail; Esc (or Ctrl-Esc) gives up the report.  A
 // click on one of those words answers as its key.  The display under it
 // comes back.
 #pragma once
 
-#include <string_view>
-
+#include "base/outcome.h"
 #include "reports/report_model.h"
 
 namespace gs::reports {
 
-DeviceAnswer device_error_prompt(std::string_view error);
+DeviceAnswer device_error_prompt(const base::Outcome& fault);
 
 }  // namespace gs::reports
