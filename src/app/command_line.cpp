@@ -288,9 +288,8 @@ constexpr std::array<Subcommand, 7> kSubcommands{{
 std::optional<std::string> g_printer_option;
 
 bool apply_printer(const std::string& value, std::FILE* err) {
-  std::string error;
-  if (!printer_destination(value, error)) {
-    std::fprintf(err, "grandstand: %s\n", error.c_str());
+  if (const base::Result<printer::Destination> destination = printer_destination(value); !destination) {
+    std::fprintf(err, "grandstand: %s\n", destination.text().c_str());
     return false;
   }
   g_printer_option = value;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/command_line.h"
 #include "app/printer_setting.h"
@@ -47,19 +48,19 @@ int main(int argc, char** argv) {
   (void)std::signal(SIGPIPE, SIG_IGN);  // a valid signal and action: it cannot fail
   // Where the reports print: --printer, else GRANDSTAND_PRINTER, else the
   // default printer.
-  std::string printer_error;
-  const auto destination = gs::app::printer_destination(gs::app::printer_option(), printer_error);
+  const gs::base::Result<gs::printer::Destination> destination = gs::app::printer_destination(
+      gs::app::printer_option());
   if (!destination) {
-    std::fprintf(stderr, "grandstand: %s\n", printer_error.c_str());
+    std::fprintf(stderr, "grandstand: %s\n", destination.text().c_str());
     return 1;
   }
   gs::printer::set_destination(*destination);
-  std::string error;
-  std::unique_ptr<gs::terminal::TerminalConsole> console = gs::terminal::TerminalConsole::open(error);
-  if (!console) {
-    std::fprintf(stderr, "grandstand: %s\n", error.c_str());
+  gs::base::Result<std::unique_ptr<gs::terminal::TerminalConsole>> opened = gs::terminal::TerminalConsole::open();
+  if (!opened) {
+    std::fprintf(stderr, "grandstand: %s\n", opened.text().c_str());
     return 1;
   }
+  std::unique_ptr<gs::terminal::TerminalConsole> console = std::move(opened).value();
   gs::screen::reset_runtime(console.get());
   gs::screen::install_field_kinds();
   gs::screen::install_halt_window();

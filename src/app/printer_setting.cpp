@@ -7,32 +7,28 @@
 
 namespace gs::app {
 
-std::optional<printer::Destination> printer_destination(const std::optional<std::string>& option, std::string& error) {
+base::Result<printer::Destination> printer_destination(const std::optional<std::string>& option) {
   std::string from;
   std::string text;
   if (option) {
     from = "--printer";
     text = *option;
-    if (text.empty()) {
-      error = "--printer needs a destination: " + std::string(kPrinterDestinations);
-      return std::nullopt;
-    }
+    if (text.empty())
+      return base::Outcome::failure(printer::kNoDestination,
+                                    "--printer needs a destination: " + std::string(kPrinterDestinations));
   } else if (const char* env = std::getenv(kPrinterVariable)) {
     from = kPrinterVariable;
     text = env;
   }
-  std::string why;
-  auto d = printer::parse_destination(text, why);
-  if (!d) {
-    error = from + ": " + why;
-    return d;
-  }
+  base::Result<printer::Destination> d = printer::parse_destination(text);
+  if (!d) return d.outcome().told_as(from + ": ");
   // A directory destination names a directory that is there: each report
   // makes a file of its own in it.
-  if (const std::string fault = printer::directory_fault(*d); !fault.empty()) {
-    error = from + ": " + base::escaped_name(d->text()) + " names no directory (" + fault + ")" +
-            std::string(kOwnFileRefused);
-    return std::nullopt;
+  if (const base::Outcome fault = printer::directory_fault(*d); !fault) {
+    return base::Outcome::failure(fault.code(),
+                                  from + ": " + base::escaped_name(d->text()) + " names no directory (" + fault.text() +
+                                      ")" + std::string(kOwnFileRefused),
+                                  fault.origin());
   }
   // A file destination is never one of the program's own files: a report
   // appended to the card file, or a PDF put in its place, would destroy
@@ -43,10 +39,9 @@ std::optional<printer::Destination> printer_destination(const std::optional<std:
   // -journal, CARD.ERR, CARD.HLP).
   if (d->kind == printer::Destination::Kind::File || d->kind == printer::Destination::Kind::Pdf) {
     const std::string own = own_file_at(d->name);
-    if (!own.empty()) {
-      error = from + ": " + base::escaped_name(d->text()) + " is " + own + std::string(kOwnFileRefused);
-      return std::nullopt;
-    }
+    if (!own.empty())
+      return base::Outcome::failure(printer::kOwnFileDestination, from + ": " + base::escaped_name(d->text()) + " is " +
+                                                                      own + std::string(kOwnFileRefused));
   }
   return d;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/outcome.h"
 #include "printer/printer.h"
 
 namespace gs::app {
@@ -15,15 +16,15 @@ inline constexpr const char* kPrinterVariable = "GRANDSTAND_PRINTER";
 
 // Gives the destination named by `option` (the value given with --printer, or
 // nullopt when the option was not given) or, without it, by
-// GRANDSTAND_PRINTER (unset or empty: the default printer).  nullopt, with
-// `error` saying what is wrong and where it came from, for a value that
+// GRANDSTAND_PRINTER (unset or empty: the default printer).  The fault, its
+// text saying what is wrong and where it came from, for a value that
 // names no destination, for a file: or pdf: destination that is one of
 // the program's own files (own_files.h): "GRANDSTAND_PRINTER: pdf:CARD.DAT
 // is the card file CARD.DAT; no report prints there", and for a directory
 // destination (file:DIR/, pdf:DIR/) whose directory is not there or is no
 // directory: "--printer: pdf:out/ names no directory (NO SUCH FILE OR
 // DIRECTORY); no report prints there".
-std::optional<printer::Destination> printer_destination(const std::optional<std::string>& option, std::string& error);
+base::Result<printer::Destination> printer_destination(const std::optional<std::string>& option);
 
 // This ends the error for a file destination refused for the place it
 // names: one of the program's own files, or a directory that is not there.

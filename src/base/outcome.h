@@ -9,8 +9,9 @@
 //
 // Both are [[nodiscard]]: a caller that drops one without looking at it
 // does not compile.  The codes are the floor's own (the card file's error
-// codes, an errno of the system), so that a procedure that tests the
-// program's global error code can be given the code unchanged.
+// codes, an errno of the system, the printer's codes of its own in
+// printer/printer.h), so that a procedure that tests the program's global
+// error code can be given the code unchanged.
 #pragma once
 
 #include <optional>

@@ -20,16 +20,15 @@ namespace gs::printer {
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
-  // Takes all the bytes or none (false, with `error`).  The first write
+  // Takes all the bytes or none (the fault).  The first write
   // starts the job (opens the file, creates the spooler's job).  Bytes
   // taken may wait in the sink's buffer; when the buffer cannot be sent at
   // a later write, that write fails (its own bytes not taken) and the
   // buffer is kept, to be sent at the next write, finish or keep.
-  virtual bool write(std::string_view bytes, std::string& error) = 0;
-  // Sends what the buffer holds and ends the job.  False, with `error`,
-  // when it cannot; the job is then still open (finish again, keep or
-  // cancel).
-  virtual bool finish(std::string& error) = 0;
+  virtual base::Outcome write(std::string_view bytes) = 0;
+  // Sends what the buffer holds and ends the job.  The fault when it
+  // cannot; the job is then still open (finish again, keep or cancel).
+  virtual base::Outcome finish() = 0;
   // Abandons the job (see Printer::cancel).
   virtual void cancel() = 0;
   // Ends the job with what has been taken so far, when the user chose to go
@@ -38,8 +37,7 @@ class ByteSink {
   // the file sink writes its buffer out if it can, else drops it, and ends
   // the job with what the file holds.
   virtual void keep() {
-    std::string error;
-    if (!finish(error)) cancel();
+    if (!finish()) cancel();
   }
   virtual bool started() const = 0;
   // Where the job that ended last went (see Printer::where).
@@ -64,7 +62,7 @@ std::unique_ptr<ByteSink> report_file_sink(std::string directory, std::string re
 // format ("application/pdf", "application/vnd.cups-raw").
 // libcups is loaded when the first such job starts; when it cannot be, the
 // job's first write fails with "CUPS LIBRARY NOT FOUND: <name> cannot be
-// loaded; ...".
+// loaded; ...", code kPrintServiceFault, as every fault of CUPS.
 std::unique_ptr<ByteSink> cups_sink(std::string queue, std::string title, std::string format);
 // Names the CUPS library the next CUPS job loads, by the name the system's loader
 // looks for (empty: libcups.so.2, the default); it is looked for again at

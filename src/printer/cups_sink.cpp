@@ -146,31 +146,38 @@ std::string last_cups_error(const std::string& what, const std::string& queue) {
   return what + (text && *text ? std::string(": ") + text : std::string());
 }
 
+// A fault of CUPS, told by `text`: CUPS gives no error number of the system.
+base::Outcome cups_fault(std::string text, base::SourceLocation origin = base::SourceLocation::current()) {
+  return base::Outcome::failure(kPrintServiceFault, std::move(text), origin);
+}
+
 class CupsSink final : public ByteSink {
  public:
   CupsSink(std::string queue, std::string title, std::string format)
       : queue_(std::move(queue)), title_(std::move(title)), format_(std::move(format)) {}
   ~CupsSink() override { cancel(); }
 
-  bool write(std::string_view bytes, std::string& error) override {
-    if (!document_open_ && !start(error)) return false;
-    if (buffer_.size() + bytes.size() > kBufferBytes && !flush(error)) return false;
+  base::Outcome write(std::string_view bytes) override {
+    if (!document_open_) {
+      if (base::Outcome started = start(); !started) return started;
+    }
+    if (buffer_.size() + bytes.size() > kBufferBytes) {
+      if (base::Outcome flushed = flush(); !flushed) return flushed;
+    }
     buffer_.append(bytes);
-    return true;
+    return {};
   }
 
-  bool finish(std::string& error) override {
-    if (!document_open_) return true;
-    if (!flush(error)) return false;
-    if (cups().cupsFinishDocument(http_, name_.c_str()) != IPP_STATUS_OK) {
-      error = last_cups_error(printer_words(name_), name_);
-      return false;
-    }
+  base::Outcome finish() override {
+    if (!document_open_) return {};
+    if (base::Outcome flushed = flush(); !flushed) return flushed;
+    if (cups().cupsFinishDocument(http_, name_.c_str()) != IPP_STATUS_OK)
+      return cups_fault(last_cups_error(printer_words(name_), name_));
     close_connection();
     went_to_ = printer_words(name_) + " as job " + std::to_string(job_);
     job_ = 0;
     document_open_ = false;
-    return true;
+    return {};
   }
 
   void cancel() override {
@@ -191,54 +198,48 @@ class CupsSink final : public ByteSink {
   // Finds the destination (the default one as lp picks it: LPDEST, PRINTER,
   // the user's and the server's default), creates the job and opens its
   // document.
-  bool start(std::string& error) {
-    if (!cups_calls()) {
-      error = no_library(cups_library().name);
-      return false;
-    }
+  base::Outcome start() {
+    if (!cups_calls()) return cups_fault(no_library(cups_library().name));
     cups_dest_t* dest = cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue_.empty() ? nullptr : queue_.c_str(), nullptr);
     if (!dest) {
       // libcups says "not found" both when the printer is not there and
       // when no server answered the question: a connection tells them apart.
       // Its words are taken before the connection is tried.
-      error = queue_.empty() ? last_cups_error("NO DEFAULT PRINTER", queue_)
-                             : last_cups_error(printer_words(queue_), queue_);
+      std::string error = queue_.empty() ? last_cups_error("NO DEFAULT PRINTER", queue_)
+                                         : last_cups_error(printer_words(queue_), queue_);
       if (!service_answers()) error = unreachable(queue_);
-      return false;
+      return cups_fault(std::move(error));
     }
     name_ = dest->name;
     const CupsCalls& c = cups();
     http_ = c.httpConnect2(c.cupsServer(), c.ippPort(), nullptr, AF_UNSPEC, c.cupsEncryption(), 1, 30000, nullptr);
     if (!http_) {
       cups().cupsFreeDests(1, dest);
-      error = unreachable(name_);
-      return false;
+      return cups_fault(unreachable(name_));
     }
     job_ = cups().cupsCreateJob(http_, name_.c_str(), title_.c_str(), dest->num_options, dest->options);
     cups().cupsFreeDests(1, dest);
     if (job_ == 0) {
-      error = last_cups_error(printer_words(name_), name_);
+      base::Outcome refused = cups_fault(last_cups_error(printer_words(name_), name_));
       close_connection();
-      return false;
+      return refused;
     }
     if (cups().cupsStartDocument(http_, name_.c_str(), job_, title_.c_str(), format_.c_str(), 1) !=
         HTTP_STATUS_CONTINUE) {
-      error = last_cups_error(printer_words(name_), name_);
+      base::Outcome refused = cups_fault(last_cups_error(printer_words(name_), name_));
       cancel();
-      return false;
+      return refused;
     }
     document_open_ = true;
-    return true;
+    return {};
   }
 
-  bool flush(std::string& error) {
-    if (buffer_.empty()) return true;
-    if (cups().cupsWriteRequestData(http_, buffer_.data(), buffer_.size()) != HTTP_STATUS_CONTINUE) {
-      error = last_cups_error(printer_words(name_), name_);
-      return false;
-    }
+  base::Outcome flush() {
+    if (buffer_.empty()) return {};
+    if (cups().cupsWriteRequestData(http_, buffer_.data(), buffer_.size()) != HTTP_STATUS_CONTINUE)
+      return cups_fault(last_cups_error(printer_words(name_), name_));
     buffer_.clear();
-    return true;
+    return {};
   }
 
   void close_connection() {

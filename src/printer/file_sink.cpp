@@ -117,44 +117,47 @@ class FileSink final : public ByteSink {
   explicit FileSink(ReportFile in_directory) : append_(false), in_directory_(std::move(in_directory)) {}
   ~FileSink() override { cancel(); }
 
-  bool write(std::string_view bytes, std::string& error) override {
-    if (fd_ < 0 && !open_file(error)) return false;
+  base::Outcome write(std::string_view bytes) override {
+    if (fd_ < 0) {
+      if (base::Outcome opened = open_file(); !opened) return opened;
+    }
     if (buffering_) {
-      if (buffer_.size() + bytes.size() > kBufferBytes && !write_buffer(error)) return false;
+      if (buffer_.size() + bytes.size() > kBufferBytes) {
+        if (base::Outcome written = write_buffer(); !written) return written;
+      }
       if (room_for(buffer_.size() + bytes.size())) {
-        if (bytes.size() >= kBufferBytes) return write_all(bytes, error);  // the buffer is empty here
+        if (bytes.size() >= kBufferBytes) return write_all(bytes);  // the buffer is empty here
         buffer_.append(bytes);
-        return true;
+        return {};
       }
       buffering_ = false;  // from here on each write goes to the file at once
     }
-    return write_buffer(error) && write_all(bytes, error);
+    if (base::Outcome written = write_buffer(); !written) return written;
+    return write_all(bytes);
   }
 
   // The buffer is written out first; when it cannot be, the job stays open
   // and finish may be called again.
-  bool finish(std::string& error) override {
+  base::Outcome finish() override {
     if (fd_ >= 0) {
-      if (!write_buffer(error)) return false;
+      if (base::Outcome written = write_buffer(); !written) return written;
       give_back_room();
-      if (!close_file(error)) return false;
+      if (base::Outcome closed = close_file(); !closed) return closed;
     }
-    if (!put_in_place(error)) return false;
+    if (base::Outcome placed = put_in_place(); !placed) return placed;
     went_to_ = base::escaped_name(path_);
-    return true;
+    return {};
   }
 
   // A document that cannot be put in place stays under its own name: the
   // report is not thrown away.
   void keep() override {
     if (fd_ >= 0) {
-      std::string unwritten;
-      if (!write_buffer(unwritten)) buffer_.clear();  // what cannot be written is dropped
+      if (!write_buffer()) buffer_.clear();  // what cannot be written is dropped
       give_back_room();
-      close_file(unwritten);
+      close_file().ignore();  // the file keeps what reached it, closed or not
     }
-    std::string error;
-    if (put_in_place(error)) {
+    if (put_in_place().ok()) {
       went_to_ = base::escaped_name(path_);
     } else {
       went_to_ = base::escaped_name(made_.path());
@@ -191,25 +194,31 @@ class FileSink final : public ByteSink {
   std::string where() const override { return went_to_; }
 
  private:
-  std::string describe(int error_number) const {
-    return base::escaped_name(path_) + ": " + system_error_text(error_number);
+  // The fault of a system call on the destination, met at `origin`: the
+  // system's error number, told after the file's name.
+  base::Outcome fault(int error_number, base::SourceLocation origin = base::SourceLocation::current()) const {
+    return base::Outcome::failure(error_number, base::escaped_name(path_) + ": " + system_error_text(error_number),
+                                  origin);
   }
   // A file made for the job that turned out to be one of the program's own
   // files, or the file a destination's name leads to that is one.
-  std::string describe_own(const std::string& own) const {
-    return base::escaped_name(path_) + ": " + own + "; no report prints there";
+  base::Outcome own_file_fault(const std::string& own,
+                               base::SourceLocation origin = base::SourceLocation::current()) const {
+    return base::Outcome::failure(kOwnFileDestination,
+                                  base::escaped_name(path_) + ": " + own + "; no report prints there", origin);
+  }
+  // The fault of a file the job could not make.
+  base::Outcome not_made(base::SourceLocation origin = base::SourceLocation::current()) const {
+    return made_.own_file().empty() ? fault(made_.error(), origin) : own_file_fault(made_.own_file(), origin);
   }
 
   // Ends the writing of a job's file: closed, and a file made for the job
   // waits to be put in place.
-  bool close_file(std::string& error) {
+  base::Outcome close_file() {
     fd_ = -1;
     const base::Outcome closed = made_.held() ? made_.close_writing() : opened_.close();
-    if (!closed) {
-      error = describe(closed.code());
-      return false;
-    }
-    return true;
+    if (!closed) return fault(closed.code(), closed.origin());
+    return {};
   }
 
   // A file made for the job takes its place: a document made anew the place
@@ -217,14 +226,11 @@ class FileSink final : public ByteSink {
   // report at the minute of its first bytes that nothing has, so that no
   // earlier file is ever replaced.  When it cannot, it stays under its own
   // name until the job is finished again, kept or cancelled.
-  bool put_in_place(std::string& error) {
-    if (!made_.held()) return true;
+  base::Outcome put_in_place() {
+    if (!made_.held()) return {};
     if (in_directory_.directory.empty()) {
-      if (const base::Outcome placed = made_.place_over(path_); !placed) {
-        error = describe(placed.code());
-        return false;
-      }
-      return true;
+      if (const base::Outcome placed = made_.place_over(path_); !placed) return fault(placed.code(), placed.origin());
+      return {};
     }
     base::Outcome placed;
     for (int nth = 1; nth <= kMaxFilesAMinute; ++nth) {
@@ -233,11 +239,8 @@ class FileSink final : public ByteSink {
       placed = made_.place_new(path_);
       if (placed.code() != EEXIST) break;
     }
-    if (!placed) {
-      error = describe(placed.code());
-      return false;
-    }
-    return true;
+    if (!placed) return fault(placed.code(), placed.origin());
+    return {};
   }
 
   // A job appended goes to the file itself.  A document made anew is written
@@ -248,8 +251,8 @@ class FileSink final : public ByteSink {
   // opened by the destination's name that turns out to be one of the
   // program's own files (a link put there since the program started) is
   // refused before anything is written to it.
-  bool open_file(std::string& error) {
-    if (!in_directory_.directory.empty()) return open_new_file(error);
+  base::Outcome open_file() {
+    if (!in_directory_.directory.empty()) return open_new_file();
     struct stat before {};
     existed_ = ::stat(path_.c_str(), &before) == 0;
     regular_ = !existed_ || S_ISREG(before.st_mode);
@@ -257,26 +260,19 @@ class FileSink final : public ByteSink {
       const auto slash = path_.rfind('/');
       const std::string directory = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
       const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-      if (!made_.create(directory, name + ".", kPartialSuffix)) {
-        error = made_.own_file().empty() ? describe(made_.error()) : describe_own(made_.own_file());
-        return false;
-      }
+      if (!made_.create(directory, name + ".", kPartialSuffix)) return not_made();
       fd_ = made_.fd();
       start_ = 0;
       start_buffering();
-      return true;
+      return {};
     }
     int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (regular_) flags |= O_CREAT | O_APPEND;
     opened_.reset(::open(path_.c_str(), flags, 0666));
-    if (!opened_) {
-      error = describe(errno);
-      return false;
-    }
+    if (!opened_) return fault(errno);
     if (const std::string own = base::own_file_opened(opened_.get()); !own.empty()) {
       opened_.reset();
-      error = describe_own(own);
-      return false;
+      return own_file_fault(own);
     }
     fd_ = opened_.get();
     struct stat st {};
@@ -286,7 +282,7 @@ class FileSink final : public ByteSink {
     }
     start_ = regular_ ? st.st_size : 0;
     start_buffering();
-    return true;
+    return {};
   }
 
   // A job in a directory: written to a file made new there, hidden, named
@@ -294,7 +290,7 @@ class FileSink final : public ByteSink {
   // which takes the report's own name only when the job is finished or
   // kept.  Such files left behind by a job that was killed are removed
   // first: those whose writer holds them no more.
-  bool open_new_file(std::string& error) {
+  base::Outcome open_new_file() {
     started_at_ = clock_now();
     existed_ = false;
     regular_ = true;
@@ -302,13 +298,10 @@ class FileSink final : public ByteSink {
     const std::string name = report_file_name(in_directory_.report, started_at_, 1, in_directory_.extension);
     path_ = in_directory_.directory + name;
     base::remove_left_behind(in_directory_.directory, left_behind_in_directory);
-    if (!made_.create(in_directory_.directory, partial_prefix(name), kPartialSuffix)) {
-      error = made_.own_file().empty() ? describe(made_.error()) : describe_own(made_.own_file());
-      return false;
-    }
+    if (!made_.create(in_directory_.directory, partial_prefix(name), kPartialSuffix)) return not_made();
     fd_ = made_.fd();
     start_buffering();
-    return true;
+    return {};
   }
 
   // A job just opened: a regular file is buffered, its end where it was
@@ -361,38 +354,40 @@ class FileSink final : public ByteSink {
   // kept to be written at the next write, finish or keep, the failure is
   // the failure of the write being made, and the file is as it was after
   // the last write that went out; each later write goes to the file at once.
-  bool write_buffer(std::string& error) {
-    if (buffer_.empty()) return true;
-    if (!write_all(buffer_, error)) return false;
+  base::Outcome write_buffer() {
+    if (buffer_.empty()) return {};
+    if (base::Outcome written = write_all(buffer_); !written) return written;
     buffer_.clear();
-    return true;
+    return {};
   }
 
   // Writes all of `bytes` to the file.  A destination that takes no bytes
-  // for now is waited for, the program looking at the keyboard meanwhile
-  // (the wait may end by an exception from there).  On a failure a regular
-  // file is cut back to its length before the write (the kernel's length
-  // less what this write added), and the file's next write goes there.
-  bool write_all(std::string_view bytes, std::string& error) {
+  // for now is waited for, the program looking at the keyboard meanwhile;
+  // when the wait gives the write up, the write fails with kWriteGivenUp.
+  // On a failure a regular file is cut back to its length before the write
+  // (the kernel's length less what this write added), and the file's next
+  // write goes there.
+  base::Outcome write_all(std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         pollfd p{fd_, POLLOUT, 0};
-        if (::poll(&p, 1, kWaitSliceMs) == 0 && g_write_wait) g_write_wait();
+        if (::poll(&p, 1, kWaitSliceMs) == 0 && g_write_wait && g_write_wait() == WaitAnswer::kGiveUp) {
+          return base::Outcome::failure(kWriteGivenUp, "the report was given up while the printer waited");
+        }
         continue;
       }
       if (n <= 0) {
         const int e = n < 0 ? errno : ENOSPC;
         if (regular_) cut_back(static_cast<off_t>(done));
-        error = describe(e);
-        return false;
+        return fault(e);
       }
       done += static_cast<std::size_t>(n);
       end_ += static_cast<off_t>(n);
     }
-    return true;
+    return {};
   }
 
   // A regular file cut back by the `written` bytes of a write that failed.

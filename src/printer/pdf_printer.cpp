@@ -69,9 +69,9 @@ class PdfPrinter final : public Printer {
     lines_.resize(kMaxLines);
   }
 
-  bool write(std::string_view bytes, std::string_view controls, std::string& error) override {
+  base::Outcome write(std::string_view bytes, std::string_view controls) override {
     if (!begun_) begin_document();
-    if (!send_pending(error)) return false;
+    if (base::Outcome sent = send_pending(); !sent) return sent;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const char b = bytes[i];
       if (i < controls.size() && controls[i] != 0) {
@@ -86,20 +86,20 @@ class PdfPrinter final : public Printer {
       }
       put(b);
     }
-    return true;
+    return {};
   }
 
-  bool finish(std::string& error) override {
-    if (!begun_) return true;
+  base::Outcome finish() override {
+    if (!begun_) return {};
     if (!ended_) {
       if (page_used_ || pages_ == 0) end_page();
       end_document();
       ended_ = true;
     }
-    if (!send_pending(error)) return false;
-    if (!sink_->finish(error)) return false;
+    if (base::Outcome sent = send_pending(); !sent) return sent;
+    if (base::Outcome finished = sink_->finish(); !finished) return finished;
     begun_ = false;
-    return true;
+    return {};
   }
 
   void cancel() override {
@@ -271,12 +271,12 @@ class PdfPrinter final : public Printer {
                 std::to_string(xref) + "\n%%EOF\n";
   }
 
-  bool send_pending(std::string& error) {
-    if (pending_.empty()) return true;
-    if (!sink_->write(pending_, error)) return false;
+  base::Outcome send_pending() {
+    if (pending_.empty()) return {};
+    if (base::Outcome written = sink_->write(pending_); !written) return written;
     sent_ += pending_.size();
     pending_.clear();
-    return true;
+    return {};
   }
 
   std::unique_ptr<ByteSink> sink_;

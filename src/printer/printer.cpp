@@ -52,11 +52,15 @@ bool Destination::directory() const {
   return (kind == Kind::File || kind == Kind::Pdf) && !name.empty() && name.back() == '/';
 }
 
-std::string directory_fault(const Destination& d) {
-  if (!d.directory()) return "";
+base::Outcome directory_fault(const Destination& d) {
+  if (!d.directory()) return {};
   struct stat st {};
-  if (::stat(d.name.c_str(), &st) != 0) return system_error_text(errno);
-  return S_ISDIR(st.st_mode) ? "" : system_error_text(ENOTDIR);
+  if (::stat(d.name.c_str(), &st) != 0) {
+    const int error_number = errno;
+    return base::Outcome::failure(error_number, system_error_text(error_number));
+  }
+  if (!S_ISDIR(st.st_mode)) return base::Outcome::failure(ENOTDIR, system_error_text(ENOTDIR));
+  return {};
 }
 
 std::string Destination::text() const {
@@ -71,8 +75,9 @@ std::string Destination::text() const {
   return name;
 }
 
-std::optional<Destination> parse_destination(std::string_view text, std::string& error) {
+base::Result<Destination> parse_destination(std::string_view text) {
   Destination d;
+  std::string error;
   if (text.empty()) return d;
   auto after = [&](std::string_view prefix) -> std::optional<std::string> {
     if (text.substr(0, prefix.size()) != prefix) return std::nullopt;
@@ -104,7 +109,7 @@ std::optional<Destination> parse_destination(std::string_view text, std::string&
       }
     }
   }
-  if (!error.empty()) return std::nullopt;
+  if (!error.empty()) return base::Outcome::failure(kNoDestination, std::move(error));
   return d;
 }
 
@@ -137,10 +142,8 @@ namespace {
 class RawPrinter final : public Printer {
  public:
   explicit RawPrinter(std::unique_ptr<ByteSink> sink) : sink_(std::move(sink)) {}
-  bool write(std::string_view bytes, std::string_view, std::string& error) override {
-    return sink_->write(bytes, error);
-  }
-  bool finish(std::string& error) override { return sink_->finish(error); }
+  base::Outcome write(std::string_view bytes, std::string_view) override { return sink_->write(bytes); }
+  base::Outcome finish() override { return sink_->finish(); }
   void cancel() override { sink_->cancel(); }
   void keep() override { sink_->keep(); }
   bool started() const override { return sink_->started(); }
@@ -153,21 +156,19 @@ class RawPrinter final : public Printer {
 class MemorySink final : public ByteSink {
  public:
   explicit MemorySink(MemoryPaper& paper) : paper_(paper) {}
-  bool write(std::string_view bytes, std::string& error) override {
+  base::Outcome write(std::string_view bytes) override {
     if (!started_) start_ = paper_.bytes.size();
-    if (paper_.bytes.size() + bytes.size() > paper_.capacity) {
-      error = "OUT OF PAPER";
-      return false;
-    }
+    if (paper_.bytes.size() + bytes.size() > paper_.capacity)
+      return base::Outcome::failure(kOutOfPaper, "OUT OF PAPER");
     started_ = true;
     paper_.bytes.append(bytes);
-    return true;
+    return {};
   }
-  bool finish(std::string&) override {
+  base::Outcome finish() override {
     if (started_) ++paper_.jobs_finished;
     started_ = false;
     ended_ = true;
-    return true;
+    return {};
   }
   void cancel() override {
     ended_ = false;
@@ -176,10 +177,7 @@ class MemorySink final : public ByteSink {
     ++paper_.jobs_cancelled;
     started_ = false;
   }
-  void keep() override {
-    std::string error;
-    finish(error);
-  }
+  void keep() override { finish().ignore(); }  // memory paper's finish cannot fail
   bool started() const override { return started_; }
   std::string where() const override { return ended_ ? "memory" : ""; }
 
@@ -219,16 +217,16 @@ void PrintJob::unguard() {
   clean_up_ = 0;
 }
 
-bool PrintJob::write(std::string_view bytes, std::string_view controls, std::string& error) {
-  const bool ok = printer_->write(bytes, controls, error);
+base::Outcome PrintJob::write(std::string_view bytes, std::string_view controls) {
+  base::Outcome written = printer_->write(bytes, controls);
   guard();
-  return ok;
+  return written;
 }
 
-bool PrintJob::finish(std::string& error) {
-  if (!printer_->finish(error)) return false;
+base::Outcome PrintJob::finish() {
+  if (base::Outcome finished = printer_->finish(); !finished) return finished;
   unguard();
-  return true;
+  return {};
 }
 
 void PrintJob::cancel() {

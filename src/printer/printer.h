@@ -28,7 +28,27 @@
 #include <string>
 #include <string_view>
 
+#include "base/outcome.h"
+
 namespace gs::printer {
+
+// The codes of the printer's faults (base::Outcome): the system's error
+// number where a system call on a file failed (ENOSPC for a full disk, EPIPE
+// for a FIFO whose reader went away), and these of the printer's own, above
+// every error number, where no system call tells one.
+//
+// The print service (CUPS) refused a job, a document or its bytes, or cannot
+// be reached; the text is CUPS's words.
+inline constexpr int kPrintServiceFault = 2001;
+// The memory paper ran out.
+inline constexpr int kOutOfPaper = 2002;
+// A write that waited for its destination was given up by the user (the
+// write wait answered kGiveUp); the job is to be cancelled.
+inline constexpr int kWriteGivenUp = 2003;
+// A file destination is one of the program's own files.
+inline constexpr int kOwnFileDestination = 2004;
+// A setting's text names no destination.
+inline constexpr int kNoDestination = 2005;
 
 // A CharacterSet gives the glyph (Unicode code point) of each of the 256 byte values, for the
 // destinations that draw the characters themselves.
@@ -56,10 +76,11 @@ struct Destination {
   bool directory() const;
 };
 
-// Why a directory destination's directory cannot take files, as the
-// system says it ("NO SUCH FILE OR DIRECTORY", "NOT A DIRECTORY"); "" when
-// it is a directory (or a link to one), and for any other destination.
-std::string directory_fault(const Destination& destination);
+// Gives success when a directory destination's directory can take files
+// (it is a directory, or a link to one), and for any other destination;
+// else the system's error number and its words ("NO SUCH FILE OR
+// DIRECTORY", "NOT A DIRECTORY").
+base::Outcome directory_fault(const Destination& destination);
 
 // LocalTime holds the local time a job's file in a directory is named by.
 struct LocalTime {
@@ -89,10 +110,10 @@ std::string report_file_name(std::string_view report, const LocalTime& time, int
 inline constexpr std::string_view kPdfFileExtension = ".pdf";
 inline constexpr std::string_view kTextFileExtension = ".txt";
 
-// Gives the destination named by a setting's text; nullopt, with `error` naming
-// the fault, for a text that names none.  An empty text is the default
-// printer.
-std::optional<Destination> parse_destination(std::string_view text, std::string& error);
+// Gives the destination named by a setting's text; for a text that names none,
+// the fault kNoDestination, its text saying what is wrong.  An empty text
+// is the default printer.
+base::Result<Destination> parse_destination(std::string_view text);
 
 // Sets the run-time setting: the destination of every report from now on, and
 // the character set of the bytes.  At start the default printer.
@@ -107,12 +128,12 @@ class Printer {
  public:
   virtual ~Printer() = default;
   // Sends bytes of the job, starting the job on the first call.  Either all
-  // of them are taken or none: false, with `error` naming the fault, when
-  // they are not (a later call may try again).
-  virtual bool write(std::string_view bytes, std::string_view controls, std::string& error) = 0;
-  // Ends the job: everything taken goes out.  False, with `error`, when it
-  // cannot; finish may then be called again, or cancel.
-  virtual bool finish(std::string& error) = 0;
+  // of them are taken or none: the fault, when they are not (a later call
+  // may try again, unless it is kWriteGivenUp).
+  virtual base::Outcome write(std::string_view bytes, std::string_view controls) = 0;
+  // Ends the job: everything taken goes out.  The fault when it cannot;
+  // finish may then be called again, or cancel.
+  virtual base::Outcome finish() = 0;
   // Abandons the job: the spooler's job is cancelled, a file is given back
   // as it was before the job (a device or FIFO is only closed, never
   // removed).  Never fails, never waits for the user.
@@ -130,10 +151,13 @@ class Printer {
   virtual std::string where() const { return ""; }
 };
 
+// WaitAnswer says whether a write that waits for its destination goes on waiting.
+enum class WaitAnswer { kWaitOn, kGiveUp };
 // Called about every tenth of a second while a write to a file destination
 // waits for it to take bytes (a FIFO whose reader does not read), so that
-// the program can look at the keyboard; it may end the wait by throwing.
-using WriteWait = void (*)();
+// the program can look at the keyboard; kGiveUp ends the wait, and the
+// write fails with kWriteGivenUp.
+using WriteWait = WaitAnswer (*)();
 // Sets the wait of every write from now on; nullptr: none (the write waits on).
 void set_write_wait(WriteWait wait);
 
@@ -153,8 +177,8 @@ class PrintJob {
   PrintJob(const PrintJob&) = delete;
   PrintJob& operator=(const PrintJob&) = delete;
 
-  bool write(std::string_view bytes, std::string_view controls, std::string& error);
-  bool finish(std::string& error);
+  base::Outcome write(std::string_view bytes, std::string_view controls);
+  base::Outcome finish();
   void cancel();
   void keep();
   // Where the job went once it ended (Printer::where).

@@ -81,11 +81,11 @@ bool clicked_answer(int question, DeviceAnswer& answer) {
 
 }  // namespace
 
-DeviceAnswer device_error_prompt(std::string_view error) {
+DeviceAnswer device_error_prompt(const base::Outcome& fault) {
   using namespace gs::screen;
   Runtime& rt = runtime();
   // The error on three rows or more, broken at blanks.
-  const std::vector<std::string_view> rows = error_rows(error);
+  const std::vector<std::string_view> rows = error_rows(fault.text());
   const std::size_t text_rows = std::max(kTextRows, rows.size());
   const int window = window_rows(text_rows), question = question_row(text_rows);
   const auto saved = save_rect(kTop, kLeft, window, kColumns);

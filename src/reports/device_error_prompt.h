@@ -6,12 +6,11 @@
 // comes back.
 #pragma once
 
-#include <string_view>
-
+#include "base/outcome.h"
 #include "reports/report_model.h"
 
 namespace gs::reports {
 
-DeviceAnswer device_error_prompt(std::string_view error);
+DeviceAnswer device_error_prompt(const base::Outcome& fault);
 
 }  // namespace gs::reports

@@ -60,23 +60,19 @@ void Band::fill(const std::string_view* values, std::size_t count) {
 
 namespace {
 
-// Ctrl-Esc while a write waits.  The printer's wait can end a write only by
-// throwing (printer::WriteWait), so this one exception crosses the printer,
-// from keys_while_a_write_waits() to the write of the job that it ends,
-// which tells it as Sent::GivenUp; it goes no further.
-struct GivenUpWhileWaiting {};
-
 // While a write waits for its destination (a FIFO nobody reads), the keys
-// still act: Ctrl-Break shows its stop box, Ctrl-Esc gives the report up,
-// Esc has the printing line say which key stops it; other keys are taken,
-// as between bands.
-void keys_while_a_write_waits() {
+// still act: Ctrl-Break shows its stop box, Ctrl-Esc gives the report up
+// (the write ends, failing with printer::kWriteGivenUp), Esc has the
+// printing line say which key stops it; other keys are taken, as between
+// bands.
+printer::WaitAnswer keys_while_a_write_waits() {
   while (screen::peek_key() != 0) {
     screen::wait_for_key();
-    if (screen::last_key_code() == terminal::kKeyCtrlEsc) throw GivenUpWhileWaiting{};
+    if (screen::last_key_code() == terminal::kKeyCtrlEsc) return printer::WaitAnswer::kGiveUp;
     if (screen::last_key_code() == terminal::kKeyEsc) PrintingLine::tell_esc_to_the_line_shown();
   }
   screen::present();  // the display as it is again once a stop box has gone
+  return printer::WaitAnswer::kWaitOn;
 }
 
 }  // namespace
@@ -99,11 +95,11 @@ namespace {
 
 Sent ReportOutput::send(std::string_view bytes, std::string_view controls) {
   for (;;) {
-    std::string error;
-    const Sent sent = write(bytes, controls, error);
-    if (sent != Sent::NotPrinted) return sent;
-    switch (prompt_(error)) {
-      case DeviceAnswer::Abort: abort_program(error);
+    const base::Outcome written = write(bytes, controls);
+    if (written) return Sent::Printed;
+    if (written.code() == printer::kWriteGivenUp) return Sent::GivenUp;
+    switch (prompt_(written)) {
+      case DeviceAnswer::Abort: abort_program(written.text());
       case DeviceAnswer::Retry: continue;
       case DeviceAnswer::Ignore: return Sent::Printed;
       case DeviceAnswer::Fail: return Sent::NotPrinted;
@@ -114,15 +110,14 @@ Sent ReportOutput::send(std::string_view bytes, std::string_view controls) {
 
 void ReportOutput::finish() {
   for (;;) {
-    std::string error;
-    try {
-      if (job_.finish(error)) return;
-    } catch (const GivenUpWhileWaiting&) {
+    const base::Outcome finished = job_.finish();
+    if (finished) return;
+    if (finished.code() == printer::kWriteGivenUp) {
       cancel();
       return;
     }
-    switch (prompt_(error)) {
-      case DeviceAnswer::Abort: abort_program(error);
+    switch (prompt_(finished)) {
+      case DeviceAnswer::Abort: abort_program(finished.text());
       case DeviceAnswer::Retry: continue;
       // The report so far stays where it went; what the failing write held
       // is dropped (Fail) or counted as printed (Ignore), as for a band.
@@ -135,13 +130,10 @@ void ReportOutput::finish() {
 
 void ReportOutput::cancel() { job_.cancel(); }
 
-Sent ReportOutput::write(std::string_view bytes, std::string_view controls, std::string& error) {
-  try {
-    return job_.write(bytes, controls, error) ? Sent::Printed : Sent::NotPrinted;
-  } catch (const GivenUpWhileWaiting&) {
-    cancel();
-    return Sent::GivenUp;
-  }
+base::Outcome ReportOutput::write(std::string_view bytes, std::string_view controls) {
+  base::Outcome written = job_.write(bytes, controls);
+  if (written.code() == printer::kWriteGivenUp) cancel();
+  return written;
 }
 
 // ---- Report definitions ----------------------------------------------------

@@ -64,8 +64,9 @@ enum class DeviceAnswer {
   Fail,       // the band is not counted; the report goes on
   EndReport,  // give up the report: the job is cancelled
 };
-// Asks the user about a printing error; `error` names it.
-using DeviceErrorPrompt = DeviceAnswer (*)(std::string_view error);
+// Asks the user about a printing error: `fault` is the printer's, its code
+// and text as they were where it was met.
+using DeviceErrorPrompt = DeviceAnswer (*)(const base::Outcome& fault);
 
 // Whether a report goes on after a step: it does, or the user ended it:
 // Ctrl-Esc between bands closed it with its page footed (Stopped), or Esc
@@ -101,9 +102,10 @@ class ReportOutput {
   std::string where() const { return job_.where(); }
 
  private:
-  // A write of the job: printed, or not with `error` saying why; given up
-  // (the job cancelled) at Ctrl-Esc while it waits.
-  Sent write(std::string_view bytes, std::string_view controls, std::string& error);
+  // A write of the job: success, or the fault that kept the bytes from the
+  // destination; printer::kWriteGivenUp, the job cancelled, at Ctrl-Esc
+  // while it waits.
+  base::Outcome write(std::string_view bytes, std::string_view controls);
   printer::PrintJob job_;
   DeviceErrorPrompt prompt_;
 };

@@ -1,6 +1,5 @@
 #include "screen/halt_window.h"
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "screen/box.h"
 #include "screen/picture.h"
 #include "screen/runtime.h"
+#include "terminal/headless_console.h"
 #include "terminal/key_codes.h"
 
 namespace gs::screen {
@@ -75,12 +75,13 @@ void present_halt(const base::FatalReport& report) {
       put_text(kTop + 1 + i, kLeft + 2, lines[first + static_cast<std::size_t>(i)], kColour);
     put_text(kTop + kRows - 2, kLeft + 1, centred_text("Press any key to continue", kColumns - 2), kColour);
     present();
+    if (!rt.console()->keyboard()) return;  // no keyboard left to wait on: go on ending
     try {
       // A key goes on; the mouse is not a key here.
       while (rt.console()->read_key() == terminal::kKeyMouse) {
       }
-    } catch (const std::runtime_error&) {
-      return;  // no keyboard left to wait on: go on ending
+    } catch (const terminal::KeysExhausted&) {
+      return;  // a test's key script has run out: go on ending, as without a keyboard
     }
   }
 }

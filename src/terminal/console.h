@@ -22,6 +22,9 @@ class Console {
   // Shows the display as it now stands, and the cursor.  The run time calls
   // it before every wait for a key.
   virtual void show(const Frame& display, const CursorState& cursor) = 0;
+  // Tells whether there is a keyboard to wait on: false once the console has
+  // given its terminal back, when read_key() would wait for nothing.
+  virtual bool keyboard() const { return true; }
   // Waits for the next key and takes it: its key code, never 0.
   virtual int read_key() = 0;
   // Gives the code of the next key waiting, which stays waiting; 0 when none is.

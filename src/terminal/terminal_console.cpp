@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 
 #include "base/program_end.h"
@@ -53,37 +52,36 @@ constexpr std::string_view kBell = "\a";
 
 }  // namespace
 
-std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) { return open(Options{}, error); }
+base::Result<std::unique_ptr<TerminalConsole>> TerminalConsole::open() { return open(Options{}); }
 
-std::unique_ptr<TerminalConsole> TerminalConsole::open(const Options& options, std::string& error) {
-  if (g_active) {
-    error = "the terminal is already in use";
-    return nullptr;
-  }
+base::Result<std::unique_ptr<TerminalConsole>> TerminalConsole::open(const Options& options) {
+  if (g_active) return base::Outcome::failure(EBUSY, "the terminal is already in use");
   const char* term = options.term ? options.term : std::getenv("TERM");
   if (!tty::cursor_addressable(term)) {
-    error = std::string("the terminal (TERM=") + (term ? term : "") +
-            ") cannot move its cursor; run the program in one that can, such as xterm";
-    return nullptr;
+    return base::Outcome::failure(ENOTSUP,
+                                  std::string("the terminal (TERM=") + (term ? term : "") +
+                                      ") cannot move its cursor; run the program in one that can, such as xterm");
   }
   int fd = options.fd;
   base::FileDescriptor owned;
   if (fd < 0) {
     owned.reset(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!owned) {
-      error = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
-      return nullptr;
+      const int error_number = errno;
+      return base::Outcome::failure(error_number,
+                                    std::string("cannot open the terminal /dev/tty: ") + std::strerror(error_number));
     }
     fd = owned.get();
   }
   termios cooked{};
   if (::tcgetattr(fd, &cooked) != 0) {
-    error = std::string("not a terminal: ") + std::strerror(errno);
-    return nullptr;
+    const int error_number = errno;
+    return base::Outcome::failure(error_number, std::string("not a terminal: ") + std::strerror(error_number));
   }
   if (!sig::install()) {
-    error = std::string("cannot watch for signals: ") + std::strerror(errno);
-    return nullptr;
+    const int error_number = errno;
+    return base::Outcome::failure(error_number,
+                                  std::string("cannot watch for signals: ") + std::strerror(error_number));
   }
 
   const char* colorterm = options.colorterm ? options.colorterm : std::getenv("COLORTERM");
@@ -401,8 +399,8 @@ void TerminalConsole::finish(const Frame& display, const CursorState& cursor) {
 }
 
 int TerminalConsole::read_key() {
-  if (released_) throw std::runtime_error("the terminal has been given back");
-  last_peek_look_.reset();  // the next peek looks at the terminal at once
+  if (released_) return kKeyEsc;  // no keyboard is left to wait on: see keyboard()
+  last_peek_look_.reset();        // the next peek looks at the terminal at once
   for (;;) {
     if (handle_events()) draw();
     if (const int key = take_decoded(true)) return key;

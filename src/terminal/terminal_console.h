@@ -44,6 +44,7 @@
 #include <string>
 
 #include "base/file_descriptor.h"
+#include "base/outcome.h"
 #include "terminal/ansi_writer.h"
 #include "terminal/cells.h"
 #include "terminal/console.h"
@@ -68,10 +69,10 @@ class TerminalConsole final : public Console {
     const char* mouse = nullptr;
   };
 
-  // Gives the console on the terminal; nullptr, with `error` saying why, when there
+  // Gives the console on the terminal; the fault, its text saying why, when there
   // is no terminal to open (or another terminal console is open).
-  static std::unique_ptr<TerminalConsole> open(std::string& error);
-  static std::unique_ptr<TerminalConsole> open(const Options& options, std::string& error);
+  static base::Result<std::unique_ptr<TerminalConsole>> open();
+  static base::Result<std::unique_ptr<TerminalConsole>> open(const Options& options);
 
   // Gives the terminal back (release()).
   ~TerminalConsole() override;
@@ -110,9 +111,12 @@ class TerminalConsole final : public Console {
   void finish(const Frame& display, const CursorState& cursor);
 
   // Gives the terminal back now.  Later calls do nothing; afterwards show(),
-  // finish() and beep() send nothing, peek_key() gives 0 and read_key()
-  // throws std::runtime_error (there is no keyboard left to wait on).
+  // finish() and beep() send nothing, keyboard() is false, peek_key() gives 0
+  // and read_key() gives kKeyEsc at once (there is no keyboard left to wait
+  // on).
   void release();
+  // Tells whether keys can still be read: false once the terminal is given back.
+  bool keyboard() const override { return !released_; }
 
   // Gives the colours the display is drawn in, as terminfo and the environment
   // told at open.

@@ -48,9 +48,9 @@ TEST(PrinterSetting, TheOptionWinsOverTheEnvironmentAndBadValuesAreRefused) {
       ::setenv(kPrinterVariable, c.environment, 1);
     else
       ::unsetenv(kPrinterVariable);
-    std::string error;
-    const auto d = printer_destination(c.option ? std::optional<std::string>(c.option) : std::nullopt, error);
-    ASSERT_EQ(d.has_value(), c.ok) << error;
+    const auto d = printer_destination(c.option ? std::optional<std::string>(c.option) : std::nullopt);
+    const std::string& error = d.text();
+    ASSERT_EQ(d.ok(), c.ok) << error;
     if (c.ok) {
       EXPECT_EQ(d->kind, c.kind);
       EXPECT_EQ(d->name, c.name);

@@ -25,6 +25,7 @@
 #include "base/own_files.h"
 #include "printer/printer.h"
 #include "reports/report_model.h"
+#include "support/outcomes.h"
 #include "support/temp_dir.h"
 #include "terminal/cp437.h"
 
@@ -56,9 +57,9 @@ int g_band = 0;
 // Called before each detail band is printed, with its number (nullptr: nothing).
 void (*g_before_band)(int band) = nullptr;
 
-DeviceAnswer record_prompt(std::string_view error) {
+DeviceAnswer record_prompt(const base::Outcome& fault) {
   g_prompts.bands.push_back(g_band);
-  g_prompts.errors.emplace_back(error);
+  g_prompts.errors.push_back(fault.text());
   if (g_answer == DeviceAnswer::Retry && g_make_room) g_make_room();
   return g_answer;
 }
@@ -327,11 +328,9 @@ TEST(FileSink, AJobCancelledLeavesTheFileAsItWasAndOneKeptHoldsWhatItTook) {
   for (const std::string& path : {old, made}) {
     SCOPED_TRACE(path);
     auto job = file_printer(path);
-    std::string error;
     for (std::size_t at = 0; at < taken.size(); at += 100)
-      ASSERT_TRUE(
-          job->write(std::string_view(taken).substr(at, 100), std::string_view(controls).substr(at, 100), error))
-          << error;
+      ASSERT_TRUE(gs::testing::succeeded(
+          job->write(std::string_view(taken).substr(at, 100), std::string_view(controls).substr(at, 100))));
     job->cancel();
   }
   EXPECT_EQ(gs::testing::read_file(old), "printed before\r\n");
@@ -341,11 +340,9 @@ TEST(FileSink, AJobCancelledLeavesTheFileAsItWasAndOneKeptHoldsWhatItTook) {
   // Kept: what was taken, the buffer's last bands with it.
   {
     auto job = file_printer(made);
-    std::string error;
     for (std::size_t at = 0; at < taken.size(); at += 100)
-      ASSERT_TRUE(
-          job->write(std::string_view(taken).substr(at, 100), std::string_view(controls).substr(at, 100), error))
-          << error;
+      ASSERT_TRUE(gs::testing::succeeded(
+          job->write(std::string_view(taken).substr(at, 100), std::string_view(controls).substr(at, 100))));
     job->keep();
   }
   const std::string kept = gs::testing::read_file(made);
@@ -368,15 +365,16 @@ TEST(FileSink, ADestinationThatTurnsOutToBeOneOfTheProgramsOwnFilesTakesNothing)
     ::unlink(link.c_str());
     ASSERT_EQ(::symlink(card.c_str(), link.c_str()), 0);
     auto job = printer::open_printer({kind, link, nullptr}, "t", terminal::cp437_table(), "T");
-    std::string error;
-    const bool taken = job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8), error) && job->finish(error);
+    base::Outcome taken = job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8));
+    if (taken) taken = job->finish();
     if (kind == printer::Destination::Kind::File) {
       EXPECT_FALSE(taken);
-      EXPECT_EQ(error, link + ": the card file " + card + "; no report prints there");
+      EXPECT_EQ(taken.code(), printer::kOwnFileDestination);
+      EXPECT_EQ(taken.text(), link + ": the card file " + card + "; no report prints there");
     } else {
       // A document made anew is written to a file of its own, which takes
       // the link's place.
-      EXPECT_TRUE(taken) << error;
+      EXPECT_TRUE(gs::testing::succeeded(taken));
       EXPECT_TRUE(gs::testing::read_file(link).starts_with("%PDF-"));
     }
     job->cancel();

@@ -16,6 +16,7 @@
 #include "printer/printer.h"
 #include "reports/report_fixture.h"
 #include "reports/report_procedures.h"
+#include "support/outcomes.h"
 #include "support/temp_dir.h"
 #include "terminal/cp437.h"
 
@@ -51,10 +52,9 @@ void print_every_character(const std::string& pdf) {
       controls += "\1\1";
     }
   }
-  std::string error;
   auto job = printer::open_printer({printer::Destination::Kind::Pdf, pdf, nullptr}, "t", terminal::cp437_table(), "t");
-  ASSERT_TRUE(job->write(bytes, controls, error)) << error;
-  ASSERT_TRUE(job->finish(error)) << error;
+  ASSERT_TRUE(gs::testing::succeeded(job->write(bytes, controls)));
+  ASSERT_TRUE(gs::testing::succeeded(job->finish()));
 }
 
 TEST(PdfFont, EveryCharacterShowsAsTheWholeFontDrawsIt) {

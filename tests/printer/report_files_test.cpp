@@ -159,24 +159,23 @@ TEST_F(ReportFiles, ReportsInTheSameMinuteAreNumberedAndNothingThereIsReplaced) 
 TEST_F(ReportFiles, AJobCancelledRemovesItsFileAndOneFinishedOrKeptStays) {
   for (const char* kind : {"file", "pdf"}) {
     SCOPED_TRACE(kind);
-    std::string error;
-    auto d = printer::parse_destination(std::string(kind) + ":" + reports_ + "/", error);
-    ASSERT_TRUE(d) << error;
+    auto d = printer::parse_destination(std::string(kind) + ":" + reports_ + "/");
+    ASSERT_TRUE(gs::testing::succeeded(d));
     const std::string extension = std::string(kind) == "pdf" ? ".pdf" : ".txt";
     {
       auto job = printer::open_printer(*d, "t", terminal::cp437_table(), "YEAR");
-      ASSERT_TRUE(job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8), error)) << error;
+      ASSERT_TRUE(gs::testing::succeeded(job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8))));
       EXPECT_TRUE(job->started());
       job->cancel();
     }
     EXPECT_EQ(names_in(reports_), std::vector<std::string>{});
     for (const bool keep : {false, true}) {
       auto job = printer::open_printer(*d, "t", terminal::cp437_table(), "YEAR");
-      ASSERT_TRUE(job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8), error)) << error;
+      ASSERT_TRUE(gs::testing::succeeded(job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8))));
       if (keep)
         job->keep();
       else
-        ASSERT_TRUE(job->finish(error)) << error;
+        ASSERT_TRUE(gs::testing::succeeded(job->finish()));
     }
     const std::string first = reports_ + "/year-2026-12-24-1530" + extension;
     const std::string second = reports_ + "/year-2026-12-24-1530-2" + extension;
@@ -215,14 +214,13 @@ TEST_F(ReportFiles, AJobTakesTheReportsNameOfItsFirstMinuteOnlyWhenFinished) {
   for (const char* kind : {"file", "pdf"}) {
     SCOPED_TRACE(kind);
     g_now = {2026, 12, 24, 15, 30};
-    std::string error;
-    auto d = printer::parse_destination(std::string(kind) + ":" + reports_ + "/", error);
-    ASSERT_TRUE(d) << error;
+    auto d = printer::parse_destination(std::string(kind) + ":" + reports_ + "/");
+    ASSERT_TRUE(gs::testing::succeeded(d));
     const std::string name = std::string("year-2026-12-24-1530") + (std::string(kind) == "pdf" ? ".pdf" : ".txt");
     auto job = printer::open_printer(*d, "t", terminal::cp437_table(), "YEAR");
-    ASSERT_TRUE(job->write(lines, line_controls, error)) << error;
+    ASSERT_TRUE(gs::testing::succeeded(job->write(lines, line_controls)));
     g_now.minute = 31;
-    ASSERT_TRUE(job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8), error)) << error;
+    ASSERT_TRUE(gs::testing::succeeded(job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8))));
     const std::vector<std::string> writing = names_in(reports_);
     ASSERT_EQ(writing.size(), 1u);
     const std::string prefix = "." + name + ".", suffix = ".partial";
@@ -230,7 +228,7 @@ TEST_F(ReportFiles, AJobTakesTheReportsNameOfItsFirstMinuteOnlyWhenFinished) {
                 writing[0].size() == prefix.size() + 12 + suffix.size())
         << writing[0];
     EXPECT_GT(gs::testing::read_file(reports_ + "/" + writing[0]).size(), 0u);
-    ASSERT_TRUE(job->finish(error)) << error;
+    ASSERT_TRUE(gs::testing::succeeded(job->finish()));
     EXPECT_EQ(names_in(reports_), std::vector<std::string>{name});
     ::unlink((reports_ + "/" + name).c_str());
   }
@@ -285,15 +283,17 @@ TEST_F(ReportFiles, TheCardFilesDirectoryTakesReportsBesideItsFilesAndNoneIsOneO
 // A directory that went away after the start: the first write names the
 // file it would have made, at the device-error prompt.
 TEST_F(ReportFiles, ADirectoryGoneSinceTheStartIsAFaultOfTheFileItWouldMake) {
-  std::string error;
-  const auto d = printer::parse_destination("pdf:" + reports_ + "/", error);
-  ASSERT_TRUE(d) << error;
-  EXPECT_EQ(printer::directory_fault(*d), "");
+  const auto d = printer::parse_destination("pdf:" + reports_ + "/");
+  ASSERT_TRUE(gs::testing::succeeded(d));
+  EXPECT_TRUE(gs::testing::succeeded(printer::directory_fault(*d)));
   ASSERT_EQ(::rmdir(reports_.c_str()), 0);
-  EXPECT_EQ(printer::directory_fault(*d), "NO SUCH FILE OR DIRECTORY");
+  const base::Outcome gone = printer::directory_fault(*d);
+  EXPECT_EQ(gone.code(), ENOENT);
+  EXPECT_EQ(gone.text(), "NO SUCH FILE OR DIRECTORY");
   auto job = printer::open_printer(*d, "t", terminal::cp437_table(), "SPORT");
-  EXPECT_FALSE(job->write("x", "", error));
-  EXPECT_EQ(error, reports_ + "/sport-2026-12-24-1530.pdf: NO SUCH FILE OR DIRECTORY");
+  const base::Outcome written = job->write("x", "");
+  EXPECT_EQ(written.code(), ENOENT);
+  EXPECT_EQ(written.text(), reports_ + "/sport-2026-12-24-1530.pdf: NO SUCH FILE OR DIRECTORY");
   job->cancel();
   EXPECT_FALSE(gs::testing::file_exists(reports_));
 }
@@ -316,23 +316,24 @@ TEST_F(ReportFiles, AFileThatCannotTakeItsNameIsAFaultOfTheFinish) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
-    std::string error;
-    auto d = printer::parse_destination(std::string(c.kind) + ":" + dir_.file(c.destination), error);
-    ASSERT_TRUE(d) << error;
+    auto d = printer::parse_destination(std::string(c.kind) + ":" + dir_.file(c.destination));
+    ASSERT_TRUE(gs::testing::succeeded(d));
     const std::string named = dir_.file(c.named);
     auto job = printer::open_printer(*d, "t", terminal::cp437_table(), "YEAR");
-    ASSERT_TRUE(job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8), error)) << error;
+    ASSERT_TRUE(gs::testing::succeeded(job->write("a line\r\n", std::string("\0\0\0\0\0\0\1\1", 8))));
+    base::Outcome finished;
     {
       gs::testing::RecordedFileSystem files;
       files.fail_call(0, EIO);
-      EXPECT_FALSE(job->finish(error));
+      finished = job->finish();
+      EXPECT_EQ(finished.code(), EIO);
       ASSERT_EQ(files.calls().size(), 1u);
       EXPECT_EQ(files.calls()[0].what, c.call);
       EXPECT_EQ(files.calls()[0].to, named);
     }
-    EXPECT_EQ(error, named + ": INPUT/OUTPUT ERROR");
+    EXPECT_EQ(finished.text(), named + ": INPUT/OUTPUT ERROR");
     EXPECT_FALSE(gs::testing::file_exists(named));
-    ASSERT_TRUE(job->finish(error)) << error;
+    ASSERT_TRUE(gs::testing::succeeded(job->finish()));
     EXPECT_TRUE(gs::testing::read_file(named).size() > 0);
     ::unlink(named.c_str());
   }

@@ -11,6 +11,7 @@
 #include "data/card_globals.h"
 #include "printer/printer.h"
 #include "support/card_directory.h"
+#include "support/outcomes.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_card.h"
@@ -59,9 +60,8 @@ class ReportTest : public gs::testing::CardDirectoryTest {
   }
   // Prints to the destination of this setting text.
   void print_to(const std::string& destination) {
-    std::string error;
-    auto d = printer::parse_destination(destination, error);
-    ASSERT_TRUE(d) << error;
+    auto d = printer::parse_destination(destination);
+    ASSERT_TRUE(gs::testing::succeeded(d));
     printer::set_destination(*d);
   }
   std::string output_path() const { return dir_.file("printed.txt"); }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "reports/report_fixture.h"
 #include "reports/report_model.h"
 #include "reports/report_procedures.h"
+#include "support/outcomes.h"
 #include "support/program_end.h"
 #include "terminal/cp437.h"
 #include "terminal/key_codes.h"
@@ -84,7 +86,7 @@ TEST_F(Printing, OtherKeysTypedWhilePrintingAreTakenAndChangeNothing) {
 TEST(ReportModel, APageNumberPastItsPictureShowsAsterisks) {
   printer::MemoryPaper paper;
   ReportOutput out(printer::open_printer({printer::Destination::Kind::Memory, "", &paper}, "t", cp437_table(), "t"),
-                   [](std::string_view) { return DeviceAnswer::Fail; });
+                   [](const base::Outcome&) { return DeviceAnswer::Fail; });
   Band head, foot, body;
   head.text("H").lf();
   foot.text("P").line(3, {{1, 3}}).lf().ff();
@@ -222,14 +224,11 @@ class FinalFlushFails final : public printer::Printer {
     int finishes = 0, kept = 0, cancelled = 0;
   };
   FinalFlushFails(Calls& calls, int failures) : calls_(calls), failures_(failures) {}
-  bool write(std::string_view, std::string_view, std::string&) override { return true; }
-  bool finish(std::string& error) override {
+  base::Outcome write(std::string_view, std::string_view) override { return {}; }
+  base::Outcome finish() override {
     ++calls_.finishes;
-    if (failures_-- > 0) {
-      error = "report.pdf: NO SPACE LEFT ON DEVICE";
-      return false;
-    }
-    return true;
+    if (failures_-- > 0) return base::Outcome::failure(ENOSPC, "report.pdf: NO SPACE LEFT ON DEVICE");
+    return {};
   }
   void cancel() override { ++calls_.cancelled; }
   void keep() override { ++calls_.kept; }
@@ -253,7 +252,8 @@ TEST(ReportModel, FailAndIgnoreOnTheFinalFlushKeepTheReport) {
     FinalFlushFails::Calls calls;
     g_final_answer = c.answer;
     {
-      ReportOutput out(std::make_unique<FinalFlushFails>(calls, 1), [](std::string_view) { return g_final_answer; });
+      ReportOutput out(std::make_unique<FinalFlushFails>(calls, 1),
+                       [](const base::Outcome&) { return g_final_answer; });
       ASSERT_EQ(out.send("x\r\n", std::string("\0\1\1", 3)), Sent::Printed);
       out.finish();
       EXPECT_EQ(calls.finishes, c.finishes);
@@ -296,8 +296,8 @@ TEST(PdfFile, AFinalFlushThatFailsKeepsTheDocument) {
     g_final_answer = answer;
     {
       ReportOutput out(printer::open_printer({printer::Destination::Kind::Pdf, pdf, nullptr}, "t", cp437_table(), "t"),
-                       [](std::string_view error) {
-                         EXPECT_NE(error.find("report.pdf: "), std::string_view::npos) << error;
+                       [](const base::Outcome& fault) {
+                         EXPECT_NE(fault.text().find("report.pdf: "), std::string::npos) << fault.text();
                          if (g_final_answer == DeviceAnswer::Retry) ::rmdir(s_pdf.c_str());
                          return g_final_answer;
                        });
@@ -328,17 +328,16 @@ TEST(PdfFile, AJobCancelledLeavesTheOldDocumentAndAFinishedOneReplacesIt) {
   const std::string pdf = dir.file("report.pdf");
   gs::testing::write_file(pdf, "the document printed before");
   const printer::Destination d{printer::Destination::Kind::Pdf, pdf, nullptr};
-  std::string error;
   {
     auto job = printer::open_printer(d, "t", cp437_table(), "t");
-    ASSERT_TRUE(job->write(std::string(200000, 'x') + "\r\n", "", error)) << error;
+    ASSERT_TRUE(gs::testing::succeeded(job->write(std::string(200000, 'x') + "\r\n", "")));
     job->cancel();
   }
   EXPECT_EQ(gs::testing::read_file(pdf), "the document printed before");
   EXPECT_EQ(other_names_in(dir.path(), "report.pdf"), std::vector<std::string>{});
   auto job = printer::open_printer(d, "t", cp437_table(), "t");
-  ASSERT_TRUE(job->write("a line\r\n", "", error)) << error;
-  ASSERT_TRUE(job->finish(error)) << error;
+  ASSERT_TRUE(gs::testing::succeeded(job->write("a line\r\n", "")));
+  ASSERT_TRUE(gs::testing::succeeded(job->finish()));
   EXPECT_TRUE(gs::testing::read_file(pdf).starts_with("%PDF-"));
   EXPECT_EQ(other_names_in(dir.path(), "report.pdf"), std::vector<std::string>{});
 }

@@ -3,6 +3,7 @@
 // every other report does nothing (no beep, last_key_code as it was).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -435,7 +436,7 @@ TEST_F(MouseWindows, AClickOnAnAnswerOfTheDeviceErrorPromptAnswersIt) {
     };
     const int beeps = console.beeps;
     const std::string error = "printer says " + std::string(c.word);
-    EXPECT_EQ(reports::device_error_prompt(error), c.answer);
+    EXPECT_EQ(reports::device_error_prompt(base::Outcome::failure(EIO, error)), c.answer);
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(console.beeps, beeps);
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/outcomes.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal_console.h"
 
@@ -52,11 +53,10 @@ class PeekPty {
 };
 
 std::unique_ptr<TerminalConsole> open_on(const PeekPty& pty) {
-  std::string error;
-  auto console = TerminalConsole::open(
-      {.fd = pty.slave(), .term = "xterm-256color", .colorterm = "", .escdelay = "", .charset = Charset::utf8}, error);
-  EXPECT_TRUE(console) << error;
-  return console;
+  auto opened = TerminalConsole::open(
+      {.fd = pty.slave(), .term = "xterm-256color", .colorterm = "", .escdelay = "", .charset = Charset::utf8});
+  EXPECT_TRUE(gs::testing::succeeded(opened));
+  return opened ? std::move(opened).value() : nullptr;
 }
 
 struct BandCase {

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <thread>
 
+#include "support/outcomes.h"
 #include "support/program_end.h"
 #include "terminal/ansi_writer.h"
 #include "terminal/key_codes.h"
@@ -201,10 +202,9 @@ TerminalConsole::Options options_for(const Pty& pty, const char* term = "xterm-2
 }
 
 std::unique_ptr<TerminalConsole> open_on(const Pty& pty) {
-  std::string error;
-  auto console = TerminalConsole::open(options_for(pty), error);
-  EXPECT_TRUE(console) << error;
-  return console;
+  auto opened = TerminalConsole::open(options_for(pty));
+  EXPECT_TRUE(gs::testing::succeeded(opened));
+  return opened ? std::move(opened).value() : nullptr;
 }
 
 // What the console sends to take the terminal and to give it back: with the
@@ -372,8 +372,9 @@ TEST(TerminalEscDelay, ALongerOneIsSaidOnStandardErrorBeforeTheTerminalIsTaken) 
   std::string error;
   std::chrono::milliseconds wait{};
   {
-    auto console = TerminalConsole::open(options_for(pty, "xterm-256color", "99999"), error);
-    if (console) wait = console->esc_wait();
+    auto console = TerminalConsole::open(options_for(pty, "xterm-256color", "99999"));
+    if (console) wait = (*console)->esc_wait();
+    error = console.text();
   }
   std::fflush(stderr);
   ::dup2(saved, 2);
@@ -444,9 +445,10 @@ TEST(TerminalConsole, OneAtATime) {
   Pty pty;
   auto first = open_on(pty);
   ASSERT_TRUE(first);
-  std::string error;
-  EXPECT_FALSE(TerminalConsole::open(options_for(pty, "xterm"), error));
-  EXPECT_FALSE(error.empty());
+  const auto second = TerminalConsole::open(options_for(pty, "xterm"));
+  EXPECT_FALSE(second);
+  EXPECT_EQ(second.code(), EBUSY);
+  EXPECT_EQ(second.text(), "the terminal is already in use");
 }
 
 TEST(TerminalConsole, ReadsKeysThroughTheDecoder) {
@@ -483,9 +485,9 @@ TEST(TerminalConsole, AnArrowSplitWithinEscdelayIsStillTheArrow) {
   // A slow link: Esc, then the rest of the Down arrow 100 ms after the
   // console read the Esc, more than the usual 50 ms but well within ESCDELAY.
   Pty pty;
-  std::string error;
-  auto console = TerminalConsole::open(options_for(pty, "xterm-256color", "5000"), error);
-  ASSERT_TRUE(console) << error;
+  auto opened = TerminalConsole::open(options_for(pty, "xterm-256color", "5000"));
+  ASSERT_TRUE(gs::testing::succeeded(opened));
+  auto console = std::move(opened).value();
   EXPECT_EQ(console->esc_wait(), 5000ms);
   const pid_t console_thread = ::gettid();
   pty.type("\x1b");
@@ -507,8 +509,9 @@ TEST(TerminalConsole, AnArrowSplitWithinEscdelayIsStillTheArrow) {
 TEST(TerminalConsole, RefusesATerminalThatCannotMoveItsCursor) {
   Pty pty;
   const termios before = pty.settings();
-  std::string error;
-  EXPECT_FALSE(TerminalConsole::open(options_for(pty, "dumb"), error));
+  const auto refused = TerminalConsole::open(options_for(pty, "dumb"));
+  EXPECT_FALSE(refused);
+  const std::string& error = refused.text();
   EXPECT_NE(error.find("TERM=dumb"), std::string::npos) << error;
   EXPECT_NE(error.find("cannot move its cursor"), std::string::npos) << error;
   EXPECT_TRUE(same_settings(pty.settings(), before));
@@ -519,11 +522,11 @@ TEST(TerminalConsole, RefusesATerminalThatCannotMoveItsCursor) {
 
 TEST(TerminalConsole, WithoutUtf8AndColoursItSendsAsciiAndReverseVideo) {
   Pty pty;
-  std::string error;
   auto options = options_for(pty, "vt100");
   options.charset = Charset::ascii;
-  auto console = TerminalConsole::open(options, error);
-  ASSERT_TRUE(console) << error;
+  auto opened = TerminalConsole::open(options);
+  ASSERT_TRUE(gs::testing::succeeded(opened));
+  auto console = std::move(opened).value();
   EXPECT_EQ(console->colours(), ColourDepth::none);
   EXPECT_EQ(console->charset(), Charset::ascii);
   Frame frame = sample_frame();
@@ -585,11 +588,11 @@ TEST(TerminalConsoleMouse, AClickIsPlacedOnTheDisplayThroughTheView) {
 TEST(TerminalConsoleMouse, LeftToTheTerminalTheBytesAreThoseWithoutIt) {
   for (const char* term : {"xterm-256color", "linux"}) {
     Pty pty;
-    std::string error;
     auto options = options_for(pty, term);
     options.mouse = "0";
-    auto console = TerminalConsole::open(options, error);
-    ASSERT_TRUE(console) << error;
+    auto opened = TerminalConsole::open(options);
+    ASSERT_TRUE(gs::testing::succeeded(opened));
+    auto console = std::move(opened).value();
     EXPECT_FALSE(console->mouse()) << term;
     pty.type("\033[<0;12;7Mx");
     EXPECT_EQ(console->read_key(), 'x') << term;
@@ -870,11 +873,11 @@ TEST(TerminalConsoleEnd, StdExitGivesTheTerminalBack) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     child_signals_as_at_a_plain_start();
-    std::string error;
     // Held, as the program holds its console, past std::exit.
     static std::unique_ptr<TerminalConsole> console;
-    console = TerminalConsole::open(options_for(pty), error);
-    if (!console) ::_exit(3);
+    auto opened = TerminalConsole::open(options_for(pty));
+    if (!opened) ::_exit(3);
+    console = std::move(opened).value();
     console->show(sample_frame(), {});
     std::exit(0);
   }
@@ -904,9 +907,9 @@ pid_t child_waiting(Pty& pty, int& ready_fd) {
     child_signals_as_at_a_plain_start();
     no_core_dumps();
     ::close(ready[0]);
-    std::string error;
-    auto console = TerminalConsole::open(options_for(pty), error);
-    if (!console) ::_exit(3);
+    auto opened = TerminalConsole::open(options_for(pty));
+    if (!opened) ::_exit(3);
+    auto console = std::move(opened).value();
     console->show(sample_frame(), {});
     if (::write(ready[1], "r", 1) != 1) ::_exit(4);
     for (;;) ::pause();
