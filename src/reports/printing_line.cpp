@@ -60,7 +60,7 @@ PrintingLine::PrintingLine(std::string_view title) : title_(title) {
   g_under_ended_line.clear();
   under_ = screen::save_rect(kPrintingRow, 1, 1, kWidth);
   g_shown = this;
-  show_page(1);
+  show(1);
 }
 
 PrintingLine::~PrintingLine() {
@@ -70,9 +70,11 @@ PrintingLine::~PrintingLine() {
   screen::present();
 }
 
-void PrintingLine::show_page(int page) {
-  if (page == page_) return;
-  page_ = page;
+void PrintingLine::page_begins() { show(++pages_); }
+
+void PrintingLine::show(std::int64_t page) {
+  if (page == shown_) return;
+  shown_ = page;
   draw(title_ + ": printing page " + std::to_string(page), esc_told_ ? kEscIsNotTheStopKey : kStopKey);
   screen::present();
 }
@@ -81,7 +83,7 @@ void PrintingLine::tell_esc() {
   screen::beep();
   if (esc_told_) return;
   esc_told_ = true;
-  draw(title_ + ": printing page " + std::to_string(page_), kEscIsNotTheStopKey);
+  draw(title_ + ": printing page " + std::to_string(shown_), kEscIsNotTheStopKey);
   screen::present();
 }
 
@@ -110,7 +112,7 @@ void PrintingLine::draw(std::string_view left, std::string_view right) {
   screen::put_text(kPrintingRow, 1, row, kPrintingColour);
 }
 
-std::string report_end_words(int pages, bool stopped) {
+std::string report_end_words(std::int64_t pages, bool stopped) {
   return (stopped ? "stopped, " : "") + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " printed to ";
 }
 

@@ -30,9 +30,13 @@ class PrintingLine {
   PrintingLine(const PrintingLine&) = delete;
   PrintingLine& operator=(const PrintingLine&) = delete;
 
-  // Shows the page being printed, on the screen at once; nothing is drawn
-  // when the page shown is that one already.
-  void show_page(int page);
+  // Counts a page begun and shows it, on the screen at once; nothing is
+  // drawn when the page shown is that one already.  The line keeps its own
+  // count, so that a report of more pages than the report's page number
+  // holds (a signed 16-bit number) is still told its true page.
+  void page_begins();
+  // Gives the pages begun so far.
+  std::int64_t pages() const { return pages_; }
   // Says, with a beep, that Esc does not stop the report and which key
   // does, until the report ends.
   void tell_esc();
@@ -47,8 +51,10 @@ class PrintingLine {
 
  private:
   void draw(std::string_view left, std::string_view right);
+  void show(std::int64_t page);
   std::string title_;
-  int page_ = 0;
+  std::int64_t pages_ = 0;  // the pages begun
+  std::int64_t shown_ = 0;  // the page the line shows
   bool esc_told_ = false;
   bool handed_on_ = false;
   std::vector<terminal::Cell> under_;  // the row as it was before
@@ -56,7 +62,7 @@ class PrintingLine {
 
 // The words before the place a report went to: how many pages, and
 // whether it was stopped first ("stopped, 3 pages printed to ").
-std::string report_end_words(int pages, bool stopped);
+std::string report_end_words(std::int64_t pages, bool stopped);
 
 // The words of a report given up: nothing of it was kept.
 inline constexpr std::string_view kReportGivenUp = "printing given up, the job cancelled";

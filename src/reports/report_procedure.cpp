@@ -78,7 +78,7 @@ class ReportRun {
              device_error_prompt),
         title_report(out_, 59, nullptr, nullptr, nullptr),
         card_report(out_, v.page_length, &layout_.page_head, &layout_.page_foot, &reports::page_number) {
-    card_report.when_a_page_begins([this](int page) { line_.show_page(page); });
+    card_report.when_a_page_begins([this](int) { line_.page_begins(); });
   }
 
   // The printing line tells at the end where the report went, or that it
@@ -90,7 +90,7 @@ class ReportRun {
     if (where.empty()) {
       line_.end_with(kReportGivenUp);
     } else {
-      line_.end_with(report_end_words(reports::page_number, step == ReportStep::Stopped), where);
+      line_.end_with(report_end_words(line_.pages(), step == ReportStep::Stopped), where);
     }
   }
 

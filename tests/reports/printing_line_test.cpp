@@ -175,5 +175,19 @@ TEST_F(PrintingLineTest, AReportInADirectoryNamesItsFile) {
   EXPECT_EQ(line_of(console.shown), line("Print Card By Name: 7 pages printed to printed/name-2027-01-03-1915-2.pdf"));
 }
 
+// The report's page number is a signed 16-bit number; the line counts the
+// pages itself, so that the page past 32767 is told as it is.
+TEST_F(PrintingLineTest, CountsPagesPastWhatTheReportsPageNumberHolds) {
+  console.keep_history = false;
+  {
+    PrintingLine printing("Print Card By Sport");
+    for (int page = 1; page <= 32768; ++page) printing.page_begins();
+    EXPECT_EQ(printing.pages(), 32768);
+    EXPECT_EQ(line_of(console.shown), line("Print Card By Sport: printing page 32768", "Ctrl-Esc stops printing"));
+    printing.end_with(report_end_words(printing.pages(), false), "printed.txt");
+    EXPECT_EQ(line_of(console.shown), line("Print Card By Sport: 32768 pages printed to printed.txt"));
+  }
+}
+
 }  // namespace
 }  // namespace gs::reports::test
