@@ -119,3 +119,19 @@ done
 cmp "$WORK/collection.dat" "$WORK/CARD.DAT" || fail "a backup onto the collection changed it"
 [ -e "$WORK/CARD.DAT-journal" ] && fail "a backup onto the journal made one"
 pass "a backup never lands on the collection or its journal"
+
+# ---- A collection the program has open is never restored over.
+command_line backup
+[ "$rc" = 0 ] || fail "backup: $(cat "$WORK/err")"
+made=$(sed -n 's/^CARD.DAT: backed up as backups\/\(.*\), checked: no damage found$/\1/p' "$WORK/out")
+cp "$WORK/CARD.DAT" "$WORK/collection.dat"
+start_program
+wait_main_menu
+command_line restore "backups/$made"
+[ "$rc" = 1 ] || fail "a restore while the program runs: exit $rc"
+[ "$(cat "$WORK/err")" = "grandstand restore: backups/$made: nothing restored: CARD.DAT: FILE IS ALREADY LOCKED" ] ||
+  fail "a restore while the program runs: $(cat "$WORK/err")"
+keys Escape
+wait_exit 0
+cmp "$WORK/collection.dat" "$WORK/CARD.DAT" || fail "a restore while the program ran changed the collection"
+pass "a collection the program has open is never restored over"
