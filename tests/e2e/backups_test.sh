@@ -135,3 +135,17 @@ keys Escape
 wait_exit 0
 cmp "$WORK/collection.dat" "$WORK/CARD.DAT" || fail "a restore while the program ran changed the collection"
 pass "a collection the program has open is never restored over"
+
+# ---- An import from the command line makes the daily backup first, into
+# the folder GRANDSTAND_BACKUPS names, before it adds a card.
+mkdir "$WORK/other" && "$MAKE_CARDS" "$WORK/other" 10 > /dev/null || fail "could not make the other card file"
+(cd "$WORK" && GRANDSTAND_BACKUPS="$WORK/elsewhere" exec timeout 60 "$PROGRAM" -C other export > "$WORK/ten.csv")
+(cd "$WORK" && GRANDSTAND_BACKUPS="$WORK/elsewhere" exec timeout 60 "$PROGRAM" -C other import more.csv > "$WORK/out" 2> "$WORK/err")
+[ "$?" = 0 ] || fail "import: $(cat "$WORK/err")"
+[ -e "$WORK/other/backups" ] && fail "the backup went beside the card file, not where GRANDSTAND_BACKUPS names"
+[ "$(ls "$WORK/elsewhere" | wc -l)" = 1 ] || fail "the import made no single backup: $(ls -A "$WORK/elsewhere")"
+(cd "$WORK" && exec timeout 60 "$PROGRAM" -C other restore "$WORK/elsewhere/$(ls "$WORK/elsewhere")" > "$WORK/out" 2> "$WORK/err") ||
+  fail "restore: $(cat "$WORK/err")"
+(cd "$WORK" && exec timeout 60 "$PROGRAM" -C other export > "$WORK/restored.csv")
+cmp "$WORK/ten.csv" "$WORK/restored.csv" || fail "the import's backup does not hold the cards from before it"
+pass "an import makes the daily backup first, in the folder GRANDSTAND_BACKUPS names"
