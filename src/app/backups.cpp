@@ -337,7 +337,7 @@ base::Outcome make_backup(const std::string& card_path, const std::string& desti
   base::sync_directory(into).ignore();  // the name is in place; only its lasting is unconfirmed
   if (watch) watch->placed(made.path);
   if (!rotate) return {};
-  // Only now, with the new backup in place, are old ones removed.
+  // Old backups are removed only once the new one has its name.
   const Listed listed = backups_in(folder, card_name);
   const std::vector<bool> kept = kept_by_rotation(listed.times, rotation);
   for (std::size_t i = 0; i < listed.names.size(); ++i) {
@@ -532,6 +532,9 @@ int run_restore(const std::vector<std::string>& arguments, std::FILE* out, std::
     const base::Outcome held = current.open(target, data::OpenMode::Inspect);
     if (held.code() == data::kFileLocked) return refuse(name + ": " + data::error_text(data::kFileLocked));
   }
+  // Copies that a restore killed half-way left beside the collection are thrown away.
+  base::remove_left_behind(directory_of(target),
+                           [&](std::string_view left) { return is_partial_copy(name_of(target), left); });
   base::NewFile copy;
   if (const base::Outcome st = make_partial(copy, directory_of(target), name_of(target)); !st.ok())
     return refuse(st.text());

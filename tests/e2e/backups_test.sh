@@ -43,8 +43,12 @@ command_line import more.csv
 cp "$WORK/CARD.DAT" "$WORK/changed.dat"
 command_line export changed.csv
 cmp -s "$WORK/before.csv" "$WORK/changed.csv" && fail "the import changed nothing"
+# What a restore killed half-way left beside the collection (a copy under
+# its temporary name, no program's any more) goes at the next restore.
+printf 'half a copy' > "$WORK/.CARD.DAT.AbCdEf123456.partial"
 command_line restore "backups/$first"
 [ "$rc" = 0 ] || fail "restore: exit $rc: $(cat "$WORK/out" "$WORK/err")"
+[ -e "$WORK/.CARD.DAT.AbCdEf123456.partial" ] && fail "the restore left the half copy beside the collection"
 grep -F -q "backups/$first: no damage found" "$WORK/out" || fail "restore did not check the file: $(cat "$WORK/out")"
 grep -F -q "the collection before it is kept as $WORK/CARD.DAT.bak" "$WORK/out" ||
   fail "restore does not name the kept collection: $(cat "$WORK/out")"
