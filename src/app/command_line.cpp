@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/backups.h"
 #include "app/collection_directory.h"
 #include "app/maintenance.h"
 #include "app/own_files.h"
@@ -172,6 +173,7 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
   // program then ends as Ctrl-C ends it, once the files are closed.
   StopSignals stop;
   int code = 1;
+  daily_backup_before_writing(err);
   if (open_for_transfer(card_file, /*create=*/true, /*for_writing=*/true, err)) {
     // The bar only where someone watches: standard error on a terminal.
     ProgressBar bar(err, ::isatty(::fileno(err)) ? size : 0);
@@ -265,7 +267,7 @@ int run_rebuild(const std::vector<std::string>& arguments, std::FILE* out, std::
   return run_maintenance(rebuild_command, "rebuild", arguments, out, err);
 }
 
-constexpr std::array<Subcommand, 7> kSubcommands{{
+constexpr std::array<Subcommand, 9> kSubcommands{{
     {"import", "FILE.csv [--ignore-column NAME]... [--ignore-unknown-columns] [--transliterate]",
      "add every row of FILE.csv as a card to CARD.DAT; a column that is no card field stops it, unless "
      "--ignore-column NAME names it or --ignore-unknown-columns is given; so does a character that the card's "
@@ -280,6 +282,8 @@ constexpr std::array<Subcommand, 7> kSubcommands{{
      run_totals},
     {"check", "[FILE]", kCheckSummary, run_check},
     {"rebuild", "[FILE]", kRebuildSummary, run_rebuild},
+    {"backup", kBackupArguments, kBackupSummary, run_backup},
+    {"restore", kRestoreArguments, kRestoreSummary, run_restore},
     {"--help", "", "show this text", run_help},
     {"--version", "", "show the program's version", run_version},
 }};

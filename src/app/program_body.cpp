@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backups.h"
 #include "base/program_end.h"
 #include "data/card_globals.h"
 #include "menus/main_menu.h"
@@ -20,6 +21,8 @@ void open_files() {
   // The opening line, centred on the bottom row, while the file opens.
   show_text(terminal::kDisplayRows, 1, centred_text(std::string("OPENING FILE: ") + "CARD", terminal::kDisplayColumns));
   present();
+  // A collection whose last backup is a day old or more is first backed up.
+  daily_backup_on_screen();
   // The card file and its indexes opened; what went wrong decides what follows.
   open_card_file(card_file);
   if (!error_message().empty()) {

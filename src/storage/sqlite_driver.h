@@ -46,6 +46,10 @@
 #include "storage/sqlite_statement.h"
 #include "storage/storage_driver.h"
 
+namespace gs::base {
+class NewFile;
+}  // namespace gs::base
+
 namespace gs::data {
 
 // Sets the engine up for the whole process, once, before its first
@@ -182,6 +186,31 @@ class SqliteDriver final : public StorageDriver {
   // cards than the old file counts is rebuilt from what it holds, the
   // missing cards told in `missing_count` and `missing` and set aside.
   static base::Outcome rebuild_file(const std::string& path, Rebuilt& rebuilt, const RescueWriter& write_rescue);
+
+  // A CopyWatch is told how a copy of a card file goes: after each stretch of pages copied
+  // (how many of how many), and once the copy is whole and synced, before it is checked.
+  // The backups show their progress through it; a test stops the program at a chosen step.
+  class CopyWatch {
+   public:
+    virtual ~CopyWatch() = default;
+    virtual void copied(std::int64_t pages_done, std::int64_t pages_total) = 0;
+    virtual void synced() = 0;
+  };
+  // Copies the card file at `source` whole and consistent into `copy`, a new
+  // file that the caller made (base/new_file.h) and that nobody else can have
+  // opened: the engine's online backup, page by page, under the shared lock
+  // of a file only looked at (OpenMode::Inspect) held from the first page to
+  // the last, so that no program writes the file meanwhile.  The copy is
+  // synced, given the source's permissions, and then checked as `check`
+  // checks a file (verify: the engine's own check, every card's checksum,
+  // the counts, the keys).  Success only when the copy is whole;
+  // kInvalidDataFile with the first problem when it is not (`problems` lists
+  // them all); OPEN's code when the source cannot be opened (kFileLocked
+  // while a program holds it); the engine's code for a write that failed (a
+  // full disk).  The source is never written, and `copy` keeps its name:
+  // placing it is the caller's.
+  static base::Outcome copy_file(const std::string& source, base::NewFile& copy, std::vector<std::string>& problems,
+                                 CopyWatch* watch);
 
   // Gives the SQL text of each key's index as CREATE makes it (OPEN compares).
   static std::string index_sql(const Key& key);
