@@ -33,7 +33,8 @@ using base::escaped_name;
 
 constexpr std::int64_t kDaySeconds = std::int64_t{24} * 60 * 60;
 
-// The days from 1970-01-01 to the date (of the proleptic Gregorian calendar).
+// Counts the days from 1970-01-01 to the date (of the proleptic Gregorian
+// calendar).
 std::int64_t days_from_civil(int year, int month, int day) {
   const std::int64_t y = year - (month <= 2 ? 1 : 0);
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -48,14 +49,14 @@ std::int64_t seconds_of(const BackupTime& t) {
          std::int64_t{t.minute} * 60 + t.second;
 }
 
-// The week a day lies in, counted from the Monday before 1970-01-01 (a
+// Gives the week a day lies in, counted from the Monday before 1970-01-01 (a
 // Thursday), so that a week runs from Monday to Sunday.
 std::int64_t week_of(const BackupTime& t) {
   const std::int64_t days = days_from_civil(t.year, t.month, t.day) + 3;
   return (days >= 0 ? days : days - 6) / 7;
 }
 
-// The card file's name split at its last dot: "CARD" and ".DAT".
+// Splits the card file's name at its last dot: "CARD" and ".DAT".
 std::pair<std::string, std::string> name_parts(const std::string& card_name) {
   const auto dot = card_name.rfind('.');
   if (dot == std::string::npos || dot == 0) return {card_name, ""};
@@ -82,8 +83,8 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The prefix and the suffix of the temporary name a copy has until it is
-// checked: ".CARD.DAT.<random>.partial".
+// These give the prefix and the suffix of the temporary name a copy has until
+// it is checked: ".CARD.DAT.<random>.partial".
 std::string partial_prefix(const std::string& card_name) { return "." + card_name + "."; }
 constexpr const char* kPartialSuffix = ".partial";
 
@@ -94,7 +95,7 @@ bool is_partial_copy(const std::string& card_name, std::string_view name) {
   return base::is_random_part(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
 }
 
-// The backups of `card_name` in `folder`: their names and times.
+// Holds the backups of `card_name` in `folder`: their names and times.
 struct Listed {
   std::vector<std::string> names;
   std::vector<BackupTime> times;
@@ -113,7 +114,7 @@ Listed backups_in(const std::string& folder, const std::string& card_name) {
   return listed;
 }
 
-// A failure of the card file's engine, in the user's words: "DISK FULL",
+// Gives a failure of the card file's engine in the user's words: "DISK FULL",
 // and what more its text says.
 base::Outcome in_words(const base::Outcome& failure) {
   if (failure.ok()) return failure;
@@ -126,7 +127,8 @@ base::Outcome system_failure(int error, const std::string& path, const std::stri
   return base::Outcome::failure(error, escaped_name(path) + ": " + what + std::strerror(error));
 }
 
-// The copy's temporary file, or the failure that kept it from being made.
+// Makes the copy's temporary file, or gives the failure that kept it from being
+// made.
 base::Outcome make_partial(base::NewFile& copy, const std::string& folder, const std::string& card_name) {
   if (copy.create(folder, partial_prefix(card_name), kPartialSuffix, 0600)) return {};
   if (!copy.own_file().empty())
@@ -134,7 +136,7 @@ base::Outcome make_partial(base::NewFile& copy, const std::string& folder, const
   return system_failure(copy.error(), folder.empty() ? "." : folder, "");
 }
 
-// The name the collection is kept under when a file is restored in its
+// Gives the name the collection is kept under when a file is restored in its
 // place, as a rebuild names the file it keeps: FILE.bak, or
 // FILE.YYYYMMDD-HHMMSS.bak when that is taken.
 std::string kept_name(const std::string& target) {
@@ -148,8 +150,9 @@ std::string kept_name(const std::string& target) {
   return name;
 }
 
-// The progress of a copy on a terminal's line, once it has taken longer than
-// a moment: "grandstand: backing up CARD.DAT: 42%", the line cleared at the end.
+// Shows the progress of a copy on a terminal's line, once it has taken longer
+// than a moment: "grandstand: backing up CARD.DAT: 42%", the line cleared at
+// the end.
 class ProgressLine final : public BackupWatch {
  public:
   ProgressLine(std::FILE* terminal, std::string what) : out_(terminal), what_(std::move(what)) {}
@@ -175,7 +178,7 @@ class ProgressLine final : public BackupWatch {
   int shown_ = -1;
 };
 
-// The rotation's words: "7 daily, 4 weekly, 12 monthly".
+// Gives the rotation's words: "7 daily, 4 weekly, 12 monthly".
 std::string rotation_words(const Rotation& r) {
   return std::to_string(r.daily) + " daily, " + std::to_string(r.weekly) + " weekly, " + std::to_string(r.monthly) +
          " monthly";
@@ -220,7 +223,7 @@ std::optional<BackupTime> backup_time_in(const std::string& card_name, const std
   const std::string_view name = file_name;
   if (!name.starts_with(stem + "-") || !name.ends_with(extension)) return std::nullopt;
   const std::string_view middle = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - extension.size());
-  // "2027-01-03-192518", then "-N" for the n-th of that second.
+  // A dated name is "2027-01-03-192518", then "-N" for the n-th of that second.
   constexpr std::string_view kShape = "dddd-dd-dd-dddddd";
   if (middle.size() < kShape.size()) return std::nullopt;
   for (std::size_t i = 0; i < kShape.size(); ++i)
@@ -249,7 +252,8 @@ std::vector<bool> kept_by_rotation(const std::vector<BackupTime>& made, const Ro
   std::stable_sort(newest_first.begin(), newest_first.end(),
                    [&](std::size_t a, std::size_t b) { return made[b] < made[a]; });
   if (!newest_first.empty()) kept[newest_first.front()] = true;
-  // The newest backup of each of the last `count` periods that have one.
+  // The newest backup of each of the last `count` periods that have one is
+  // kept.
   auto keep_newest_of = [&](int count, auto period_of) {
     std::optional<std::int64_t> last;
     for (const std::size_t i : newest_first) {
@@ -283,7 +287,7 @@ base::Outcome make_backup(const std::string& card_path, const std::string& desti
   made = BackupMade{};
   const std::string card_name = name_of(card_path);
   const BackupTime when = backup_time_of(now);
-  // Where the backup goes: a folder and its dated name in it, or the one
+  // The backup goes into a folder under its dated name in it, or into the one
   // file named.
   std::string into = folder;
   std::string named;
@@ -390,7 +394,7 @@ base::Outcome daily_backup(const std::string& card_path, std::time_t now, Backup
 
 namespace {
 
-// A daily backup that failed, in the error log beside the card file.
+// Notes a daily backup that failed in the error log beside the card file.
 bool log_failure(const base::Outcome& st) { return base::append_error_log({"BACKUP", 0, "NO BACKUP MADE", st.text()}); }
 
 }  // namespace
@@ -408,7 +412,7 @@ void daily_backup_before_writing(std::FILE* err) {
 
 namespace {
 
-// The progress of the daily backup on the bottom row, once it has taken
+// Shows the progress of the daily backup on the bottom row, once it has taken
 // longer than a moment: "MAKING THE DAILY BACKUP OF CARD: 42%".
 class ScreenProgress final : public BackupWatch {
  public:

@@ -36,9 +36,9 @@ using gs::base::escaped_name;
 
 bool looks_like_option(const std::string& a) { return a.size() > 1 && a[0] == '-'; }
 
-// A file to read, opened without blocking and only when it is a regular
-// file once its links are followed; nullptr otherwise, with `kind` saying
-// what it is ("a FIFO") or, when it cannot be opened, empty and errno set.
+// Opens a file to read without blocking, and only when it is a regular file
+// once its links are followed; gives nullptr otherwise, with `kind` saying what
+// it is ("a FIFO") or, when it cannot be opened, empty and errno set.
 std::FILE* open_regular_file(const std::string& path, std::string& kind) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -92,7 +92,7 @@ int run_version(const std::vector<std::string>& arguments, std::FILE* out, std::
   return 0;
 }
 
-// "one of SPORT, NAME, TEAM, POSITION, YEAR, BRAND, VALUE": the fields an
+// Gives "one of SPORT, NAME, TEAM, POSITION, YEAR, BRAND, VALUE": the fields an
 // export can be ordered by, those of the card file's keys.
 std::string key_fields() {
   std::string list = "one of ";
@@ -103,9 +103,9 @@ std::string key_fields() {
   return list;
 }
 
-// The FIELD after --by at arguments[i], which is moved past it: the key of
-// that field.  nullptr after saying on `err` what is wrong, which also
-// stands when --by was given before (`by` already set).
+// Reads the FIELD after --by at arguments[i], which is moved past it, and gives
+// the key of that field.  It gives nullptr after saying on `err` what is wrong,
+// which also stands when --by was given before (`by` already set).
 const data::Key* key_after_by(const std::vector<std::string>& arguments, std::size_t& i, const data::Key* by,
                               const char* subcommand, std::FILE* err) {
   if (by) {
@@ -175,7 +175,8 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
   int code = 1;
   daily_backup_before_writing(err);
   if (open_for_transfer(card_file, /*create=*/true, /*for_writing=*/true, err)) {
-    // The bar only where someone watches: standard error on a terminal.
+    // The bar is shown only where someone watches: standard error on a
+    // terminal.
     ProgressBar bar(err, ::isatty(::fileno(err)) ? size : 0);
     code = import_cards(card_file, card_buffer, in, path, out, err, &bar, ignored, &StopSignals::requested, unmatched);
     card_file.close();
@@ -185,7 +186,7 @@ int run_import(const std::vector<std::string>& arguments, std::FILE* out, std::F
   return code;
 }
 
-// Whether two paths name the same file.
+// Tells whether two paths name the same file.
 bool same_file(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};
@@ -225,7 +226,7 @@ int run_export(const std::vector<std::string>& arguments, std::FILE* out, std::F
   return code;
 }
 
-// totals [--by FIELD] [--csv]: the number of cards and their value.
+// totals [--by FIELD] [--csv] tells the number of cards and their value.
 int run_totals(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   const data::Key* by = nullptr;
   bool csv = false;
@@ -288,7 +289,7 @@ constexpr std::array<Subcommand, 9> kSubcommands{{
     {"--version", "", "show the program's version", run_version},
 }};
 
-// The value of --printer, when it was given.
+// Holds the value of --printer, when it was given.
 std::optional<std::string> g_printer_option;
 
 bool apply_printer(const std::string& value, std::FILE* err) {
@@ -300,7 +301,7 @@ bool apply_printer(const std::string& value, std::FILE* err) {
   return true;
 }
 
-// The directory given with -C, when it was given.
+// Holds the directory given with -C, when it was given.
 std::optional<std::string> g_directory_option;
 
 bool apply_directory(const std::string& value, std::FILE*) {
@@ -325,9 +326,9 @@ constexpr std::array<Option, 3> kOptions{{
      }},
 }};
 
-// Once the options are read: the card file (and its error log) in the
-// directory that -C or GRANDSTAND_DIR names, which must be one.
-// The program's own files are named for the card file where it is then.
+// Once the options are read, settles the card file (and its error log) in the
+// directory that -C or GRANDSTAND_DIR names, which must be one. The program's
+// own files are named for the card file where it is then.
 bool settle_directory(std::FILE* err) {
   const auto dir = chosen_directory(g_directory_option, std::getenv(kDirectoryVariable));
   if (dir) {
@@ -345,8 +346,8 @@ bool settle_directory(std::FILE* err) {
 
 const CommandTable kTable{kOptions, kSubcommands, settle_directory};
 
-// The parts of a usage text that a line holds whole: the text is broken at
-// its spaces, but never inside brackets ("[--by FIELD]") nor between an
+// Gives the parts of a usage text that a line holds whole: the text is broken
+// at its spaces, but never inside brackets ("[--by FIELD]") nor between an
 // option and the argument it is followed by ("--ignore-column NAME").
 std::vector<std::string> unbroken_parts(std::string_view text) {
   std::vector<std::string> parts;
@@ -406,7 +407,8 @@ void tell_unknown_word(const CommandTable& table, std::string_view word, std::FI
                nearest ? ("; did you mean " + quoted(*nearest) + "?").c_str() : "");
 }
 
-// A fatal error in a subcommand: no screen to show it on, so standard error.
+// Tells a fatal error in a subcommand on standard error, as there is no screen
+// to show it on.
 void report_to_stderr(const base::FatalReport& report) {
   (void)std::fflush(stdout);  // what was written before the report comes before it
   std::fprintf(stderr, "grandstand: %s: %s\n", report.words.c_str(), base::fault_line(report).c_str());
@@ -445,7 +447,7 @@ std::optional<int> dispatch(const CommandTable& table, int argc, const char* con
     return kUsageError;
   };
   int i = 1;
-  // The options.
+  // The options are read first.
   while (i < argc) {
     const std::string_view a = argv[i];
     const Option* option = nullptr;
@@ -465,7 +467,7 @@ std::optional<int> dispatch(const CommandTable& table, int argc, const char* con
   }
   if (table.settle && !table.settle(err)) return usage_error();
   if (i == argc) return std::nullopt;
-  // The subcommand.
+  // Then the subcommand runs.
   const std::string_view name = argv[i];
   for (const Subcommand& s : table.subcommands) {
     if (name != s.name) continue;

@@ -1,4 +1,4 @@
-// The program: the run time on the user's terminal, then the program body,
+// The program runs the run time on the user's terminal, then the program body,
 // whose return value is the exit code.
 //
 // Every way out leaves the last display on the terminal: the clean-up
@@ -26,7 +26,7 @@
 
 namespace {
 
-// The display as it stands, drawn without waiting (a way out must not hang).
+// Draws the display as it stands, without waiting (a way out must not hang).
 void present_final(void* console) {
   static_cast<gs::terminal::TerminalConsole*>(console)->finish(gs::screen::runtime().display(),
                                                                gs::screen::runtime().cursor());
@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
   // socket) makes the write to it fail (EPIPE): a write fault of the device,
   // which the Printer Error window asks about, never the program's end.
   (void)std::signal(SIGPIPE, SIG_IGN);  // a valid signal and action: it cannot fail
-  // Where the reports print: --printer, else GRANDSTAND_PRINTER, else the
-  // default printer.
+  // The reports print where --printer says, else GRANDSTAND_PRINTER, else to
+  // the default printer.
   const gs::base::Result<gs::printer::Destination> destination = gs::app::printer_destination(
       gs::app::printer_option());
   if (!destination) {

@@ -17,7 +17,7 @@ namespace gs::app {
 
 namespace {
 
-// The card file named on the command line, or the program's own (CARD.DAT
+// Gives the card file named on the command line, or the program's own (CARD.DAT
 // in the collection's directory); false (and the usage line on `err`) for
 // anything else.
 bool file_argument(int argc, char** argv, const char* usage, std::FILE* err, std::string& path) {
@@ -29,10 +29,10 @@ bool file_argument(int argc, char** argv, const char* usage, std::FILE* err, std
   return true;
 }
 
-// "grandstand check: CARD.DAT: INVALID DATA FILE (a trigger t ...)".  A
-// locked file is told in the program's words alone: what the engine says
-// about the lock it met adds nothing for the user, who is to end the program
-// that holds the file.
+// Reports the failure as "grandstand check: CARD.DAT: INVALID DATA FILE (a
+// trigger t ...)".  A locked file is told in the program's words alone: what
+// the engine says about the lock it met adds nothing for the user, who is to
+// end the program that holds the file.
 void report_failure(std::FILE* err, const char* command, const std::string& path, const base::Outcome& failure) {
   std::fprintf(err, "grandstand %s: %s: %s", command, base::escaped_name(path).c_str(),
                data::error_text(failure.code()).c_str());
@@ -41,7 +41,7 @@ void report_failure(std::FILE* err, const char* command, const std::string& path
   std::fputc('\n', err);
 }
 
-// The cards a rebuild found missing from the card table, on `err` and in
+// Tells the cards a rebuild found missing from the card table, on `err` and in
 // the error log beside the file: each one the old key indexes still hold
 // entries of, with what they hold, and how many they know nothing of.
 void tell_missing_cards(std::FILE* err, const std::string& path, const data::SqliteDriver::Rebuilt& rebuilt) {
@@ -73,8 +73,8 @@ int check_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 1;
   }
   data::SqliteDriver driver;
-  // Opened as BUILD opens it, but only to read: a missing or odd index is
-  // one more thing to list, not a reason to stop looking.
+  // The file is opened as BUILD opens it, but only to read: a missing or odd
+  // index is one more thing to list, not a reason to stop looking.
   if (opened.ok()) opened = driver.open(path, data::OpenMode::Inspect);
   if (!opened.ok() && opened.code() != data::kFileOpenedReadOnly) {
     report_failure(err, "check", path, opened);
@@ -105,9 +105,9 @@ int rebuild_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     report_failure(err, "rebuild", path, st);
     return 1;
   }
-  // Every card not kept as it was, every stored key made anew from its
-  // record and whatever else was made anew, on standard error and in the
-  // error log beside the file.
+  // Every card not kept as it was, every stored key made anew from its record
+  // and whatever else was made anew is told on standard error and in the error
+  // log beside the file.
   base::set_error_log_path(data::error_log_beside(path));
   const std::string log = base::escaped_name(base::error_log_path());
   const std::string name = base::escaped_name(path);

@@ -18,12 +18,13 @@ using namespace gs::data;
 using namespace gs::screen;
 
 void open_files() {
-  // The opening line, centred on the bottom row, while the file opens.
+  // The opening line shows, centred on the bottom row, while the file opens.
   show_text(terminal::kDisplayRows, 1, centred_text(std::string("OPENING FILE: ") + "CARD", terminal::kDisplayColumns));
   present();
   // A collection whose last backup is a day old or more is first backed up.
   daily_backup_on_screen();
-  // The card file and its indexes opened; what went wrong decides what follows.
+  // The card file and its indexes are opened; what went wrong decides what
+  // follows.
   open_card_file(card_file);
   if (!error_message().empty()) {
     if (error_code() == kKeyFileMustBeRebuilt) {
@@ -61,21 +62,21 @@ void open_files() {
       force_colours(7, 0);
       blank_display(terminal::kDisplayRows, 1, 1, terminal::kDisplayColumns);
     } else if (error_code() == kFileNotFound) {
-      // No card file yet: an empty one.  One that cannot be made stops here
-      // with the reason, as every other failure to open does: the main menu
-      // is never reached without a card file.
+      // With no card file yet an empty one is made.  One that cannot be made
+      // stops here with the reason, as every other failure to open does: the
+      // main menu is never reached without a card file.
       create_card_file(card_file);
       if (error_code() != kNoError) {
         const std::string message = "CARD: " + card_file.reason();
         for (;;) show_stop_message(message);
       }
     } else {
-      // Anything else: the stop box, until the user quits with Esc.
+      // Anything else shows the stop box, until the user quits with Esc.
       const std::string message = "CARD: " + card_file.reason();
       for (;;) show_stop_message(message);
     }
   }
-  // The display blanked for the main menu.
+  // The display is blanked for the main menu.
   blank_display();
 }
 

@@ -7,7 +7,8 @@ namespace gs::app {
 
 namespace {
 
-// The signal that came (0 none): written by the handler, read by the work.
+// Holds the signal that came (0 none): written by the handler, read by the
+// work.
 volatile std::sig_atomic_t g_requested = 0;
 
 void note_request(int sig) { g_requested = sig; }

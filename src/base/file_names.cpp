@@ -10,7 +10,8 @@ namespace gs::base {
 
 namespace {
 
-// Links followed at most, as the system's own limit on a name's links.
+// At most this many links are followed, as the system's own limit on a name's
+// links.
 constexpr int kMaxLinks = 40;
 
 std::string directory_of(const std::string& path) {

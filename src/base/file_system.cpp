@@ -13,7 +13,7 @@ namespace gs::base {
 
 namespace {
 
-// The failure the system call that just failed tells by errno.
+// Gives the failure that errno tells for the system call that just failed.
 Outcome system_failure() {
   const int error = errno;
   return Outcome::failure(error, std::strerror(error));

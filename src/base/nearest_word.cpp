@@ -5,8 +5,8 @@
 namespace gs::base {
 
 std::size_t edit_distance(std::string_view a, std::string_view b) {
-  // Three rows of the table of distances between the beginnings of `a` and
-  // `b`: the row of a's byte before the last, the last, and the one made.
+  // Three rows of the table of distances between the beginnings of `a` and `b`
+  // are kept: the row of a's byte before the last, the last, and the one made.
   const std::size_t width = b.size() + 1;
   std::vector<std::size_t> before_last(width), last(width), row(width);
   for (std::size_t j = 0; j < width; ++j) last[j] = j;

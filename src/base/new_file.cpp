@@ -22,14 +22,15 @@ namespace gs::base {
 
 namespace {
 
-// How many random names are tried before a directory is taken to have no
-// room for one more (as mkstemp gives up).
+// This many random names are tried before a directory is taken to have no room
+// for one more (as mkstemp gives up).
 constexpr int kMaxTries = 100;
 
 constexpr std::string_view kRandomLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// kRandomPartLength letters and digits from the system's random source,
-// each as likely as any other; false, with errno, when there is none.
+// Puts into `part` kRandomPartLength letters and digits from the system's
+// random source, each as likely as any other; gives false, with errno, when
+// there is none.
 bool random_part(std::string& part) {
   part.clear();
   while (part.size() < kRandomPartLength) {
@@ -48,7 +49,7 @@ bool random_part(std::string& part) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Whether `path` still leads to the open file `fd` itself (no link on the
+// Tells whether `path` still leads to the open file `fd` itself (no link on the
 // way taken for the file).
 bool name_leads_to(const std::string& path, int fd) {
   struct stat named {
@@ -62,7 +63,7 @@ struct CloseListing {
   void operator()(DIR* listing) const { static_cast<void>(::closedir(listing)); }
 };
 
-// The names in the directory open as `dir`, read through a descriptor of
+// Gives the names in the directory open as `dir`, read through a descriptor of
 // its own (the listing closes it).
 template <class Keep>
 std::vector<std::string> names_in(int dir, const Keep& keep) {
@@ -135,16 +136,16 @@ bool NewFile::create(const std::string& directory, std::string_view prefix, std:
       error_ = errno;
       return false;
     }
-    // Locked, and still under its name: a cleaner that took the file for
-    // one left behind, between its making and its lock, has removed it,
-    // and another name is tried.
+    // The file must be locked, and still under its name: a cleaner that took
+    // the file for one left behind, between its making and its lock, has
+    // removed it, and another name is tried.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !name_leads_to(path, fd.get())) {
       if (name_leads_to(path, fd.get())) file_system().unlink(path).ignore();
       continue;
     }
     if (std::string own = own_file_opened(fd.get()); !own.empty()) {
-      // Never written to, and never removed: the name leads to a file that
-      // is not the program's to remove.
+      // The file is never written to, and never removed: the name leads to a
+      // file that is not the program's to remove.
       own_file_ = std::move(own);
       return false;
     }
@@ -200,8 +201,8 @@ Outcome NewFile::place_new(const std::string& to) {
   }
   const int error = linked.code();
   if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) return linked;
-  // No hard links here (a FAT file system): a rename that fails rather
-  // than replace a name that is there.
+  // There are no hard links here (a FAT file system): a rename is used that
+  // fails rather than replace a name that is there.
   const Outcome renamed = file_system().rename_new(path_, to);
   if (renamed) {
     close_all();
@@ -276,8 +277,8 @@ bool PrivateDirectory::create(const std::string& directory, std::string_view pre
     // Whatever the umask took away, the owner may use it and nobody else.
     if (!fd || ::fstat(fd.get(), &st) != 0 || ::fchmod(fd.get(), 0700) != 0) {
       error_ = errno;
-      // Empty, and made a moment ago: a removal that fails leaves an empty
-      // directory that nobody can put anything in.
+      // The directory is empty, and made a moment ago: a removal that fails
+      // leaves an empty directory that nobody can put anything in.
       file_system().remove_directory(path).ignore();
       return false;
     }
@@ -296,7 +297,8 @@ Outcome PrivateDirectory::remove() {
   Outcome removed;
   {
     const FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    // Gone, or its name taken by something that is not a directory of its own.
+    // The directory is gone, or its name is taken by something that is not a
+    // directory of its own.
     if (!dir) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Outcome{} : failure_of(errno);
     struct stat st {};
     if (::fstat(dir.get(), &st) != 0) return failure_of(errno);

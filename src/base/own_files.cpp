@@ -11,7 +11,7 @@ namespace gs::base {
 
 namespace {
 
-// Held in a function so that a file object built during static
+// The list is held in a function so that a file object built during static
 // initialisation can ask before this unit's statics exist.
 std::vector<OwnFile>& registry() {
   static std::vector<OwnFile> files;

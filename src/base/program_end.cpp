@@ -21,7 +21,7 @@ namespace {
 HaltPresenter g_presenter = nullptr;
 bool g_stopping = false;
 
-// Held in a function so that a file object built during static
+// The path is held in a function so that a file object built during static
 // initialisation can use the log before this unit's statics exist.
 std::string& log_path() {
   static std::string path = "CARD.ERR";
@@ -34,7 +34,8 @@ struct CleanUp {
   int handle = 0;
 };
 
-// A fixed table: registering at a way out must not need the heap.
+// The table's size is set when the program is compiled: registering at a way
+// out must not need the heap.
 constexpr std::size_t kMaxCleanUps = 16;
 std::array<CleanUp, kMaxCleanUps> g_clean_ups{};
 std::size_t g_clean_up_count = 0;
@@ -53,10 +54,10 @@ bool stopping() { return g_stopping; }
 
 namespace {
 
-// The error log opened for appending: only a regular file (or a name not
-// there yet), opened without blocking, so that a FIFO or a device named
-// CARD.ERR can neither hold the stop up nor take the report.  nullptr, with
-// `why`, otherwise.
+// Opens the error log for appending, only as a regular file (or a name not
+// there yet) and without blocking, so that a FIFO or a device named CARD.ERR
+// can neither hold the stop up nor take the report.  Gives nullptr, with `why`,
+// otherwise.
 std::FILE* open_error_log(std::string& why) {
   struct stat st {};
   if (::stat(log_path().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {

@@ -29,16 +29,17 @@ namespace {
 
 FormProcedure form_procedure = form::update_card;
 
-// The keys of find: Ctrl-F opens the prompt; F3 and Ctrl-G look for the
-// last text again (the prompt opened with it).  The list field beeps at all
+// These are the keys of find: Ctrl-F opens the prompt; F3 and Ctrl-G look for
+// the last text again (the prompt opened with it).  The list field beeps at all
 // three unless they are alerted.
 inline constexpr int kKeyFind = terminal::key_ctrl('F');
 inline constexpr int kKeyFindNext = terminal::kKeyF3;
 inline constexpr int kKeyFindNextCtrl = terminal::key_ctrl('G');
 constexpr bool is_find_key(int key) { return key == kKeyFind || key == kKeyFindNext || key == kKeyFindNextCtrl; }
 
-// The keys of the list that, pressed while the prompt says NOT FOUND, close
-// it as Esc does and then do in the list what they do there.
+// Tells whether `key` is one of the keys of the list that, pressed while the
+// prompt says NOT FOUND, close it as Esc does and then do in the list what they
+// do there.
 constexpr bool acts_in_list(int key) {
   switch (key) {
     case terminal::kKeyUp:
@@ -60,10 +61,10 @@ constexpr bool acts_in_list(int key) {
 // of the prompt that shows it working changes this often.
 inline constexpr auto kFindKeyboardPoll = std::chrono::milliseconds(50);
 inline constexpr auto kFindProgressStep = std::chrono::milliseconds(100);
-// Cards read between two looks at the clock.
+// This many cards are read between two looks at the clock.
 inline constexpr unsigned kFindCardsPerClock = 64;
 
-// How a search ended.
+// Tells how a search ended.
 enum class FindOutcome { Found, NotFound, Stopped };
 
 // Calls the update form with the record buffer and action_code prepared.
@@ -76,9 +77,9 @@ void copy_field(CardRecord& to, const CardRecord& from, const Field& f) {
         from.bytes[static_cast<std::size_t>(f.offset) + static_cast<std::size_t>(i)];
 }
 
-// One call of a browse: the variant, its screen and its state, its answers
-// in the procedure loop, and the routines of the procedure under their own
-// names.
+// Holds one call of a browse: the variant, its screen and its state, its
+// answers in the procedure loop, and the routines of the procedure under their
+// own names.
 class Browse final : public screen::ProcedureReactions {
  public:
   Browse(const BrowseVariant& v, const ScreenDef& screen, BrowseState& s)
@@ -166,8 +167,8 @@ class Browse final : public screen::ProcedureReactions {
   int window_left_ = 0;                       // display column of the window's column 1
   int bar_height_ = 1;
 
-  // The procedure's own variables under their own names, kept in STATES
-  // from one call to the next.
+  // The procedure's own variables go under their own names, kept in STATES from
+  // one call to the next.
   PageTable& page_table;
   PageRow& row_buffer;
   std::uint8_t& bar_row;
@@ -181,11 +182,11 @@ class Browse final : public screen::ProcedureReactions {
   std::int32_t& list_open;
 };
 
-// Start: action_code kept to give back, the screen opened with the cursor
-// hidden, the list's place read from kListField, part of the key's index
-// asked to stay in memory, the first page.  Then the loop, one completed
-// field a pass, until Ctrl-Esc, or Esc through kGateField and kStartField,
-// or an empty list that stayed empty.  page_table is left empty.
+// At the start action_code is kept to give back, the screen opened with the
+// cursor hidden, the list's place read from kListField, part of the key's index
+// asked to stay in memory, and the first page shown.  Then the loop runs, one
+// completed field a pass, until Ctrl-Esc, or Esc through kGateField and
+// kStartField, or an empty list that stayed empty.  page_table is left empty.
 void Browse::run() {
   saved_action = action_code;
   ScreenGuard screen = open_screen(screen_);
@@ -237,11 +238,11 @@ void Browse::gate_pass(int key) {
   set_cursor(locator_row_, locator_column_);
 }
 
-// The list pass: the empty list's add; the keys of find, which leave the
-// locator as it is; else the key into the locator, the cursor after the
+// The list pass runs the empty list's add, or the keys of find, which leave the
+// locator as it is; else it puts the key into the locator, the cursor after the
 // typed text and the text into the key field; then, unless more typing is
-// waiting, the search and the key's own action.  True when Ctrl-Esc in
-// find's prompt leaves the browse.
+// waiting, it runs the search and the key's own action.  It gives true when
+// Ctrl-Esc in find's prompt leaves the browse.
 bool Browse::list_pass(int key) {
   if (page_table.empty()) {
     empty_file_add();
@@ -283,20 +284,20 @@ bool Browse::list_pass(int key) {
   return false;
 }
 
-// Find: the prompt over the locator row, empty for Ctrl-F, holding the last
-// text for F3 and Ctrl-G, which look for it at once; the bar stays lit on
+// Find opens the prompt over the locator row, empty for Ctrl-F, holding the
+// last text for F3 and Ctrl-G, which look for it at once; the bar stays lit on
 // its card while the prompt is open, to show where a search starts.  In the
-// prompt a character 32-254 is added while there is room, Backspace takes
-// the last one away, Enter (F3, Ctrl-G) looks for the text, Esc closes the
-// prompt and Ctrl-Esc closes it and leaves the browse; other keys beep, and
-// mouse reports do nothing.  A card found becomes the top row with the bar
-// and closes the prompt; none found beeps and says NOT FOUND until the next
-// key, which then does its own job: a character or Backspace edits the text
-// again, Ctrl-F starts a new one, F3 and Ctrl-G look again, and a key of the
-// list (acts_in_list) closes the prompt as Esc does and is put back, to be
-// read by the list.  Esc during a search stops it and closes the prompt.
-// Closed, the prompt gives the locator row back cell for cell, and the
-// cursor to the locator.  True when the browse is to be left.
+// prompt a character 32-254 is added while there is room, Backspace takes the
+// last one away, Enter (F3, Ctrl-G) looks for the text, Esc closes the prompt
+// and Ctrl-Esc closes it and leaves the browse; other keys beep, and mouse
+// reports do nothing.  A card found becomes the top row with the bar and closes
+// the prompt; none found beeps and says NOT FOUND until the next key, which
+// then does its own job: a character or Backspace edits the text again, Ctrl-F
+// starts a new one, F3 and Ctrl-G look again, and a key of the list
+// (acts_in_list) closes the prompt as Esc does and is put back, to be read by
+// the list.  Esc during a search stops it and closes the prompt. When it
+// closes, the prompt gives the locator row back cell for cell, and the cursor
+// to the locator.  It gives true when the browse is to be left.
 bool Browse::find_pass(int key) {
   const int row = locator_row_;
   const int left = window_to_display(kPromptFirstColumn);
@@ -365,7 +366,7 @@ bool Browse::find_pass(int key) {
   return leave;
 }
 
-// The bar lit on its row in the list field's highlight colour, as the list
+// Lights the bar on its row in the list field's highlight colour, as the list
 // lights it while it waits, until `bar` is let go.
 void Browse::light_bar(std::optional<HighlightGuard>& bar) const {
   const OpenScreen& screen = innermost("FIND");
@@ -373,7 +374,7 @@ void Browse::light_bar(std::optional<HighlightGuard>& bar) const {
   bar.emplace(list_top + (bar_row - 1) * bar_height_, list_left, kListWidth, lit);
 }
 
-// The prompt row: the cells inside the box blank in the window's colour,
+// Shows the prompt row: the cells inside the box blank in the window's colour,
 // "FIND:" and the text in the locator's colour, and `word` after them.
 void Browse::show_prompt(std::string_view text, std::string_view word) {
   const int row = locator_row_;
@@ -388,18 +389,17 @@ void Browse::show_prompt(std::string_view text, std::string_view word) {
   put_text(row, window_to_display(kFindWordColumn), shown, legend);
 }
 
-// One search for `text`: the first card after the bar's in the key's order
-// that holds it; it does not go round past the last card.  The first
-// kFindCardsInOrder cards are read in the key's order, so that a card
-// near the bar is found at once; past them the file is read once in the
-// order of its record numbers, which reads far fewer pages than the key's
-// order, keeping the card with the text that comes first in the key's order
-// after the last card read in it.  The prompt says SEARCHING while it runs,
-// its dots moving every kFindProgressStep; the keyboard is looked at when
-// it starts and every kFindKeyboardPoll after, and an Esc waiting first
-// stops it (other keys wait their turn).  A card found becomes the top row
-// with the bar, as a locate does; otherwise the page stays as it was and the
-// record buffer is left blank.
+// Searches once for `text`: it finds the first card after the bar's in the
+// key's order that holds it; it does not go round past the last card.  The
+// first kFindCardsInOrder cards are read in the key's order, so that a card
+// near the bar is found at once; past them the file is read once in the order
+// of its record numbers, which reads far fewer pages than the key's order,
+// keeping the card with the text that comes first in the key's order after the
+// last card read in it.  The prompt says SEARCHING while it runs, its dots
+// moving every kFindProgressStep; the keyboard is looked at when it starts and
+// every kFindKeyboardPoll after, and an Esc waiting first stops it (other keys
+// wait their turn).  A card found becomes the top row with the bar, as a locate
+// does; otherwise the page stays as it was and the record buffer is left blank.
 FindOutcome Browse::search(const std::string& text) {
   using Clock = std::chrono::steady_clock;
   const CardFinder finder(text);
@@ -410,7 +410,7 @@ FindOutcome Browse::search(const std::string& text) {
   present();
   Clock::time_point poll = Clock::now(), progress = poll + kFindProgressStep;
   unsigned cards = 0;
-  // True when Esc stops the search; looks at the clock every
+  // Tells whether Esc stops the search; it looks at the clock every
   // kFindCardsPerClock cards.
   auto stopped = [&] {
     if (cards++ % kFindCardsPerClock != 0) return false;
@@ -431,8 +431,8 @@ FindOutcome Browse::search(const std::string& text) {
     return false;
   };
 
-  // In the key's order from the bar's card, which is passed over when it
-  // is still there.
+  // The cards are read in the key's order from the bar's card, which is passed
+  // over when it is still there.
   take_row(bar_row <= page_table.size() ? bar_row : page_table.size());
   const std::int32_t bar_card = row_buffer.card_number;
   restore_key();
@@ -455,8 +455,8 @@ FindOutcome Browse::search(const std::string& text) {
     }
   }
   if (!found) {
-    // The rest of the key's order: every card of the list after the last
-    // one read, in record-number order.
+    // The rest of the key's order is read as every card of the list after the
+    // last one read, in record-number order.
     const KeyValue last_value = key_value(key_, card_buffer);
     const std::int64_t last_card = current_record(card_file);
     auto before = [](const KeyValue& a, std::int64_t a_card, const KeyValue& b, std::int64_t b_card) {
@@ -504,9 +504,9 @@ FindOutcome Browse::search(const std::string& text) {
 }
 
 // The list holds no card (the file holds none, or none has a value in this
-// key), so the list field was completed at once: the add form, and whatever
-// it did, the first page again.  Still empty: the next pass closes the
-// browse.
+// key), so the list field was completed at once: the add form runs, and
+// whatever it did, the first page is shown again.  When the list is still empty
+// the next pass closes the browse.
 void Browse::empty_file_add() {
   clear_value(card_file);
   action_code = form::kAddAction;
@@ -541,10 +541,10 @@ void Browse::type_into_locator(int key) {
   show_locator();
 }
 
-// The key field of the record buffer takes locator without its trailing
-// blanks: padded with blanks for a text key, read as a number for a number
-// key (read_number(): what is not a number yet reads as 0, and a number
-// beyond the key field's range is held at its end).
+// The key field of the record buffer takes locator without its trailing blanks,
+// padded with blanks for a text key, read as a number for a number key
+// (read_number(): what is not a number yet reads as 0, and a number beyond the
+// key field's range is held at its end).
 void Browse::locator_into_key() {
   std::string_view text(locator);
   text = text.substr(0, static_cast<std::size_t>(locator_length));
@@ -572,7 +572,7 @@ void Browse::locate() {
   fill_forward();
 }
 
-// Ins: the add form over a blank buffer with no current card; a card added
+// Ins opens the add form over a blank buffer with no current card; a card added
 // starts the page.
 void Browse::add_card() {
   clear_value(card_file);
@@ -585,9 +585,9 @@ void Browse::add_card() {
   }
 }
 
-// Enter, Ctrl-Enter: the change form over the highlighted card; a card
-// changed starts the page, and so does the card last read when the
-// highlighted one can no longer be read.
+// Enter and Ctrl-Enter open the change form over the highlighted card; a card
+// changed starts the page, and so does the card last read when the highlighted
+// one can no longer be read.
 void Browse::change_card() {
   get_bar_card();
   if (error_message().empty()) {
@@ -599,9 +599,9 @@ void Browse::change_card() {
   page_from_card();
 }
 
-// Del: the delete form over the highlighted card, when it can still be
-// read; after a delete the page is rebuilt from its top row with the bar on
-// the same list row.
+// Del opens the delete form over the highlighted card, when it can still be
+// read; after a delete the page is rebuilt from its top row with the bar on the
+// same list row.
 void Browse::delete_card() {
   get_bar_card();
   if (!error_message().empty()) return;
@@ -613,7 +613,7 @@ void Browse::delete_card() {
   bar_row = bar;
 }
 
-// Down on the bottom row: the next card, if there is one, scrolls in from
+// On Down on the bottom row the next card, if there is one, scrolls in from
 // below; only its row is drawn.
 void Browse::scroll_in_next_card() {
   position_after_page();
@@ -624,7 +624,7 @@ void Browse::scroll_in_next_card() {
   show_row();
 }
 
-// Up on the top row: the card before, if there is one, scrolls in from above.
+// On Up on the top row the card before, if there is one, scrolls in from above.
 void Browse::scroll_in_previous_card() {
   position_before_page();
   previous_row();
@@ -634,8 +634,8 @@ void Browse::scroll_in_previous_card() {
   show_row();
 }
 
-// A notch of the wheel (the list field completed on the bar's row with the
-// report as its key): in a full page with a card beyond it that way, the list
+// On a notch of the wheel (the list field completed on the bar's row with the
+// report as its key), in a full page with a card beyond it that way, the list
 // scrolls by that card, drawn alone, and the bar stays on its card while the
 // card is on the screen (at the edge row once it has gone); with no card
 // beyond, as in a list shorter than the window, the bar moves one card that
@@ -668,13 +668,13 @@ void Browse::turn_wheel() {
 
 // ---- The routines ------------------------------------------------------------
 
-// The list rectangle cleared to blanks, each cell keeping its colour.
+// Clears the list rectangle to blanks, each cell keeping its colour.
 void Browse::clear_list() { blank_display(list_top, list_left, kListHeight, kListWidth); }
 
 // locator is a display field: assigning it shows it.
 void Browse::show_locator() { show_variable(bind_text(locator)); }
 
-// first_page: the page filled from the start of the key order, the bar on row 1.
+// first_page fills the page from the start of the key order, the bar on row 1.
 void Browse::first_page() {
   clear_list();
   page_table.clear();
@@ -687,8 +687,8 @@ void Browse::first_page() {
   show_page();
 }
 
-// last_page: the page filled backwards from the end of the key order; the
-// bar stays on its row (show_page may move it to target_card's card).
+// last_page fills the page backwards from the end of the key order; the bar
+// stays on its row (show_page may move it to target_card's card).
 void Browse::last_page() {
   const std::uint8_t bar = bar_row;
   clear_list();
@@ -702,9 +702,9 @@ void Browse::last_page() {
   show_page();
 }
 
-// page_from_card: the page rebuilt from the card whose key value is in the
-// record buffer and whose record number is target_card (0: the first
-// card not less than the key value).
+// page_from_card rebuilds the page from the card whose key value is in the
+// record buffer and whose record number is target_card (0: the first card not
+// less than the key value).
 void Browse::page_from_card() {
   start_walk(key_, key_, target_card);
   if (target_card == 0) {
@@ -716,8 +716,8 @@ void Browse::page_from_card() {
   fill_forward();
 }
 
-// refill_from_top: after a delete, the page rebuilt from its top row's
-// place (the card after it when the top row was the one deleted).
+// refill_from_top rebuilds the page after a delete from its top row's place
+// (the card after it when the top row was the one deleted).
 void Browse::refill_from_top() {
   take_row(1);
   restore_key();
@@ -726,7 +726,7 @@ void Browse::refill_from_top() {
   fill_forward();
 }
 
-// fill_forward: up to a page of cards after the current position; a page
+// fill_forward reads up to a page of cards after the current position; a page
 // built from nothing that comes short becomes the last page.
 void Browse::fill_forward() {
   const int had = page_table.size();
@@ -742,7 +742,7 @@ void Browse::fill_forward() {
   show_page();
 }
 
-// fill_backward: up to a page of cards before the current position.
+// fill_backward reads up to a page of cards before the current position.
 void Browse::fill_backward() {
   for (int i = 0; i < kPageRows; ++i) {
     previous_row();
@@ -751,7 +751,7 @@ void Browse::fill_backward() {
   show_page();
 }
 
-// position_after_page: the walk on the page's last card, read again, so
+// position_after_page puts the walk on the page's last card, read again, so
 // that the next read_next continues after the page and EOF tells whether one
 // follows.
 void Browse::position_after_page() {
@@ -761,7 +761,7 @@ void Browse::position_after_page() {
   read_next(card_file);
 }
 
-// position_before_page: the walk on the page's first card, read again.
+// position_before_page puts the walk on the page's first card, read again.
 void Browse::position_before_page() {
   take_row(1);
   restore_key();
@@ -769,9 +769,9 @@ void Browse::position_before_page() {
   read_previous(card_file);
 }
 
-// next_row: the next card appended to the page, the first row dropped when
-// the page was full; row_added tells whether a card came.  A read_next that reads no
-// card adds nothing: in a file that holds cards but none in this key (every
+// next_row appends the next card to the page, the first row dropped when the
+// page was full; row_added tells whether a card came.  A read_next that reads
+// no card adds nothing: in a file that holds cards but none in this key (every
 // team blank, every value 0), EOF is not yet known after start_walk, and the
 // record buffer it leaves is no card of the list.
 void Browse::next_row() {
@@ -785,7 +785,7 @@ void Browse::next_row() {
   if (page_table.size() > kPageRows) page_table.remove(page_table.size() - kPageRows);
 }
 
-// previous_row: the card before inserted as row 1, row 18 dropped; as in
+// previous_row inserts the card before as row 1, row 18 dropped; as in
 // next_row, a read_previous that reads no card adds nothing.
 void Browse::previous_row() {
   row_added = 0;
@@ -798,23 +798,23 @@ void Browse::previous_row() {
   if (page_table.size() > kPageRows) page_table.remove(kPageRows + 1);
 }
 
-// load_row: the row buffer takes the record buffer's card and its number.
+// In load_row the row buffer takes the record buffer's card and its number.
 void Browse::load_row() {
   row_buffer.fields = card_buffer;
   row_buffer.card_number = pointer_of_card();
 }
 
-// restore_key: the record buffer's key field takes the row buffer's.
+// In restore_key the record buffer's key field takes the row buffer's.
 void Browse::restore_key() { copy_field(card_buffer, row_buffer.fields, key_field_); }
 
-// show_row: the row buffer's fields in the row fields of list row bar_row.
+// show_row shows the row buffer's fields in the row fields of list row bar_row.
 void Browse::show_row() {
   for (const RowColumn& c : columns_) show_variable(form::bind_card_field(row_buffer.fields, *c.field));
 }
 
-// show_page: every row of the page shown; the bar goes to target_card's
-// card when the page holds it, else stays; target_card is spent and the
-// record buffer left blank.
+// show_page shows every row of the page; the bar goes to target_card's card
+// when the page holds it, else stays; target_card is spent and the record
+// buffer left blank.
 void Browse::show_page() {
   std::uint8_t bar = bar_row;
   for (bar_row = 1; bar_row <= page_table.size(); ++bar_row) {
@@ -827,14 +827,14 @@ void Browse::show_page() {
   clear_value(card_file);
 }
 
-// get_bar_card: the highlighted row into the row buffer, and its card read by
-// its record number.
+// get_bar_card puts the highlighted row into the row buffer, and reads its card
+// by its record number.
 void Browse::get_bar_card() {
   take_row(bar_row);
   read_record(card_file, row_buffer.card_number);
 }
 
-// The seven browses' screens, in the order of kVariants.
+// Gives the seven browses' screens, in the order of kVariants.
 template <std::size_t... V>
 constexpr std::array<const ScreenDef*, sizeof...(V)> screens(std::index_sequence<V...>) {
   return {&kBrowseScreen<V>...};

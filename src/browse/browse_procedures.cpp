@@ -1,5 +1,5 @@
-// browse_by_sport ... browse_by_value: the seven browses, each the one browse procedure
-// run over its variant of kVariants (browse_variants.h).
+// browse_by_sport ... browse_by_value are the seven browses, each the one
+// browse procedure run over its variant of kVariants (browse_variants.h).
 #include "browse/browse_procedures.h"
 
 #include "browse/browse.h"

@@ -10,11 +10,12 @@ namespace gs::browse {
 
 namespace {
 
-// The byte find compares for a byte of a text: capitals and small letters
+// Gives the byte find compares for a byte of a text: capitals and small letters
 // alike, the code page's accented pairs among them.
 char fold_for_find(char c) { return static_cast<char>(terminal::cp437_capital(static_cast<std::uint8_t>(c))); }
 
-// The characters a number can show as through its list picture.
+// Tells whether `c` is a character a number can show as through its list
+// picture.
 constexpr bool number_character(char c) {
   return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ' ' || c == '*';
 }

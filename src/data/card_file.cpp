@@ -42,7 +42,7 @@ void CardFile::close() {
 
 namespace {
 
-// Each operation's name in the words of its orderly stop: "ERROR IN ADD",
+// Holds each operation's name in the words of its orderly stop: "ERROR IN ADD",
 // and "ERROR FROM GET" for the reads by record number.
 struct OperationName {
   const char* name;
@@ -136,7 +136,7 @@ void CardFile::open() {
     fatal(Operation::kOpen, opened);
   current_ = 0;
   if (code == 0 || code == kFileOpenedReadOnly) {
-    // The first look at the records: damage met there is OPEN's to report,
+    // The records are looked at first: damage met there is OPEN's to report,
     // like damage in the file's schema; a failing disk is fatal.
     bool any = false;
     const base::Outcome st = driver_->has_records(any);
@@ -262,9 +262,9 @@ bool CardFile::first_row(Operation op, Direction dir, Row& row, Entry& entry, Kn
         check(op, driver_->cursor_start(*walk_.key, dir, From::AtOrBeyond, walk_.entry));
         break;
       }
-      // Backwards from a seek: the first entry not less than the seek point
-      // is read itself when its value equals the value sought.  SET has read
-      // that entry ahead (or found that there is none); only when that is
+      // Going backwards from a seek, the first entry not less than the seek
+      // point is read itself when its value equals the value sought.  SET has
+      // read that entry ahead (or found that there is none); only when that is
       // forgotten is it sought again.
       Row at;
       Entry at_entry;
@@ -308,7 +308,8 @@ void CardFile::start_past(Operation op, Direction dir, const Entry& known) {
                                                            " no longer holds the entry just read"));
 }
 
-// The next row of the running cursor, with its entry; false at its end.
+// Reads the next row of the running cursor, with its entry; gives false at its
+// end.
 bool CardFile::following_row(Operation op, Row& row, Entry& entry) {
   bool has = false;
   check(op, driver_->cursor_step(has, row, entry));
@@ -378,7 +379,7 @@ std::int64_t CardFile::advance(Operation op, Direction dir, std::int64_t steps, 
   return moved;
 }
 
-// NEXT and PREVIOUS: read the row that follows in direction `dir`.
+// NEXT and PREVIOUS read the row that follows in direction `dir`.
 void CardFile::read_row(Operation op, Direction dir) {
   const bool forward = dir == Direction::Forward;
   // A read that finds nothing sets its own indicator and leaves the other;
@@ -413,9 +414,9 @@ void CardFile::read_row(Operation op, Direction dir) {
   hand_over({});
 }
 
-// A read from a Behind position the way the walk came: the entry the walk
-// stood on before the SKIP, read again from the row kept of it (nothing has
-// been written since), with what was read ahead of it still in force.
+// Reads from a Behind position the way the walk came: the entry the walk stood
+// on before the SKIP, read again from the row kept of it (nothing has been
+// written since), with what was read ahead of it still in force.
 void CardFile::read_again(Operation op) {
   const Direction dir = walk_.last_dir;
   const bool forward = dir == Direction::Forward;
@@ -446,8 +447,8 @@ void CardFile::skip(std::int64_t count) {
   const Direction dir = count > 0 ? Direction::Forward : Direction::Backward;
   const bool forward = dir == Direction::Forward;
   const std::int64_t steps = count > 0 ? count : (count == INT64_MIN ? INT64_MAX : -count);
-  // One entry back against the way the walk came to the entry it stands on:
-  // the entry it left lies the other way, so the indicator on that side is
+  // The walk goes one entry back against the way it came to the entry it stands
+  // on: the entry it left lies the other way, so the indicator on that side is
   // off; the one on this side waits until it is needed (see Behind).
   if (walk_.place == Place::At && walk_.entry_exists && steps == 1 && dir != walk_.last_dir) {
     walk_.place = Place::Behind;
@@ -484,8 +485,8 @@ void CardFile::skip(std::int64_t count) {
 
 void CardFile::get(std::int64_t recno) {
   ensure_open(Operation::kGet);
-  // One of the last two rows the walk read, nothing written since: the file
-  // holds it as it was read and checked, so it is taken as it is.  The
+  // The row is one of the last two rows the walk read, nothing written since:
+  // the file holds it as it was read and checked, so it is taken as it is.  The
   // reports read the card before the walk's position again at every group.
   const Row* held = walk_.last_held && walk_.last.recno == recno       ? &walk_.last
                     : walk_.before_held && walk_.before.recno == recno ? &walk_.before
@@ -606,11 +607,11 @@ void CardFile::check_every_card_read(std::int64_t read) {
 
 bool CardFile::in_batch() const { return driver_->in_batch(); }
 
-// What every write (ADD, PUT, DELETE) does first: works out what the walk
+// Does what every write (ADD, PUT, DELETE) does first: works out what the walk
 // left to be worked out, opens a closed file for a new record or finds the
 // current record for a change (33 without one), forgets what was read before
-// the write, and refuses a file open for reading only (5).  False, with the
-// code set, when the write is not to be made.
+// the write, and refuses a file open for reading only (5).  Gives false, with
+// the code set, when the write is not to be made.
 bool CardFile::begin_write(Operation op, Writes writes) {
   if (driver_->is_open()) settle(op);
   if (writes == Writes::NewRecord) {
@@ -704,7 +705,8 @@ void CardFile::settle_behind(Operation op) {
   }
 }
 
-// Everything left to be worked out, before a write changes what it depends on.
+// Works out everything left to be worked out, before a write changes what it
+// depends on.
 void CardFile::settle(Operation op) {
   settle_behind(op);
   settle_far();

@@ -1,7 +1,7 @@
-// update_card: the card update form.  A browse prepares the record buffer and
+// update_card is the card update form.  A browse prepares the record buffer and
 // action_code (1 add, 2 change, 3 delete) and calls it; the form shows the
-// card's seven fields in a small window next to the browse's bar, lets the
-// user edit them or confirm the delete, writes the card file and returns.
+// card's seven fields in a small window next to the browse's bar, lets the user
+// edit them or confirm the delete, writes the card file and returns.
 #include "form/update_form.h"
 
 #include <array>
@@ -25,7 +25,7 @@ std::string form_message(kFormMessageWidth, ' ');
 
 namespace {
 
-// The message line's own variable: form_message as last shown.
+// The message line's own variable holds form_message as last shown.
 std::string message_line;
 
 constexpr ItemColour kFrame = ItemColour::of(0x4F);
@@ -69,9 +69,9 @@ constexpr auto kUpdateItems = join(
 
 constexpr ScreenDef kUpdateScreen{14, 36, 0x4F, "UPDATE", kUpdateItems};
 
-// The fields the form's code reacts to, found by their names: the stop
-// before the data fields (Esc there leaves the form), the first data field,
-// the stop after them that writes the card, and the prompt of a delete.
+// These are the fields the form's code reacts to, found by their names: the
+// stop before the data fields (Esc there leaves the form), the first data
+// field, the stop after them that writes the card, and the prompt of a delete.
 constexpr int kEntryStop = field_number(kUpdateItems, "ENTRY_STOP");
 constexpr int kSportField = field_number(kUpdateItems, "SPORT_FIELD");
 constexpr int kSaveStop = field_number(kUpdateItems, "SAVE_STOP");
@@ -81,7 +81,7 @@ static_assert(named_item(kUpdateItems, "SAVE_STOP").passes_through());
 static_assert(named_item(kUpdateItems, "SPORT_FIELD").entry.var == bind_card_field(card_buffer, data::kCarSport));
 static_assert(named_item(kUpdateItems, "DELETE_PROMPT").kind == ItemKind::Pause);
 
-// The message that tells what completing the form will do.
+// Gives the message that tells what completing the form will do.
 std::string action_message(int action) {
   switch (action) {
     case kAddAction: return "Record will be Added";
@@ -106,10 +106,10 @@ const ScreenDef& update_screen() { return kUpdateScreen; }
 
 namespace {
 
-// The form's answers in the procedure loop.
+// These are the form's answers in the procedure loop.
 class FormReactions final : public screen::ProcedureReactions {
  public:
-  // The message, centred; not rewritten for every field that the
+  // Shows the message, centred; it is not rewritten for every field that the
   // complete-the-screen mode passes without a key.
   void before_accept() override {
     form_message = centred_text(form_message, form::kFormMessageWidth);
@@ -119,10 +119,10 @@ class FormReactions final : public screen::ProcedureReactions {
     }
   }
 
-  // Any key but Ctrl-Esc: the message tells again what completing the form
+  // After any key but Ctrl-Esc the message tells again what completing the form
   // will do.  Ctrl-Enter then puts every field's screen contents into the
-  // buffer and completes the rest of the fields without keys, each still
-  // under the required rule.
+  // buffer and completes the rest of the fields without keys, each still under
+  // the required rule.
   void after_accept() override { form_message = action_message(action_code); }
 
   bool field_completed(int field, int key) override {

@@ -1,5 +1,5 @@
-// main_menu, the main menu: the hub from which the seven browses and the reports
-// menu are called.
+// main_menu, the main menu, is the hub from which the seven browses and the
+// reports menu are called.
 #include "menus/main_menu.h"
 
 #include <array>
@@ -17,7 +17,7 @@ using namespace gs::screen;
 
 namespace {
 
-// Procedure-local data: kept from one call to the next.
+// Procedure-local data is kept from one call to the next.
 std::string menu_value;
 Date today_shown;
 
@@ -45,12 +45,12 @@ constexpr auto kMainItems = join(
         menu_choice(22, 14, "Quit", kItem),
     });
 
-// The fields the menu loop reacts to, found by their names.
+// These are the fields the menu loop reacts to, found by their names.
 constexpr MenuFields kMainFields = menu_fields(kMainItems);
 
 constexpr ScreenDef kMainScreen{25, 29, 0x3F, "A", kMainItems};
 
-// What each item calls, by chosen_item; nullptr leaves the menu (Quit).
+// Tells what each item calls, by chosen_item; nullptr leaves the menu (Quit).
 constexpr std::array<MenuCall, 9> kMainCalls{{
     {"Show Card By Sport", browse::browse_by_sport},
     {"Show Card By Name", browse::browse_by_name},

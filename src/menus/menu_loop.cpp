@@ -10,9 +10,9 @@ using namespace gs::screen;
 
 namespace {
 
-// A menu's answers in the procedure loop.  Ctrl-Enter completes the screen:
-// the highlighted item's text goes into menu_value and the pass that follows
-// chooses it.
+// These are a menu's answers in the procedure loop.  Ctrl-Enter completes the
+// screen: the highlighted item's text goes into menu_value and the pass that
+// follows chooses it.
 class MenuReactions final : public screen::ProcedureReactions {
  public:
   explicit MenuReactions(const MenuProcedure& menu) : menu_(menu) {}

@@ -1,4 +1,4 @@
-// reports_menu, the reports menu: starts one report at a time.
+// reports_menu, the reports menu, starts one report at a time.
 #include "menus/reports_menu.h"
 
 #include <array>
@@ -37,12 +37,12 @@ constexpr auto kReportsItems = join(
         menu_choice(18, 14, "Quit", kItem),
     });
 
-// The fields the menu loop reacts to, found by their names.
+// These are the fields the menu loop reacts to, found by their names.
 constexpr MenuFields kReportsFields = menu_fields(kReportsItems);
 
 constexpr ScreenDef kReportsScreen{20, 30, 0x3F, "", kReportsItems};
 
-// What each item calls, by chosen_item; nullptr leaves the menu (Quit).
+// Tells what each item calls, by chosen_item; nullptr leaves the menu (Quit).
 constexpr std::array<MenuCall, 8> kReportCalls{{
     {"Print Card By Sport", reports::report_by_sport},
     {"Print Card By Name", reports::report_by_name},

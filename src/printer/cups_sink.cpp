@@ -1,6 +1,6 @@
-// The CUPS sink: one job on a queue of the CUPS server that libcups finds
-// (CUPS_SERVER, the client configuration, the local server), its one
-// document streamed to the spooler as it is written.
+// The CUPS sink prints one job on a queue of the CUPS server that libcups finds
+// (CUPS_SERVER, the client configuration, the local server), and streams its
+// one document to the spooler as it is written.
 //
 // libcups, and the many libraries it pulls in (TLS, Kerberos, Avahi, D-Bus),
 // is loaded only when the first job on a CUPS queue starts, so that a
@@ -21,10 +21,10 @@ namespace gs::printer {
 
 namespace {
 
-// The library's name as the system's loader finds it (its soname).
+// This is the library's name as the system's loader finds it (its soname).
 constexpr const char* kCupsLibrary = "libcups.so.2";
 
-// The CUPS calls the sink makes, found by name in the loaded library.
+// Holds the CUPS calls the sink makes, found by name in the loaded library.
 struct CupsCalls {
   decltype(&::cupsServer) cupsServer = nullptr;
   decltype(&::ippPort) ippPort = nullptr;
@@ -42,7 +42,7 @@ struct CupsCalls {
   decltype(&::cupsCancelJob2) cupsCancelJob2 = nullptr;
 };
 
-// The library to load and, once it has been looked for, what was found.
+// Holds the library to load and, once it has been looked for, what was found.
 struct CupsLibrary {
   std::string name = kCupsLibrary;
   bool looked = false;
@@ -65,13 +65,14 @@ bool find_call(void* handle, const char* symbol, F& slot) {
   return true;
 }
 
-// The CUPS calls, the library loaded at the first use; nullptr when it
-// cannot be loaded or lacks one of them (then it is not looked for again).
+// Gives the CUPS calls, with the library loaded at the first use; nullptr when
+// it cannot be loaded or lacks one of them (then it is not looked for again).
 const CupsCalls* cups_calls() {
   CupsLibrary& library = cups_library();
   if (library.looked) return library.loaded ? &library.calls : nullptr;
   library.looked = true;
-  // Kept loaded for the rest of the run: later jobs use it again.
+  // The library is kept loaded for the rest of the run: later jobs use it
+  // again.
   void* handle = ::dlopen(library.name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) return nullptr;
   CupsCalls& c = library.calls;
@@ -90,26 +91,26 @@ const CupsCalls* cups_calls() {
   return library.loaded ? &c : nullptr;
 }
 
-// The CUPS calls of a job that has started: the library is then loaded, with
-// every call found.  Called before that, it ends the program at once.
+// Gives the CUPS calls of a job that has started: the library is then loaded,
+// with every call found.  Called before that, it ends the program at once.
 const CupsCalls& cups() {
   const CupsCalls* calls = cups_calls();
   if (!calls) std::abort();
   return *calls;
 }
 
-// The fault when the CUPS library is not on the system: no CUPS destination
-// can be printed to.
+// Gives the fault when the CUPS library is not on the system: no CUPS
+// destination can be printed to.
 std::string no_library(const std::string& name) {
   return "CUPS LIBRARY NOT FOUND: " + base::escaped_name(name) +
          " cannot be loaded; install CUPS to print to a printer";
 }
 
 constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
-// How long the check that the print service answers waits for it.
+// This is how long the check that the print service answers waits for it.
 constexpr int kProbeMsec = 5000;
 
-// The server libcups talks to, as a user names it: a local socket's path,
+// Gives the server libcups talks to, as a user names it: a local socket's path,
 // or host:port.
 std::string server_text() {
   const std::string server = base::escaped_name(cups().cupsServer());
@@ -117,18 +118,18 @@ std::string server_text() {
   return server + ":" + std::to_string(cups().ippPort());
 }
 
-// A queue in a message: "printer NAME".
+// Gives a queue in a message: "printer NAME".
 std::string printer_words(const std::string& queue) { return "printer " + base::escaped_name(queue); }
 
-// The fault when the print service itself cannot be reached (no cupsd
-// running, a CUPS_SERVER where nothing listens), whatever the destination,
-// with the way to print without it.
+// Gives the fault when the print service itself cannot be reached (no cupsd
+// running, a CUPS_SERVER where nothing listens), whatever the destination, with
+// the way to print without it.
 std::string unreachable(const std::string& queue) {
   return "PRINT SERVICE CANNOT BE REACHED" + (queue.empty() ? std::string() : " (" + printer_words(queue) + ")") +
          ": no answer from CUPS at " + server_text() + "; to print without CUPS: --printer pdf:FILE";
 }
 
-// True when the print service answers at all: a connection to it opens.
+// Tells whether the print service answers at all: a connection to it opens.
 bool service_answers() {
   const CupsCalls& c = cups();
   http_t* http = c.httpConnect2(c.cupsServer(), c.ippPort(), nullptr, AF_UNSPEC, c.cupsEncryption(), 1, kProbeMsec,
@@ -138,15 +139,16 @@ bool service_answers() {
   return true;
 }
 
-// The last CUPS call's fault, after `what`; a fault of the connection to the
-// print service says that the service cannot be reached.
+// Gives the last CUPS call's fault, after `what`; a fault of the connection to
+// the print service says that the service cannot be reached.
 std::string last_cups_error(const std::string& what, const std::string& queue) {
   if (cups().cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return unreachable(queue);
   const char* text = cups().cupsLastErrorString();
   return what + (text && *text ? std::string(": ") + text : std::string());
 }
 
-// A fault of CUPS, told by `text`: CUPS gives no error number of the system.
+// Gives a fault of CUPS, told by `text`: CUPS gives no error number of the
+// system.
 base::Outcome cups_fault(std::string text, base::SourceLocation origin = base::SourceLocation::current()) {
   return base::Outcome::failure(kPrintServiceFault, std::move(text), origin);
 }

@@ -1,10 +1,10 @@
-// The file sink: a file: destination (the job appended), a pdf: file (the
-// document written to a file made new beside it, put in its place when the
-// job is finished) or a file of the job's own in a directory (written to a
-// file made new there, given the report's name when the job is finished).
-// The files made for a job are the program's own new files
-// (base/new_file.h): no name someone else put there is ever written
-// through, and a job that is killed leaves nothing under a report's name.
+// The file sink writes to a file: destination (the job appended), a pdf: file
+// (the document written to a file made new beside it, put in its place when the
+// job is finished) or a file of the job's own in a directory (written to a file
+// made new there, given the report's name when the job is finished). The files
+// made for a job are the program's own new files (base/new_file.h): no name
+// someone else put there is ever written through, and a job that is killed
+// leaves nothing under a report's name.
 //
 // A write that fails is the write of the band that failed: the band is
 // refused at once, and the file is as it was before it.  A destination that
@@ -53,21 +53,21 @@ namespace {
 
 WriteWait g_write_wait = nullptr;
 
-// How long a write waits for a destination that takes no bytes before it
-// lets the program look at the keyboard, in milliseconds.
+// This is how long a write waits for a destination that takes no bytes before
+// it lets the program look at the keyboard, in milliseconds.
 constexpr int kWaitSliceMs = 100;
 
-// How many files of one report a directory takes in one minute: the names
-// "-2" up to this, after the first.
+// This is how many files of one report a directory takes in one minute: the
+// names "-2" up to this, after the first.
 constexpr int kMaxFilesAMinute = 9999;
 
-// The bytes a regular file's buffer holds before they are written out; a
+// A regular file's buffer holds this many bytes before they are written out; a
 // write as long as this or longer goes to the file by itself.
 constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
-// The room reserved ahead in a regular file at a time, in bytes.
+// This much room, in bytes, is reserved ahead in a regular file at a time.
 constexpr off_t kReserveBytes = off_t{1024} * 1024;
 
-// Where a job in a directory goes: the directory, the report's name and
+// Tells where a job in a directory goes: the directory, the report's name and
 // the extension of its files.
 struct ReportFile {
   std::string directory;  // ends in '/'
@@ -75,9 +75,9 @@ struct ReportFile {
   std::string extension;
 };
 
-// Whether `name` is a report's name as a job in a directory gives it at the
-// minute of its first bytes: small letters, digits and '-', then the date and
-// the time ("-2027-01-03-1433"), then ".txt" or ".pdf".
+// Tells whether `name` is a report's name as a job in a directory gives it at
+// the minute of its first bytes: small letters, digits and '-', then the date
+// and the time ("-2027-01-03-1433"), then ".txt" or ".pdf".
 bool is_first_report_name(std::string_view name) {
   std::string_view stem;
   if (name.ends_with(kTextFileExtension))
@@ -97,12 +97,12 @@ bool is_first_report_name(std::string_view name) {
   return true;
 }
 
-// The name of a job's file in a directory until it is finished: hidden,
-// the report's name, a random part, ".partial".
+// Until it is finished, a job's file in a directory has a hidden name: the
+// report's name, a random part, ".partial".
 constexpr std::string_view kPartialSuffix = ".partial";
 std::string partial_prefix(std::string_view report_name) { return "." + std::string(report_name) + "."; }
 
-// Whether `name` is such a file's, as the program makes them.
+// Tells whether `name` is such a file's, as the program makes them.
 bool left_behind_in_directory(std::string_view name) {
   if (!name.starts_with('.') || !name.ends_with(kPartialSuffix)) return false;
   name = name.substr(1, name.size() - 1 - kPartialSuffix.size());
@@ -165,20 +165,20 @@ class FileSink final : public ByteSink {
     }
   }
 
-  // The file cut back to its length before the job also gives back the
-  // room reserved beyond it.
+  // Cutting the file back to its length before the job also gives back the room
+  // reserved beyond it.
   void cancel() override {
     buffer_.clear();
     went_to_.clear();
     if (made_.held()) {
-      // A file made for the job: it goes, whether it was closed or not.
+      // A file made for the job goes, whether it was closed or not.
       fd_ = -1;
       made_.remove();
       return;
     }
     if (fd_ < 0) return;
     if (!regular_) {
-      // A device or a FIFO: what it took is gone; it stays where it is.
+      // For a device or a FIFO what it took is gone; it stays where it is.
     } else if (existed_) {
       if (::ftruncate(fd_, start_) != 0) {
         // The file stays longer than it was; nothing more can be done here.
@@ -194,25 +194,25 @@ class FileSink final : public ByteSink {
   std::string where() const override { return went_to_; }
 
  private:
-  // The fault of a system call on the destination, met at `origin`: the
+  // Gives the fault of a system call on the destination, met at `origin`: the
   // system's error number, told after the file's name.
   base::Outcome fault(int error_number, base::SourceLocation origin = base::SourceLocation::current()) const {
     return base::Outcome::failure(error_number, base::escaped_name(path_) + ": " + system_error_text(error_number),
                                   origin);
   }
-  // A file made for the job that turned out to be one of the program's own
-  // files, or the file a destination's name leads to that is one.
+  // Gives the fault of a file made for the job that turned out to be one of the
+  // program's own files, or the file a destination's name leads to that is one.
   base::Outcome own_file_fault(const std::string& own,
                                base::SourceLocation origin = base::SourceLocation::current()) const {
     return base::Outcome::failure(kOwnFileDestination,
                                   base::escaped_name(path_) + ": " + own + "; no report prints there", origin);
   }
-  // The fault of a file the job could not make.
+  // Gives the fault of a file the job could not make.
   base::Outcome not_made(base::SourceLocation origin = base::SourceLocation::current()) const {
     return made_.own_file().empty() ? fault(made_.error(), origin) : own_file_fault(made_.own_file(), origin);
   }
 
-  // Ends the writing of a job's file: closed, and a file made for the job
+  // Ends the writing of a job's file: it is closed, and a file made for the job
   // waits to be put in place.
   base::Outcome close_file() {
     fd_ = -1;
@@ -277,7 +277,8 @@ class FileSink final : public ByteSink {
     fd_ = opened_.get();
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
-      // Put there since it was looked at: written to as it is, never removed.
+      // A file put there since it was looked at is written to as it is, never
+      // removed.
       regular_ = false;
     }
     start_ = regular_ ? st.st_size : 0;
@@ -285,11 +286,11 @@ class FileSink final : public ByteSink {
     return {};
   }
 
-  // A job in a directory: written to a file made new there, hidden, named
-  // by the report at the minute of its first bytes and ending ".partial",
-  // which takes the report's own name only when the job is finished or
-  // kept.  Such files left behind by a job that was killed are removed
-  // first: those whose writer holds them no more.
+  // Opens a job in a directory: it is written to a file made new there, hidden,
+  // named by the report at the minute of its first bytes and ending ".partial",
+  // which takes the report's own name only when the job is finished or kept.
+  // Such files left behind by a job that was killed are removed first: those
+  // whose writer holds them no more.
   base::Outcome open_new_file() {
     started_at_ = clock_now();
     existed_ = false;
@@ -304,7 +305,7 @@ class FileSink final : public ByteSink {
     return {};
   }
 
-  // A job just opened: a regular file is buffered, its end where it was
+  // Starts a job just opened: a regular file is buffered, its end where it was
   // opened, no room reserved yet; anything else takes each write at once.
   void start_buffering() {
     buffer_.clear();
@@ -314,9 +315,9 @@ class FileSink final : public ByteSink {
     reserved_ = false;
   }
 
-  // Whether the file has room for `length` bytes more after the bytes
-  // written, made sure of now if need be: the blocks reserved ahead, and
-  // the end within the file-size limit (which reserving does not check).
+  // Tells whether the file has room for `length` bytes more after the bytes
+  // written, made sure of now if need be: the blocks reserved ahead, and the
+  // end within the file-size limit (which reserving does not check).
   bool room_for(std::size_t length) {
     const off_t need = end_ + static_cast<off_t>(length);
     if (need <= reserved_to_) return true;
@@ -339,8 +340,8 @@ class FileSink final : public ByteSink {
     return true;
   }
 
-  // The room reserved beyond the file's end given back: the file cut to
-  // its own length.
+  // Gives back the room reserved beyond the file's end: the file is cut to its
+  // own length.
   void give_back_room() {
     if (!reserved_) return;
     reserved_ = false;
@@ -390,9 +391,9 @@ class FileSink final : public ByteSink {
     return {};
   }
 
-  // A regular file cut back by the `written` bytes of a write that failed.
-  // The room reserved goes with the cut, so each later write goes to the
-  // file at once.
+  // Cuts a regular file back by the `written` bytes of a write that failed. The
+  // room reserved goes with the cut, so each later write goes to the file at
+  // once.
   void cut_back(off_t written) {
     buffering_ = false;
     reserved_to_ = 0;

@@ -19,11 +19,11 @@ namespace gs::printer {
 
 namespace {
 
-// The library's name as the system's loader finds it (its soname).
+// This is the library's name as the system's loader finds it (its soname).
 constexpr const char* kSubsetLibrary = "libharfbuzz-subset.so.0";
 
-// The HarfBuzz calls the subset takes, found by name in the loaded library
-// (the subsetter's own, and HarfBuzz's, which it links).
+// Holds the HarfBuzz calls the subset takes, found by name in the loaded
+// library (the subsetter's own, and HarfBuzz's, which it links).
 struct HarfBuzzCalls {
   decltype(&::hb_blob_create_or_fail) blob_create_or_fail = nullptr;
   decltype(&::hb_blob_destroy) blob_destroy = nullptr;
@@ -51,9 +51,9 @@ bool find_call(void* handle, const char* symbol, F& slot) {
   return true;
 }
 
-// The calls, the library loaded at the first use (and kept loaded for the
-// rest of the run); nullptr when it cannot be loaded or lacks one of them
-// (then it is not looked for again).
+// Gives the calls, with the library loaded at the first use (and kept loaded
+// for the rest of the run); nullptr when it cannot be loaded or lacks one of
+// them (then it is not looked for again).
 const HarfBuzzCalls* harfbuzz() {
   static const HarfBuzzCalls* const calls = []() -> const HarfBuzzCalls* {
     static HarfBuzzCalls c;
@@ -78,7 +78,7 @@ const HarfBuzzCalls* harfbuzz() {
   return calls;
 }
 
-// Destroyers of the subsetter's objects, through the loaded calls (which are
+// These destroy the subsetter's objects, through the loaded calls (which are
 // there whenever such an object is).
 struct BlobDestroy {
   void operator()(hb_blob_t* blob) const { harfbuzz()->blob_destroy(blob); }
@@ -93,7 +93,7 @@ using Blob = std::unique_ptr<hb_blob_t, BlobDestroy>;
 using Face = std::unique_ptr<hb_face_t, FaceDestroy>;
 using Input = std::unique_ptr<hb_subset_input_t, InputDestroy>;
 
-// The tables of text layout, which placed glyphs never use.
+// These are the tables of text layout, which placed glyphs never use.
 constexpr hb_tag_t kLayoutTables[] = {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'),
                                       HB_TAG('G', 'D', 'E', 'F'), HB_TAG('B', 'A', 'S', 'E'),
                                       HB_TAG('J', 'S', 'T', 'F'), HB_TAG('M', 'A', 'T', 'H'),
@@ -131,7 +131,7 @@ base::Result<std::string> font_subset(std::string_view font, const std::vector<c
 }
 
 std::string subset_tag(std::string_view subset) {
-  // FNV-1a over the bytes, written in base 26.
+  // The tag is FNV-1a over the bytes, written in base 26.
   std::uint64_t hash = 14695981039346656037ULL;
   for (const char b : subset) hash = (hash ^ static_cast<unsigned char>(b)) * 1099511628211ULL;
   std::string tag(6, 'A');

@@ -1,4 +1,4 @@
-// The PDF printer: renders the bytes of a job as a PDF document, as a line
+// The PDF printer renders the bytes of a job as a PDF document, as a line
 // printer would print them, and streams it to its sink page by page.
 //
 // The controls move the print position: CR to column 1, LF one line down,
@@ -38,7 +38,7 @@ namespace gs::printer {
 
 namespace {
 
-// The font file's bytes, read once: every document embeds the same font.
+// Gives the font file's bytes, read once: every document embeds the same font.
 const std::string& font_file() {
   static const std::string bytes = [] {
     std::string data;
@@ -53,7 +53,8 @@ constexpr int kMaxLines = 70;
 constexpr std::size_t kMaxColumns = 132;
 constexpr int kPageWidth = 595, kPageHeight = 842;
 constexpr int kLeft = 56, kTopBaseline = 800, kLeading = 11, kFontSize = 10;
-// The first objects; each page then takes two: its content and itself.
+// These are the first objects; each page then takes two: its content and
+// itself.
 constexpr int kCatalog = 1, kPages = 2, kFont = 3, kDescriptor = 4, kFontFile = 5, kToUnicode = 6, kEncoding = 7;
 constexpr int kFirstPageObject = 8;
 
@@ -108,8 +109,8 @@ class PdfPrinter final : public Printer {
     begun_ = false;
   }
 
-  // The document as far as it reached the sink: what is still pending (the
-  // last page, the document's end) is dropped.
+  // Keeps the document as far as it reached the sink: what is still pending
+  // (the last page, the document's end) is dropped.
   void keep() override {
     if (!begun_) return;
     pending_.clear();
@@ -179,13 +180,14 @@ class PdfPrinter final : public Printer {
     pending_ += "]>>\nendobj\n";
   }
 
-  // The font: a TrueType monospaced font, the subset of the glyphs the pages
-  // used, embedded when its file is there.
+  // Embeds the font, a TrueType monospaced font, as the subset of the glyphs
+  // the pages used, when its file is there.
   void embed_font() {
     const std::string& font_data = font_file();
     std::set<char32_t> used_characters;
     for (std::size_t i = 0; i < 256; ++i) {
-      // As the encoding names them: a byte without a character is a space.
+      // The characters are taken as the encoding names them: a byte without a
+      // character is a space.
       if (used_[i]) used_characters.insert(charset_[i] == 0 ? U' ' : charset_[i]);
     }
     std::string name = "DejaVuSansMono";

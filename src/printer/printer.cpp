@@ -100,7 +100,8 @@ base::Result<Destination> parse_destination(std::string_view text) {
     d.name = std::string(text);
   }
   if (error.empty() && (d.kind == Destination::Kind::Queue || d.kind == Destination::Kind::RawQueue)) {
-    // A queue name as CUPS allows it: printable, no blank, slash or '#'.
+    // A queue name must be as CUPS allows it: printable, no blank, slash or
+    // '#'.
     for (unsigned char c : d.name) {
       if (c <= ' ' || c == 127 || c == '/' || c == '#') {
         error = "\"" + base::escaped_name(d.name) +

@@ -17,23 +17,23 @@ namespace {
 
 constexpr int kTop = 9, kLeft = 16, kColumns = 50;
 constexpr std::uint8_t kColour = 0x4F;  // white on red, as the stop box
-// The error's rows, between the title and the question: three, and more,
-// the window growing downwards, for an error that needs them.
+// The error takes three rows between the title and the question, and more, the
+// window growing downwards, for an error that needs them.
 constexpr std::size_t kTextRows = 3;
 constexpr std::size_t kTextRowsMost = 6;
 constexpr std::size_t kTextWidth = kColumns - 4;
 
-// The window's rows for `text_rows` rows of the error: the frame, the
+// Gives the window's rows for `text_rows` rows of the error: the frame, the
 // title, the error, the question and the Esc line.
 int window_rows(std::size_t text_rows) { return static_cast<int>(text_rows) + 5; }
-// The answers, and under them the Esc line.
+// Gives the row of the answers; the Esc line stands under them.
 int question_row(std::size_t text_rows) { return kTop + 2 + static_cast<int>(text_rows); }
 constexpr int kQuestionRows = 2;
 
-// The error's text on up to kTextRowsMost rows of kTextWidth, broken at blanks:
-// each row takes as many whole words as fit, the blanks where it breaks
-// are dropped, and only a word longer than a whole row is cut within it.
-// Text beyond the last row is not shown.
+// Puts the error's text on up to kTextRowsMost rows of kTextWidth, broken at
+// blanks: each row takes as many whole words as fit, the blanks where it breaks
+// are dropped, and only a word longer than a whole row is cut within it. Text
+// beyond the last row is not shown.
 std::vector<std::string_view> error_rows(std::string_view error) {
   std::vector<std::string_view> rows;
   std::size_t at = 0;
@@ -44,7 +44,8 @@ std::vector<std::string_view> error_rows(std::string_view error) {
     if (end >= error.size()) {
       end = error.size();
     } else if (error[end] != ' ') {
-      // The row would end within a word: back to the blank before it.
+      // The row would end within a word, so it goes back to the blank before
+      // it.
       const std::size_t blank = error.rfind(' ', end);
       if (blank != std::string_view::npos && blank > at) end = blank;
     }
@@ -56,7 +57,7 @@ std::vector<std::string_view> error_rows(std::string_view error) {
   return rows;
 }
 
-// The answers a click on a word of the question's rows gives.
+// Holds the answers a click on a word of the question's rows gives.
 struct AnswerWord {
   std::string_view word;
   DeviceAnswer answer;
@@ -65,8 +66,8 @@ constexpr AnswerWord kAnswerWords[] = {
     {"Abort", DeviceAnswer::Abort}, {"Retry", DeviceAnswer::Retry},   {"Ignore", DeviceAnswer::Ignore},
     {"Fail", DeviceAnswer::Fail},   {"Esc", DeviceAnswer::EndReport},
 };
-// A click on one of the answers' words on the question's rows (at
-// `question`): true with `answer` set; any other report gives false and
+// Tells whether a click is on one of the answers' words on the question's rows
+// (at `question`): true with `answer` set; any other report gives false and
 // leaves it.
 bool clicked_answer(int question, DeviceAnswer& answer) {
   const std::string word = screen::clicked_word(question, kLeft, kQuestionRows, kColumns);
@@ -84,7 +85,7 @@ bool clicked_answer(int question, DeviceAnswer& answer) {
 DeviceAnswer device_error_prompt(const base::Outcome& fault) {
   using namespace gs::screen;
   Runtime& rt = runtime();
-  // The error on three rows or more, broken at blanks.
+  // The error goes on three rows or more, broken at blanks.
   const std::vector<std::string_view> rows = error_rows(fault.text());
   const std::size_t text_rows = std::max(kTextRows, rows.size());
   const int window = window_rows(text_rows), question = question_row(text_rows);

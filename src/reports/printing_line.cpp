@@ -21,7 +21,7 @@ constexpr std::string_view kEscIsNotTheStopKey = "Esc does not stop: Ctrl-Esc do
 
 PrintingLine* g_shown = nullptr;
 
-// The row under the line of a report that has ended, until the next key.
+// Holds the row under the line of a report that has ended, until the next key.
 std::vector<terminal::Cell> g_under_ended_line;
 
 void put_back_ended_line() {
@@ -29,7 +29,7 @@ void put_back_ended_line() {
   g_under_ended_line.clear();
 }
 
-// A text for the display, whose cells hold code-page-437 characters: each
+// Gives a text for the display, whose cells hold code-page-437 characters: each
 // UTF-8 character as its code-page-437 form, '?' for one that has none.
 std::string display_text(std::string_view text) {
   std::string out;

@@ -1,4 +1,4 @@
-// The report procedure: the steps that all seven reports run, with the
+// The report procedure holds the steps that all seven reports run, with the
 // variant's key, grouping field and layouts.
 #include "reports/report_procedure.h"
 
@@ -26,10 +26,10 @@ namespace {
 constexpr screen::Picture kYearPicture = screen::Picture::number("zzz9");
 constexpr screen::Picture kTotalPicture = screen::Picture::number("zz9.99");
 
-// Blanks before a text centred on the 80 columns of a line.
+// Gives the blanks before a text centred on the 80 columns of a line.
 int centred(std::size_t length) { return screen::center_lead(80, static_cast<int>(length)); }
 
-// The bands of one variant.
+// Holds the bands of one variant.
 struct Layout {
   Band title_block, page_head, break_head, detail_line, break_foot, grand_total, page_foot;
 
@@ -62,12 +62,12 @@ struct Layout {
   }
 };
 
-// A STRING field of the record buffer, all of its width.
+// Gives a STRING field of the record buffer, all of its width.
 std::string_view field_text(const Field& f) {
   return {reinterpret_cast<const char*>(card_buffer.bytes.data() + f.offset), static_cast<std::size_t>(f.width)};
 }
 
-// One run of the report procedure, its values and routines.
+// Holds one run of the report procedure, its values and routines.
 class ReportRun {
  public:
   explicit ReportRun(const ReportVariant& v)
@@ -98,24 +98,25 @@ class ReportRun {
   // Each step goes on, or ends the report: Stopped at check_abort, GivenUp
   // whenever a band is sent.
   ReportStep body() {
-    // A fresh start: the walk not done, the record buffer cleared to its
-    // lowest values, the grand total nothing.
+    // The run starts afresh: the walk not done, the record buffer cleared to
+    // its lowest values, the grand total nothing.
     done = false;
     clear_value(card_file, -1);
     report_total = 0;
-    // The title block, a page of its own.
+    // The title block is printed, a page of its own.
     ReportStep step = title_report.print(layout_.title_block);
     if (step == ReportStep::GoesOn) step = title_report.close();
     if (step != ReportStep::GoesOn) return step;
-    // The walk set to the start of the key's order and the first card read;
-    // then the card pages opened.
+    // The walk is set to the start of the key's order and the first card read;
+    // then the card pages are opened.
     start_walk(*variant_.key);
     next_card();
     step = card_report.open();
     // The first group starts with the first card.
     if (step == ReportStep::GoesOn) step = group_header();
-    // One detail line per card, its value added to the group's subtotal and
-    // the grand total; a new group whenever the grouping field changes.
+    // One detail line is printed per card, its value added to the group's
+    // subtotal and the grand total; a new group starts whenever the grouping
+    // field changes.
     while (!done && step == ReportStep::GoesOn) {
       last_card = current_record(card_file);
       step = print_detail();
@@ -126,8 +127,8 @@ class ReportRun {
       next_card();
       if (!done) step = check_break();
     }
-    // The last group's subtotal, the grand total, and the card pages closed
-    // with their last page footed.
+    // The last group's subtotal and the grand total are printed, and the card
+    // pages closed with their last page footed.
     if (step == ReportStep::GoesOn) step = group_footer();
     if (step == ReportStep::GoesOn) step = print_total(layout_.grand_total, report_total);
     if (step == ReportStep::GoesOn) step = check_abort();
@@ -135,10 +136,10 @@ class ReportRun {
     return step;
   }
 
-  // The next card of the key, or done.  A read_next that finds no card (a file
-  // none of whose cards the key holds: EOF is not yet known after start_walk) ends
-  // the report as an empty file would, instead of printing the cleared
-  // buffer as a card.
+  // Reads the next card of the key, or sets done.  A read_next that finds no
+  // card (a file none of whose cards the key holds: EOF is not yet known after
+  // start_walk) ends the report as an empty file would, instead of printing the
+  // cleared buffer as a card.
   void next_card() {
     if (at_end(card_file)) {
       done = true;
@@ -148,13 +149,14 @@ class ReportRun {
     if (error_code() != kNoError) done = true;
   }
 
-  // The grouping field of the record buffer as the report's key compares
+  // Gives the grouping field of the record buffer as the report's key compares
   // it: text case-folded when the key folds case (BASEBALL, Baseball and
-  // baseball are one sport, as they stand together in the sport order),
-  // numbers as numbers.
+  // baseball are one sport, as they stand together in the sport order), numbers
+  // as numbers.
   KeyValue group_value() const { return key_value(*variant_.key, card_buffer); }
 
-  // A new group when the grouping field's value differs from break_value.
+  // Starts a new group when the grouping field's value differs from
+  // break_value.
   ReportStep check_break() {
     if (group_value() == break_value) return ReportStep::GoesOn;
     const ReportStep step = group_footer();
@@ -170,8 +172,8 @@ class ReportRun {
     return step;
   }
 
-  // The subtotal of the finished group, printed with its last card in the
-  // buffer; then the walk goes back to the card it stood on.
+  // Prints the subtotal of the finished group with its last card in the buffer;
+  // then the walk goes back to the card it stood on.
   ReportStep group_footer() {
     read_record(card_file, last_card);
     ReportStep step = print_total(layout_.break_foot, group_total);

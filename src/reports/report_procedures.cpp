@@ -1,5 +1,5 @@
-// report_by_sport ... report_by_value: the seven reports, each the one report procedure
-// run over its layout of kReportVariants (report_variants.h).
+// report_by_sport ... report_by_value are the seven reports, each the one
+// report procedure run over its layout of kReportVariants (report_variants.h).
 #include "reports/report_procedures.h"
 
 #include "reports/report_procedure.h"
@@ -8,7 +8,7 @@
 namespace gs::reports {
 
 namespace {
-// Each report's layout, picked by its key when the program is compiled.
+// Each report's layout is picked by its key when the program is compiled.
 template <const data::Key& kKey>
 void print_in_order_of() {
   static constexpr const ReportVariant& kVariant = report_variant(kKey);

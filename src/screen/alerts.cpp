@@ -1,4 +1,4 @@
-// The alert table: keys that complete any field they are pressed in.
+// The alert table holds keys that complete any field they are pressed in.
 #include "screen/runtime.h"
 
 namespace gs::screen {

@@ -1,4 +1,4 @@
-// today: the date from the system clock, or from the clock a test sets.
+// today gives the date from the system clock, or from the clock a test sets.
 #include <ctime>
 
 #include "screen/runtime.h"

@@ -1,5 +1,6 @@
-// The display's cells: writing text and colours, saving and restoring
-// rectangles, the forced colour, blank_display, show_text and the cursor.
+// This file holds the display's cells: writing text and colours, saving and
+// restoring rectangles, the forced colour, blank_display, show_text and the
+// cursor.
 #include "screen/runtime.h"
 
 namespace gs::screen {

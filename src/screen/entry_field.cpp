@@ -16,8 +16,8 @@ namespace {
 
 constexpr char kSolidBlock = '\xDB';
 
-// The character a key types into a string field, or -1 when it types none:
-// the character keys, keypad plus and minus, Shift-Space.
+// Gives the character a key types into a string field, or -1 when it types
+// none: the character keys, keypad plus and minus, Shift-Space.
 int typed_character(int code) {
   if (terminal::is_character_key(code)) return code;
   if (code == terminal::kKeyPadPlus) return '+';
@@ -26,8 +26,9 @@ int typed_character(int code) {
   return -1;
 }
 
-// The other case of a letter of code page 437 (the ASCII letters and the
-// accented letters that have both cases there); other characters as they are.
+// Gives the other case of a letter of code page 437 (the ASCII letters and the
+// accented letters that have both cases there); other characters stay as they
+// are.
 char other_case(char ch) {
   static constexpr unsigned char kPairs[][2] = {
       {0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
@@ -42,13 +43,14 @@ char other_case(char ch) {
   return ch;
 }
 
-// What one key did to the field.
+// Tells what one key did to the field.
 // Restored: Esc put back the text on entry, and the field is unchanged again.
 enum class Step { Edit, Restored, Refused, Forward, Backward };
 
-// What every entry field does, whatever its picture: the loop of keys, the
-// colours, the keys common to both kinds, the required rule, and storing.
-// The kind supplies its editing state through the members below.
+// The entry editor does what every entry field does, whatever its picture:
+// the loop of keys, the colours, the keys common to both kinds, the required
+// rule, and storing. The kind supplies its editing state through the members
+// below.
 class EntryEditor {
  public:
   explicit EntryEditor(const FieldVisit& visit)
@@ -70,7 +72,7 @@ class EntryEditor {
       FieldKey key = pending ? *pending : visit_.read_key();
       pending.reset();
       if (key.code == terminal::kKeyMouse) {
-        // A click on another entry field of the screen: backward as Up,
+        // A click on another entry field of the screen moves backward as Up,
         // forward as Enter, field after field, until it is reached or a
         // required field refuses.  Anything else does nothing.
         const int to = clicked_field(last_mouse());
@@ -84,8 +86,8 @@ class EntryEditor {
         visit_.walk_to(to);
         key = {terminal::kKeyEnter, false};
       }
-      // The whole text, not only the part in sight: a wide field may change
-      // out of its picture.
+      // The whole text is compared, not only the part in sight: a wide field
+      // may change out of its picture.
       const std::string before = content();
       const Step step = act(key, on_entry);
       if (step == Step::Edit && content() != before) changed_ = true;
@@ -108,23 +110,26 @@ class EntryEditor {
   }
 
  protected:
-  // The editing state from the field's content on entry.
+  // Sets the editing state from the field's content on entry.
   virtual void begin(const std::string& content) = 0;
-  // The picture-wide text the field shows now.
+  // Gives the picture-wide text the field shows now.
   virtual std::string shown() const = 0;
-  // The field's content as it is being edited (what update_variables would store).
+  // Gives the field's content as it is being edited (what update_variables
+  // would store).
   virtual std::string content() const = 0;
-  // Where the cursor stands, in cells from the field's first column, and
+  // Tells where the cursor stands, in cells from the field's first column, and
   // whether it shows the insert shape.
   virtual int cursor_offset() const = 0;
   virtual bool cursor_insert() const = 0;
-  // A key of the kind's own table: nullopt for a key that it does not know.
+  // Edits by a key of the kind's own table; gives nullopt for a key that it
+  // does not know.
   virtual std::optional<Step> edit(int code) = 0;
-  // Blank text or zero value.
+  // Tells whether the text is blank or the value zero.
   virtual bool empty() const = 0;
   // Stores the text or value into the variable.
   virtual void store() = 0;
-  // The content after storing: what the variable now shows in the picture.
+  // Gives the content after storing: what the variable now shows in the
+  // picture.
   virtual std::string stored_content() const = 0;
 
   const FieldVisit& visit_;
@@ -132,7 +137,7 @@ class EntryEditor {
   bool changed_ = false;
 
  private:
-  // The keys that both kinds treat alike, then the kind's own table.
+  // Acts on the keys that both kinds treat alike, then on the kind's own table.
   Step act(const FieldKey& key, const std::string& on_entry) {
     if (key.alerted) return Step::Forward;
     switch (key.code) {
@@ -141,7 +146,8 @@ class EntryEditor {
       case terminal::kKeyUp: return Step::Backward;
       case terminal::kKeyEsc:
         if (!changed_) return Step::Backward;
-        // Changed: the text on entry comes back and the field goes on.
+        // When the field changed, the text on entry comes back and the field
+        // goes on.
         begin(on_entry);
         changed_ = false;
         return Step::Restored;
@@ -151,10 +157,10 @@ class EntryEditor {
     return step ? *step : Step::Refused;
   }
 
-  // The solid-block signal: the field filled with blocks in its highlight
+  // Gives the solid-block signal: the field filled with blocks in its highlight
   // colour and the beep, until the next key (or a click on another field),
-  // which ends complete-the-screen mode and is handed back as the first key
-  // of further editing.
+  // which ends complete-the-screen mode and is handed back as the first key of
+  // further editing.
   FieldKey refuse_empty() {
     put_text(row_, column_, std::string(static_cast<std::size_t>(width()), kSolidBlock), visit_.highlight());
     beep();
@@ -166,7 +172,7 @@ class EntryEditor {
     return key;
   }
 
-  // Left, the field shows what it now holds from its start: what was
+  // When it is left, the field shows what it now holds from its start: what was
   // stored, or its text on entry (a value too wide for the picture as its
   // asterisks, not as the 0 that its editing started from).
   FieldResult leave(FieldResult result) {
@@ -177,7 +183,7 @@ class EntryEditor {
     return result;
   }
 
-  // The entry field of the screen that a click falls on, other than this
+  // Gives the entry field of the screen that a click falls on, other than this
   // one; 0 for none.
   int clicked_field(const terminal::MouseEvent& e) const {
     if (!e.single_click()) return 0;
@@ -197,7 +203,7 @@ class EntryEditor {
   int row_, column_;
 };
 
-// A string field: the variable's text, as wide as the variable (at least
+// A string field edits the variable's text, as wide as the variable (at least
 // the picture), seen through the picture's width from `first_`.
 class StringEditor final : public EntryEditor {
  public:
@@ -271,8 +277,9 @@ class StringEditor final : public EntryEditor {
     }
   }
 
-  // A character: over the one under the cursor, or pushed in before it when
-  // the last character is a blank that it can push out; then one right.
+  // Types a character over the one under the cursor, or pushes it in before it
+  // when the last character is a blank that it can push out; then the cursor
+  // moves one right.
   Step type(char ch) {
     if (cursor_ >= width_) return Step::Refused;
     if (runtime().insert_mode()) {
@@ -295,8 +302,8 @@ class StringEditor final : public EntryEditor {
     return Step::Edit;
   }
 
-  // End: just after the last non-blank character; on a full field its last
-  // position, and from there past it.
+  // Gives End's place: just after the last non-blank character; on a full field
+  // its last position, and from there past it.
   int end_position() const {
     const auto last = text_.find_last_not_of(' ');
     const int after = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
@@ -304,7 +311,7 @@ class StringEditor final : public EntryEditor {
     return cursor_ == width_ - 1 ? width_ : width_ - 1;
   }
 
-  // Ctrl-Left: the start of the word before the cursor.
+  // Ctrl-Left goes to the start of the word before the cursor.
   Step previous_word() {
     int p = cursor_;
     while (p > 0 && at(p - 1) == ' ') --p;
@@ -314,7 +321,7 @@ class StringEditor final : public EntryEditor {
     return Step::Edit;
   }
 
-  // Ctrl-Right: the start of the word after the cursor.
+  // Ctrl-Right goes to the start of the word after the cursor.
   Step next_word() {
     int p = cursor_;
     while (p < width_ && at(p) != ' ') ++p;
@@ -330,13 +337,13 @@ class StringEditor final : public EntryEditor {
     return Step::Edit;
   }
 
-  // The rest of the text one place right from i (the last character drops
-  // off), `ch` at i.
+  // Moves the rest of the text one place right from i (the last character drops
+  // off) and puts `ch` at i.
   void insert_at(int i, char ch) {
     text_.insert(static_cast<std::size_t>(i), 1, ch);
     text_.resize(static_cast<std::size_t>(width_));
   }
-  // The rest of the text one place left into i, a blank at the end.
+  // Moves the rest of the text one place left into i, with a blank at the end.
   void remove_at(int i) {
     text_.erase(static_cast<std::size_t>(i), 1);
     text_.push_back(' ');
@@ -360,7 +367,7 @@ class StringEditor final : public EntryEditor {
   int first_ = 0;    // the first character shown
 };
 
-// A number field: the value's digits as the picture has places for them
+// A number field edits the value's digits as the picture has places for them
 // (the integer digits, then the decimals) and its sign.
 class NumberEditor final : public EntryEditor {
  public:
@@ -371,8 +378,9 @@ class NumberEditor final : public EntryEditor {
         digits_(static_cast<std::size_t>(integers_ + decimals_), 0) {}
 
  protected:
-  // The value the content shows; 0 when it shows asterisks (it does not
-  // fit the picture).  Entry mode, the cursor on the units digit.
+  // Takes the value the content shows; 0 when it shows asterisks (it does not
+  // fit the picture).  Editing starts in entry mode, the cursor on the units
+  // digit.
   void begin(const std::string& content) override {
     std::int64_t v = content.find('*') == std::string::npos ? base::read_number(content, decimals_).units : 0;
     if (format_number(spec_.picture, v, decimals_).find('*') != std::string::npos) v = 0;
@@ -397,7 +405,7 @@ class NumberEditor final : public EntryEditor {
       store_var(spec_.var, shown());
       return;
     }
-    // The value in the variable's decimals.
+    // The value is put in the variable's decimals.
     std::int64_t v = value();
     for (int d = decimals_; d < spec_.var.decimals; ++d) v *= 10;
     for (int d = decimals_; d > spec_.var.decimals; --d) v /= 10;
@@ -447,10 +455,10 @@ class NumberEditor final : public EntryEditor {
     }
   }
 
-  // A digit: in entry mode shifted in at the units position (the first one
-  // clears the old value; a full integer part sends it to the first
-  // decimal, in overwrite mode, or refuses it without decimals); in
-  // overwrite mode over the digit under the cursor, the cursor moving on.
+  // A digit is shifted in at the units position in entry mode (the first one
+  // clears the old value; a full integer part sends it to the first decimal, in
+  // overwrite mode, or refuses it without decimals); in overwrite mode it goes
+  // over the digit under the cursor, the cursor moving on.
   //
   // The integer part is full when one more digit would not fit the
   // picture: a negative value keeps the blank before its first digit for
@@ -515,7 +523,7 @@ class NumberEditor final : public EntryEditor {
     for (int d : digits_) m = m * 10 + static_cast<std::uint64_t>(d);
     return m;
   }
-  // In units of the picture's last decimal.
+  // Gives the value in units of the picture's last decimal.
   std::int64_t value() const {
     const auto m = static_cast<std::int64_t>(magnitude());
     return negative_ ? -m : m;

@@ -1,6 +1,6 @@
-// The entry loop: accept_field visits the fields of the innermost screen, hands
-// each to the handler of its kind and returns when one is completed; select_field
-// chooses where the next accept_field starts.
+// In the entry loop accept_field visits the fields of the innermost screen,
+// hands each to the handler of its kind and returns when one is completed;
+// select_field chooses where the next accept_field starts.
 #include "base/program_end.h"
 #include "screen/runtime.h"
 
@@ -20,8 +20,8 @@ void accept_field() {
   for (;;) {
     const int f = s.current;
     const Item& it = s.field(f);
-    // Visiting the field: it becomes the last display position and its help
-    // topic (else the screen's, else the default) the current one.
+    // On a visit the field becomes the last display position and its help topic
+    // (else the screen's, else the default) the current one.
     FieldVisit visit(s, f);
     visit.enter({s.display_row(it), s.display_column(it), item_width(it)});
     s.visited[static_cast<std::size_t>(f - 1)] = true;
@@ -36,8 +36,9 @@ void accept_field() {
       if (s.current == 0) s.complete_mode = false;
       return;
     }
-    // Left backward: the field's own way back, else the nearest earlier
-    // input field already visited (pass-through fields skipped), else field 1.
+    // A field left backward goes to the field's own way back, else the nearest
+    // earlier input field already visited (pass-through fields skipped), else
+    // field 1.
     int to = result.back_to;
     if (to <= 0) {
       for (int g = f - 1; g >= 1 && to == 0; --g)

@@ -1,4 +1,4 @@
-// Every kind of input field and its handler, installed in one place.
+// Every kind of input field has its handler installed here, in one place.
 #include "screen/entry_field.h"
 #include "screen/field_kind.h"
 #include "screen/menu_field.h"

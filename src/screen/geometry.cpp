@@ -1,5 +1,5 @@
-// Where things stand on the display: the occurrences of repeated items and
-// the window placement rule.
+// This file tells where things stand on the display: the occurrences of
+// repeated items and the window placement rule.
 #include "screen/runtime.h"
 
 namespace gs::screen {
@@ -28,9 +28,9 @@ int OpenScreen::display_column(const Item& it, int k) const {
   return column;
 }
 
-// Below the last display position when the window fits there, else above
-// it, else centred; beside it to the right when it fits, else ending at its
-// first column, else centred.
+// Places the window below the last display position when it fits there, else
+// above it, else centred; beside it to the right when it fits, else ending at
+// its first column, else centred.
 void place_window(int h, int w, const DisplayPosition& last, int& top, int& left) {
   const int R = last.row;
   const int C = last.column < 1 ? 1 : last.column > terminal::kDisplayColumns ? terminal::kDisplayColumns : last.column;

@@ -50,8 +50,8 @@ void append_wrapped(std::vector<std::string>& lines, std::string_view text) {
   if (!line.empty()) lines.push_back(std::move(line));
 }
 
-// The report's lines: the words, the fault (its code and text, once), then
-// the detail, each wrapped to the window's width.
+// Gives the report's lines: the words, the fault (its code and text, once),
+// then the detail, each wrapped to the window's width.
 std::vector<std::string> report_lines(const base::FatalReport& r) {
   std::vector<std::string> lines;
   append_wrapped(lines, r.words);

@@ -38,13 +38,13 @@ std::vector<terminal::Cell> open_window(int top, int left, int rows, int columns
   return saved;
 }
 
-// Whether the last mouse report is a click outside a window.
+// Tells whether the last mouse report is a click outside a window.
 bool clicked_outside(int top, int left, int rows, int columns) {
   const terminal::MouseEvent e = last_mouse();
   return e.single_click() && !inside(e.row, e.column, top, left, rows, columns);
 }
 
-// A small window with one message, until any key.
+// Shows a small window with one message, until any key.
 void show_message(std::string_view message) {
   const std::string hint = "Press any key";
   const int columns = static_cast<int>(std::max(message.size(), hint.size())) + 4;
@@ -63,18 +63,20 @@ void show_message(std::string_view message) {
   runtime().cursor() = cursor;
 }
 
-// The whole of a regular file of at most `cap` bytes.  Anything else (a
-// FIFO, a device, a directory, a link to one, a larger file) is refused
-// without reading it, and nothing here can wait: the file is opened
-// without blocking, and only a regular file is read.
+// Reads the whole of a regular file of at most `cap` bytes.  Anything else (a
+// FIFO, a device, a directory, a link to one, a larger file) is refused without
+// reading it, and nothing here can wait: the file is opened without blocking,
+// and only a regular file is read.
 bool read_regular_file(const std::string& path, std::size_t cap, std::string& bytes) {
   struct stat st {};
-  // Looked at before it is opened: opening some devices does something.
+  // The file is looked at before it is opened: opening some devices does
+  // something.
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > cap)
     return false;
   const base::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) return false;
-  // And again once open, in case the name was pointed elsewhere meanwhile.
+  // It is looked at again once open, in case the name was pointed elsewhere
+  // meanwhile.
   bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
   bytes.clear();
   char buffer[16 * 1024];

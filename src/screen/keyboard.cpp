@@ -1,4 +1,5 @@
-// Keys as the fields and wait_for_key read them, peek_key, help and the beep.
+// This file holds the keys as the fields and wait_for_key read them, peek_key,
+// help and the beep.
 #include "screen/help.h"
 #include "screen/runtime.h"
 #include "screen/stop_box.h"

@@ -22,7 +22,7 @@ long distance(const MenuItemPlace& a, const MenuItemPlace& b) {
   return dr * dr + dc * dc;
 }
 
-// The neighbour of item i upwards (dir -1) or downwards (dir +1).
+// Gives the neighbour of item i upwards (dir -1) or downwards (dir +1).
 int vertical_neighbour(const std::vector<MenuItemPlace>& items, int i, int dir, bool required) {
   const MenuItemPlace& me = items[static_cast<std::size_t>(i)];
   const int n = static_cast<int>(items.size());
@@ -53,7 +53,8 @@ int vertical_neighbour(const std::vector<MenuItemPlace>& items, int i, int dir, 
     }
   }
   if (best >= 0 || !required) return best;
-  // Wrapping: the overlapping item at the far end of the other direction.
+  // Wrapping goes to the overlapping item at the far end of the other
+  // direction.
   for (int j = 0; j < n; ++j) {
     const auto& c = items[static_cast<std::size_t>(j)];
     if (j == i || c.row == me.row || !overlaps(me, c)) continue;
@@ -109,9 +110,9 @@ std::vector<MenuNeighbours> menu_neighbours(const std::vector<MenuItemPlace>& it
 
 namespace {
 
-// One visit of a menu field: its items as they stand on the screen, which
-// of them show something, and the highlighted one.  Each group of keys is
-// one member; each returns whether the field ends, and how.
+// Holds one visit of a menu field: its items as they stand on the screen, which
+// of them show something, and the highlighted one.  Each group of keys is one
+// member; each returns whether the field ends, and how.
 class MenuVisit {
  public:
   explicit MenuVisit(const FieldVisit& visit) : visit_(visit), menu_(visit.item().menu) {
@@ -131,7 +132,8 @@ class MenuVisit {
     n_ = static_cast<int>(items_.size());
   }
 
-  // Nothing to choose: passed through with menu_value empty.
+  // Tells whether there is nothing to choose: the field is then passed through
+  // with menu_value empty.
   bool nothing_shows() const {
     for (bool b : shows_)
       if (b) return false;
@@ -143,7 +145,8 @@ class MenuVisit {
     return FieldResult::forward();
   }
 
-  // The start: the item chosen last, else the first; never one that shows only blanks.
+  // Starts on the item chosen last, else the first; never one that shows only
+  // blanks.
   void start() {
     neighbours_ = menu_neighbours(places_, menu_.required);
     const std::string want = padded(menu_.value.text());
@@ -157,7 +160,8 @@ class MenuVisit {
       }
   }
 
-  // Each key: highlight the item, read a key, give the item its colours back.
+  // For each key it highlights the item, reads a key and gives the item its
+  // colours back.
   FieldKey wait() {
     const Item& it = visit_.screen().item(items_[static_cast<std::size_t>(h_)]);
     const MenuItemPlace& p = places_[static_cast<std::size_t>(h_)];
@@ -168,8 +172,9 @@ class MenuVisit {
     return visit_.read_key();
   }
 
-  // An alerted key: completed forward without a choice, but the content
-  // takes the highlighted item's text (update_variables copies it into menu_value).
+  // An alerted key completes the field forward without a choice, but the
+  // content takes the highlighted item's text (update_variables copies it into
+  // menu_value).
   FieldResult alerted() {
     visit_.set_choice(0);
     visit_.content() = text_of(h_);
@@ -188,7 +193,7 @@ class MenuVisit {
     return forward ? FieldResult::forward() : FieldResult::backward();
   }
 
-  // Up and Down: the neighbour above or below that shows something.
+  // Up and Down go to the neighbour above or below that shows something.
   std::optional<FieldResult> vertical(bool up) {
     const int k = step(h_, [&](int j) {
       const auto& nb = neighbours_[static_cast<std::size_t>(j)];
@@ -203,7 +208,7 @@ class MenuVisit {
     return std::nullopt;
   }
 
-  // Tab and Shift-Tab: the next or previous item in stored order, wrapping
+  // Tab and Shift-Tab go to the next or previous item in stored order, wrapping
   // with the required flag, leaving the field without it.
   std::optional<FieldResult> tab(bool forward) {
     int k = h_;
@@ -220,7 +225,7 @@ class MenuVisit {
     return std::nullopt;
   }
 
-  // Home and End: the first or last item that shows something.
+  // Home and End go to the first or last item that shows something.
   void home_end(bool home) {
     for (int i = 0; i < n_; ++i) {
       const int k = home ? i : n_ - 1 - i;
@@ -231,22 +236,23 @@ class MenuVisit {
     }
   }
 
-  // Left and Right: the neighbour on the same row.
+  // Left and Right go to the neighbour on the same row.
   void sideways(bool left) {
     const auto& nb = neighbours_[static_cast<std::size_t>(h_)];
     const int k = left ? nb.left : nb.right;
     if (showing(k)) h_ = k;
   }
 
-  // A mouse report: a click on an item that shows something highlights it
-  // and chooses it, as Enter would; anything else does nothing.
+  // On a mouse report a click on an item that shows something highlights it and
+  // chooses it, as Enter would; anything else does nothing.
   std::optional<FieldResult> mouse(const terminal::MouseEvent& e) {
     if (!e.single_click()) return std::nullopt;
     for (int k = 0; k < n_; ++k) {
       const MenuItemPlace& p = places_[static_cast<std::size_t>(k)];
       if (!showing(k) || !inside(e.row, e.column, p.row, p.column, 1, p.width)) continue;
-      // Highlighted as the keys would have it: its place the last display
-      // position (where a window opened next is placed) and its topic.
+      // The item is highlighted as the keys would have it: its place becomes
+      // the last display position (where a window opened next is placed) and
+      // its topic the current one.
       h_ = k;
       visit_.enter({p.row, p.column, p.width}, visit_.screen().item(items_[static_cast<std::size_t>(k)]));
       take_as_key(terminal::kKeyEnter);
@@ -255,7 +261,7 @@ class MenuVisit {
     return std::nullopt;
   }
 
-  // Any other key: its character against the first letter of each item,
+  // Any other key matches its character against the first letter of each item,
   // from the one after the highlighted item round to the highlighted item.
   std::optional<FieldResult> letter(int code) {
     char c = static_cast<char>(code & 0xFF);

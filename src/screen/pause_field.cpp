@@ -9,8 +9,8 @@ namespace gs::screen {
 
 namespace {
 
-// The key that a click on a word of the window answers with: Enter or Esc,
-// as the word says; 0 for any other report.
+// Gives the key that a click on a word of the window answers with: Enter or
+// Esc, as the word says; 0 for any other report.
 int answer_clicked(const FieldVisit& visit) {
   const OpenScreen& s = visit.screen();
   const std::string word = clicked_word(s.top, s.left, s.rows, s.columns);

@@ -5,7 +5,7 @@
 namespace gs::screen {
 
 std::string format_number(const Picture& picture, std::int64_t units, int value_decimals) {
-  // Bring the value to the picture's decimals, dropping extra digits.
+  // The value is brought to the picture's decimals, dropping extra digits.
   std::int64_t v = units;
   for (int d = value_decimals; d > picture.decimals; --d) v /= 10;
   for (int d = value_decimals; d < picture.decimals; ++d) v *= 10;

@@ -12,7 +12,7 @@ namespace gs::screen {
 
 namespace {
 
-// One visit of a point field: its occurrences (one column of rows in this
+// Holds one visit of a point field: its occurrences (one column of rows in this
 // program), the bar on one of them, and the blank rows as the display shows
 // them.  Rows are the occurrences' numbers, 1 to rows().
 class PointVisit {
@@ -21,7 +21,7 @@ class PointVisit {
 
   int rows() const { return rows_; }
 
-  // True when every cell under the bar on row k holds a space.
+  // Tells whether every cell under the bar on row k holds a space.
   bool blank(int k) const {
     const terminal::Frame& d = runtime().display();
     const int top = visit_.row(k), left = visit_.column(k);
@@ -31,22 +31,24 @@ class PointVisit {
     return true;
   }
 
-  // The first row from the top (from k on) that is not blank; 0 when none is.
+  // Gives the first row from the top (from k on) that is not blank; 0 when none
+  // is.
   int first_shown(int k = 1) const {
     for (; k <= rows_; ++k)
       if (!blank(k)) return k;
     return 0;
   }
 
-  // The last row from the bottom (from k up) that is not blank; 0 when none is.
+  // Gives the last row from the bottom (from k up) that is not blank; 0 when
+  // none is.
   int last_shown(int k) const {
     for (; k >= 1; --k)
       if (!blank(k)) return k;
     return 0;
   }
 
-  // The row the bar starts on: the index variable's, or row 1 when that is
-  // 0 or beyond the rows.
+  // Gives the row the bar starts on: the index variable's, or row 1 when that
+  // is 0 or beyond the rows.
   int start_row() const {
     const int index = spec_.row_index ? *spec_.row_index : 0;
     return index >= 1 && index <= rows_ ? index : 1;
@@ -66,17 +68,17 @@ class PointVisit {
   // Row k becomes the last display position, as when the bar waits on it.
   void enter_row(int k) const { visit_.enter({visit_.row(k), visit_.column(k), spec_.bar_columns}); }
 
-  // The field's own place as the entry loop visits it: its first row, with
-  // the bar's width, so that a window opened after a list with nothing to
+  // Enters the field's own place as the entry loop visits it: its first row,
+  // with the bar's width, so that a window opened after a list with nothing to
   // show is placed as it is next to the bar.
   void enter_field() const { visit_.enter({visit_.row(), visit_.column(), spec_.bar_columns}); }
 
-  // Completed forward with row k chosen.
+  // Completes the field forward with row k chosen.
   FieldResult choose(int k) const {
     if (spec_.row_index) *spec_.row_index = static_cast<std::uint8_t>(k);
     return FieldResult::forward();
   }
-  // The row whose bar a display row and column falls in; 0 when none does
+  // Gives the row whose bar a display row and column falls in; 0 when none does
   // or the row is blank.
   int row_at(int row, int column) const {
     for (int k = 1; k <= rows_; ++k)
@@ -84,7 +86,8 @@ class PointVisit {
     return 0;
   }
 
-  // Left backward, to the field's way back; the index is not changed.
+  // Leaves the field backward, to the field's way back; the index is not
+  // changed.
   FieldResult leave() const { return FieldResult::backward(spec_.way_back); }
 
  private:
@@ -97,7 +100,7 @@ class PointVisit {
   int rows_;
 };
 
-// The keys that end the field forward on the bar's row.
+// Tells whether the key ends the field forward on the bar's row.
 bool chooses(int code) {
   switch (code) {
     case terminal::kKeyEnter:

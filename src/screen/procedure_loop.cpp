@@ -17,8 +17,8 @@ void accept_pass(ProcedureReactions& procedure) {
   screen::accept_field();
 }
 
-// Ctrl-Enter: every field's content into its variable, and the screen
-// completed from the field just completed on, without keys.
+// Ctrl-Enter puts every field's content into its variable and completes the
+// screen from the field just completed on, without keys.
 void complete_the_screen() {
   screen::update_variables();
   screen::select_field(screen::kThisField);

@@ -1,5 +1,6 @@
-// Opening and closing a procedure's screen, and moving values between the
-// fields and their variables (display_variables, update_variables, display fields).
+// This file opens and closes a procedure's screen, and moves values between the
+// fields and their variables (display_variables, update_variables, display
+// fields).
 #include "base/program_end.h"
 #include "screen/runtime.h"
 
@@ -7,7 +8,7 @@ namespace gs::screen {
 
 namespace {
 
-// The attribute an item's colour resolves to, given the colour under it.
+// Gives the attribute an item's colour resolves to, given the colour under it.
 std::uint8_t resolve(const ItemColour& c, std::uint8_t beneath) {
   std::uint8_t a = c.from_beneath ? beneath : c.attr;
   if (c.reverse) a = reverse_of(a);
@@ -16,12 +17,12 @@ std::uint8_t resolve(const ItemColour& c, std::uint8_t beneath) {
   return a;
 }
 
-// The width an input field draws: its picture's (none for a menu field or a
-// pass-through field).
+// Gives the width an input field draws: its picture's (none for a menu field or
+// a pass-through field).
 int drawn_width(const Item& it) { return it.kind == ItemKind::Entry ? it.entry.picture.width : 0; }
 
-// The variable a field edits (a menu field's menu_value), unbound for point
-// and pause fields.
+// Gives the variable a field edits (a menu field's menu_value), unbound for
+// point and pause fields.
 const Binding& field_var(const Item& it) {
   static constexpr Binding none{};
   switch (it.kind) {
@@ -67,7 +68,7 @@ ScreenGuard open_screen(const ScreenDef& def) {
   s->saved = save_rect(s->top, s->left, s->rows, s->columns);
   terminal::Frame& d = rt.display();
 
-  // Clear the window in its colour.
+  // The window is cleared in its colour.
   const std::uint8_t window = out_attr(def.colour);
   for (int r = s->top; r < s->top + s->rows; ++r)
     for (int c = s->left; c < s->left + s->columns; ++c)
@@ -81,7 +82,7 @@ ScreenGuard open_screen(const ScreenDef& def) {
     if (is_field(def.items[i].kind)) s->field_items.push_back(static_cast<int>(i));
   s->visited.assign(s->field_items.size(), false);
 
-  // Paint areas, every occurrence, in stored order.
+  // Paint areas are painted, every occurrence, in stored order.
   for (std::size_t i = 0; i < n; ++i) {
     const Item& it = def.items[i];
     if (it.kind != ItemKind::Paint) continue;
@@ -95,7 +96,7 @@ ScreenGuard open_screen(const ScreenDef& def) {
         }
   }
 
-  // Every item's colours, from beneath where so marked.
+  // Every item's colours are resolved, from beneath where so marked.
   for (std::size_t i = 0; i < n; ++i) {
     const Item& it = def.items[i];
     if (it.kind == ItemKind::Paint || it.kind == ItemKind::Repeat) continue;
@@ -107,8 +108,8 @@ ScreenGuard open_screen(const ScreenDef& def) {
     s->highlight[i] = rt.forced() ? reverse_of(rt.forced_attr()) : high;
   }
 
-  // The items in stored order, at all their occurrences.  Point and pause
-  // fields draw nothing when the screen opens.
+  // The items are drawn in stored order, at all their occurrences.  Point and
+  // pause fields draw nothing when the screen opens.
   for (std::size_t i = 0; i < n; ++i) {
     const Item& it = def.items[i];
     for (int k = 1; k <= s->occurrences(it); ++k) {
@@ -128,7 +129,7 @@ ScreenGuard open_screen(const ScreenDef& def) {
     }
   }
 
-  // Field 1 is current; no key yet.
+  // Field 1 is current; no key has come yet.
   s->current = s->field_count() > 0 ? 1 : 0;
   rt.set_last_key(0);
   s->help_topic = def.help_topic.empty() ? rt.default_topic() : std::string(def.help_topic);

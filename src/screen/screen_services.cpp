@@ -17,7 +17,7 @@ FieldPosition field_position(int field) {
 
 void scroll_rectangle(int row, int column, int rows, int columns, int n) {
   if (n == 0 || n > terminal::kDisplayRows || n < -terminal::kDisplayRows) n = 1;
-  // The part of the rectangle that lies on the display.
+  // Only the part of the rectangle that lies on the display is taken.
   const int top = row < 1 ? 1 : row;
   const int bottom = row + rows - 1 > terminal::kDisplayRows ? terminal::kDisplayRows : row + rows - 1;
   const int left = column < 1 ? 1 : column;
@@ -26,7 +26,7 @@ void scroll_rectangle(int row, int column, int rows, int columns, int n) {
   terminal::Frame& d = runtime().display();
   const int height = bottom - top + 1;
   const int lines = n > 0 ? n : -n;
-  // Up: row r takes row r + n, from the top down; down: from the bottom up.
+  // Up, row r takes row r + n, from the top down; down, from the bottom up.
   for (int i = 0; i < height; ++i) {
     const int r = n > 0 ? top + i : bottom - i;
     const int from = n > 0 ? r + lines : r - lines;

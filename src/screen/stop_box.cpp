@@ -18,7 +18,7 @@ constexpr int kBoxTop = 10, kBoxLeft = 16, kBoxRows = 7, kBoxColumns = 50;
 constexpr std::uint8_t kBoxColour = 0x4F;  // white on red
 constexpr std::string_view kPrompt = "Press Esc to quit program, Enter to continue";
 
-// The key that a click on a word of the prompt row answers with: Esc or
+// Gives the key that a click on a word of the prompt row answers with: Esc or
 // Enter, as the word says; 0 for any other report.
 int clicked_answer(int prompt_row) {
   const std::string word = clicked_word(prompt_row, kBoxLeft, 1, kBoxColumns);

@@ -9,7 +9,7 @@ namespace gs::data {
 
 std::strong_ordering KeyValue::operator<=>(const KeyValue& other) const {
   if (numeric) return number <=> other.number;
-  // Byte-wise, as unsigned characters.
+  // Texts compare byte-wise, as unsigned characters.
   const int c = text.compare(other.text);
   return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
 }
@@ -28,7 +28,7 @@ KeyValue key_value(const Key& key, const std::uint8_t* record) {
     v.numeric = true;
     v.number = unpack_decimal(std::span<const std::uint8_t>(b, static_cast<std::size_t>(key.component->width)));
   } else {
-    // Straight from the record's bytes into the key text, folded on the way.
+    // The record's bytes go straight into the key text, folded on the way.
     v.text.assign_folded(b, static_cast<std::size_t>(key.component->width), key.attributes & kKeyCaseFolded);
   }
   return v;

@@ -25,10 +25,11 @@ void pack_decimal(std::int64_t units, std::span<std::uint8_t> bytes) {
   if (bytes.empty()) return;
   const int width = static_cast<int>(bytes.size());
   const bool negative = units < 0;
-  // Magnitude without overflow even for INT64_MIN: saturate first.
+  // The magnitude is taken without overflow even for INT64_MIN: the value
+  // saturates first.
   const std::int64_t max = packed_max_units(width);
   std::int64_t magnitude = negative ? (units < -max ? max : -units) : (units > max ? max : units);
-  // Fill the digits from the least significant half-byte upwards.
+  // The digits are filled from the least significant half-byte upwards.
   for (int i = width - 1; i >= 0; --i) {
     unsigned low = static_cast<unsigned>(magnitude % 10);
     magnitude /= 10;

@@ -1,5 +1,6 @@
-// The SQLite driver: a whole and consistent copy of a card file, made with
-// the engine's online backup and checked before anyone may count on it.
+// This part of the SQLite driver makes a whole and consistent copy of a card
+// file with the engine's online backup, and checks it before anyone may count
+// on it.
 #include <sqlite3.h>
 #include <sys/stat.h>
 

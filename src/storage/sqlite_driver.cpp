@@ -1,4 +1,5 @@
-// The SQLite driver's engine results, transactions and batches.
+// This part of the SQLite driver handles the engine's results, the transactions
+// and the batches.
 #include "storage/sqlite_driver.h"
 
 #include <sqlite3.h>
@@ -17,7 +18,7 @@ namespace sqlite {
 
 namespace {
 
-// Whether a write to the data file, or to its journal beside it, may have
+// Tells whether a write to the data file, or to its journal beside it, may have
 // failed for want of room: the file system is (nearly) full, or a file is at
 // the largest size that this process may write.  The engine does not keep the
 // system's own error for a failed write, so the room is measured afterwards.
@@ -55,8 +56,9 @@ int code_of_errno(int err) {
 
 namespace {
 
-// Whether the engine's I/O error `rc` came from reading the file or looking
-// at it (its size, its locks, whether it exists) rather than from changing it.
+// Tells whether the engine's I/O error `rc` came from reading the file or
+// looking at it (its size, its locks, whether it exists) rather than from
+// changing it.
 bool read_side(int rc) {
   switch (rc) {
     case SQLITE_IOERR_READ:
@@ -72,7 +74,7 @@ bool read_side(int rc) {
   }
 }
 
-// The system error that the engine's file `file` met last (0 none).
+// Gives the system error that the engine's file `file` met last (0 none).
 int last_errno_of(sqlite3_file* file) {
   int err = 0;
   if (!file || !file->pMethods || file->pMethods->xFileControl(file, SQLITE_FCNTL_LAST_ERRNO, &err) != SQLITE_OK)
@@ -80,30 +82,30 @@ int last_errno_of(sqlite3_file* file) {
   return err;
 }
 
-// Whether the system error of a failed write means there was no room: a
+// Tells whether the system error of a failed write means there was no room: a
 // full disk, a quota, or the largest file the process may write (ulimit -f).
 bool no_room(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
-// Whether the system error of a failed read is the disk failing to read (or
-// going away), which the engine tells as damage to the file it read.
+// Tells whether the system error of a failed read is the disk failing to read
+// (or going away), which the engine tells as damage to the file it read.
 bool disk_failed(int err) { return err == EIO || err == ENXIO; }
 
-// Whether the engine's file `what` of the connection `db` (the card file,
-// SQLITE_FCNTL_FILE_POINTER, or its journal, SQLITE_FCNTL_JOURNAL_POINTER)
-// last failed with a system error for which `test` holds.  Each file keeps
-// the error of its last failure for as long as it is open.
+// Tells whether the engine's file `what` of the connection `db` (the card file,
+// SQLITE_FCNTL_FILE_POINTER, or its journal, SQLITE_FCNTL_JOURNAL_POINTER) last
+// failed with a system error for which `test` holds.  Each file keeps the error
+// of its last failure for as long as it is open.
 bool last_failure_was(sqlite3* db, int what, bool (*test)(int)) {
   sqlite3_file* file = nullptr;
   return db && sqlite3_file_control(db, "main", what, &file) == SQLITE_OK && test(last_errno_of(file));
 }
 
-// The code for the engine's I/O error `rc`, whose system error was `err`
-// (0 when the engine kept none): a full disk or a file at the largest size
-// the process may write (ulimit -f) is kDiskFull, whatever step met it and
+// Gives the code for the engine's I/O error `rc`, whose system error was `err`
+// (0 when the engine kept none): a full disk or a file at the largest size the
+// process may write (ulimit -f) is kDiskFull, whatever step met it and
 // whichever file (the card file's or its journal's, each of which keeps the
-// system's error of its last failure); a failing read (one of the engine's
-// read steps, or the disk's EIO where the engine names no step) is
-// kReadFault; any other failed change kWriteFault.
+// system's error of its last failure); a failing read (one of the engine's read
+// steps, or the disk's EIO where the engine names no step) is kReadFault; any
+// other failed change is kWriteFault.
 int io_code(sqlite3* db, int rc, int err) {
   if (rc == SQLITE_IOERR_NOMEM) return kEngineFailure;
   if (no_room(err) || last_failure_was(db, SQLITE_FCNTL_FILE_POINTER, no_room) ||
@@ -301,8 +303,8 @@ base::Outcome SqliteDriver::commit_batch() {
 
 base::Outcome SqliteDriver::rollback_batch() {
   cursor_end();
-  // Also when a failed write has undone the batch already: what it could
-  // not put back is tried again, and told.
+  // The batch is rolled back also when a failed write has undone it already:
+  // what it could not put back is tried again, and told.
   return rollback();
 }
 

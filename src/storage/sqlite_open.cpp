@@ -1,4 +1,4 @@
-// The SQLite driver: opening, making and closing the data file.
+// This part of the SQLite driver opens, makes and closes the data file.
 #include "storage/sqlite_driver.h"
 
 #include <fcntl.h>
@@ -27,9 +27,9 @@ using sqlite::real_path;
 
 namespace {
 
-// The SQL function gs_key(rec, n): the value that key n holds for the record,
-// or NULL when the key leaves the record out.  Inserts, updates and BUILD all
-// form key values through it, so they cannot disagree.
+// The SQL function gs_key(rec, n) gives the value that key n holds for the
+// record, or NULL when the key leaves the record out.  Inserts, updates and
+// BUILD all form key values through it, so they cannot disagree.
 void gs_key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int n = sqlite3_value_int(argv[1]);
   if (sqlite3_value_type(argv[0]) != SQLITE_BLOB || sqlite3_value_bytes(argv[0]) != kRecordLength || n < 1 ||
@@ -51,7 +51,7 @@ void gs_key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_blob(ctx, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
 }
 
-// The SQL function gs_checksum(recno, rec): the checksum of the card
+// The SQL function gs_checksum(recno, rec) gives the checksum of the card
 // (data/card_checksum.h), or NULL when `rec` is not a whole record.  The
 // raising of a file to the format with checksums and BUILD give cards their
 // checksums through it; ADD and PUT bind the same checksum themselves.
@@ -65,10 +65,9 @@ void gs_checksum_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
                                           static_cast<const std::uint8_t*>(sqlite3_value_blob(argv[1]))));
 }
 
-// What the 100-byte database header says, judged before the engine reads
-// the file: 0 when the file looks whole and of the format this layer
-// writes, else an OPEN code, its text saying what is wrong ("header", or
-// more).
+// Judges what the 100-byte database header says before the engine reads the
+// file: gives 0 when the file looks whole and of the format this layer writes,
+// else an OPEN code, its text saying what is wrong ("header", or more).
 base::Outcome judge_header(const unsigned char* h, std::size_t got, off_t size) {
   if (got < 100 || std::memcmp(h, "SQLite format 3", 16) != 0)
     return base::Outcome::failure(kInvalidDataFile, "header");
@@ -83,25 +82,25 @@ base::Outcome judge_header(const unsigned char* h, std::size_t got, off_t size) 
   const bool size_valid = std::memcmp(h + 24, h + 92, 4) == 0 && pages != 0;
   if (size_valid && static_cast<std::uint64_t>(size) < pages * page_size)
     return base::Outcome::failure(kInvalidDataFile, "header");
-  // Write-version (byte 18) and read-version (byte 19): 1 for a rollback
-  // journal, as CREATE makes every card file, whose every write rests on
-  // that journal; 2 for a write-ahead log, higher for formats to come.  A
-  // file with any other is not a card file this layer made, whatever the
-  // engine would make of it.
+  // Write-version (byte 18) and read-version (byte 19) are 1 for a rollback
+  // journal, as CREATE makes every card file, whose every write rests on that
+  // journal; 2 for a write-ahead log, higher for formats to come.  A file with
+  // any other is not a card file this layer made, whatever the engine would
+  // make of it.
   if (h[18] != 1 || h[19] != 1)
     return base::Outcome::failure(kInvalidDataFile, "header: the file format's write and read versions are " +
                                                         std::to_string(h[18]) + " and " + std::to_string(h[19]) +
                                                         ", a card file's 1 and 1");
   // CREATE makes every card file with one page size.
   if (page_size != SqliteDriver::kPageSize) return base::Outcome::failure(kInvalidDataFile, "header");
-  // The schema format number (bytes 44-47): 1 to 4, or 0 in a file that
-  // holds no schema yet; once there is one, its text is UTF-8 (bytes 56-59).
+  // The schema format number (bytes 44-47) is 1 to 4, or 0 in a file that holds
+  // no schema yet; once there is one, its text is UTF-8 (bytes 56-59).
   const std::uint64_t format = be(44, 4);
   if (format > 4 || (format != 0 && be(56, 4) != 1)) return base::Outcome::failure(kInvalidDataFile, "header");
   return {};
 }
 
-// What a file that is not a regular file is, in the words of the log and
+// Tells what a file that is not a regular file is, in the words of the log and
 // the command line: "a FIFO".
 std::string kind_words(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
@@ -111,7 +110,7 @@ std::string kind_words(mode_t mode) {
   return "not a file";
 }
 
-// The same as the user is shown it beside an error text: "A FIFO".
+// Tells the same as the user is shown it beside an error text: "A FIFO".
 std::string kind_of(mode_t mode) {
   std::string words = kind_words(mode);
   for (char& c : words) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -142,19 +141,19 @@ std::uint32_t be32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-// The smallest sector, and so the smallest header, of a journal the engine
-// writes.
+// This is the smallest sector, and so the smallest header, of a journal the
+// engine writes.
 constexpr off_t kSmallestSector = 512;
 
-// The first bytes of a rollback journal that the engine writes.
+// These are the first bytes of a rollback journal that the engine writes.
 constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 
-// Whether the header `h` of a journal of `journal_size` bytes could put back
-// a change of the card file whose page size is `page_size` and which holds
-// `pages` pages: the engine's own header, the file's page size, a size to
-// put the file back to that is not 0 and not beyond the pages the file and
-// the journal hold, and a count of records that the journal's length holds.
-// Success when it could; else kInvalidDataFile, its text what is wrong.
+// Tells whether the header `h` of a journal of `journal_size` bytes could put
+// back a change of the card file whose page size is `page_size` and which holds
+// `pages` pages: the engine's own header, the file's page size, a size to put
+// the file back to that is not 0 and not beyond the pages the file and the
+// journal hold, and a count of records that the journal's length holds. Gives
+// success when it could; else kInvalidDataFile, its text saying what is wrong.
 // (A journal cut short within its header holds nothing to put back:
 // judge_journal is not asked about it.)
 base::Outcome judge_journal(const unsigned char* h, std::uint64_t journal_size, std::uint64_t page_size,
@@ -212,8 +211,8 @@ base::Outcome check_header(const std::string& path, off_t size) {
   return judge_header(h, got, size);
 }
 
-// Whether a journal file exists and may still hold a write to finish: it is
-// not empty and its header's first byte is not zero.  One that is not a
+// Tells whether a journal file exists and may still hold a write to finish: it
+// is not empty and its header's first byte is not zero.  One that is not a
 // regular file, or cannot be read, is kept too.
 bool journal_has_content(const std::string& journal) {
   int err = 0;
@@ -227,10 +226,11 @@ bool journal_has_content(const std::string& journal) {
 }
 
 // A write beyond the largest file this process may write (ulimit -f) raises
-// SIGXFSZ, which would end the program on the spot.  Ignored, the write fails
-// with EFBIG instead, and the failure takes the ordinary way: a full disk,
-// the orderly stop, the error log.  Done at every opening of a file (a
-// system call), so that it holds whatever was done to the signal meanwhile.
+// SIGXFSZ, which would end the program on the spot.  With the signal ignored,
+// the write fails with EFBIG instead, and the failure takes the ordinary way: a
+// full disk, the orderly stop, the error log.  This is done at every opening of
+// a file (a system call), so that it holds whatever was done to the signal
+// meanwhile.
 void ignore_file_size_signal() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -238,15 +238,15 @@ void ignore_file_size_signal() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-// The directory that holds the file `path` names.
+// Gives the directory that holds the file `path` names.
 std::string directory_of(const std::string& path) {
   const std::string real = real_path(path);
   const auto slash = real.rfind('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : real.substr(0, slash));
 }
 
-// Why `path` could not be looked at (stat failed with `err`): a missing file,
-// a missing directory on the way to it, or what the errno names.
+// Tells why `path` could not be looked at (stat failed with `err`): a missing
+// file, a missing directory on the way to it, or what the errno names.
 base::Outcome missing_file(const std::string& path, int err) {
   if (err == ENOENT) {
     // The file is missing; when its directory is missing too, the path is.
@@ -259,12 +259,13 @@ base::Outcome missing_file(const std::string& path, int err) {
   return base::Outcome::failure(code_of_errno(err), std::strerror(err));
 }
 
-// Whether the file `path` (whose status is `st`) may be read, and `writable`
-// whether it may be written too.  A file whose permission bits allow nobody
-// to read it is denied, and one that nobody may write is opened for reading
-// only, even for a user (root) whom the system would let through: the marks
-// on the file are honoured.  Writing needs the file and its directory, where
-// the journal is made beside it; the marks on both are honoured alike.
+// Tells whether the file `path` (whose status is `st`) may be read, and sets
+// `writable` to whether it may be written too.  A file whose permission bits
+// allow nobody to read it is denied, and one that nobody may write is opened
+// for reading only, even for a user (root) whom the system would let through:
+// the marks on the file are honoured.  Writing needs the file and its
+// directory, where the journal is made beside it; the marks on both are
+// honoured alike.
 base::Outcome access_to(const std::string& path, const struct stat& st, bool& writable) {
   writable = false;
   if ((st.st_mode & 0444) == 0 || ::access(path.c_str(), R_OK) != 0)
@@ -276,15 +277,15 @@ base::Outcome access_to(const std::string& path, const struct stat& st, bool& wr
   return {};
 }
 
-// Whether the directory `dir` may be written, its marks honoured as
+// Tells whether the directory `dir` may be written, its marks honoured as
 // access_to() honours them.
 bool directory_writable(const std::string& dir) {
   struct stat dst {};
   return ::stat(dir.c_str(), &dst) == 0 && (dst.st_mode & 0222) != 0 && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
-// The file that `path` names once made: the target of a symbolic link that
-// names no file yet (relative to the link's own directory), else `path`.
+// Gives the file that `path` names once made: the target of a symbolic link
+// that names no file yet (relative to the link's own directory), else `path`.
 std::string target_of(const std::string& path) {
   struct stat lst {};
   if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
@@ -297,10 +298,11 @@ std::string target_of(const std::string& path) {
   return path.substr(0, slash + 1) + to;
 }
 
-// The card file's journal: its name beside the file itself (links followed).
+// Gives the card file's journal: its name beside the file itself (links
+// followed).
 std::string journal_of(const std::string& path) { return real_path(path) + "-journal"; }
 
-// The base name of `path`, for the user's words (escaped).
+// Gives the base name of `path`, for the user's words (escaped).
 std::string base_name(const std::string& path) {
   const auto slash = path.rfind('/');
   return base::escaped_name(slash == std::string::npos ? path : path.substr(slash + 1));
@@ -339,10 +341,9 @@ base::Outcome SqliteDriver::inspect_journal(const std::string& path, bool& hot, 
   // The engine finishes a journal that holds something and whose first byte
   // is not zero; any other journal it passes by.
   if (got == 0 || h[0] == 0) return {};
-  // One of the engine's journals cut short within its first header (the
-  // engine reads a header only from a journal of at least its smallest
-  // sector, 512 bytes) holds nothing the engine would put back: it passes it
-  // by too.
+  // A journal of the engine's cut short within its first header (the engine
+  // reads a header only from a journal of at least its smallest sector, 512
+  // bytes) holds nothing the engine would put back: it passes it by too.
   const bool engine_magic = static_cast<std::size_t>(got) >= sizeof kJournalMagic &&
                             std::memcmp(h, kJournalMagic, sizeof kJournalMagic) == 0;
   if (engine_magic && jst.st_size < kSmallestSector) return {};
@@ -406,7 +407,8 @@ void SqliteDriver::close() {
 
 void configure_sqlite_engine() {
   static const bool configured = [] {
-    // SQLITE_MISUSE when the engine has started already: it is then left as it is.
+    // The call gives SQLITE_MISUSE when the engine has started already: it is
+    // then left as it is.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     return true;
   }();
@@ -449,11 +451,11 @@ base::Outcome SqliteDriver::configure_connection() {
                           gs_key_function, nullptr, nullptr);
   sqlite3_create_function(db_, "gs_checksum", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
                           gs_checksum_function, nullptr, nullptr);
-  // Exclusive locking: the lock taken below is held until the file is closed,
-  // so a second copy of the program meets a locked file; the kernel drops the
-  // lock if this program dies.  Full synchronous commits make every write
-  // durable before it returns; the journal is truncated to nothing after each
-  // write and deleted at close.
+  // With exclusive locking the lock taken below is held until the file is
+  // closed, so a second copy of the program meets a locked file; the kernel
+  // drops the lock if this program dies.  Full synchronous commits make every
+  // write durable before it returns; the journal is truncated to nothing after
+  // each write and deleted at close.
   for (const char* pragma : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA synchronous=FULL", "PRAGMA journal_size_limit=0",
                              "PRAGMA cache_size=-16384", "PRAGMA cell_size_check=ON"}) {
     const base::Outcome st = exec(pragma);
@@ -478,8 +480,8 @@ base::Outcome SqliteDriver::open(const std::string& path, OpenMode mode) {
     const int err = errno;
     struct stat lst {};
     if (err == ENOENT && ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-      // A link to a file that does not exist (yet): CREATE makes the file it
-      // names, and the link itself is left alone.
+      // For a link to a file that does not exist (yet), CREATE makes the file
+      // it names, and the link itself is left alone.
       return base::Outcome::failure(kFileNotFound, "a link to a file that does not exist");
     }
     return missing_file(path, err);
@@ -584,7 +586,7 @@ base::Outcome SqliteDriver::create(const std::string& path) {
     return base::Outcome::failure(kAccessDenied, kind_words(st.st_mode) + ", not a file");
   }
   if (existed && st.st_size > 0) {
-    // A file is there: never write over it.  Open it as OPEN does.
+    // A file is there: it is never written over, but opened as OPEN does.
     base::Outcome opened = open(path, OpenMode::Normal);
     // One that holds no database yet (a creation cut short) is made below.
     if (opened.code() != kFileNotFound) return opened;
@@ -610,8 +612,8 @@ base::Outcome SqliteDriver::create(const std::string& path) {
                                       " holds a change for a file that is not there: both are left as they are");
   }
   ignore_file_size_signal();
-  // Whether this CREATE made the file, so that a failure removes only what
-  // it made, never a link or a file of someone else's.
+  // Tells whether this CREATE made the file, so that a failure removes only
+  // what it made, never a link or a file of someone else's.
   auto made_here = [&] {
     struct stat now {};
     return !existed && ::stat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode);
@@ -694,7 +696,7 @@ base::Outcome SqliteDriver::after_failed_commit(const base::Outcome& failed, con
   const bool writable = !read_only_, counts = counts_kept_, checksums = checksums_;
   close();
   if (!open_connection(path, writable).ok()) return failed;
-  // The same file, its counts table and its checksums with it.
+  // The file stays the same, and its counts table and its checksums with it.
   counts_kept_ = counts;
   checksums_ = checksums;
   if (!written()) return failed;

@@ -1,5 +1,5 @@
-// The SQLite driver: a card file made anew from its card table alone, when
-// its key indexes may be too damaged to be dropped in place.
+// This part of the SQLite driver makes a card file anew from its card table
+// alone, when its key indexes may be too damaged to be dropped in place.
 #include "storage/sqlite_driver.h"
 
 #include <fcntl.h>
@@ -29,8 +29,8 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The name the old file is kept under: FILE.bak, or FILE.YYYYMMDD-HHMMSS.bak
-// when that is taken.
+// Gives the name the old file is kept under: FILE.bak, or
+// FILE.YYYYMMDD-HHMMSS.bak when that is taken.
 std::string backup_name(const std::string& target) {
   if (!exists(target + ".bak")) return target + ".bak";
   char stamp[32] = "";
@@ -44,7 +44,7 @@ std::string backup_name(const std::string& target) {
   return name;
 }
 
-// What becomes of a card of the old card table in the new file.
+// Tells what becomes of a card of the old card table in the new file.
 enum class Fate {
   Kept,        // in the new file under its own number, as it was
   Renumbered,  // in the new file as it was, under a new number: its own is out of range
@@ -53,7 +53,8 @@ enum class Fate {
 
 struct Judgement {
   Fate fate = Fate::Kept;
-  // Kept, Renumbered: the record.  SetAside: what is known of the card.
+  // Kept and Renumbered hold the record; SetAside holds what is known of the
+  // card.
   CardRecord record;
   bool unkeyed = false;  // the row held no stored key value at all: its keys are made from the record
   std::string reason;    // SetAside: why, in the user's words
@@ -111,9 +112,9 @@ Judgement judge_card(const Statement::Use& row, bool checksums, int checksum, st
 // it once every number above the highest card is used.
 constexpr std::int64_t kMostFreedMade = std::int64_t{1} << 20;
 
-// A card missing from the card table as its key entries tell it: each
-// field that an entry holds, blank where none does (text in capitals, as
-// the indexes keep it).
+// Holds a card missing from the card table as its key entries tell it: each
+// field that an entry holds, blank where none does (text in capitals, as the
+// indexes keep it).
 CardRecord record_of_key_entries(const SqliteDriver::MissingCard& card) {
   CardRecord record;
   for (const auto& [key, value] : card.keys) {
@@ -125,7 +126,7 @@ CardRecord record_of_key_entries(const SqliteDriver::MissingCard& card) {
   return record;
 }
 
-// "1 number" or "7 numbers".
+// Gives "1 number" or "7 numbers".
 std::string numbers_text(std::int64_t n) { return std::to_string(n) + (n == 1 ? " number" : " numbers"); }
 
 }  // namespace
@@ -155,9 +156,9 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
                                                           std::strerror(why) + "; nothing was changed");
   }
   const std::string work_path = work.path();
-  // The fresh file, in the work directory; the cards set aside go to a file
-  // of their own beside the card file, made once the fresh file is complete
-  // (below).
+  // The fresh file is made in the work directory; the cards set aside go to a
+  // file of their own beside the card file, made once the fresh file is
+  // complete (below).
   base::NewFile made;
   base::NewFile rescue;
   SqliteDriver fresh;
@@ -192,9 +193,9 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
   st = fresh.begin_batch();
   if (!st.ok()) return give_up(st);
 
-  // Every row of the card table in the table's own order, never through an
-  // index, judged (judge_card): a card kept goes to the fresh file under its
-  // own number (a number out of range gets a new one at the end); a card
+  // Every row of the card table is read in the table's own order, never through
+  // an index, and judged (judge_card): a card kept goes to the fresh file under
+  // its own number (a number out of range gets a new one at the end); a card
   // set aside goes to the rescue file.
   std::vector<CardRecord> renumber;
   std::vector<std::int64_t> renumbered_from;
@@ -272,8 +273,8 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
     if (added.ok()) added = fresh.status_of(add.step(), "free");
     return added;
   };
-  // The freed numbers that a new card could still be given, in their order;
-  // an entry that none could be given is dropped, and told.
+  // The freed numbers that a new card could still be given are kept, in their
+  // order; an entry that none could be given is dropped, and told.
   bool freed_readable = true;
   {
     std::vector<std::int64_t> freed_numbers;
@@ -303,7 +304,8 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
     for (const RescuedCard& card : rebuilt.rescued) set_aside.push_back(card.recno);
     std::sort(set_aside.begin(), set_aside.end());
     for (std::size_t i = 0; freed_readable && i < freed_numbers.size(); ++i) {
-      // A number held by a card of the fresh file, or by a card set aside.
+      // A number may be held by a card of the fresh file, or by a card set
+      // aside.
       bool held = std::binary_search(set_aside.begin(), set_aside.end(), freed_numbers[i]);
       if (!held) {
         Row row;
@@ -319,9 +321,9 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
                                  " (not a record number, or one that a card holds)");
   }
   if (!freed_readable) {
-    // Every number below the highest card's that no card of the old file
-    // holds (a card set aside keeps its number out of use), the lowest to
-    // be given first: the list gives its last entry first.
+    // Every number below the highest card's that no card of the old file holds
+    // (a card set aside keeps its number out of use) is listed, the lowest to be
+    // given first: the list gives its last entry first.
     std::vector<std::int64_t> held;
     {
       Statement numbers;

@@ -1,5 +1,5 @@
-// The SQLite driver: reading and writing records, and the freed record
-// numbers that new records take first.
+// This part of the SQLite driver reads and writes records, and keeps the freed
+// record numbers that new records take first.
 #include "storage/sqlite_driver.h"
 
 #include <sqlite3.h>
@@ -17,9 +17,9 @@ using namespace sqlite;
 
 namespace {
 
-// Whether the key value stored in column `col` is `derived`, the value that
-// `key` forms from the record: NULL when the record's field is empty and the
-// key leaves such records out, else the same number, or the same folded
+// Tells whether the key value stored in column `col` is `derived`, the value
+// that `key` forms from the record: NULL when the record's field is empty and
+// the key leaves such records out, else the same number, or the same folded
 // bytes of the field's width.
 bool stored_value_is(const Statement::Use& s, int col, const Key& key, const KeyValue& derived) {
   sqlite3_value* stored_value = s.value(col);
@@ -33,13 +33,14 @@ bool stored_value_is(const Statement::Use& s, int col, const Key& key, const Key
   const std::string_view text = derived.text;
   if (!keeps_empty && text.find_first_not_of(' ') == std::string_view::npos) return type == SQLITE_NULL;
   if (type != SQLITE_BLOB) return false;
-  // The bytes before their size: for a blob neither converts the value.
+  // The bytes are taken before their size: for a blob neither converts the
+  // value.
   const void* stored = sqlite3_value_blob(stored_value);
   return static_cast<std::size_t>(sqlite3_value_bytes(stored_value)) == text.size() &&
          std::memcmp(stored, text.data(), text.size()) == 0;
 }
 
-// The keys whose values differ between the two records, as a mask (bit 0
+// Gives the keys whose values differ between the two records, as a mask (bit 0
 // for key 1): only those are rewritten.
 unsigned changed_keys(const CardRecord& old, const CardRecord& record) {
   unsigned mask = 0;
@@ -51,7 +52,8 @@ unsigned changed_keys(const CardRecord& old, const CardRecord& record) {
   return mask;
 }
 
-// The update that rewrites the record, its checksum and the keys in `mask`.
+// Gives the update that rewrites the record, its checksum and the keys in
+// `mask`.
 std::string update_sql(unsigned mask) {
   std::string sql = "UPDATE card SET rec = :rec, ck = :ck";
   for (const Key* key : kCardKeys)
@@ -60,7 +62,7 @@ std::string update_sql(unsigned mask) {
   return sql + " WHERE recno = :recno";
 }
 
-// The insert of a record with its seven key values and its checksum.
+// Gives the insert of a record with its seven key values and its checksum.
 std::string insert_sql() {
   std::string sql = "INSERT INTO card(recno, rec";
   for (const Key* key : kCardKeys) sql += ", " + key_column(*key);
@@ -79,7 +81,7 @@ base::Outcome damaged(std::int64_t recno, const std::string& what, base::SourceL
 
 namespace {
 
-// The record number and the record of a row: the row's own number `own`,
+// Reads the record number and the record of a row: the row's own number `own`,
 // the copy that the key indexes hold `indexed` (none for a walk that uses no
 // key index), and the record's bytes, copied to `rec`.
 base::Outcome checked_record(sqlite3_value* own, sqlite3_value* indexed, sqlite3_value* record, std::int64_t& recno,
@@ -89,7 +91,8 @@ base::Outcome checked_record(sqlite3_value* own, sqlite3_value* indexed, sqlite3
       (indexed && (sqlite3_value_type(indexed) != SQLITE_INTEGER || sqlite3_value_int64(indexed) != recno)))
     return damaged(recno, "the index holds another record number");
   if (recno < 1 || recno > kHighestRecno) return damaged(recno, "record number out of range");
-  // The bytes before their size: for a blob neither converts the value.
+  // The bytes are taken before their size: for a blob neither converts the
+  // value.
   const void* bytes = sqlite3_value_type(record) == SQLITE_BLOB ? sqlite3_value_blob(record) : nullptr;
   if (!bytes || sqlite3_value_bytes(record) != kRecordLength) return damaged(recno, "record of the wrong length");
   std::memcpy(rec, bytes, kRecordLength);
@@ -204,10 +207,10 @@ base::Outcome SqliteDriver::bind_record(Statement::Use& use, std::int64_t recno,
   return status_of(rc, "bind");
 }
 
-// The most recently freed number, for a new record; 0 when none is left.  A
-// freed entry is checked before it is used: one that is not a record number,
-// or that a record holds, is damage in a list that only says which numbers
-// to reuse; it is dropped and the next one is taken.
+// Takes the most recently freed number, for a new record; gives 0 when none is
+// left.  A freed entry is checked before it is used: one that is not a record
+// number, or that a record holds, is damage in a list that only says which
+// numbers to reuse; it is dropped and the next one is taken.
 base::Outcome SqliteDriver::take_freed_number(std::int64_t& recno) {
   recno = 0;
   for (;;) {
@@ -241,8 +244,9 @@ base::Outcome SqliteDriver::take_freed_number(std::int64_t& recno) {
   }
 }
 
-// One past the highest record number in use, for a new record; when the
-// highest is the highest there is, the lowest number that no record holds.
+// Gives one past the highest record number in use, for a new record; when the
+// highest is the highest there is, it gives the lowest number that no record
+// holds.
 base::Outcome SqliteDriver::next_new_number(std::int64_t& recno) {
   {
     auto max = statements_.max_recno.use();
@@ -278,7 +282,8 @@ base::Outcome SqliteDriver::insert(const CardRecord& record, std::int64_t& recno
   if (st.ok()) st = prepare(statements_.in_use, "SELECT 1 FROM card WHERE recno = :recno");
   if (st.ok()) st = begin();
   if (!st.ok()) return st;
-  // The most recently freed number first; else one past the highest in use.
+  // The most recently freed number is taken first; else one past the highest in
+  // use.
   st = take_freed_number(recno);
   if (st.ok() && recno == 0) st = next_new_number(recno);
   if (st.ok()) st = insert_row(recno, record);
@@ -417,9 +422,10 @@ base::Outcome SqliteDriver::count_missing_cards(std::int64_t& held, std::int64_t
 
 namespace {
 
-// Whether the card of the row that `row` stands on (its record number in
-// column 0, its record in column 1, its seven stored key values from column
-// 2 on) agrees with its stored keys: damage naming the first that does not.
+// Tells whether the card of the row that `row` stands on (its record number in
+// column 0, its record in column 1, its seven stored key values from column 2
+// on) agrees with its stored keys, and gives damage naming the first that does
+// not.
 base::Outcome agrees_with_its_keys(const Statement::Use& row) {
   const std::int64_t recno = row.int64(0);
   sqlite3_value* record = row.value(1);

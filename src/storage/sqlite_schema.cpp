@@ -1,5 +1,5 @@
-// The SQLite driver: the card file's tables and indexes, made, checked at
-// OPEN, made anew by BUILD, and verified whole.
+// This part of the SQLite driver makes the card file's tables and indexes,
+// checks them at OPEN, makes them anew by BUILD, and verifies them whole.
 #include "storage/sqlite_driver.h"
 
 #include <sqlite3.h>
@@ -63,7 +63,7 @@ base::Outcome each_row(sqlite3* db, const std::string& sql, const char* what, co
   return engine_status(db, rc, what);
 }
 
-// The number in the first column of the first row of `sql` (a PRAGMA).
+// Gives the number in the first column of the first row of `sql` (a PRAGMA).
 base::Outcome single_int(sqlite3* db, const char* sql, std::int64_t& out) {
   return each_row(db, sql, sql, [&](const Statement::Use& row) {
     out = row.int64(0);
@@ -71,14 +71,14 @@ base::Outcome single_int(sqlite3* db, const char* sql, std::int64_t& out) {
   });
 }
 
-// An object of the schema: its type, its table and its SQL text.
+// Holds an object of the schema: its type, its table and its SQL text.
 struct SchemaObject {
   std::string type, table, sql;
   bool has_sql = false;
 };
 using Schema = std::map<std::string, SchemaObject>;  // by name
 
-// What CREATE makes besides the key indexes.
+// Holds what CREATE makes besides the key indexes.
 struct Made {
   const char* name;
   const char* type;
@@ -92,7 +92,7 @@ constexpr Made kMade[] = {
     {"layout", "table", "layout", kLayoutSql},
 };
 
-// The failure `st` to read what the file holds as OPEN tells it, its text
+// Gives the failure `st` to read what the file holds as OPEN tells it, its text
 // and origin kept: the disk failing to read is a read fault, a lock held
 // elsewhere a locked file, anything else a file that is not a card file.
 base::Outcome open_failure(const base::Outcome& st) {
@@ -100,9 +100,9 @@ base::Outcome open_failure(const base::Outcome& st) {
   return base::Outcome::failure(kInvalidDataFile, st.text(), st.origin());
 }
 
-// The file's size and identity: kFileNotFound for a file without pages (an
-// empty file holds no card file yet), kFileLocked or kInvalidDataFile when
-// the engine cannot tell, kInvalidDataFile for another application's file.
+// Checks the file's size and identity: gives kFileNotFound for a file without
+// pages (an empty file holds no card file yet), kFileLocked or kInvalidDataFile
+// when the engine cannot tell, kInvalidDataFile for another application's file.
 // `version` receives the file's format version.
 base::Outcome check_identity(sqlite3* db, std::int64_t& version) {
   std::int64_t pages = 0, app = 0;
@@ -139,8 +139,8 @@ base::Outcome read_schema(sqlite3* db, Schema& schema) {
   return {};
 }
 
-// What CREATE makes, and nothing else: no other table, index, view or
-// trigger.  Success or kInvalidDataFile.
+// Checks that the file holds what CREATE makes, and nothing else: no other
+// table, index, view or trigger.  Gives success or kInvalidDataFile.
 base::Outcome check_objects(const Schema& schema) {
   for (const auto& [name, o] : schema) {
     bool ours = false;
@@ -168,9 +168,10 @@ base::Outcome check_objects(const Schema& schema) {
   return {};
 }
 
-// The layout: one row, a text without stray bytes (else kInvalidDataFile),
-// that names this declaration, with the card table as this declaration
-// makes it in the file's format, `table_sql` (else kInvalidDataFileMatch).
+// Checks the layout: one row, a text without stray bytes (else
+// kInvalidDataFile), that names this declaration, with the card table as this
+// declaration makes it in the file's format, `table_sql` (else
+// kInvalidDataFileMatch).
 base::Outcome check_layout(sqlite3* db, const Schema& schema, const char* table_sql) {
   std::string signature;
   int rows = 0;
@@ -192,11 +193,11 @@ base::Outcome check_layout(sqlite3* db, const Schema& schema, const char* table_
   return {};
 }
 
-// Every key index present and as declared: 46 when one is missing (it comes
-// first: rebuilding makes every index anew, the differing ones too), 38 for
-// one that differs in anything (its attributes too: a UNIQUE index would
-// refuse a duplicate the key allows, another WHERE would leave out or take
-// in other records), so that such a file is refused, never a stop.
+// Checks that every key index is present and as declared: gives 46 when one is
+// missing (it comes first: rebuilding makes every index anew, the differing
+// ones too), 38 for one that differs in anything (its attributes too: a UNIQUE
+// index would refuse a duplicate the key allows, another WHERE would leave out
+// or take in other records), so that such a file is refused, never a stop.
 base::Outcome check_indexes(const Schema& schema) {
   bool missing = false;
   base::Outcome differs;
@@ -215,7 +216,7 @@ base::Outcome check_indexes(const Schema& schema) {
   return differs;
 }
 
-// A verification step's outcome: damage (kInvalidDataFile) becomes a line
+// Takes a verification step's outcome: damage (kInvalidDataFile) becomes a line
 // of `problems` under `what`; any other failure is returned, to end the
 // verification.
 base::Outcome noted(const base::Outcome& st, const std::string& what, std::vector<std::string>& problems) {
@@ -225,7 +226,7 @@ base::Outcome noted(const base::Outcome& st, const std::string& what, std::vecto
   return {};
 }
 
-// The engine's own integrity check.
+// Runs the engine's own integrity check.
 base::Outcome verify_engine(sqlite3* db, std::vector<std::string>& problems) {
   const base::Outcome st = each_row(db, "PRAGMA integrity_check(100)", "verify", [&](const Statement::Use& row) {
     const std::string line = row.text(0);
@@ -235,7 +236,7 @@ base::Outcome verify_engine(sqlite3* db, std::vector<std::string>& problems) {
   return noted(st, "engine: ", problems);
 }
 
-// Every key index present and as declared.
+// Verifies that every key index is present and as declared.
 base::Outcome verify_indexes(sqlite3* db, std::vector<std::string>& problems) {
   std::map<std::string, std::string> indexes;
   const base::Outcome st = each_row(db,
@@ -255,8 +256,8 @@ base::Outcome verify_indexes(sqlite3* db, std::vector<std::string>& problems) {
   return {};
 }
 
-// What the records say the keys and the freed list should be: the numbers of
-// the whole records, in order, and how many entries each key should hold.
+// Holds what the records say the keys and the freed list should be: the numbers
+// of the whole records, in order, and how many entries each key should hold.
 struct Census {
   std::vector<std::int64_t> numbers;
   std::array<std::int64_t, kCardKeys.size()> entries{};
@@ -264,8 +265,8 @@ struct Census {
   bool read_to_end = false;  // the card table could be read to its end
 };
 
-// Every record, whole, with its checksum (`checksums`: the file has them)
-// and with its stored key values.
+// Verifies every record, whole, with its checksum (`checksums`: the file has
+// them) and with its stored key values.
 base::Outcome verify_records(sqlite3* db, bool checksums, std::vector<std::string>& problems, Census& census) {
   const base::Outcome st = each_row(db, "SELECT " + row_columns(checksums) + " FROM card ORDER BY recno", "verify",
                                     [&](const Statement::Use& s) {
@@ -286,7 +287,7 @@ base::Outcome verify_records(sqlite3* db, bool checksums, std::vector<std::strin
   return noted(st, "records: ", problems);
 }
 
-// Every key walked as the program walks it, against the records' count.
+// Walks every key as the program walks it, against the records' count.
 base::Outcome verify_walks(StorageDriver& driver, std::vector<std::string>& problems, const Census& census) {
   for (const Key* key : kCardKeys) {
     std::int64_t walked = 0;
@@ -311,9 +312,9 @@ base::Outcome verify_walks(StorageDriver& driver, std::vector<std::string>& prob
   return {};
 }
 
-// The counts kept with the writes, against the records: each key's and the
-// records' own, and the mark a walk leaves on finding a key short or long.
-// A file of an earlier version keeps none: nothing to compare.
+// Verifies the counts kept with the writes against the records: each key's and
+// the records' own, and the mark a walk leaves on finding a key short or long.
+// A file of an earlier version keeps none, so there is nothing to compare.
 base::Outcome verify_counts(sqlite3* db, std::vector<std::string>& problems, const Census& census) {
   bool kept = false;
   base::Outcome st = each_row(db, "SELECT 1 FROM sqlite_schema WHERE name = 'counts'", "verify",
@@ -354,7 +355,7 @@ base::Outcome verify_counts(sqlite3* db, std::vector<std::string>& problems, con
   return {};
 }
 
-// The freed list: record numbers that no record holds.
+// Verifies the freed list: record numbers that no record holds.
 base::Outcome verify_freed(sqlite3* db, std::vector<std::string>& problems, const Census& census) {
   const base::Outcome st = each_row(db, "SELECT seq, recno FROM freed ORDER BY seq", "verify",
                                     [&](const Statement::Use& row) {
@@ -371,7 +372,8 @@ base::Outcome verify_freed(sqlite3* db, std::vector<std::string>& problems, cons
   return noted(st, "freed: ", problems);
 }
 
-// A number of `decimals` places kept as whole units: 69127 and 2 -> 691.27.
+// Writes a number of `decimals` places kept as whole units: 69127 and 2 ->
+// 691.27.
 std::string units_text(std::int64_t units, int decimals) {
   const std::uint64_t magnitude = units < 0 ? ~static_cast<std::uint64_t>(units) + 1
                                             : static_cast<std::uint64_t>(units);
@@ -381,7 +383,7 @@ std::string units_text(std::int64_t units, int decimals) {
   return (units < 0 ? "-" : "") + digits;
 }
 
-// Bytes as a quoted text, trailing spaces left out, other than printable
+// Writes bytes as a quoted text, trailing spaces left out, other than printable
 // bytes as \xNN.
 std::string quoted(const unsigned char* bytes, std::size_t n) {
   while (n > 0 && bytes[n - 1] == ' ') --n;
@@ -399,7 +401,7 @@ std::string quoted(const unsigned char* bytes, std::size_t n) {
   return out + "'";
 }
 
-// The stored value of column `col` in the key's words: a text, a number,
+// Gives the stored value of column `col` in the key's words: a text, a number,
 // or none.
 std::string stored_text(const Statement::Use& row, int col, const Key& key) {
   switch (row.type(col)) {
@@ -553,8 +555,8 @@ base::Outcome SqliteDriver::build() {
   st = exec(script.c_str());
   if (!st.ok()) {
     rollback().ignore();
-    // An index too damaged to be dropped: the card table alone can still
-    // give a whole file.
+    // When an index is too damaged to be dropped, the card table alone can
+    // still give a whole file.
     if (st.code() == kInvalidDataFile)
       st = told_further(st, std::string(st.text().empty() ? "" : "; ") +
                                 "grandstand rebuild makes the file anew from its cards");
@@ -610,8 +612,8 @@ base::Outcome SqliteDriver::build() {
             std::to_string(kHighestRecno) + " OR recno IN (SELECT recno FROM card);";
   for (const Key* key : kCardKeys) script += index_sql(*key) + ";";
   st = exec(script.c_str());
-  // The counts anew from the card table (which holds every card the file
-  // counted, or more), the mark of damage gone with them.
+  // The counts are made anew from the card table (which holds every card the
+  // file counted, or more), and the mark of damage goes with them.
   std::string counts = counts_kept_ ? "DELETE FROM counts;" : std::string(kCountsSql) + ";";
   if (st.ok()) {
     std::string sql = "SELECT count(*)";
@@ -690,8 +692,8 @@ base::Outcome SqliteDriver::check_file(OpenMode mode) {
   return indexes;
 }
 
-// Counting the card table costs a read of all of it: done in a small file,
-// where that costs less than opening it, and in a file a walk has marked.
+// Counting the card table costs a read of all of it, so it is done in a small
+// file, where that costs less than opening it, and in a file a walk has marked.
 base::Outcome SqliteDriver::check_card_count(bool marked) {
   std::int64_t pages = 0;
   base::Outcome st = marked ? base::Outcome{} : single_int(db_, "PRAGMA page_count", pages);
@@ -750,8 +752,8 @@ base::Outcome SqliteDriver::verify(std::vector<std::string>& problems) {
   if (st.ok()) st = verify_walks(*this, problems, census);
   if (st.ok()) st = verify_freed(db_, problems, census);
   if (st.ok()) st = verify_counts(db_, problems, census);
-  // The cards missing from the card table, as the key indexes still know
-  // them.
+  // The cards missing from the card table are listed, as the key indexes still
+  // know them.
   std::int64_t counted = 0;
   bool known = false;
   if (st.ok() && census.read_to_end) st = noted(kept_count(kCountOfRecords, counted, known), "counts: ", problems);

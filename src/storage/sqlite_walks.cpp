@@ -1,5 +1,5 @@
-// The SQLite driver: walks of the keys and of the record numbers, and the
-// checks that keep a walk going one way through a damaged index.
+// This part of the SQLite driver walks the keys and the record numbers, with
+// the checks that keep a walk going one way through a damaged index.
 #include "storage/sqlite_driver.h"
 
 #include <sqlite3.h>
@@ -30,7 +30,8 @@ using namespace sqlite;
 
 namespace {
 
-// Order of the entry a against b: negative when a comes first in the key.
+// Gives the order of the entry a against b: negative when a comes first in the
+// key.
 int entry_order(const Entry& a, const Entry& b) {
   const auto o = a.value != b.value ? a.value <=> b.value : a.recno <=> b.recno;
   return o < 0 ? -1 : o > 0 ? 1 : 0;
@@ -93,9 +94,9 @@ base::Outcome SqliteDriver::cursor_start(const Key& key, Direction dir, From fro
   return {};
 }
 
-// Whether the entry `e` of the row just read lies where the walk goes:
-// beyond the row before it (or beyond, or at, the entry the walk started
-// from) in the walk's direction.  Out of order is damage.
+// Tells whether the entry `e` of the row just read lies where the walk goes:
+// beyond the row before it (or beyond, or at, the entry the walk started from)
+// in the walk's direction.  Out of order is damage.
 base::Outcome SqliteDriver::check_walk_order(const Entry& e) const {
   if (cursor_from_ == From::End) return {};
   const int order = entry_order(e, cursor_bound_);
@@ -200,7 +201,8 @@ base::Outcome SqliteDriver::read_after(std::int64_t after, Row& row, bool& found
                          ? base::Outcome{}
                          : prepare(walk, "SELECT " + read_columns() + " FROM card WHERE recno > :after ORDER BY recno");
   if (!st.ok()) return st;
-  // Asked for the number after the one just read: the running walk goes on.
+  // When asked for the number after the one just read, the running walk goes
+  // on.
   if (!cursor_ || !cursor_->of(walk) || after != after_last_) {
     cursor_end();
     cursor_.emplace(walk);
@@ -297,12 +299,12 @@ base::Outcome SqliteDriver::probe_back(const Entry& first, Entry& probe, bool& f
   return st;
 }
 
-// Whether the seek back from `first` (finding `probe`, or nothing) agrees
+// Tells whether the seek back from `first` (finding `probe`, or nothing) agrees
 // with the seek that found `first` from the cursor's bound: nothing lies
-// between the two, and the bound itself is found when it is an entry just
-// read.
+// between the two, and the bound itself is found when it is an entry just read.
 bool SqliteDriver::seek_consistent(const Entry& first, const Entry& probe, bool found) const {
-  // Order of a against b in the cursor's direction: < 0 when a comes first.
+  // Gives the order of a against b in the cursor's direction: < 0 when a comes
+  // first.
   const bool forward = cursor_dir_ == Direction::Forward;
   auto in_walk_order = [forward](const Entry& a, const Entry& b) {
     const int c = entry_order(a, b);

@@ -11,7 +11,8 @@ namespace gs::terminal {
 
 namespace {
 
-// Escape sequences of the scroll, each with what it asks of the terminal.
+// These are the escape sequences of the scroll, each with what it asks of the
+// terminal.
 constexpr std::string_view kIndex =
     "\x1b"
     "D";  // IND: cursor down a line; at the bottom margin the region scrolls up
@@ -36,8 +37,8 @@ bool same_row(const Frame& a, int ra, const Frame& b, int rb) {
   return std::equal(a.row(ra), a.row(ra) + kDisplayColumns, b.row(rb));
 }
 
-// A cheap fingerprint of each row, so that most rows that differ are told
-// apart without comparing their cells: the row's bytes taken eight at a
+// Takes a cheap fingerprint of each row, so that most rows that differ are told
+// apart without comparing their cells: the row's bytes are taken eight at a
 // time (a row is 160 bytes), so that the chain of multiplications is short.
 std::array<std::uint64_t, kDisplayRows + 1> fingerprints(const Frame& f) {
   static_assert(sizeof(Cell) == 2 && kDisplayColumns * sizeof(Cell) % 8 == 0);
@@ -59,8 +60,8 @@ std::array<std::uint64_t, kDisplayRows + 1> fingerprints(const Frame& f) {
 }  // namespace
 
 std::optional<ScrollPlan> find_scroll(const Frame& shown, const Frame& next, int first_row, int last_row) {
-  // The rows that changed, first: with fewer than two there is nothing to
-  // move, and the fingerprints are not needed.
+  // The rows that changed are found first: with fewer than two there is nothing
+  // to move, and the fingerprints are not needed.
   std::array<bool, kDisplayRows + 1> changed{};
   int changes = 0;
   for (int r = first_row; r <= last_row; ++r) {
@@ -121,11 +122,12 @@ void scroll_frame(Frame& frame, const ScrollPlan& plan) {
   }
 }
 
-// The changed rows of `next`, with a scroll first when that sends fewer
-// bytes: both ways are worked out on copies of the writer (the plain one
-// only as far as it stays shorter) and the shorter one is kept.  After a scroll the rows are drawn with the region still set
-// (the cursor already stands on the row it left behind), then the region is
-// reset; the cursor's place is unknown afterwards (DECSTBM homes it).
+// Draws the changed rows of `next`, with a scroll first when that sends fewer
+// bytes: both ways are worked out on copies of the writer (the plain one only
+// as far as it stays shorter) and the shorter one is kept.  After a scroll the
+// rows are drawn with the region still set (the cursor already stands on the
+// row it left behind), then the region is reset; the cursor's place is unknown
+// afterwards (DECSTBM homes it).
 void AnsiWriter::draw_changes(std::string& out, const Frame& next) {
   const std::optional<ScrollPlan> plan = find_scroll(shown_, next, view_first_, view_last());
   if (!plan) {
@@ -159,11 +161,11 @@ void AnsiWriter::draw_changes(std::string& out, const Frame& next) {
   out += scroll ? scrolled_bytes : plain_bytes;
 }
 
-// The view of a terminal one row short of the display.  A move scrolls the
-// terminal's rows of the view by the rows the view moves (IND at its bottom
-// to move down the display, RI at its top to move up) with the same scroll
-// as draw_changes, so that the rows still in view stay on the terminal, and
-// marks the row that comes into view as one to draw whole.
+// Sets the view of a terminal one row short of the display.  A move scrolls
+// the terminal's rows of the view by the rows the view moves (IND at its bottom
+// to move down the display, RI at its top to move up) with the same scroll as
+// draw_changes, so that the rows still in view stay on the terminal, and marks
+// the row that comes into view as one to draw whole.
 void AnsiWriter::set_view(int first, int rows) {
   rows = std::clamp(rows, 1, kDisplayRows);
   first = std::clamp(first, 1, kDisplayRows - rows + 1);

@@ -10,16 +10,17 @@
 namespace gs::terminal {
 namespace {
 
-// Escape sequences used below, each with what it asks of the terminal.
+// These escape sequences are used below, each with what it asks of the
+// terminal.
 constexpr std::string_view kSgrReset = "\x1b[0m";      // SGR 0: default colours and rendition
 constexpr std::string_view kCursorHide = "\x1b[?25l";  // DECTCEM off: hide the cursor
 constexpr std::string_view kCursorShow = "\x1b[?25h";  // DECTCEM on: show the cursor
 constexpr std::string_view kAutowrapOff = "\x1b[?7l";  // DECAWM off: no wrap at the last column
 constexpr std::string_view kClearScreen = "\x1b[2J";   // ED 2: erase the whole terminal screen
 
-// DECSCUSR ("ESC [ n SP q") cursor styles: 4 steady underline for overwrite,
-// like the PC's normal cursor; 6 steady bar for insert, the usual sign of
-// text being pushed aside.
+// These are the DECSCUSR ("ESC [ n SP q") cursor styles: 4 steady underline for
+// overwrite, like the PC's normal cursor; 6 steady bar for insert, the usual
+// sign of text being pushed aside.
 constexpr int kStyleOverwrite = 4;
 constexpr int kStyleInsert = 6;
 
@@ -29,19 +30,19 @@ using ansi::number_length;
 using ansi::position_length;
 using ansi::PositionForm;
 
-// DECSCUSR "ESC [ n SP q": set the cursor style n.
+// DECSCUSR "ESC [ n SP q" sets the cursor style n.
 void append_cursor_style(std::string& out, int style) {
   out += "\x1b[";  // CSI: starts the DECSCUSR sequence
   append_number(out, style);
   out += " q";
 }
 
-// SGR "ESC [ 0 ; fg ; bg [; 5] m": reset the rendition, then select the
-// foreground (30-37, or 90-97 for bright), the background (40-47) and, for
-// the blink bit, SGR 5 (slow blink).  With eight colours a bright foreground
-// is SGR 1 (bold) with 30-37, which such terminals show brighter.  Without
-// colours: "ESC [ 0 [; 1] [; 7] [; 5] m", bold for bright, reverse video for
-// a light-grey background, blink.
+// SGR "ESC [ 0 ; fg ; bg [; 5] m" resets the rendition, then selects the
+// foreground (30-37, or 90-97 for bright), the background (40-47) and, for the
+// blink bit, SGR 5 (slow blink).  With eight colours a bright foreground is SGR
+// 1 (bold) with 30-37, which such terminals show brighter.  Without colours it
+// is "ESC [ 0 [; 1] [; 7] [; 5] m", bold for bright, reverse video for a
+// light-grey background, blink.
 std::string make_sgr(std::uint8_t attr, ColourDepth colours) {
   const int fg = attr_foreground(attr);
   const int bg = attr_background(attr);
@@ -68,7 +69,7 @@ std::string make_sgr(std::uint8_t attr, ColourDepth colours) {
   return s;
 }
 
-// How an attribute looks at a colour depth: ANSI colour numbers (-1 the
+// Holds how an attribute looks at a colour depth: ANSI colour numbers (-1 the
 // terminal's default, which is what no colours means) and the renditions.
 struct Pen {
   int fg = -1;  // 0-15 with sixteen colours, 0-7 with eight (bold the bright)
@@ -78,7 +79,7 @@ struct Pen {
   bool blink = false;
 };
 
-// Contract: the look of `attr` as make_sgr selects it at `colours`.
+// Contract: gives the look of `attr` as make_sgr selects it at `colours`.
 Pen pen_of(std::uint8_t attr, ColourDepth colours) {
   const int fg = attr_foreground(attr);
   const bool bright = fg >= 8;
@@ -99,7 +100,7 @@ Pen pen_of(std::uint8_t attr, ColourDepth colours) {
   return p;
 }
 
-// An SGR sequence built in place, "ESC [ p ; p ... m" (no allocation).
+// Holds an SGR sequence built in place, "ESC [ p ; p ... m" (no allocation).
 class SgrText {
  public:
   // Contract: appends one parameter, with the separator before it.
@@ -109,7 +110,8 @@ class SgrText {
     bytes_[len_++] = static_cast<char>('0' + n % 10);
   }
   std::size_t params() const { return params_; }
-  // Contract: the whole sequence, CSI and final byte included.
+  // Contract: gives the size of the whole sequence, CSI and final byte
+  // included.
   std::size_t size() const { return len_ + 3; }
   void append_to(std::string& out) const {
     out += "\x1b[";  // CSI: starts the SGR sequence
@@ -123,10 +125,10 @@ class SgrText {
   std::size_t params_ = 0;
 };
 
-// Contract: the SGR parameters that take the look `a` to `b` without a
-// reset: 1 / 22 bold on / off (22 is "normal intensity"), 7 / 27 reverse
-// video on / off, 5 / 25 blink on / off, 30-37 or 90-97 the foreground,
-// 40-47 the background; none when they look the same.
+// Contract: gives the SGR parameters that take the look `a` to `b` without a
+// reset: 1 / 22 bold on / off (22 is "normal intensity"), 7 / 27 reverse video
+// on / off, 5 / 25 blink on / off, 30-37 or 90-97 the foreground, 40-47 the
+// background; it gives none when they look the same.
 SgrText sgr_delta(const Pen& a, const Pen& b) {
   SgrText t;
   if (a.bold != b.bold) t.param(b.bold ? 1 : 22);                    // SGR 1 bold / SGR 22 normal intensity
@@ -174,15 +176,15 @@ std::size_t select_colours(std::string* out, int from, std::uint8_t to, ColourDe
   return full.size();
 }
 
-// A cursor move: CUP to an absolute terminal position, or CUU / CUD / CUF /
-// CUB by `n` (the final byte says which).
+// Holds a cursor move: CUP to an absolute terminal position, or CUU / CUD / CUF
+// / CUB by `n` (the final byte says which).
 struct Move {
   char final = 0;           // 0: no move at all
   int row = 0, column = 0;  // CUP: terminal row and column
   int n = 0;                // relative moves: how far
 };
 
-// Contract: the bytes of the move.
+// Contract: gives the bytes of the move.
 std::size_t move_length(const Move& m) {
   if (m.final == 0) return 0;
   if (m.final == 'H') return position_length(m.row, m.column);
@@ -198,16 +200,17 @@ void append_move(std::string& out, const Move& m) {
   }
   out += "\x1b[";  // CSI: starts CUU, CUD, CUF or CUB
   if (m.n != 1) {
-    // "ESC [ n A/B/C/D": n rows up / down, n columns right / left; n 1 is the default.
+    // "ESC [ n A/B/C/D" moves n rows up / down, n columns right / left; n 1 is
+    // the default.
     append_number(out, m.n);
   }
   out.push_back(m.final);
 }
 
-// Contract: the shortest exact move from display position (from_row,
-// from_column) (0: not known) to (row, column): CUP always works; along a
-// row CUF / CUB; along a column CUD / CUU when `vertical` (no scroll region
-// whose margins could stop them).
+// Contract: gives the shortest exact move from display position (from_row,
+// from_column) (0: not known) to (row, column): CUP always works; along a row
+// CUF / CUB; along a column CUD / CUU when `vertical` (no scroll region whose
+// margins could stop them).
 Move best_move(int from_row, int from_column, int row, int column, Origin origin, bool vertical) {
   if (from_row == row && from_column == column) return {};
   Move best{'H', origin.row_offset + row, origin.column_offset + column, 0};
@@ -247,8 +250,8 @@ std::string too_small_notice(int rows, int columns) {
                            std::to_string(kDisplayRows) + ".\n" + "This one is " + size_now +
                            ": please make it larger.\n" + std::string(kNoticeWayOut);
 
-  // Word-wrap each paragraph to the terminal's width; a word longer than the
-  // width is cut.
+  // Each paragraph is word-wrapped to the terminal's width; a word longer than
+  // the width is cut.
   std::vector<std::string> lines;
   const auto width = static_cast<std::size_t>(columns);
   std::size_t start = 0;
@@ -325,10 +328,10 @@ std::string AnsiWriter::update(const Frame& next, const CursorRequest& cursor) {
 
 void AnsiWriter::update_into(std::string& out, const Frame& next, const CursorRequest& cursor) {
   if (!shown_known_) {
-    // Full redraw.  The terminal's screen is cleared first, so that on a
-    // terminal larger than the display nothing is left around it, then
-    // every cell is written: the terminal's default background need not be
-    // black, so even blank cells are drawn in their own colours.
+    // A full redraw clears the terminal's screen first, so that on a terminal
+    // larger than the display nothing is left around it, then every cell is
+    // written: the terminal's default background need not be black, so even
+    // blank cells are drawn in their own colours.
     out += kCursorHide;
     out += kSgrReset;
     out += kAutowrapOff;

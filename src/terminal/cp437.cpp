@@ -8,10 +8,10 @@
 namespace gs::terminal {
 namespace {
 
-// One row per byte: the glyph as Unicode, for a UTF-8 terminal, and the
-// closest ASCII character, for a terminal whose character set is not UTF-8:
-// box lines become + - |, shades and blocks #, byte 0 and the no-break space
-// a blank, and every other glyph outside ASCII ?.
+// The table has one row per byte, giving the glyph as Unicode, for a UTF-8
+// terminal, and the closest ASCII character, for a terminal whose character set
+// is not UTF-8: box lines become + - |, shades and blocks #, byte 0 and the
+// no-break space a blank, and every other glyph outside ASCII ?.
 struct Glyph {
   char32_t unicode;
   char ascii;
@@ -283,14 +283,14 @@ constexpr std::array<Glyph, 256> kCp437 = {{
     {0x00A0, ' '},
 }};
 
-// A short initialiser list would leave the last entries zero: pin both ends
-// of each block.
+// A short initialiser list would leave the last entries zero: pin both ends of
+// each block.
 static_assert(kCp437[0x1F].unicode == 0x25BC && kCp437[0x20].unicode == 0x20 && kCp437[0x7E].unicode == 0x7E);
 static_assert(kCp437[0x7F].unicode == 0x2302 && kCp437[0x80].unicode == 0xC7 && kCp437[0xFF].unicode == 0xA0);
 static_assert(kCp437[0x7E].ascii == '~' && kCp437[0xC9].ascii == '+' && kCp437[0xFF].ascii == ' ');
 
-// The UTF-8 bytes of one code point (1 to 4), built in place: the one
-// encoder, for the glyph table and for append_utf8.  A surrogate or a value
+// Holds the UTF-8 bytes of one code point (1 to 4), built in place; it is the
+// one encoder, for the glyph table and for append_utf8.  A surrogate or a value
 // above U+10FFFF is encoded as U+FFFD, the replacement character.
 struct Utf8Glyph {
   char bytes[4];
@@ -330,7 +330,7 @@ constexpr std::array<Utf8Glyph, 256> make_utf8_table() {
 
 constexpr std::array<Utf8Glyph, 256> kCp437Utf8 = make_utf8_table();
 
-// Characters that look the same as a glyph of the table and that keyboards
+// These characters look the same as a glyph of the table and that keyboards
 // produce in its place (Greek beta for the sharp s, micro for mu ...).
 struct LookAlike {
   char32_t unicode;
@@ -346,7 +346,7 @@ constexpr LookAlike kLookAlikes[] = {
     {0x2208, 0xEE},  // element of: epsilon
 };
 
-// The table and the look-alikes sorted by code point, for the way back.
+// Holds the table and the look-alikes sorted by code point, for the way back.
 // Byte 0x00 is left out so that U+0020 finds 0x20.
 using Reverse = std::array<std::pair<char32_t, std::uint8_t>, 255 + std::size(kLookAlikes)>;
 constexpr Reverse make_reverse_table() {

@@ -14,15 +14,15 @@ namespace {
 // Keys and their PC codes
 // ---------------------------------------------------------------------------
 
-// Modifier bits as xterm and kitty number them: a modifier parameter is 1 plus
-// the sum of these bits.
+// The modifier bits are numbered as xterm and kitty number them: a modifier
+// parameter is 1 plus the sum of these bits.
 constexpr unsigned kModShift = 1;
 constexpr unsigned kModAlt = 2;
 constexpr unsigned kModCtrl = 4;
 constexpr unsigned kModWithoutCode = 8 | 16 | 32;  // Super, Hyper, Meta
 constexpr unsigned kModLocks = 64 | 128;           // Caps Lock, Num Lock (ignored)
 
-// The keys a sequence can name before its modifiers are applied.
+// Lists the keys a sequence can name before its modifiers are applied.
 enum class Key : std::uint8_t {
   none,              // known or unknown, but without any code
   character,         // a character key; Base::ch says which
@@ -63,8 +63,9 @@ enum class Key : std::uint8_t {
   count
 };
 
-// A decoded key before modifiers: the key, its character, and modifiers that
-// the sequence itself implies (rxvt's CSI a is Shift-Up, CSI Z is Shift-Tab).
+// Holds a decoded key before modifiers: the key, its character, and the
+// modifiers that the sequence itself implies (rxvt's CSI a is Shift-Up, CSI Z
+// is Shift-Tab).
 struct Base {
   Key key = Key::none;
   char32_t ch = 0;
@@ -75,7 +76,7 @@ constexpr Base key(Key k, unsigned mods = 0) { return {k, 0, mods}; }
 constexpr Base chr(char32_t c, unsigned mods = 0) { return {Key::character, c, mods}; }
 constexpr Base pad(char c) { return {Key::keypad_character, static_cast<char32_t>(c), 0}; }
 
-// The codes of one key: plain, with Shift, with Ctrl, with Alt (0: none).
+// Holds the codes of one key: plain, with Shift, with Ctrl, with Alt (0: none).
 struct Codes {
   int plain, shift, ctrl, alt;
 };
@@ -128,20 +129,19 @@ constexpr auto kCodesByKey = [] {
   return t;
 }();
 
-// The code-page-437 character key for a Unicode character, 0 when there is
-// none: bytes 1-31 have glyphs but are no character keys.
+// Gives the code-page-437 character key for a Unicode character, 0 when there
+// is none: bytes 1-31 have glyphs but are no character keys.
 int cp437_from_unicode(char32_t u) {
   const std::optional<std::uint8_t> byte = unicode_to_cp437(u);
   return byte && *byte >= 0x20 ? *byte : 0;
 }
 
-// The codes of a character key. Ctrl gives 512 + the character and Alt
-// 1024 + it where the PC has such a key (key_codes.h); Ctrl-C, Ctrl-J,
-// Ctrl-N and Ctrl-] are the Ctrl-Break, Ctrl-Enter, Ins and Ctrl-Esc
-// fallbacks.  A
-// character that code page 437 lacks (C1 controls aside) is kKeyNoGlyph,
-// so that the field it was typed into can refuse it; with Ctrl or Alt it
-// has no code.
+// Gives the codes of a character key. Ctrl gives 512 + the character and Alt
+// 1024 + it where the PC has such a key (key_codes.h); Ctrl-C, Ctrl-J, Ctrl-N
+// and Ctrl-] are the Ctrl-Break, Ctrl-Enter, Ins and Ctrl-Esc fallbacks.  A
+// character that code page 437 lacks (C1 controls aside) is kKeyNoGlyph, so
+// that the field it was typed into can refuse it; with Ctrl or Alt it has no
+// code.
 Codes character_codes(char32_t c) {
   int plain = cp437_from_unicode(c);
   if (plain == 0 && c >= 0xA0) plain = kKeyNoGlyph;
@@ -159,8 +159,8 @@ Codes character_codes(char32_t c) {
   return codes;
 }
 
-// The PC code of a key with modifiers. As on the PC keyboard Alt decides over
-// Ctrl and Ctrl over Shift; Super, Hyper and Meta have no codes at all.
+// Gives the PC code of a key with modifiers. As on the PC keyboard Alt decides
+// over Ctrl and Ctrl over Shift; Super, Hyper and Meta have no codes at all.
 int resolve(const Base& base, unsigned mods) {
   mods = (mods | base.mods) & ~kModLocks;
   if (mods & kModWithoutCode) return 0;
@@ -180,7 +180,7 @@ int resolve(const Base& base, unsigned mods) {
   return codes.plain;
 }
 
-// A modifier parameter (1 + bits; 0 or 1: none) as bits.
+// Turns a modifier parameter (1 + bits; 0 or 1: none) into bits.
 unsigned modifier_bits(std::uint32_t param) {
   if (param <= 1) return 0;
   if (param > 256) return kModWithoutCode;
@@ -203,8 +203,9 @@ constexpr std::array<Base, 128> by_byte(const ByteEntry (&entries)[N]) {
   return t;
 }
 
-// Control bytes 0x00-0x1F. ESC never gets here (the state machine takes it);
-// 0x08 is Ctrl-Backspace unless the options make it Backspace.
+// The table maps control bytes 0x00-0x1F. ESC never gets here (the state
+// machine takes it); 0x08 is Ctrl-Backspace unless the options make it
+// Backspace.
 constexpr Base kControlBytes[32] = {
     key(Key::space, kModCtrl),  // 00 Ctrl-Space
     chr('a', kModCtrl),
@@ -246,8 +247,8 @@ static_assert(kControlBytes[kCtrlEscFallbackByte].ch == ']');
 static_assert(kControlBytes[kInsFallbackByte].ch == 'n');
 static_assert(kControlBytes[kCtrlBreakByte].ch == 'c');
 
-// CSI finals without a number or with 1;mod: xterm, VTE, Konsole, kitty;
-// rxvt's lower-case Shift-arrows.
+// The table maps CSI finals without a number or with 1;mod, as xterm, VTE,
+// Konsole and kitty send them, and rxvt's lower-case Shift-arrows.
 constexpr ByteEntry kCsiFinalList[] = {
     {'A', key(Key::up)},
     {'B', key(Key::down)},
@@ -267,12 +268,12 @@ constexpr ByteEntry kCsiFinalList[] = {
 };
 constexpr auto kCsiFinal = by_byte(kCsiFinalList);
 
-// The Linux console: CSI P (without parameters) is its Pause key.
+// On the Linux console CSI P (without parameters) is its Pause key.
 constexpr ByteEntry kCsiFinalLinuxList[] = {{'P', key(Key::pause)}};
 constexpr auto kCsiFinalLinux = by_byte(kCsiFinalLinuxList);
 
-// SS3 finals: cursor keys in application cursor mode, F1-F4, rxvt's
-// Ctrl-arrows, and the application keypad.
+// The table maps SS3 finals: cursor keys in application cursor mode, F1-F4,
+// rxvt's Ctrl-arrows, and the application keypad.
 constexpr ByteEntry kSs3FinalList[] = {
     {'A', key(Key::up)},
     {'B', key(Key::down)},
@@ -318,14 +319,14 @@ constexpr ByteEntry kSs3FinalLinuxList[] = {
 };
 constexpr auto kSs3FinalLinux = by_byte(kSs3FinalLinuxList);
 
-// The Linux console's F1-F5: CSI [ A ... CSI [ E.
+// The Linux console sends F1-F5 as CSI [ A ... CSI [ E.
 constexpr ByteEntry kLinuxBracketList[] = {
     {'A', key(Key::f1)}, {'B', key(Key::f2)}, {'C', key(Key::f3)}, {'D', key(Key::f4)}, {'E', key(Key::f5)},
 };
 constexpr auto kLinuxBracket = by_byte(kLinuxBracketList);
 
-// CSI number ~ (and rxvt's number $ ^ @). 25-34 are F13-F20, which rxvt and
-// the Linux console send for Shift-F3 - Shift-F10.
+// The table maps CSI number ~ (and rxvt's number $ ^ @). 25-34 are F13-F20,
+// which rxvt and the Linux console send for Shift-F3 - Shift-F10.
 struct NumberEntry {
   std::uint32_t number;
   Base base;
@@ -360,7 +361,7 @@ constexpr NumberEntry kTildeList[] = {
     {33, key(Key::f9, kModShift)},
     {34, key(Key::f10, kModShift)},
 };
-// One past the largest number of kTildeList: the size of kTilde.
+// The size of kTilde is one past the largest number of kTildeList.
 constexpr std::uint32_t kTildeEnd = std::max_element(std::begin(kTildeList), std::end(kTildeList),
                                                      [](const NumberEntry& a, const NumberEntry& b) {
                                                        return a.number < b.number;
@@ -379,7 +380,7 @@ constexpr NumberEntry kTildeShiftedList[] = {
     {24, key(Key::f2, kModShift)},
 };
 
-// kitty's codes for keys that have no character (57358-57427).
+// kitty gives the keys that have no character the codes 57358-57427.
 constexpr std::uint32_t kKittyFirst = 57358;
 constexpr std::uint32_t kKittyLast = 57427;
 constexpr NumberEntry kKittyList[] = {
@@ -406,8 +407,8 @@ constexpr auto kKitty = [] {
   return t;
 }();
 
-// A key number of kitty's CSI u or of modifyOtherKeys: a Unicode character,
-// one of the control characters that name keys, or a kitty key code.
+// Decodes a key number of kitty's CSI u or of modifyOtherKeys: a Unicode
+// character, one of the control characters that name keys, or a kitty key code.
 Base codepoint_base(std::uint32_t cp) {
   switch (cp) {
     case 8:
@@ -425,7 +426,7 @@ Base codepoint_base(std::uint32_t cp) {
   return chr(cp);
 }
 
-// The parameters of a CSI or SS3 body: up to four numbers, each with its
+// Holds the parameters of a CSI or SS3 body: up to four numbers, each with its
 // first and second colon-separated field (kitty's key:alternate and
 // modifiers:event-type).
 struct Params {
@@ -478,7 +479,8 @@ Params parse_params(const unsigned char* s, std::size_t n) {
 // Mouse reports
 // ---------------------------------------------------------------------------
 
-// The bits of an SGR report's button number besides the button itself.
+// These are the bits of an SGR report's button number besides the button
+// itself.
 constexpr std::uint32_t kMouseModifiers = 4 | 8 | 16;  // Shift, Meta, Ctrl
 constexpr std::uint32_t kMouseMotion = 32;
 
@@ -492,8 +494,8 @@ constexpr MouseButtonEntry kMouseButtonList[] = {
     {128, MouseButton::other},   {129, MouseButton::other},     {130, MouseButton::other}, {131, MouseButton::other},
 };
 
-// The report of CSI < b ; x ; y M (a press, or a motion) or m (a release);
-// nullopt for anything else under CSI <.
+// Decodes the report of CSI < b ; x ; y M (a press, or a motion) or m (a
+// release); gives nullopt for anything else under CSI <.
 std::optional<MouseEvent> mouse_report(const Params& p, unsigned char final_byte) {
   if (p.prefix != '<' || p.bad || p.intermediate || p.count != 3) return std::nullopt;
   if (final_byte != 'M' && final_byte != 'm') return std::nullopt;
@@ -566,15 +568,15 @@ void KeyDecoder::timeout() {
   switch (state_) {
     case State::ground: return;
     case State::escape:
-      // A lone Esc (or two) that nothing followed.
+      // A lone Esc (or two) that nothing followed is Esc.
       emit(kKeyEsc);
       if (double_escape_) emit(kKeyEsc);
       double_escape_ = false;
       break;
     case State::csi:
     case State::ss3:
-      // Alt-[ or Alt-O when nothing followed the introducer; an unfinished
-      // sequence is dropped.
+      // Alt-[ or Alt-O is given when nothing followed the introducer; an
+      // unfinished sequence is dropped.
       if (seq_len_ == 0 && !bracket_) abandon_introducer();
       break;
     case State::overlong: break;
@@ -599,7 +601,7 @@ void KeyDecoder::step(unsigned char b) {
 }
 
 namespace {
-// The key a control byte (0x00-0x1F, 0x7F) stands for.
+// Gives the key a control byte (0x00-0x1F, 0x7F) stands for.
 Base control_base(unsigned char b, const KeyDecoderOptions& options) {
   if (b == 0x08 || b == 0x7F) {
     const unsigned char backspace = options.backspace_byte == 0x08 ? 0x08 : 0x7F;
@@ -638,8 +640,8 @@ void KeyDecoder::on_escape(unsigned char b) {
     seq_len_ = 0;
     return;
   }
-  // Alt with a key. After ESC ESC the first Esc stands alone (Alt-Esc has no
-  // code).
+  // Alt goes with a key. After ESC ESC the first Esc stands alone (Alt-Esc has
+  // no code).
   if (double_escape_) emit(kKeyEsc);
   double_escape_ = false;
   state_ = State::ground;
@@ -662,7 +664,7 @@ bool KeyDecoder::append(unsigned char b) {
 }
 
 void KeyDecoder::abandon_introducer() {
-  // ESC [ or ESC O with no sequence after it: Alt-[ (no code) or Alt-O,
+  // ESC [ or ESC O with no sequence after it gives Alt-[ (no code) or Alt-O,
   // after a lone Esc when it came as ESC ESC.
   if (alt_) emit(kKeyEsc);
   emit(resolve(chr(state_ == State::csi ? '[' : 'O'), kModAlt));
@@ -790,7 +792,7 @@ void KeyDecoder::finish_ss3(unsigned char final_byte) {
       if (e.byte == final_byte) base = e.base;
   }
   if (base.key == Key::none) return;
-  // SS3 mod P (Konsole) and SS3 1 ; mod P (older VTE).
+  // Konsole sends SS3 mod P and older VTE SS3 1 ; mod P.
   unsigned mods = alt_ ? kModAlt : 0;
   if (p.count >= 2) {
     mods |= modifier_bits(p.first[1]);
@@ -844,7 +846,7 @@ void KeyDecoder::on_utf8(unsigned char b) {
 }
 
 void KeyDecoder::flush_utf8() {
-  // Not UTF-8 after all: each byte held is a stray byte.
+  // The bytes are not UTF-8 after all: each byte held is a stray byte.
   state_ = State::ground;
   for (std::uint8_t i = 0; i < utf8_len_; ++i) stray_byte(utf8_bytes_[i], alt_);
   utf8_len_ = 0;

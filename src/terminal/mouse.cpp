@@ -6,14 +6,14 @@ namespace gs::terminal {
 
 namespace {
 
-// The TERM names (the part before any "-" or ".") of terminals that speak xterm's
-// mouse protocol with the SGR encoding.
+// These are the TERM names (the part before any "-" or ".") of the terminals
+// that speak xterm's mouse protocol with the SGR encoding.
 constexpr std::array<std::string_view, 16> kMouseTerms = {
     "xterm", "screen",    "tmux", "rxvt",    "urxvt", "vte",    "gnome", "konsole",
     "kitty", "alacritty", "foot", "wezterm", "st",    "mintty", "putty", "contour",
 };
 
-// The GRANDSTAND_MOUSE values that leave the mouse to the terminal.
+// These GRANDSTAND_MOUSE values leave the mouse to the terminal.
 constexpr std::array<std::string_view, 3> kMouseOffSettings = {"0", "no", "off"};
 
 }  // namespace

@@ -25,14 +25,14 @@ namespace sig = terminal_signals;
 
 constexpr int kKeyCtrlZ = key_ctrl('Z');  // 602: suspends, never a key for the program
 
-// The console whose terminal the clean-up and the signals give back.
+// This is the console whose terminal the clean-up and the signals give back.
 TerminalConsole* g_active = nullptr;
 
 // Every way out of the program (the normal end, end_program, the orderly
 // stop) runs the clean-ups: the terminal is given back there.
 void release_at_end(void* console) { static_cast<TerminalConsole*>(console)->release(); }
 
-// What gives the terminal back, in this order:
+// These give the terminal back, in this order:
 //   kMouseOff           no more mouse reports (when they were asked for);
 //   kKeyboardModesOff   kitty flags popped, modifyOtherKeys reset, numeric
 //                       keypad again;
@@ -96,7 +96,8 @@ base::Result<std::unique_ptr<TerminalConsole>> TerminalConsole::open(const Optio
   std::string esc_notice;
   const std::chrono::milliseconds esc_wait = esc_wait_from(
       options.escdelay ? options.escdelay : std::getenv("ESCDELAY"), &esc_notice);
-  // Said while the terminal is still the shell's, so that it stays readable.
+  // The notice is said while the terminal is still the shell's, so that it
+  // stays readable.
   if (!esc_notice.empty()) std::fprintf(stderr, "grandstand: %s\n", esc_notice.c_str());
 
   const bool mouse = mouse_wanted(term ? term : "", options.mouse ? options.mouse : std::getenv("GRANDSTAND_MOUSE"));
@@ -145,8 +146,8 @@ TerminalConsole::~TerminalConsole() {
 
 void TerminalConsole::take() {
   raw_ = tty::raw_mode(cooked_);
-  // Armed before the settings change, so that a signal from here on gives
-  // the terminal back.
+  // The signals are armed before the settings change, so that a signal from
+  // here on gives the terminal back.
   sig::arm(fd_, cooked_, release_bytes(mouse_));
   while (::tcsetattr(fd_, TCSANOW, &raw_) != 0 && errno == EINTR) {
   }
@@ -179,8 +180,8 @@ void TerminalConsole::suspend() {
   if (released_ || !sig::stopping_allowed()) return;
   give_back();
   sig::stop_process_group();
-  // Going on: the SIGCONT that let the program go on is this resume; a
-  // resize while stopped is covered by the full redraw.
+  // The program goes on: the SIGCONT that let the program go on is this resume;
+  // a resize while stopped is covered by the full redraw.
   sig::take_events();
   resume();
 }
@@ -205,8 +206,8 @@ bool TerminalConsole::handle_events() {
     if (e.stop) {
       suspend();
     } else if (e.continued) {
-      // Stopped by someone else (SIGSTOP) without the terminal given back:
-      // whatever ran meanwhile may have changed it.
+      // The program was stopped by someone else (SIGSTOP) without the terminal
+      // given back: whatever ran meanwhile may have changed it.
       resume();
     }
     if (e.resized) writer_.invalidate();
@@ -247,8 +248,8 @@ void TerminalConsole::wait_for_room() {
       return;
     }
     if (!resize_asked_) {
-      // Asked once: a terminal that can grow does so, and a user who made
-      // it smaller later is not overruled.
+      // The terminal is asked once: a terminal that can grow does so, and a
+      // user who made it smaller later is not overruled.
       resize_asked_ = true;
       tty::write_all(fd_, kResizeRequest);  // XTWINOPS 8: make the text area 25 rows x 80 columns
       wait(false, kResizeWait);
@@ -256,8 +257,8 @@ void TerminalConsole::wait_for_room() {
       continue;
     }
     if (!notice_shown_ || rows != notice_rows_ || columns != notice_columns_) {
-      // Cleared, cursor hidden, the size needed and the way out named in
-      // the middle.
+      // The terminal is cleared, the cursor hidden, and the size needed and the
+      // way out named in the middle.
       tty::write_all(fd_, too_small_notice(rows, columns));
       notice_shown_ = true;
       notice_rows_ = rows;
@@ -394,7 +395,7 @@ void TerminalConsole::finish(const Frame& display, const CursorState& cursor) {
   if (known && !room_for_view(rows, columns)) return;
   if (notice_shown_) writer_.invalidate();
   terminal_rows_ = known ? rows : kDisplayRows;
-  // The view as it is with the cursor where the release leaves it.
+  // The view is sent as it is, with the cursor where the release leaves it.
   send_frame(kEndCursorRow);
 }
 

@@ -25,9 +25,9 @@ namespace gs::terminal::terminal_signals {
 namespace {
 
 constexpr int kEventSignals[] = {SIGWINCH, SIGCONT, SIGTSTP};
-// Signals that end the program when they come from outside.
+// These signals end the program when they come from outside.
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXCPU, SIGXFSZ};
-// Signals of a program that has gone wrong.
+// These signals tell of a program that has gone wrong.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 struct sigaction g_previous[NSIG];
@@ -40,15 +40,16 @@ volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_stop = 0;
 
-// The emergency restore's state, prepared by arm() with signals held off.
+// Holds the emergency restore's state, prepared by arm() with signals held off.
 volatile sig_atomic_t g_armed = 0;
 int g_fd = -1;
 termios g_cooked{};
 char g_bytes[256];
 std::size_t g_length = 0;
 
-// An alternate stack, so that a crash from a stack overflow still reaches
-// the handler (unless something else, a sanitizer, set one up already).
+// The handler runs on an alternate stack, so that a crash from a stack overflow
+// still reaches the handler (unless something else, a sanitizer, set one up
+// already).
 alignas(16) char g_alt_stack[64 * 1024];
 bool g_alt_stack_ours = false;
 
@@ -70,8 +71,9 @@ void on_event(int sig) {
 
 void on_ending(int sig) {
   emergency_restore();
-  // As the signal would have ended the program without us: the action it had
-  // before (normally the default one), delivered at once (SA_NODEFER).
+  // The signal ends the program as it would have without us: the action it had
+  // before (normally the default one) is put back and the signal delivered at
+  // once (SA_NODEFER).
   ::sigaction(sig, &g_previous[sig], nullptr);
   (void)::raise(sig);  // nothing is left to do when it is not delivered
 }
@@ -79,7 +81,7 @@ void on_ending(int sig) {
 void catch_signal(int sig, void (*handler)(int), int flags) {
   struct sigaction before {};
   if (::sigaction(sig, nullptr, &before) != 0) return;
-  // Ignored by whoever started the program (nohup, a background job): it
+  // A signal ignored by whoever started the program (nohup, a background job)
   // stays ignored.
   if (before.sa_handler == SIG_IGN && !(before.sa_flags & SA_SIGINFO)) {
     g_ignored[sig] = true;
@@ -202,7 +204,8 @@ void stop_process_group() {
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &tstp, &before);
-  // The whole group, as the terminal would stop it: a pipeline stops as one.
+  // The whole group is stopped, as the terminal would stop it: a pipeline stops
+  // as one.
   ::kill(0, SIGTSTP);
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   ::sigaction(SIGTSTP, &ours, nullptr);

@@ -6,12 +6,13 @@ namespace gs::terminal {
 
 namespace {
 
-// The code-page-437 characters of a window's frame: the single and double
-// box lines, corners and joins.
+// These are the code-page-437 characters of a window's frame: the single and
+// double box lines, corners and joins.
 constexpr std::uint8_t kLinesFirst = 0xB3;  // single vertical line
 constexpr std::uint8_t kLinesLast = 0xDA;   // single top-left corner
 
-// A cell that shows nothing the user reads: a blank, or a piece of a frame.
+// Tells whether a cell shows nothing the user reads: a blank, or a piece of a
+// frame.
 constexpr bool frame_or_blank(std::uint8_t ch) {
   return ch == ' ' || ch == 0x00 || ch == 0xFF || (ch >= kLinesFirst && ch <= kLinesLast);
 }

@@ -72,7 +72,7 @@ ColourDepth colour_depth_for(std::string_view term, std::string_view colorterm, 
 }
 
 Charset locale_charset() {
-  // The environment's locale for characters, looked up without changing the
+  // The environment's locale for characters is looked up without changing the
   // program's own (which stays "C" for everything it formats).
   if (const locale_t named = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
     const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, named), "UTF-8") == 0;

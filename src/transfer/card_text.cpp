@@ -31,9 +31,9 @@ std::int64_t power_of_ten(int n) {
   return p;
 }
 
-// What a row writes for each code-page-437 byte of a text: its glyph in
-// UTF-8.  Built once from the code page's own glyphs, so a row costs one
-// look-up per byte.
+// Holds what a row writes for each code-page-437 byte of a text: its glyph in
+// UTF-8.  The table is built once from the code page's own glyphs, so a row
+// costs one look-up per byte.
 struct ByteGlyph {
   char utf8[3];  // every glyph takes 1 to 3 bytes (cp437_utf8())
   std::uint8_t size;
@@ -53,17 +53,17 @@ const std::array<ByteGlyph, 256>& glyph_table() {
   return table;
 }
 
-// The most bytes a number's value takes before it is written as a cell: a
-// sign, nineteen digits and the point.
+// This is the most bytes a number's value takes before it is written as a cell:
+// a sign, nineteen digits and the point.
 constexpr std::size_t kNumberBytes = 24;
 
-// The most bytes a field's value can take in a row, as its cell: a text
+// Gives the most bytes a field's value can take in a row, as its cell: a text
 // with every glyph of three bytes, a number of kNumberBytes.
 constexpr std::size_t most_value_bytes(const Field& f) {
   return most_cell_bytes(f.type == FieldType::String ? 3 * static_cast<std::size_t>(f.width) : kNumberBytes);
 }
 
-// The most bytes a card's row can take: every value, the commas between
+// Gives the most bytes a card's row can take: every value, the commas between
 // them and the CRLF.
 constexpr std::size_t most_row_bytes() {
   std::size_t n = kCardFields.size() + 1;
@@ -71,7 +71,7 @@ constexpr std::size_t most_row_bytes() {
   return n;
 }
 
-// The width of the widest text field of the card.
+// Gives the width of the widest text field of the card.
 constexpr std::size_t widest_text() {
   std::size_t widest = 0;
   for (const Field* f : kCardFields)
@@ -138,7 +138,7 @@ std::string code_point_name(char32_t cp) {
   return name;
 }
 
-// A value of the input in a message, between quotes.
+// Puts a value of the input in a message, between quotes.
 std::string quoted(std::string_view text) {
   std::string q(1, '"');
   q += base::escaped_name(text);
@@ -146,13 +146,13 @@ std::string quoted(std::string_view text) {
   return q;
 }
 
-// A value that its field cannot hold, for the reason `why`.
+// Refuses a value that its field cannot hold, for the reason `why`.
 base::Outcome refused(std::string why, base::SourceLocation origin = base::SourceLocation::current()) {
   return base::Outcome::failure(kValueDoesNotFit, std::move(why), origin);
 }
 
-// The most combining marks on one letter whose choices are weighed for its
-// nearest form; a letter with more has none.
+// This is the most combining marks on one letter whose choices are weighed for
+// its nearest form; a letter with more has none.
 constexpr std::size_t kMostMarksWeighed = 8;
 
 // Frees what utf8proc allocated.
@@ -160,7 +160,7 @@ struct FreeMapped {
   void operator()(utf8proc_uint8_t* p) const { std::free(p); }
 };
 
-// The valid UTF-8 text `utf8` mapped by utf8proc as `options` say.
+// Gives the valid UTF-8 text `utf8` mapped by utf8proc as `options` say.
 std::string mapped(std::string_view utf8, int options) {
   utf8proc_uint8_t* result = nullptr;
   const utf8proc_ssize_t size = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
@@ -173,7 +173,7 @@ std::string mapped(std::string_view utf8, int options) {
   return {reinterpret_cast<const char*>(owned.get()), static_cast<std::size_t>(size)};
 }
 
-// The code points of the valid UTF-8 text `utf8`.
+// Gives the code points of the valid UTF-8 text `utf8`.
 std::vector<char32_t> code_points(std::string_view utf8) {
   std::vector<char32_t> points;
   for (std::size_t i = 0; i < utf8.size();) {
@@ -194,7 +194,7 @@ bool is_letter(char32_t cp) {
   return c >= UTF8PROC_CATEGORY_LU && c <= UTF8PROC_CATEGORY_LO;
 }
 
-// Whether a character shows as a sign of its own (a letter, a digit, a
+// Tells whether a character shows as a sign of its own (a letter, a digit, a
 // punctuation mark or a symbol), and so may be named in a message as itself.
 bool shows_itself(char32_t cp) {
   const utf8proc_category_t c = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
@@ -202,7 +202,7 @@ bool shows_itself(char32_t cp) {
          (c >= UTF8PROC_CATEGORY_ND && c <= UTF8PROC_CATEGORY_SO);
 }
 
-// The punctuation that code page 437 lacks, and what stands for each.
+// Holds the punctuation that code page 437 lacks, and what stands for each.
 struct Punctuation {
   char32_t code_point;
   std::string_view stands_for;
@@ -217,9 +217,9 @@ constexpr std::array<Punctuation, 7> kPunctuation{{
     {U'\u2026', "..."},  // …
 }};
 
-// A character that code page 437 lacks, refused in a message: "š cannot be
-// stored: the card's character set has no such letter", the character
-// named by its code point when it would not show.
+// Refuses a character that code page 437 lacks, in a message: "š cannot be
+// stored: the card's character set has no such letter", the character named by
+// its code point when it would not show.
 base::Outcome refused_character(std::string_view character,
                                 base::SourceLocation origin = base::SourceLocation::current()) {
   const std::vector<char32_t> points = code_points(character);
@@ -252,7 +252,7 @@ base::Outcome set_text(CardRecord& card, const Field& f, std::string_view text, 
   std::string lengthened;     // the first character replaced by more than one, in a message
   std::string lengthened_by;  // and what replaced it
   for (std::size_t i = 0; i < whole.size();) {
-    // One character with the marks that follow it.
+    // One character is taken with the marks that follow it.
     const std::size_t begin = i;
     char32_t cp = 0;
     if (!base::decode_utf8(whole, i, cp)) return refused("not valid UTF-8");
@@ -360,8 +360,8 @@ std::optional<std::string> nearest_cp437(std::string_view character) {
   if (points.empty()) return std::nullopt;
   if (is_mark(points.front())) return std::string();
   const std::size_t marks = points.size() - 1;
-  // Each choice of the marks to keep, a bit of `kept` for each, the most
-  // marks first and among as many the earlier ones.
+  // Each choice of the marks to keep is tried, a bit of `kept` for each, the
+  // most marks first and among as many the earlier ones.
   if (marks > kMostMarksWeighed) return std::nullopt;
   for (std::size_t keep = marks + 1; keep-- > 0;) {
     for (unsigned kept = (1U << marks); kept-- > 0;) {

@@ -41,7 +41,7 @@ void append_cell(std::string& out, std::string_view value, CellKind kind) {
 
 CsvReader::CsvReader(std::FILE* in) : in_(in), buffer_(std::size_t{64} * 1024) {}
 
-// The next byte without consuming it; -1 at the end of the input.
+// Gives the next byte without consuming it; -1 at the end of the input.
 int CsvReader::peek() {
   if (pos_ == end_) {
     if (eof_) return -1;
@@ -66,8 +66,8 @@ int CsvReader::get() {
   return c;
 }
 
-// Whether `c`, just read, ends a line (a CR followed by LF is taken whole);
-// counts the line.
+// Tells whether `c`, just read, ends a line (a CR followed by LF is taken
+// whole); counts the line.
 bool CsvReader::end_of_line(int c) {
   if (c == '\r') {
     if (peek() == '\n') get();
@@ -88,7 +88,8 @@ void CsvReader::put(std::string& field, char c) {
     field += c;
   else
     cut_ = true;
-  // Counted in full: a byte that is no UTF-8 continuation begins a character.
+  // Characters are counted in full: a byte that is no UTF-8 continuation begins
+  // a character.
   if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters_;
   if (c != ' ') characters_kept_ = characters_;
 }
@@ -124,7 +125,7 @@ CsvReader::Result CsvReader::next() {
   record_line_ = line_;
   count_ = 0;
   for (;;) {
-    // One field.
+    // One field is read.
     ++count_;
     const int column = static_cast<int>(count_);
     std::string scratch;

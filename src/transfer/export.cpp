@@ -24,7 +24,7 @@ using namespace gs::data;
 
 namespace {
 
-// The rows on their way to the output, written kChunkBytes at a time.
+// Writes the rows on their way to the output kChunkBytes at a time.
 class RowWriter final : public CardSink {
  public:
   static constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
@@ -49,7 +49,7 @@ class RowWriter final : public CardSink {
     return ok_ && std::fflush(out_) == 0 && !std::ferror(out_);
   }
 
-  // How many cards were given to add().
+  // Tells how many cards were given to add().
   std::int64_t cards() const { return cards_; }
 
  private:
@@ -70,13 +70,13 @@ struct CloseStream {
   void operator()(std::FILE* stream) const { (void)std::fclose(stream); }
 };
 
-// Where an export to `path` writes: a regular file (or a name not there
-// yet) is written to a new file of the program's own beside the file the
+// An Output is where an export to `path` writes: a regular file (or a name not
+// there yet) is written to a new file of the program's own beside the file the
 // name leads to ("cards.csv.<random>"), put in its place when complete;
-// anything else (a device, a FIFO) is written to directly and never
-// removed.  An Output dropped before it was closed (an export stopped
-// half-way by a fatal read error) closes its stream and removes the new
-// file: the file it was to replace is as it was.
+// anything else (a device, a FIFO) is written to directly and never removed.
+// An Output dropped before it was closed (an export stopped half-way by a fatal
+// read error) closes its stream and removes the new file: the file it was to
+// replace is as it was.
 struct Output {
   std::FILE* stream = nullptr;                    // standard output, or owned's
   std::string target;                             // the file the name leads to, links followed
@@ -184,7 +184,7 @@ bool export_by_walk(CardFile& file, CardRecord& buffer, std::FILE* out, const Ke
     if (file.error_code() != kNoError) break;
     ok = rows.add(buffer);
   }
-  // Then the cards that the key leaves out, in record-number order.
+  // Then the cards that the key leaves out are written, in record-number order.
   for (std::int64_t recno = 0; ok;) {
     file.get_after(recno);
     if (file.error_code() != kNoError) break;

@@ -23,7 +23,7 @@ using namespace gs::data;
 
 namespace {
 
-// Where a card goes in the sort by `key`: the cards the key holds in its
+// Tells where a card goes in the sort by `key`: the cards the key holds in its
 // order (the value, then the record number), then those it leaves out in
 // record-number order.  Record numbers are unique, so no two cards tie.
 struct SortKey {
@@ -40,7 +40,7 @@ SortKey sort_key(const Key& key, const CardRecord& card, std::int64_t recno) {
   return k;
 }
 
-// True when `a` goes before `b`.
+// Tells whether `a` goes before `b`.
 bool goes_before(const SortKey& a, const SortKey& b) {
   if (a.excluded != b.excluded) return !a.excluded;
   if (!a.excluded) {
@@ -50,9 +50,9 @@ bool goes_before(const SortKey& a, const SortKey& b) {
   return a.recno < b.recno;
 }
 
-// One card as a run holds it in the temporary file: the record's bytes, then
-// its record number in this machine's byte order (the file lives only as
-// long as the sort).
+// A run holds one card in the temporary file as the record's bytes, then its
+// record number in this machine's byte order (the file lives only as long as
+// the sort).
 constexpr std::size_t kEntryBytes = kRecordLength + sizeof(std::int64_t);
 
 void put_entry(char* at, const CardRecord& card, std::int64_t recno) {
@@ -65,12 +65,12 @@ void get_entry(const char* at, CardRecord& card, std::int64_t& recno) {
   std::memcpy(&recno, at + kRecordLength, sizeof recno);
 }
 
-// The sort's temporary file: a new file of the program's own
+// The sort's temporary file is a new file of the program's own
 // (base/new_file.h), mode 0600, its name removed at once, so that only this
-// process can reach it and nothing of it is left on disk once the
-// descriptor closes, whichever way the program ends (the normal end, a
-// fatal stop, a signal, kill -9).  Every failure is kept as a message
-// naming the directory and the system's reason.
+// process can reach it and nothing of it is left on disk once the descriptor
+// closes, whichever way the program ends (the normal end, a fatal stop, a
+// signal, kill -9).  Every failure is kept as a message naming the directory
+// and the system's reason.
 class TempFile {
  public:
   bool is_open() const { return fd_.valid(); }
@@ -144,7 +144,7 @@ class TempFile {
   std::uint64_t size_ = 0;
 };
 
-// One sorted run in memory: the cards as they were read, and the order to
+// Holds one sorted run in memory: the cards as they were read, and the order to
 // give them in.
 class Run {
  public:
@@ -203,7 +203,7 @@ class Run {
   std::vector<CardRecord> cards_;
 };
 
-// The reading end of one run in the temporary file, a block at a time.
+// Reads one run in the temporary file, a block at a time.
 class RunReader {
  public:
   RunReader(std::uint64_t begin, std::uint64_t end, std::size_t block_entries)
@@ -238,8 +238,8 @@ class RunReader {
   SortKey key_;
 };
 
-// The merge's read buffers together, however many runs there are: the
-// memory of a sort stays the same for any size of collection.
+// The merge's read buffers take this much together, however many runs there
+// are: the memory of a sort stays the same for any size of collection.
 constexpr std::size_t kMergeBufferBytes = 4u << 20;
 
 // Merges the runs of `file` (each `bounds[i]` to `bounds[i + 1]`) into

@@ -23,7 +23,7 @@ using namespace gs::data;
 
 namespace {
 
-// How often the progress is told: every so many rows.
+// The progress is told every so many rows.
 constexpr std::int64_t kProgressEveryRows = 1024;
 
 // Tells an import's errors on `err`, each as "grandstand: NAME, line L,
@@ -61,11 +61,11 @@ class Reporter {
   int errors_ = 0;
 };
 
-// Which field each column of the input holds, by the header row (nullptr:
+// Tells which field each column of the input holds, by the header row (nullptr:
 // none, the column is ignored).
 using Columns = std::vector<const Field*>;
 
-// The upper-case form of a header name, for matching.
+// Gives the upper-case form of a header name, for matching.
 std::string folded(std::string_view s) { return fold_case(std::string(s)); }
 
 // Tells on `err` that the input `name` could not be read.
@@ -73,7 +73,7 @@ void tell_unreadable(const std::string& name, std::FILE* err) {
   std::fprintf(err, "grandstand: %s: the file cannot be read\n", name.c_str());
 }
 
-// Whether the column named `column` (folded) may be passed over.
+// Tells whether the column named `column` (folded) may be passed over.
 bool may_ignore(const IgnoredColumns& ignored, const std::string& column) {
   if (ignored.all_unknown) return true;
   for (const std::string& n : ignored.names)
@@ -81,7 +81,7 @@ bool may_ignore(const IgnoredColumns& ignored, const std::string& column) {
   return false;
 }
 
-// A column that names no field and is not to be ignored: the reason told.
+// Tells the reason for a column that names no field and is not to be ignored.
 std::string unknown_column(const std::string& text) {
   if (text.empty()) return "the column has no name";
   const std::string said = "\"" + base::escaped_name(text) + "\" is not a card field; ";
@@ -178,10 +178,10 @@ bool tell_undone(const CardFile& file, std::FILE* err) {
   return false;
 }
 
-// The batch of an import, from just before it begins until it is ended:
+// Holds the batch of an import, from just before it begins until it is ended:
 // should the program stop meanwhile (a write the disk refuses, any fatal
-// error), the stop's clean-up undoes what is left of it and tells what is
-// true of the collection then, after the stop's own report.
+// error), the stop's clean-up undoes what is left of it and tells what is true
+// of the collection then, after the stop's own report.
 class OpenBatch {
  public:
   OpenBatch(CardFile& file, const std::string& name, std::FILE* err)
@@ -190,7 +190,7 @@ class OpenBatch {
   OpenBatch(const OpenBatch&) = delete;
   OpenBatch& operator=(const OpenBatch&) = delete;
 
-  // The batch is ended (committed or rolled back), and what became of it told.
+  // Ends the batch (committed or rolled back), and tells what became of it.
   void close() {
     if (clean_up_ != 0) base::remove_clean_up(clean_up_);
     clean_up_ = 0;
@@ -218,7 +218,7 @@ class OpenBatch {
   int clean_up_;
 };
 
-// Whether the stream `in` reads the card file `file` itself.
+// Tells whether the stream `in` reads the card file `file` itself.
 bool reads_card_file(const CardFile& file, std::FILE* in) {
   struct stat read {
   }, card{};
@@ -226,7 +226,7 @@ bool reads_card_file(const CardFile& file, std::FILE* in) {
          read.st_ino == card.st_ino;
 }
 
-// The field of the column where a fault of the quoting lies (nullptr: a
+// Gives the field of the column where a fault of the quoting lies (nullptr: a
 // column that names none, or one beyond the header's).
 const Field* fault_field(const CsvFault& fault, const Columns& columns) {
   return static_cast<std::size_t>(fault.column) <= columns.size() ? columns[static_cast<std::size_t>(fault.column - 1)]

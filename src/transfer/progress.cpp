@@ -6,11 +6,11 @@ namespace gs::transfer {
 
 namespace {
 
-// The bar's line: "importing [" BAR "] " and the percent in three columns.
+// The bar's line shows "importing [" BAR "] " and the percent in three columns.
 constexpr std::string_view kBarLead = "importing [";
 constexpr int kBarWidth = 40;
 constexpr std::string_view kBarTail = "] 100%";
-// The columns blanked when the import ends: the whole of the bar's line.
+// These columns are blanked when the import ends: the whole of the bar's line.
 constexpr int kClearedColumns = 60;
 static_assert(kBarLead.size() + kBarWidth + kBarTail.size() <= kClearedColumns,
               "the blanks at the end cover the bar's whole line");

@@ -19,11 +19,12 @@ using namespace gs::data;
 
 namespace {
 
-// A number in units of its last decimal, with exactly `decimals` decimals.
+// Writes a number in units of its last decimal, with exactly `decimals`
+// decimals.
 std::string decimal_text(std::int64_t units, int decimals) {
   std::int64_t scale = 1;
   for (int i = 0; i < decimals; ++i) scale *= 10;
-  // The magnitude as unsigned, so that the lowest value negates too.
+  // The magnitude is taken as unsigned, so that the lowest value negates too.
   const std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
   std::string out = units < 0 ? "-" : "";
   out += std::to_string(magnitude / static_cast<std::uint64_t>(scale));
@@ -36,7 +37,7 @@ std::string decimal_text(std::int64_t units, int decimals) {
   return out;
 }
 
-// The field as a row of the export writes it, unquoted: text in UTF-8
+// Gives the field as a row of the export writes it, unquoted: text in UTF-8
 // without its trailing blanks, a number with its decimals.
 std::string field_text(const CardRecord& card, const Field& f) {
   if (f.type == FieldType::Decimal) return decimal_text(card.units(f), f.decimals);
@@ -48,7 +49,7 @@ std::string field_text(const CardRecord& card, const Field& f) {
   return out;
 }
 
-// Characters in a UTF-8 text: its bytes that begin a character.
+// Counts the characters in a UTF-8 text: its bytes that begin a character.
 std::size_t characters(std::string_view text) {
   return static_cast<std::size_t>(
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
@@ -60,11 +61,11 @@ struct TextHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-// The groups as the read meets them, each found by its key value.
+// Holds the groups as the read meets them, each found by its key value.
 class GroupIndex {
  public:
-  // The group of `value`, made when it is new (with the card in the buffer
-  // as its first card).
+  // Gives the group of `value`, made when it is new (with the card in the
+  // buffer as its first card).
   TotalsGroup& group_of(const KeyValue& value, const CardRecord& card, const Field& field) {
     std::size_t index = groups_.size();
     if (value.numeric) {
@@ -82,7 +83,7 @@ class GroupIndex {
     return group;
   }
 
-  // The groups in the key's order.
+  // Gives the groups in the key's order.
   std::vector<TotalsGroup> sorted() && {
     std::sort(groups_.begin(), groups_.end(),
               [](const TotalsGroup& a, const TotalsGroup& b) { return a.value < b.value; });
@@ -95,7 +96,7 @@ class GroupIndex {
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> texts_;
 };
 
-// One row of the plain table.
+// Holds one row of the plain table.
 struct TableRow {
   std::string field, cards, value;
 };
@@ -105,8 +106,9 @@ struct TableRow {
 Totals sum_cards(CardFile& file, CardRecord& buffer, const Key* by) {
   Totals totals;
   GroupIndex index;
-  // Record-number order: the first card a group meets is its first card in
-  // the key's order too, which orders equal values by record number.
+  // The cards are read in record-number order: the first card a group meets is
+  // its first card in the key's order too, which orders equal values by record
+  // number.
   for (std::int64_t recno = 0;;) {
     file.get_after(recno);
     if (file.error_code() != kNoError) break;
@@ -169,7 +171,7 @@ std::string totals_table(const Totals& totals, const Key* by) {
 
 std::string totals_csv(const Totals& totals, const Key* by) {
   std::string out;
-  // One row: each cell by the cell writer the export uses, then CRLF.
+  // One row writes each cell by the cell writer the export uses, then CRLF.
   auto row = [&out](std::initializer_list<std::pair<std::string_view, CellKind>> cells) {
     bool first = true;
     for (const auto& [value, kind] : cells) {

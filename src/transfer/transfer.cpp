@@ -19,7 +19,8 @@ bool open_for_transfer(CardFile& file, bool create, bool for_writing, std::FILE*
   }
   if (code == kFileOpenedReadOnly && !for_writing) code = kNoError;
   if (code == kNoError) return true;
-  // In the words the program's start-up shows in its stop box.
+  // The failure is told in the words the program's start-up shows in its stop
+  // box.
   std::fprintf(err, "grandstand: CARD: %s\n", file.reason().c_str());
   file.close();
   return false;
