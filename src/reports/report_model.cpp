@@ -86,7 +86,8 @@ ReportOutput::~ReportOutput() { printer::set_write_wait(nullptr); }
 
 namespace {
 
-// What the prompt's answer means for a failed write; true: counted.
+// Ends the program in an orderly stop when the user chose Abort at the
+// Printer Error window: the report's fault is what its report tells.
 [[noreturn]] void abort_program(const std::string& error) {
   base::orderly_stop({"ERROR IN PRINT", 0, error, "the user chose Abort at the Printer Error window"});
 }
