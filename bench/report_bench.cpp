@@ -85,8 +85,7 @@ void print_report(State& st, const gs::bench::Collection& c, const char* name, v
     fs::current_path(old);
     return;
   }
-  std::string error;
-  gs::printer::set_destination(*gs::printer::parse_destination((pdf ? "pdf:" : "file:") + stage.out, error));
+  gs::printer::set_destination(*gs::printer::parse_destination((pdf ? "pdf:" : "file:") + stage.out));
   malloc_trim(0);
   const long before = gs::bench::resident_kb();
   for (auto _ : st) {
@@ -288,14 +287,13 @@ double report_side(const std::vector<std::string>& args, bool terminal) {
   gs::terminal::HeadlessConsole headless;
   if (terminal) {
     pty.emplace();
-    std::string error;
-    console = gs::terminal::TerminalConsole::open({.fd = pty->slave(),
-                                                   .term = "xterm-256color",
-                                                   .colorterm = "",
-                                                   .escdelay = "",
-                                                   .charset = gs::terminal::Charset::utf8},
-                                                  error);
-    if (!console) throw std::runtime_error("terminal console: " + error);
+    auto opened = gs::terminal::TerminalConsole::open({.fd = pty->slave(),
+                                                       .term = "xterm-256color",
+                                                       .colorterm = "",
+                                                       .escdelay = "",
+                                                       .charset = gs::terminal::Charset::utf8});
+    if (!opened) throw std::runtime_error("terminal console: " + opened.text());
+    console = std::move(*opened);
     gs::screen::reset_runtime(console.get());
   } else {
     gs::screen::reset_runtime(&headless);
@@ -303,8 +301,7 @@ double report_side(const std::vector<std::string>& args, bool terminal) {
   fs::current_path(dir);
   gs::data::open_card_file(gs::data::card_file);
   if (gs::data::error_code() != 0) throw std::runtime_error("OPEN: " + gs::data::error_message());
-  std::string error;
-  gs::printer::set_destination(*gs::printer::parse_destination("file:" + dir + "/printed", error));
+  gs::printer::set_destination(*gs::printer::parse_destination("file:" + dir + "/printed"));
   fs::remove(dir + "/printed");
   const auto t0 = std::chrono::steady_clock::now();
   kProcedures[index]();
