@@ -4,7 +4,8 @@
 // through stdio; and the PDF of the report of 10,000 cards.
 //
 // Names: "report_<variant>/1M/side_by_side".  Each round runs three sides,
-// each in a process of its own (side_process.h), one after the other:
+// each in a process of its own (side_process.h), one after the other, the
+// side that goes first moving on by one from round to round:
 //   terminal  the report procedure with the run time on the real terminal
 //             console, on a pseudo-terminal whose far end a thread reads
 //             (the key check between bands is the real one);
@@ -351,10 +352,22 @@ void BM_report_side_by_side(State& st, std::size_t index, std::int64_t cards) {
   std::vector<double> terminal, headless, bare, ratio;
   long terminal_kb = 0, headless_kb = 0, bare_kb = 0;
   bool checked = false;
+  // The three sides run in turn, the one that goes first moving on by one
+  // from round to round (terminal, bare, headless; then bare, headless,
+  // terminal; ...).
+  const char* const sides[] = {"report_terminal", "report_bare", "report_headless"};
+  int round = 0;
   for (auto _ : st) {
     try {
-      const gs::bench::SideFigure t = gs::bench::run_side("report_terminal", args);
-      const gs::bench::SideFigure b = gs::bench::run_side("report_bare", args);
+      gs::bench::SideFigure figures[3];
+      for (int i = 0; i < 3; ++i) {
+        const int side = (round + i) % 3;
+        figures[side] = gs::bench::run_side(sides[side], args);
+      }
+      ++round;
+      const gs::bench::SideFigure& t = figures[0];
+      const gs::bench::SideFigure& b = figures[1];
+      const gs::bench::SideFigure& h = figures[2];
       if (!checked) {
         checked = true;
         if (!same_file(dir + "/bare", dir + "/printed")) {
@@ -362,7 +375,6 @@ void BM_report_side_by_side(State& st, std::size_t index, std::int64_t cards) {
           break;
         }
       }
-      const gs::bench::SideFigure h = gs::bench::run_side("report_headless", args);
       terminal.push_back(t.seconds * 1e3);
       headless.push_back(h.seconds * 1e3);
       bare.push_back(b.seconds * 1e3);
