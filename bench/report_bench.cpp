@@ -4,7 +4,8 @@
 // through stdio; and the PDF of the report of 10,000 cards.
 //
 // Names: "report_<variant>/1M/side_by_side".  Each round runs three sides,
-// each in a process of its own (side_process.h), one after the other:
+// each in a process of its own (side_process.h), one after the other, the
+// side that goes first moving on by one from round to round:
 //   terminal  the report procedure with the run time on the real terminal
 //             console, on a pseudo-terminal whose far end a thread reads
 //             (the key check between bands is the real one);
@@ -85,8 +86,7 @@ void print_report(State& st, const gs::bench::Collection& c, const char* name, v
     fs::current_path(old);
     return;
   }
-  std::string error;
-  gs::printer::set_destination(*gs::printer::parse_destination((pdf ? "pdf:" : "file:") + stage.out, error));
+  gs::printer::set_destination(*gs::printer::parse_destination((pdf ? "pdf:" : "file:") + stage.out));
   malloc_trim(0);
   const long before = gs::bench::resident_kb();
   for (auto _ : st) {
@@ -288,14 +288,13 @@ double report_side(const std::vector<std::string>& args, bool terminal) {
   gs::terminal::HeadlessConsole headless;
   if (terminal) {
     pty.emplace();
-    std::string error;
-    console = gs::terminal::TerminalConsole::open({.fd = pty->slave(),
-                                                   .term = "xterm-256color",
-                                                   .colorterm = "",
-                                                   .escdelay = "",
-                                                   .charset = gs::terminal::Charset::utf8},
-                                                  error);
-    if (!console) throw std::runtime_error("terminal console: " + error);
+    auto opened = gs::terminal::TerminalConsole::open({.fd = pty->slave(),
+                                                       .term = "xterm-256color",
+                                                       .colorterm = "",
+                                                       .escdelay = "",
+                                                       .charset = gs::terminal::Charset::utf8});
+    if (!opened) throw std::runtime_error("terminal console: " + opened.text());
+    console = std::move(*opened);
     gs::screen::reset_runtime(console.get());
   } else {
     gs::screen::reset_runtime(&headless);
@@ -303,8 +302,7 @@ double report_side(const std::vector<std::string>& args, bool terminal) {
   fs::current_path(dir);
   gs::data::open_card_file(gs::data::card_file);
   if (gs::data::error_code() != 0) throw std::runtime_error("OPEN: " + gs::data::error_message());
-  std::string error;
-  gs::printer::set_destination(*gs::printer::parse_destination("file:" + dir + "/printed", error));
+  gs::printer::set_destination(*gs::printer::parse_destination("file:" + dir + "/printed"));
   fs::remove(dir + "/printed");
   const auto t0 = std::chrono::steady_clock::now();
   kProcedures[index]();
@@ -354,10 +352,22 @@ void BM_report_side_by_side(State& st, std::size_t index, std::int64_t cards) {
   std::vector<double> terminal, headless, bare, ratio;
   long terminal_kb = 0, headless_kb = 0, bare_kb = 0;
   bool checked = false;
+  // The three sides run in turn, the one that goes first moving on by one
+  // from round to round (terminal, bare, headless; then bare, headless,
+  // terminal; ...).
+  const char* const sides[] = {"report_terminal", "report_bare", "report_headless"};
+  int round = 0;
   for (auto _ : st) {
     try {
-      const gs::bench::SideFigure t = gs::bench::run_side("report_terminal", args);
-      const gs::bench::SideFigure b = gs::bench::run_side("report_bare", args);
+      gs::bench::SideFigure figures[3];
+      for (int i = 0; i < 3; ++i) {
+        const int side = (round + i) % 3;
+        figures[side] = gs::bench::run_side(sides[side], args);
+      }
+      ++round;
+      const gs::bench::SideFigure& t = figures[0];
+      const gs::bench::SideFigure& b = figures[1];
+      const gs::bench::SideFigure& h = figures[2];
       if (!checked) {
         checked = true;
         if (!same_file(dir + "/bare", dir + "/printed")) {
@@ -365,7 +375,6 @@ void BM_report_side_by_side(State& st, std::size_t index, std::int64_t cards) {
           break;
         }
       }
-      const gs::bench::SideFigure h = gs::bench::run_side("report_headless", args);
       terminal.push_back(t.seconds * 1e3);
       headless.push_back(h.seconds * 1e3);
       bare.push_back(b.seconds * 1e3);

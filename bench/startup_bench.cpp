@@ -8,7 +8,8 @@
 // be), in a directory whose CARD.DAT is the collection, and times it until
 // the main menu's byline has reached the terminal; the program is then
 // ended with SIGTERM.  Next to it, in the same round, sqlite3 -version is
-// timed from its start to its end.  Counters over the rounds:
+// timed from its start to its end; the side that goes first takes turns
+// from round to round.  Counters over the rounds:
 // program_ms_min/_med/_max, sqlite3_ms_min/_med/_max, ratio_min/_med/_max
 // (program / sqlite3, each round's pair).  The iteration time is the
 // program's.
@@ -118,9 +119,17 @@ void BM_startup_side_by_side(benchmark::State& st) {
     // A first start of each, untimed: the files in the page cache.
     program_to_main_menu(dir);
     sqlite3_version();
+    // The side that goes first takes turns from round to round.
+    int round = 0;
     for (auto _ : st) {
-      const double p = program_to_main_menu(dir);
-      const double s = sqlite3_version();
+      double p = 0, s = 0;
+      if (round++ % 2 == 0) {
+        p = program_to_main_menu(dir);
+        s = sqlite3_version();
+      } else {
+        s = sqlite3_version();
+        p = program_to_main_menu(dir);
+      }
       program.push_back(p * 1e3);
       sqlite3.push_back(s * 1e3);
       ratio.push_back(p / s);

@@ -1,41 +1,56 @@
 // Import and export benchmarks: the collections of 10,000 and 1,000,000 cards
 // as CSV, in and out, each beside the bare engine doing the same storage work.
 //
-//   import/<size>/layer   import_cards of the collection's CSV into a new card
-//                         file (CREATE, the batch, the commit), the rows parsed
-//                         and checked as `grandstand import` does;
-//   import/<size>/bare    the same CSV read by a plain reader (split, glyphs
-//                         and numbers made into the record's bytes) and the
-//                         rows inserted by plain SQL into a new card
-//                         file with the key values bound directly, in one
-//                         transaction, the seven indexes dropped first and
-//                         made afterwards: the least the engine can do;
-//   export/<size>/layer   export_cards in record-number order to a file; the
-//                         file is then compared with the CSV made from the
-//                         generator (an error if it differs);
-//   export_by_name/<size>/layer   the same in the order of BY_NAME;
-//   export/<size>/bare    a bare program: every record read in number order
-//                         by plain SQL, its CSV row made with plain C++ and
-//                         written to a file (checked against the same CSV).
+// "import/<size>/side_by_side" and "export/<size>/side_by_side" run rounds;
+// each round runs both sides once, the side that goes first taking turns
+// from round to round, so that neither always meets the page cache the
+// other left.  Only the work itself is timed (not making the new file's
+// path, opening or closing the collection, or comparing bytes):
 //
-// Memory: the import samples the resident set size at every progress call
-// (every 1,024 rows) and reports the highest (rss_peak_KB) beside the size
-// before it (rss_before_KB); the export reports the size before and after,
-// and the highest in between (rss_peak_KB, the kernel's high-water mark).
-// The sort of an export by a key puts its temporary file in $TMPDIR.
+//   import layer   import_cards of the collection's CSV into a new card
+//                  file (CREATE, the batch, the commit), the rows parsed
+//                  and checked as `grandstand import` does;
+//   import bare    the same CSV read by a plain reader (split, glyphs and
+//                  numbers made into the record's bytes) and the rows
+//                  inserted by plain SQL into a new card file with the key
+//                  values bound directly, in one transaction, the seven
+//                  indexes dropped first and made afterwards: the least the
+//                  engine can do;
+//   export layer   export_cards in record-number order to a file; the file
+//                  is then compared with the CSV made from the generator
+//                  (an error if it differs);
+//   export bare    a bare program: every record read in number order by
+//                  plain SQL, its CSV row made with plain C++ and written to
+//                  a file (checked against the same CSV).
+//
+// "export_by_name/<size>/layer" is the export in the order of BY_NAME alone
+// (no bare side).
+//
+// Counters of the rounds: layer_ms and bare_ms (min/med/max), ratio (layer /
+// bare of each round's pair).  Memory: the import samples the resident set
+// size at every progress call (every 1,024 rows) and reports the highest
+// (rss_peak_KB) beside the size before it (rss_before_KB); the export reports
+// the size before and after, and the highest in between (rss_peak_KB, the
+// kernel's high-water mark).  The sort of an export by a key puts its
+// temporary file in $TMPDIR.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "collection_generator.h"
 #include "data/card_file.h"
+#include "side_process.h"
 #include "storage/card_checksum.h"
 #include "storage/error_codes.h"
 #include "storage/sqlite_driver.h"
@@ -49,6 +64,9 @@ using gs::bench::Collection;
 using gs::bench::collection;
 using namespace gs::data;
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 std::string size_label(std::int64_t cards) { return cards >= 10000000 ? "10M" : cards >= 1000000 ? "1M" : "10k"; }
 
@@ -109,37 +127,36 @@ long peak_kb() {
   return kb;
 }
 
-void import_layer(State& st, std::int64_t cards) {
+// What a side measures besides its time.
+struct Memory {
+  long before_kb = 0, after_kb = 0, peak_kb = 0;
+};
+
+// One import through the program's import; its seconds.  Throws when it fails.
+double import_layer(std::int64_t cards, Memory& memory) {
   const Collection& c = collection(cards);
   const std::string& csv = csv_of(c);
+  const std::string path = fresh("import-" + size_label(cards) + ".dat");
   std::FILE* null = std::fopen("/dev/null", "w");
-  long before = 0, peak = 0;
-  for (auto _ : st) {
-    st.PauseTiming();
-    const std::string path = fresh("import-" + size_label(cards) + ".dat");
-    std::FILE* in = std::fopen(csv.c_str(), "rb");
-    malloc_trim(0);
-    before = gs::bench::resident_kb();
-    PeakMemory memory;
-    st.ResumeTiming();
+  std::FILE* in = std::fopen(csv.c_str(), "rb");
+  malloc_trim(0);
+  memory.before_kb = gs::bench::resident_kb();
+  PeakMemory peak;
+  const Clock::time_point t0 = Clock::now();
+  int code = 0;
+  {
     CardRecord buffer;
     CardFile file(buffer, path);
     file.create();
-    const int code = gs::transfer::import_cards(file, buffer, in, csv, null, null, &memory);
+    code = gs::transfer::import_cards(file, buffer, in, csv, null, null, &peak);
     file.close();
-    st.PauseTiming();
-    std::fclose(in);
-    peak = memory.peak_kb;
-    if (code != 0) {
-      st.SkipWithError("the import failed");
-      break;
-    }
-    st.ResumeTiming();
   }
+  const double seconds = seconds_since(t0);
+  std::fclose(in);
   std::fclose(null);
-  st.counters["rss_before_KB"] = static_cast<double>(before);
-  st.counters["rss_peak_KB"] = static_cast<double>(peak);
-  st.counters["csv_MB"] = static_cast<double>(fs::file_size(csv)) / 1e6;
+  memory.peak_kb = peak.peak_kb;
+  if (code != 0) throw std::runtime_error("the import failed");
+  return seconds;
 }
 
 // The bare program's CSV reader: the rows of the collection's CSV split into
@@ -232,7 +249,9 @@ class BareCsvReader {
   std::string line_, field_;
 };
 
-void import_bare(State& st, std::int64_t cards) {
+// Untimed, once: the bare reader makes the generator's cards from the CSV.
+// Throws when it does not.
+void check_bare_reader(std::int64_t cards) {
   const std::string& csv = csv_of(collection(cards));
   {
     // Untimed: the bare reader makes the generator's cards from the CSV.
@@ -245,21 +264,21 @@ void import_bare(State& st, std::int64_t cards) {
     while (reader.next(in, r)) {
       ++n;
       if (r.bytes != gs::bench::card_for(n, cards).bytes) {
-        st.SkipWithError(("the bare reader makes another card " + std::to_string(n)).c_str());
         std::fclose(in);
-        return;
+        throw std::runtime_error("the bare reader makes another card " + std::to_string(n));
       }
     }
     std::fclose(in);
-    if (n != cards) {
-      st.SkipWithError("the bare reader missed rows");
-      return;
-    }
+    if (n != cards) throw std::runtime_error("the bare reader missed rows");
   }
-  for (auto _ : st) {
-    st.PauseTiming();
-    const std::string path = fresh("import-bare-" + size_label(cards) + ".dat");
-    st.ResumeTiming();
+}
+
+// One bare import; its seconds.  Throws when it fails.
+double import_bare(std::int64_t cards) {
+  const std::string& csv = csv_of(collection(cards));
+  const std::string path = fresh("import-bare-" + size_label(cards) + ".dat");
+  const Clock::time_point t0 = Clock::now();
+  {
     {
       CardRecord buffer;
       CardFile made(buffer, path);
@@ -301,10 +320,11 @@ void import_bare(State& st, std::int64_t cards) {
     std::fclose(in);
     sqlite3_finalize(insert);
     ok = ok && exec(create) && exec("COMMIT");
-    if (!ok) st.SkipWithError(("bare import failed: " + std::string(sqlite3_errmsg(db))).c_str());
+    const std::string error = ok ? "" : "bare import failed: " + std::string(sqlite3_errmsg(db));
     sqlite3_close(db);
-    if (!ok) break;
+    if (!ok) throw std::runtime_error(error);
   }
+  return seconds_since(t0);
 }
 
 // Whether the two files hold the same bytes, read in 64 KiB pieces.
@@ -326,34 +346,31 @@ bool same_bytes(const std::string& one, const std::string& other) {
   return same;
 }
 
-void export_layer(State& st, std::int64_t cards, const Key* by) {
+// One export through the program's export, by `by` or in record-number
+// order; its seconds.  Throws when it fails, or when an export in
+// record-number order differs from the CSV.
+double export_layer(std::int64_t cards, const Key* by, Memory& memory) {
   const Collection& c = collection(cards);
   const std::string out = gs::bench::bench_dir() + "/export-" + size_label(cards) + ".csv";
   CardRecord buffer;
   CardFile file(buffer, c.path);
   file.open();
-  if (file.error_code() != kNoError) {
-    st.SkipWithError(("OPEN failed: " + file.error_message()).c_str());
-    return;
-  }
+  if (file.error_code() != kNoError) throw std::runtime_error("OPEN failed: " + file.error_message());
   malloc_trim(0);
-  const long before = gs::bench::resident_kb();
+  memory.before_kb = gs::bench::resident_kb();
   reset_peak_kb();
-  for (auto _ : st) {
-    std::FILE* f = std::fopen(out.c_str(), "wb");
-    const bool ok = gs::transfer::export_cards(file, buffer, f, by, stderr);
-    if (std::fclose(f) != 0 || !ok) {
-      st.SkipWithError("the export failed");
-      break;
-    }
-  }
-  st.counters["rss_before_KB"] = static_cast<double>(before);
-  st.counters["rss_after_KB"] = static_cast<double>(gs::bench::resident_kb());
-  st.counters["rss_peak_KB"] = static_cast<double>(peak_kb());
+  const Clock::time_point t0 = Clock::now();
+  std::FILE* f = std::fopen(out.c_str(), "wb");
+  const bool ok = gs::transfer::export_cards(file, buffer, f, by, stderr);
+  const bool closed = std::fclose(f) == 0;
+  const double seconds = seconds_since(t0);
+  memory.after_kb = gs::bench::resident_kb();
+  memory.peak_kb = peak_kb();
   file.close();
-  if (!by && fs::file_size(out) != fs::file_size(csv_of(c))) st.SkipWithError("the export differs from the CSV");
-  if (!by && !same_bytes(out, csv_of(c))) st.SkipWithError("the export differs from the CSV");
-  if (cards >= 1000000) st.counters["target_us"] = 2e6;
+  if (!ok || !closed) throw std::runtime_error("the export failed");
+  if (!by && (fs::file_size(out) != fs::file_size(csv_of(c)) || !same_bytes(out, csv_of(c))))
+    throw std::runtime_error("the export differs from the CSV");
+  return seconds;
 }
 
 // The bare program's CSV writer: the same rows as the export, byte for
@@ -414,8 +431,9 @@ class BareCsv {
 };
 
 // The bare export: every record read in number order, its row made and
-// written to a file, as the export does.
-void export_bare(State& st, std::int64_t cards) {
+// written to a file, as the export does; its seconds.  Throws when it
+// fails or its file differs from the CSV.
+double export_bare(std::int64_t cards) {
   const Collection& c = collection(cards);
   const std::string out = gs::bench::bench_dir() + "/export-bare-" + size_label(cards) + ".csv";
   const BareCsv csv;
@@ -424,11 +442,12 @@ void export_bare(State& st, std::int64_t cards) {
   sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db, "SELECT recno, rec FROM card ORDER BY recno", -1, &s, nullptr);
-  for (auto _ : st) {
+  const Clock::time_point t0 = Clock::now();
+  std::int64_t rows = 0;
+  {
     std::FILE* f = std::fopen(out.c_str(), "wb");
     std::string chunk(gs::transfer::kCsvHeader);
     chunk += "\r\n";
-    std::int64_t rows = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
       csv.row(static_cast<const unsigned char*>(sqlite3_column_blob(s, 1)), chunk);
       if (chunk.size() >= (1 << 16)) {
@@ -439,41 +458,104 @@ void export_bare(State& st, std::int64_t cards) {
     }
     std::fwrite(chunk.data(), 1, chunk.size(), f);
     std::fclose(f);
-    sqlite3_reset(s);
-    if (rows != cards) st.SkipWithError("the read missed records");
   }
+  const double seconds = seconds_since(t0);
   sqlite3_finalize(s);
   sqlite3_close(db);
+  if (rows != cards) throw std::runtime_error("the read missed records");
   // The bare bytes are the export's (the generator's CSV, which the layer's
   // export is checked against).
-  if (!same_bytes(out, csv_of(c))) st.SkipWithError("the bare export differs from the CSV");
+  if (!same_bytes(out, csv_of(c))) throw std::runtime_error("the bare export differs from the CSV");
+  return seconds;
+}
+
+// Rounds of the two sides, one round an iteration; the side that goes first
+// takes turns from round to round (the layer in even rounds).  The
+// iteration's time is the layer's.
+void side_by_side(State& st, const std::function<double()>& layer, const std::function<double()>& bare) {
+  std::vector<double> layer_ms, bare_ms, ratio;
+  int round = 0;
+  try {
+    for (auto _ : st) {
+      double l = 0, b = 0;
+      if (round++ % 2 == 0) {
+        l = layer();
+        b = bare();
+      } else {
+        b = bare();
+        l = layer();
+      }
+      layer_ms.push_back(l * 1e3);
+      bare_ms.push_back(b * 1e3);
+      ratio.push_back(l / b);
+      st.SetIterationTime(l);
+    }
+  } catch (const std::exception& e) {
+    st.SkipWithError(e.what());
+    return;
+  }
+  gs::bench::put_spread(st, "layer_ms", layer_ms);
+  gs::bench::put_spread(st, "bare_ms", bare_ms);
+  gs::bench::put_spread(st, "ratio", ratio);
+}
+
+void put_memory(State& st, const Memory& m) {
+  st.counters["rss_before_KB"] = static_cast<double>(m.before_kb);
+  if (m.after_kb) st.counters["rss_after_KB"] = static_cast<double>(m.after_kb);
+  st.counters["rss_peak_KB"] = static_cast<double>(m.peak_kb);
+}
+
+void import_side_by_side(State& st, std::int64_t cards) {
+  try {
+    check_bare_reader(cards);
+  } catch (const std::exception& e) {
+    st.SkipWithError(e.what());
+    return;
+  }
+  Memory memory;
+  side_by_side(
+      st, [&] { return import_layer(cards, memory); }, [&] { return import_bare(cards); });
+  put_memory(st, memory);
+  st.counters["csv_MB"] = static_cast<double>(fs::file_size(csv_of(collection(cards)))) / 1e6;
+}
+
+void export_side_by_side(State& st, std::int64_t cards) {
+  Memory memory;
+  side_by_side(
+      st, [&] { return export_layer(cards, nullptr, memory); }, [&] { return export_bare(cards); });
+  put_memory(st, memory);
+}
+
+void export_by_name_layer(State& st, std::int64_t cards) {
+  Memory memory;
+  try {
+    for (auto _ : st) st.SetIterationTime(export_layer(cards, &kCarByName, memory));
+  } catch (const std::exception& e) {
+    st.SkipWithError(e.what());
+    return;
+  }
+  put_memory(st, memory);
 }
 
 bool register_all() {
-  for (std::int64_t cards : {10000, 1000000}) {
+  std::vector<std::int64_t> sizes = {10000, 1000000};
+  // The plain export of 10,000,000 cards (a 2.9 GB collection and a 520 MB
+  // CSV, made on first use) only when asked for: GS_BENCH_10M=1.
+  const bool ten_million = std::getenv("GS_BENCH_10M") != nullptr;
+  if (ten_million) sizes.push_back(10000000);
+  for (std::int64_t cards : sizes) {
     const std::string z = "/" + size_label(cards);
     const bool big = cards >= 1000000;
     auto reg = [&](const std::string& name, auto fn) {
       auto* b = benchmark::RegisterBenchmark(name.c_str(), [fn, cards](State& st) { fn(st, cards); });
-      b->Unit(benchmark::kMillisecond)->Iterations(big ? 2 : 10);
+      b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(big ? 3 : 10);
       return b;
     };
-    reg("import" + z + "/layer", import_layer);
-    reg("import" + z + "/bare", import_bare);
-    reg("export" + z + "/layer", [](State& s, std::int64_t n) { export_layer(s, n, nullptr); });
-    reg("export_by_name" + z + "/layer", [](State& s, std::int64_t n) { export_layer(s, n, &kCarByName); });
-    reg("export" + z + "/bare", export_bare);
-  }
-  // The plain export of 10,000,000 cards (a 2.9 GB collection and a 520 MB
-  // CSV, made on first use) only when asked for: GS_BENCH_10M=1.
-  if (std::getenv("GS_BENCH_10M")) {
-    constexpr std::int64_t kTenMillion = 10000000;
-    benchmark::RegisterBenchmark("export/10M/layer", [](State& s) { export_layer(s, kTenMillion, nullptr); })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("export/10M/bare", [](State& s) { export_bare(s, kTenMillion); })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
+    if (cards < 10000000) {
+      reg("import" + z + "/side_by_side", import_side_by_side);
+      reg("export_by_name" + z + "/layer", export_by_name_layer);
+    }
+    reg("export" + z + "/side_by_side", export_side_by_side);
   }
   return true;
 }

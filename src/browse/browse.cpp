@@ -476,11 +476,13 @@ FindOutcome Browse::search(const std::string& text) {
       if (error_code() != kNoError) break;
       ++read_all;
       card = current_record(card_file);
+      // The text first: most cards do not hold it, and only those that do
+      // need their place in the key's order.
+      if (!finder.matches(card_buffer)) continue;
       if (key_excludes(key_, card_buffer)) continue;
       const KeyValue value = key_value(key_, card_buffer);
       if (!before(last_value, last_card, value, card)) continue;
       if (best_card != 0 && !before(value, card, best_value, best_card)) continue;
-      if (!finder.matches(card_buffer)) continue;
       best_value = value;
       best_card = card;
       best = card_buffer;

@@ -516,15 +516,14 @@ void CardFile::get_after(std::int64_t recno) {
   // starts afresh from its position at its next read; what the walk knows
   // without the cursor (that nothing follows) stays true.
   if (walk_.ahead == Ahead::Row) walk_.ahead = Ahead::None;
-  Row row;
   bool found = false;
-  check(Operation::kGet, driver_->read_after(recno < 0 ? 0 : recno, row, found));
+  check(Operation::kGet, driver_->read_after(recno < 0 ? 0 : recno, after_row_, found));
   if (!found) {
     hand_over(refused(kRecordNotAvailable));
     return;
   }
-  buffer_ = row.record;
-  current_ = row.recno;
+  buffer_ = after_row_.record;
+  current_ = after_row_.recno;
   hand_over({});
 }
 

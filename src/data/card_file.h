@@ -256,6 +256,9 @@ class CardFile {
   std::int64_t current_ = 0;  // record number of the current record; 0 none
   bool empty_ = true;         // the file holds no records
   WalkState walk_;
+  // The row a read in record-number order receives, one for every such read
+  // (a whole walk reads a million of them).
+  Row after_row_;
 };
 
 }  // namespace gs::data

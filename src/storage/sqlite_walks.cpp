@@ -214,9 +214,9 @@ base::Outcome SqliteDriver::read_after(std::int64_t after, Row& row, bool& found
   }
   const int rc = cursor_->step();
   if (rc == SQLITE_ROW) {
+    // Read straight into the row: on failure it holds nothing to rely on.
     std::int64_t recno = 0;
-    std::uint8_t rec[kRecordLength];
-    st = checked_read(*cursor_, recno, rec);
+    st = checked_read(*cursor_, recno, row.record.bytes.data());
     // The walk goes up the record numbers; one that does not is damage.
     if (st.ok() && recno <= after) st = damaged(recno, "record numbers out of order");
     found = st.ok();
@@ -225,7 +225,6 @@ base::Outcome SqliteDriver::read_after(std::int64_t after, Row& row, bool& found
       return st;
     }
     row.recno = after_last_ = recno;
-    std::memcpy(row.record.bytes.data(), rec, kRecordLength);
     return st;
   }
   st = status_of(rc, "read_after");

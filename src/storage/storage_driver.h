@@ -162,7 +162,7 @@ class StorageDriver {
   // for 0); `found` false when there is none.  Reading the numbers one after
   // the other is a walk of the file in record-number order: it uses the walk
   // cursor, so it ends a cursor started by cursor_start() and is ended by
-  // one, and by any write.
+  // one, and by any write.  `row` holds nothing to rely on unless `found`.
   virtual base::Outcome read_after(std::int64_t after, Row& row, bool& found) = 0;
 
   // A batch works so: every insert, update and remove between begin_batch() and
