@@ -103,6 +103,22 @@ double sqlite3_version() {
   return seconds;
 }
 
+// Makes the day's backup of the collection in `dir` with `grandstand
+// backup`, untimed, so that no start the benchmark times makes the daily
+// backup: that copy is not part of the start-up figure.
+void make_todays_backup(const std::string& dir) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execl(GS_PROGRAM, GS_PROGRAM, "backup", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("grandstand backup failed");
+}
+
 void BM_startup_side_by_side(benchmark::State& st) {
   if (::access(kSqlite3, X_OK) != 0) {
     st.SkipWithError("sqlite3 is not installed here");
@@ -116,6 +132,7 @@ void BM_startup_side_by_side(benchmark::State& st) {
                        dir + "/CARD.DAT");  // a copy: the program may write to its card file
   std::vector<double> program, sqlite3, ratio;
   try {
+    make_todays_backup(dir);
     // A first start of each, untimed: the files in the page cache.
     program_to_main_menu(dir);
     sqlite3_version();
