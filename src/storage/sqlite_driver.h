@@ -96,6 +96,12 @@ class SqliteDriver final : public StorageDriver {
   base::Outcome begin_batch() override;
   base::Outcome commit_batch() override;
   base::Outcome rollback_batch() override;
+
+  base::Outcome undo_change(bool redo, Change& done, bool& found) override;
+  base::Outcome history(std::vector<Change>& changes) override;
+  void set_history_limit(std::int64_t changes) override { history_limit_ = changes < 1 ? 1 : changes; }
+  // The history keeps this many changes unless told otherwise.
+  static constexpr std::int64_t kHistoryChanges = 1000;
   bool in_batch() const override { return batch_; }
 
   // A batch leaves the key indexes to its commit once it has inserted this
@@ -231,11 +237,13 @@ class SqliteDriver final : public StorageDriver {
   // CREATE makes every card file with this page size; OPEN refuses any other.
   static constexpr int kPageSize = 4096;
   // This is the format of the card file (its user_version): 2 gives every card a
-  // checksum.  A file of the format before it (1) is raised to 2 by the
-  // first opening that may write it (upgrade()), so that a program of that
-  // format refuses it from then on rather than write cards without
-  // checksums into it.
-  static constexpr int kFormatVersion = 2;
+  // checksum, 3 the file its history of changes.  A file of a format before
+  // it (1 or 2) is raised to this one by the first opening that may write it
+  // (upgrade()), so that a program of that format refuses it from then on
+  // rather than write cards without checksums, or changes without their
+  // history, into it.
+  static constexpr int kFormatVersion = 3;
+  static constexpr int kFormatVersionBeforeHistory = 2;
   static constexpr int kFormatVersionBeforeChecksums = 1;
 
  private:
@@ -373,6 +381,33 @@ class SqliteDriver final : public StorageDriver {
   // Stores `record` as record `recno` with its key values and counts, inside
   // the open write's transaction.
   base::Outcome insert_row(std::int64_t recno, const CardRecord& record);
+  // Removes record `recno` with its key entries and counts, and frees its
+  // number, inside the open write's transaction; `found` false when there is
+  // no such record.
+  base::Outcome remove_row(std::int64_t recno, bool& found);
+  // Rewrites record `recno`, whose record is `old`, as `record`, inside the
+  // open write's transaction.
+  base::Outcome rewrite_row(std::int64_t recno, const CardRecord& old, const CardRecord& record);
+
+  // The history (sqlite_history.cpp).
+  // Keeps one change of `what` to card `recno` (`before` and `after`
+  // nullptr where there is no card), inside the open write's transaction:
+  // the changes undone before it dropped, and the oldest beyond the limit.
+  base::Outcome keep_change(ChangeKind what, std::int64_t recno, const CardRecord* before, const CardRecord* after);
+  // Keeps the import of the cards `added`, as keep_change().
+  base::Outcome keep_import(const std::vector<std::int64_t>& added);
+  // Drops the changes undone and those beyond the limit after a new one.
+  base::Outcome trim_history();
+  // Reads the change of the history that `row` stands on, checked against
+  // its checksums: damage (kInvalidDataFile) naming it when it differs.
+  // An undone import gives the cards it took out in `taken`, when asked.
+  static base::Outcome change_of(const Statement::Use& row, Change& change, std::vector<Row>* taken);
+  // Every change of the history checked against its checksums, a line of
+  // `problems` for each that differs.
+  base::Outcome verify_history(std::vector<std::string>& problems);
+  // Puts `record` back in the file, under `recno` when no card holds it,
+  // else under a new number, which `recno` then receives.
+  base::Outcome put_back_row(std::int64_t& recno, const CardRecord& record);
   // The number for a new record: the most recently freed one that is fit
   // for use (0 when none is), or one past the highest in use (the lowest
   // unused one when that is the highest there is).
@@ -458,6 +493,9 @@ class SqliteDriver final : public StorageDriver {
   bool checksums_ = false;             // the file is of the format with checksums
   std::vector<std::string> resolved_;  // build_resolved(): of the last build()
   std::int64_t unkeyed_ = 0;           // build_unkeyed(): of the last build()
+  bool history_kept_ = false;          // the file has its history table
+  std::int64_t history_limit_ = kHistoryChanges;
+  std::vector<std::int64_t> batch_added_;  // the cards the open batch inserted, for its import
   // The tally of a walk from one end of a key counts how many entries it has met,
   // and the last kTallyKept of them; on only while the walk goes one way
   // from the end, through restarts the same way from an entry it met among

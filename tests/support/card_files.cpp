@@ -26,14 +26,18 @@ void make_card_file(const std::string& path, int cards) {
     buffer.set_units(data::kCarValue, 100 * i);
     file.add();
   }
+  file.close();
+  // The fixture's cards come without the history of their adds, so that
+  // each record's bytes lie in the file once, where a test finds them.
+  ASSERT_TRUE(poke(path, "PRAGMA secure_delete=ON; DELETE FROM history")) << path;
 }
 
 void make_file_before_checksums(const std::string& path, int cards, bool counts) {
   make_card_file(path, cards);
   // Dropping the column gives the engine the card table's text of that
   // format, byte for byte.
-  poke(path,
-       std::string("ALTER TABLE card DROP COLUMN ck; PRAGMA user_version=1") + (counts ? "" : "; DROP TABLE counts"));
+  poke(path, std::string("ALTER TABLE card DROP COLUMN ck; DROP TABLE history; PRAGMA user_version=1") +
+                 (counts ? "" : "; DROP TABLE counts"));
 }
 
 std::vector<std::int64_t> query_numbers(const std::string& path, const std::string& sql) {
