@@ -109,12 +109,16 @@ TEST(CardFileHistory, EachWriteUndoneAndRedoneAcrossOpenings) {
     ASSERT_TRUE(undo_once(path, true, done));
     EXPECT_FALSE(done.undone);
     EXPECT_EQ(cards_of(path), after);
-    // Undone once more, then nothing is left to undo: nothing changes.
+    // Undone once more, then the import of the cards: nothing is left to
+    // undo, and the undo past it changes nothing.
     ASSERT_TRUE(undo_once(path, false, done));
+    EXPECT_EQ(cards_of(path), before);
+    ASSERT_TRUE(undo_once(path, false, done));
+    EXPECT_EQ(done.what, ChangeKind::kImport);
+    EXPECT_EQ(cards_of(path), "");
     const std::string file_bytes = read_file(path);
     EXPECT_FALSE(undo_once(path, false, done));
     EXPECT_EQ(read_file(path), file_bytes);
-    EXPECT_EQ(cards_of(path), before);
   }
 }
 
@@ -159,7 +163,7 @@ TEST(CardFileHistory, TheOldestChangesBeyondTheLimitAreDroppedAndUndoStopsThere)
     file.get(recno);
     file.remove();
   }
-  EXPECT_EQ(file.history().size(), 2u);
+  EXPECT_EQ(file.history().size(), 2u);  // the import and the first delete dropped
   Change done;
   ASSERT_TRUE(file.undo(done));
   EXPECT_EQ(done.recno, 4);
@@ -214,7 +218,7 @@ TEST(CardFileHistory, TheFileCheckFindsAChangeThatDiffersFromItsChecksums) {
   ASSERT_EQ(driver.open(path, OpenMode::Inspect).code(), kFileOpenedReadOnly);
   std::vector<std::string> problems;
   ASSERT_TRUE(driver.verify(problems).ok());
-  EXPECT_EQ(problems, std::vector<std::string>{"history: change 1: the change differs from its checksums"});
+  EXPECT_EQ(problems, std::vector<std::string>{"history: change 2: the change differs from its checksums"});
 }
 
 }  // namespace
