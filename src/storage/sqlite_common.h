@@ -44,12 +44,13 @@ inline constexpr const char* kCountsSql = "CREATE TABLE counts(what INTEGER PRIM
 // added in `after` (8 bytes each, most significant first), the checksum of
 // those bytes beside them, and once undone the cards it took out in `before`
 // (each number and record).  `undone` marks the changes undone and not
-// redone.  A file made before the history has no such table; OPEN adds it
-// when it may write.
+// redone; it lies before the cards, so that looking for the changes undone
+// never reads an import's long lists.  A file made before the history has
+// no such table; OPEN adds it when it may write.
 inline constexpr const char* kHistorySql =
     "CREATE TABLE history(seq INTEGER PRIMARY KEY, at INTEGER NOT NULL, what INTEGER NOT NULL, "
-    "recno INTEGER NOT NULL, before BLOB, before_ck INTEGER, after BLOB, after_ck INTEGER, "
-    "undone INTEGER NOT NULL DEFAULT 0)";
+    "recno INTEGER NOT NULL, undone INTEGER NOT NULL DEFAULT 0, before BLOB, before_ck INTEGER, after BLOB, "
+    "after_ck INTEGER)";
 inline constexpr std::int64_t kCountOfRecords = 0;
 inline constexpr std::int64_t kDamageMark = -1;
 

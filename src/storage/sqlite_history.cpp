@@ -16,7 +16,7 @@ using namespace sqlite;
 
 namespace {
 
-constexpr const char* kChangeColumns = "seq, at, what, recno, before, before_ck, after, after_ck, undone";
+constexpr const char* kChangeColumns = "seq, at, what, recno, undone, before, before_ck, after, after_ck";
 
 // Bytes of the numbers, 8 each, most significant first.
 void put_number(std::vector<std::uint8_t>& bytes, std::int64_t number) {
@@ -61,12 +61,12 @@ base::Outcome SqliteDriver::change_of(const Statement::Use& row, Change& change,
     return damaged_change(change.seq, "not a change the program makes");
   change.what = static_cast<ChangeKind>(what);
   change.recno = row.int64(3);
-  change.undone = row.int64(8) != 0;
+  change.undone = row.int64(4) != 0;
   const bool import = change.what == ChangeKind::kImport;
   // A card's record is checked over its number, an import's lists over none.
   const std::int64_t over = import ? 0 : change.recno;
   std::vector<std::uint8_t> before, after;
-  if (!checked_bytes(row, 4, over, before, change.has_before) || !checked_bytes(row, 6, over, after, change.has_after))
+  if (!checked_bytes(row, 5, over, before, change.has_before) || !checked_bytes(row, 7, over, after, change.has_after))
     return damaged_change(change.seq, "the change differs from its checksums");
   if (import) {
     if (after.size() % 8 != 0 || before.size() % (8 + kRecordLength) != 0)

@@ -324,13 +324,13 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
     std::int64_t dropped = 0;
     Statement changes, copy;
     int rc = changes.prepare(old.db_,
-                             "SELECT seq, at, what, recno, before, before_ck, after, after_ck, undone FROM history "
+                             "SELECT seq, at, what, recno, undone, before, before_ck, after, after_ck FROM history "
                              "ORDER BY seq",
                              Statement::Life::OneUse);
     if (rc == SQLITE_OK)
       rc = copy.prepare(fresh.db_,
-                        "INSERT INTO history(seq, at, what, recno, before, before_ck, after, after_ck, undone) "
-                        "VALUES (:seq, :at, :what, :recno, :before, :before_ck, :after, :after_ck, :undone)",
+                        "INSERT INTO history(seq, at, what, recno, undone, before, before_ck, after, after_ck) "
+                        "VALUES (:seq, :at, :what, :recno, :undone, :before, :before_ck, :after, :after_ck)",
                         Statement::Life::OneUse);
     if (rc != SQLITE_OK) return give_up(old.status_of(rc, "rebuild"));
     auto use = changes.use();
@@ -341,8 +341,8 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
         continue;
       }
       auto put = copy.use();
-      static constexpr const char* kNames[] = {":seq",       ":at",    ":what",     ":recno", ":before",
-                                               ":before_ck", ":after", ":after_ck", ":undone"};
+      static constexpr const char* kNames[] = {":seq",    ":at",        ":what",  ":recno",   ":undone",
+                                               ":before", ":before_ck", ":after", ":after_ck"};
       int bound = SQLITE_OK;
       for (int col = 0; col < 9 && bound == SQLITE_OK; ++col) {
         if (use.type(col) == SQLITE_INTEGER) bound = put.bind(kNames[col], use.int64(col));

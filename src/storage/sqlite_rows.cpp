@@ -328,7 +328,7 @@ base::Outcome SqliteDriver::remove(std::int64_t recno, bool& found) {
   Row old;
   bool readable = false;
   if (history_kept_) {
-    st = read(old.recno = recno, old, readable);
+    st = read(recno, old, readable);
     if (!st.ok() && st.code() == kInvalidDataFile) st = {};
   }
   if (st.ok()) st = remove_row(recno, found);
