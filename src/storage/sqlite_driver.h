@@ -14,7 +14,10 @@
 //                                                  declaration the file was made for;
 //   counts(what, n)                                how many records the file and
 //                                                  each key hold, and the mark of
-//                                                  a file found damaged.
+//                                                  a file found damaged;
+//   history(seq, at, what, recno, undone, ...)     the changes, each with the
+//                                                  card before and after it
+//                                                  (sqlite_common.h).
 // A walk of a key from one end to the other compares the entries it met with
 // the key's count: a difference is damage, and marks the file so that the
 // next OPEN reports 46 and the key files are made anew.
@@ -29,7 +32,8 @@
 // The driver's work lies in one file for each job: sqlite_open.cpp opens and
 // closes the file, sqlite_schema.cpp makes, checks and verifies the tables and
 // indexes, sqlite_rows.cpp reads and writes records and the freed numbers,
-// sqlite_walks.cpp walks the keys and checks the walks, and sqlite_driver.cpp
+// sqlite_walks.cpp walks the keys and checks the walks, sqlite_history.cpp
+// keeps the history and undoes and redoes its changes, and sqlite_driver.cpp
 // holds the engine's results, the transactions and the batches.
 #pragma once
 
@@ -351,8 +355,9 @@ class SqliteDriver final : public StorageDriver {
   // Counts and checksums (sqlite_rows.cpp).
   // Raises a file of an earlier format to this one in one transaction:
   // adds the counts table to a file made without it, filled from the card
-  // table, and gives a file of the format before the checksums its checksum
-  // column, every card its checksum and the current format version.  Every
+  // table, gives a file of the format before the checksums its checksum
+  // column and every card its checksum, and a file without the history its
+  // history table (empty), with the current format version.  Every
   // card is first checked against its seven stored keys: a card that
   // disagrees is damage (kInvalidDataFile, naming it, and the file is left
   // as it was), never given a checksum.  A card with no stored key at all

@@ -9,6 +9,9 @@ MAKE_CARDS=${3:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC SIGNAL 
 case $MAKE_CARDS in /*) ;; *) MAKE_CARDS=$(pwd)/$MAKE_CARDS ;; esac
 KILL_AT_WRITE=${7:?usage: sh SCRIPT PROGRAM SOURCE_DIR MAKE_CARDS FAIL_SYNC SIGNAL READ KILL_AT_WRITE}
 case $KILL_AT_WRITE in /*) ;; *) KILL_AT_WRITE=$(pwd)/$KILL_AT_WRITE ;; esac
+# Under the sanitizers their runtime must come first among the preloads.
+ASAN_RUNTIME=$(ldd "$PROGRAM" 2>/dev/null | awk '/libasan/ { print $3 }')
+KILL_AT_WRITE="${ASAN_RUNTIME:+$ASAN_RUNTIME:}$KILL_AT_WRITE"
 
 command_line() { (cd "$WORK" && exec timeout 20 "$PROGRAM" "$@" > "$WORK/out" 2> "$WORK/err"); }
 sql() { "$MAKE_CARDS" --sql "$WORK/CARD.DAT" "$1" || fail "could not read the file: $1"; }
