@@ -266,6 +266,7 @@ class SqliteDriver final : public StorageDriver {
     Statement read, any, insert, remove, max_recno, lowest_unused, take_freed, drop_freed, add_freed, in_use;
     Statement after;                                     // the record-number walk
     Statement count_change, count_read, stored_entries;  // the counts
+    Statement keep_change, drop_undone, drop_oldest;     // the history
     std::array<Statement, kChangedKeySets> update;       // by mask of the keys whose values change
     WalkStatements cursor, exists;
     std::array<std::array<Statement, kDirections>, kKeyCount> probe;  // the seek that checks a seek

@@ -111,17 +111,13 @@ std::vector<std::uint8_t> record_bytes(const CardRecord* record) {
 base::Outcome SqliteDriver::keep_change(ChangeKind what, std::int64_t recno, const CardRecord* before,
                                         const CardRecord* after) {
   if (!history_kept_) return {};
-  Statement insert;
-  base::Outcome st = status_of(insert.prepare(db_,
-                                              "INSERT INTO history(at, what, recno, before, before_ck, after, "
-                                              "after_ck) VALUES (:at, :what, :recno, :before, :before_ck, :after, "
-                                              ":after_ck)",
-                                              Statement::Life::OneUse),
-                               "prepare");
+  base::Outcome st = prepare(statements_.keep_change,
+                             "INSERT INTO history(at, what, recno, before, before_ck, after, after_ck) "
+                             "VALUES (:at, :what, :recno, :before, :before_ck, :after, :after_ck)");
   if (!st.ok()) return st;
   const std::vector<std::uint8_t> was = record_bytes(before), is = record_bytes(after);
   {
-    auto use = insert.use();
+    auto use = statements_.keep_change.use();
     int rc = use.bind(":at", static_cast<std::int64_t>(std::time(nullptr)));
     if (rc == SQLITE_OK) rc = use.bind(":what", static_cast<std::int64_t>(what));
     if (rc == SQLITE_OK) rc = use.bind(":recno", recno);
@@ -138,15 +134,12 @@ base::Outcome SqliteDriver::keep_import(const std::vector<std::int64_t>& added) 
   std::vector<std::uint8_t> numbers;
   numbers.reserve(added.size() * 8);
   for (const std::int64_t recno : added) put_number(numbers, recno);
-  Statement insert;
-  base::Outcome st = status_of(insert.prepare(db_,
-                                              "INSERT INTO history(at, what, recno, after, after_ck) "
-                                              "VALUES (:at, :what, :recno, :after, :after_ck)",
-                                              Statement::Life::OneUse),
-                               "prepare");
+  base::Outcome st = prepare(statements_.keep_change,
+                             "INSERT INTO history(at, what, recno, before, before_ck, after, after_ck) "
+                             "VALUES (:at, :what, :recno, :before, :before_ck, :after, :after_ck)");
   if (!st.ok()) return st;
   {
-    auto use = insert.use();
+    auto use = statements_.keep_change.use();
     int rc = use.bind(":at", static_cast<std::int64_t>(std::time(nullptr)));
     if (rc == SQLITE_OK) rc = use.bind(":what", static_cast<std::int64_t>(ChangeKind::kImport));
     if (rc == SQLITE_OK) rc = use.bind(":recno", added.front());
@@ -160,11 +153,20 @@ base::Outcome SqliteDriver::keep_import(const std::vector<std::int64_t>& added) 
 base::Outcome SqliteDriver::trim_history() {
   // The change just kept is the newest: what was undone before it can no
   // longer be redone.
-  const std::string sql =
-      "DELETE FROM history WHERE undone != 0 AND seq < (SELECT max(seq) FROM history);"
-      "DELETE FROM history WHERE seq <= (SELECT max(seq) FROM history) - " +
-      std::to_string(history_limit_) + ";";
-  return exec(sql.c_str());
+  base::Outcome st = prepare(statements_.drop_undone,
+                             "DELETE FROM history WHERE undone != 0 AND seq < (SELECT max(seq) FROM history)");
+  if (st.ok())
+    st = prepare(statements_.drop_oldest, "DELETE FROM history WHERE seq <= (SELECT max(seq) FROM history) - :keep");
+  if (st.ok()) {
+    auto drop = statements_.drop_undone.use();
+    st = status_of(drop.step(), "history");
+  }
+  if (st.ok()) {
+    auto drop = statements_.drop_oldest.use();
+    st = status_of(drop.bind(":keep", history_limit_), "bind");
+    if (st.ok()) st = status_of(drop.step(), "history");
+  }
+  return st;
 }
 
 base::Outcome SqliteDriver::put_back_row(std::int64_t& recno, const CardRecord& record) {
