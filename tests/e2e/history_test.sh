@@ -166,3 +166,12 @@ grep -F -q "history: change 1: the change differs from its checksums" "$WORK/out
   fail "check does not name the damaged change: $(cat "$WORK/out")"
 pass "check finds a change that differs from its checksums"
 
+
+# ---- The setting: with GRANDSTAND_HISTORY_KEEP=1 the next change leaves
+# only itself in the history.
+(cd "$WORK" && GRANDSTAND_HISTORY_KEEP=1 exec timeout 20 "$PROGRAM" import "$WORK/two.csv" > "$WORK/out" 2> "$WORK/err") ||
+  fail "import: $(cat "$WORK/err")"
+[ "$(sql "SELECT count(*) FROM history")" = 1 ] || fail "the history keeps $(sql "SELECT count(*) FROM history") changes"
+command_line undo || fail "undo: $(cat "$WORK/err")"
+expect_out "undid the import of 2 cards"
+pass "GRANDSTAND_HISTORY_KEEP bounds the history"
