@@ -12,6 +12,7 @@
 
 #include "app/backups.h"
 #include "app/collection_directory.h"
+#include "app/history_commands.h"
 #include "app/maintenance.h"
 #include "app/own_files.h"
 #include "app/printer_setting.h"
@@ -268,7 +269,7 @@ int run_rebuild(const std::vector<std::string>& arguments, std::FILE* out, std::
   return run_maintenance(rebuild_command, "rebuild", arguments, out, err);
 }
 
-constexpr std::array<Subcommand, 9> kSubcommands{{
+constexpr std::array<Subcommand, 12> kSubcommands{{
     {"import", "FILE.csv [--ignore-column NAME]... [--ignore-unknown-columns] [--transliterate]",
      "add every row of FILE.csv as a card to CARD.DAT; a column that is no card field stops it, unless "
      "--ignore-column NAME names it or --ignore-unknown-columns is given; so does a character that the card's "
@@ -285,6 +286,9 @@ constexpr std::array<Subcommand, 9> kSubcommands{{
     {"rebuild", "[FILE]", kRebuildSummary, run_rebuild},
     {"backup", kBackupArguments, kBackupSummary, run_backup},
     {"restore", kRestoreArguments, kRestoreSummary, run_restore},
+    {"history", kHistoryArguments, kHistorySummary, run_history},
+    {"undo", kUndoArguments, kUndoSummary, run_undo},
+    {"redo", kUndoArguments, kRedoSummary, run_redo},
     {"--help", "", "show this text", run_help},
     {"--version", "", "show the program's version", run_version},
 }};
@@ -341,6 +345,7 @@ bool settle_directory(std::FILE* err) {
     base::set_error_log_path(data::error_log_beside(card_file.path()));
   }
   name_own_files(card_file.path());
+  apply_history_setting(err);
   return true;
 }
 

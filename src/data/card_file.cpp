@@ -70,6 +70,9 @@ std::string CardFile::words(Operation op) {
       {Operation::kBeginBatch, {"BEGIN BATCH"}},
       {Operation::kCommitBatch, {"COMMIT BATCH"}},
       {Operation::kRollbackBatch, {"ROLLBACK BATCH"}},
+      {Operation::kUndo, {"UNDO"}},
+      {Operation::kRedo, {"REDO"}},
+      {Operation::kHistory, {"HISTORY", "FROM"}},
   }};
   static_assert(
       [] {
@@ -656,6 +659,28 @@ void CardFile::remove() {
   current_ = 0;
   refresh_empty(Operation::kDelete);
   hand_over(found ? base::Outcome{} : refused(kRecordNotAvailable));
+}
+
+bool CardFile::undo(Change& done) { return undo_change(Operation::kUndo, false, done); }
+
+bool CardFile::redo(Change& done) { return undo_change(Operation::kRedo, true, done); }
+
+bool CardFile::undo_change(Operation op, bool redo, Change& done) {
+  if (!begin_write(op, Writes::NewRecord)) return false;
+  bool found = false;
+  check(op, driver_->undo_change(redo, done, found));
+  current_ = 0;
+  refresh_empty(op);
+  hand_over({});
+  return found;
+}
+
+std::vector<Change> CardFile::history() {
+  ensure_open(Operation::kHistory);
+  std::vector<Change> changes;
+  check(Operation::kHistory, driver_->history(changes));
+  hand_over({});
+  return changes;
 }
 
 // Works out the far-side indicator of the last read, if still to be done:

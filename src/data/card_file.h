@@ -137,6 +137,23 @@ class CardFile {
   // else the code of the failure that left the undone change in the journal
   // beside the file, for the next opening to put back, and reason() says so
   // ("WRITE FAULT: the change awaits recovery in its journal").
+  // UNDO undoes the last change of the history not yet undone, REDO redoes
+  // the last one undone; each is one transaction.  Either returns whether
+  // there was such a change, and gives it in `done` as it was undone or
+  // redone (an undone delete brings the card back under its old number when
+  // no card holds it, else under a new one, which `done` tells).  With none
+  // left (undo past the oldest change kept) nothing is changed.  The file is
+  // opened first when it is not; one open for reading only reports 5.  The
+  // record buffer is left as it was, there is no current record after it,
+  // and a walk goes on as after any write.  A failure of the engine, and a history that does not fit the
+  // cards, are fatal ("ERROR IN UNDO", "ERROR IN REDO").
+  bool undo(Change& done);
+  bool redo(Change& done);
+  // Gives every change the history holds, the oldest first ("ERROR FROM
+  // HISTORY" when it cannot be read).
+  std::vector<Change> history();
+  // Keeps at most `changes` changes in the history from now on.
+  void set_history_limit(std::int64_t changes) { driver_->set_history_limit(changes); }
   void begin_batch();
   void commit_batch();
   void rollback_batch();
@@ -209,6 +226,9 @@ class CardFile {
     kBeginBatch,
     kCommitBatch,
     kRollbackBatch,
+    kUndo,
+    kRedo,
+    kHistory,
     kCount  // how many there are
   };
   // Writes says what a write stores: a new record, or the current record changed.
@@ -245,6 +265,7 @@ class CardFile {
   void settle_behind(Operation op);
   void settle_far();
   void settle(Operation op);
+  bool undo_change(Operation op, bool redo, Change& done);
 
   CardRecord& buffer_;
   std::string path_;

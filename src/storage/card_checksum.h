@@ -8,6 +8,7 @@
 // the same 64 bits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "storage/card_record.h"
@@ -17,6 +18,10 @@ namespace gs::data {
 // Gives the checksum of the card `recno` whose record is the kRecordLength bytes
 // at `record`.
 std::int64_t card_checksum(std::int64_t recno, const std::uint8_t* record);
+
+// Gives the same checksum over the card's number and `size` bytes at `bytes`
+// of any length: for kRecordLength bytes it is card_checksum().
+std::int64_t bytes_checksum(std::int64_t recno, const std::uint8_t* bytes, std::size_t size);
 
 inline std::int64_t card_checksum(std::int64_t recno, const CardRecord& record) {
   return card_checksum(recno, record.bytes.data());

@@ -37,6 +37,20 @@ inline constexpr const char* kLayoutSql = "CREATE TABLE layout(signature TEXT NO
 // found it): kept in the same transaction as every write.  A file made before
 // the counts were kept has no such table; OPEN adds it when it may write.
 inline constexpr const char* kCountsSql = "CREATE TABLE counts(what INTEGER PRIMARY KEY, n INTEGER NOT NULL)";
+// The history table holds the changes the file went through, one row each, the
+// oldest first (seq): when (at, seconds since 1970), what (a ChangeKind), the
+// card's number, and the card before and after as stored records, each with
+// its checksum (card_checksum); an import keeps the numbers of the cards it
+// added in `after` (8 bytes each, most significant first), the checksum of
+// those bytes beside them, and once undone the cards it took out in `before`
+// (each number and record).  `undone` marks the changes undone and not
+// redone; it lies before the cards, so that looking for the changes undone
+// never reads an import's long lists.  A file made before the history has
+// no such table; OPEN adds it when it may write.
+inline constexpr const char* kHistorySql =
+    "CREATE TABLE history(seq INTEGER PRIMARY KEY, at INTEGER NOT NULL, what INTEGER NOT NULL, "
+    "recno INTEGER NOT NULL, undone INTEGER NOT NULL DEFAULT 0, before BLOB, before_ck INTEGER, after BLOB, "
+    "after_ck INTEGER)";
 inline constexpr std::int64_t kCountOfRecords = 0;
 inline constexpr std::int64_t kDamageMark = -1;
 

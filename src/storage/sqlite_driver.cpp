@@ -222,6 +222,7 @@ base::Outcome SqliteDriver::rollback() {
   // What was read inside the transaction may be gone with it.
   forget_recent();
   batch_ = indexes_deferred_ = false;
+  batch_added_.clear();
   if (!db_) return {};
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   return put_back_journal();
@@ -248,6 +249,7 @@ base::Outcome SqliteDriver::begin_batch() {
   if (!st.ok()) return st;
   batch_highest_ = highest;
   batch_ = true;
+  batch_added_.clear();
   indexes_deferred_ = false;
   batch_inserts_ = 0;
   bulk_at_ = highest / 4 > kBulkInserts ? highest / 4 : kBulkInserts;
@@ -274,6 +276,9 @@ base::Outcome SqliteDriver::commit_batch() {
     for (const Key* key : kCardKeys) script += index_sql(*key) + ";";
     st = exec(script.c_str());
   }
+  // The cards the batch inserted are one import of the history.
+  if (st.ok()) st = keep_import(batch_added_);
+  batch_added_.clear();
   // Another program's write in the meantime would be overwritten by the
   // commit: checked once more before it.
   if (st.ok()) st = check_unchanged();

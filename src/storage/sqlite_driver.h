@@ -14,7 +14,10 @@
 //                                                  declaration the file was made for;
 //   counts(what, n)                                how many records the file and
 //                                                  each key hold, and the mark of
-//                                                  a file found damaged.
+//                                                  a file found damaged;
+//   history(seq, at, what, recno, undone, ...)     the changes, each with the
+//                                                  card before and after it
+//                                                  (sqlite_common.h).
 // A walk of a key from one end to the other compares the entries it met with
 // the key's count: a difference is damage, and marks the file so that the
 // next OPEN reports 46 and the key files are made anew.
@@ -29,7 +32,8 @@
 // The driver's work lies in one file for each job: sqlite_open.cpp opens and
 // closes the file, sqlite_schema.cpp makes, checks and verifies the tables and
 // indexes, sqlite_rows.cpp reads and writes records and the freed numbers,
-// sqlite_walks.cpp walks the keys and checks the walks, and sqlite_driver.cpp
+// sqlite_walks.cpp walks the keys and checks the walks, sqlite_history.cpp
+// keeps the history and undoes and redoes its changes, and sqlite_driver.cpp
 // holds the engine's results, the transactions and the batches.
 #pragma once
 
@@ -96,6 +100,12 @@ class SqliteDriver final : public StorageDriver {
   base::Outcome begin_batch() override;
   base::Outcome commit_batch() override;
   base::Outcome rollback_batch() override;
+
+  base::Outcome undo_change(bool redo, Change& done, bool& found) override;
+  base::Outcome history(std::vector<Change>& changes) override;
+  void set_history_limit(std::int64_t changes) override { history_limit_ = changes < 1 ? 1 : changes; }
+  // The history keeps this many changes unless told otherwise.
+  static constexpr std::int64_t kHistoryChanges = 1000;
   bool in_batch() const override { return batch_; }
 
   // A batch leaves the key indexes to its commit once it has inserted this
@@ -231,11 +241,13 @@ class SqliteDriver final : public StorageDriver {
   // CREATE makes every card file with this page size; OPEN refuses any other.
   static constexpr int kPageSize = 4096;
   // This is the format of the card file (its user_version): 2 gives every card a
-  // checksum.  A file of the format before it (1) is raised to 2 by the
-  // first opening that may write it (upgrade()), so that a program of that
-  // format refuses it from then on rather than write cards without
-  // checksums into it.
-  static constexpr int kFormatVersion = 2;
+  // checksum, 3 the file its history of changes.  A file of a format before
+  // it (1 or 2) is raised to this one by the first opening that may write it
+  // (upgrade()), so that a program of that format refuses it from then on
+  // rather than write cards without checksums, or changes without their
+  // history, into it.
+  static constexpr int kFormatVersion = 3;
+  static constexpr int kFormatVersionBeforeHistory = 2;
   static constexpr int kFormatVersionBeforeChecksums = 1;
 
  private:
@@ -254,6 +266,7 @@ class SqliteDriver final : public StorageDriver {
     Statement read, any, insert, remove, max_recno, lowest_unused, take_freed, drop_freed, add_freed, in_use;
     Statement after;                                     // the record-number walk
     Statement count_change, count_read, stored_entries;  // the counts
+    Statement keep_change, drop_undone, drop_oldest;     // the history
     std::array<Statement, kChangedKeySets> update;       // by mask of the keys whose values change
     WalkStatements cursor, exists;
     std::array<std::array<Statement, kDirections>, kKeyCount> probe;  // the seek that checks a seek
@@ -343,8 +356,9 @@ class SqliteDriver final : public StorageDriver {
   // Counts and checksums (sqlite_rows.cpp).
   // Raises a file of an earlier format to this one in one transaction:
   // adds the counts table to a file made without it, filled from the card
-  // table, and gives a file of the format before the checksums its checksum
-  // column, every card its checksum and the current format version.  Every
+  // table, gives a file of the format before the checksums its checksum
+  // column and every card its checksum, and a file without the history its
+  // history table (empty), with the current format version.  Every
   // card is first checked against its seven stored keys: a card that
   // disagrees is damage (kInvalidDataFile, naming it, and the file is left
   // as it was), never given a checksum.  A card with no stored key at all
@@ -373,6 +387,33 @@ class SqliteDriver final : public StorageDriver {
   // Stores `record` as record `recno` with its key values and counts, inside
   // the open write's transaction.
   base::Outcome insert_row(std::int64_t recno, const CardRecord& record);
+  // Removes record `recno` with its key entries and counts, and frees its
+  // number, inside the open write's transaction; `found` false when there is
+  // no such record.
+  base::Outcome remove_row(std::int64_t recno, bool& found);
+  // Rewrites record `recno`, whose record is `old`, as `record`, inside the
+  // open write's transaction.
+  base::Outcome rewrite_row(std::int64_t recno, const CardRecord& old, const CardRecord& record);
+
+  // The history (sqlite_history.cpp).
+  // Keeps one change of `what` to card `recno` (`before` and `after`
+  // nullptr where there is no card), inside the open write's transaction:
+  // the changes undone before it dropped, and the oldest beyond the limit.
+  base::Outcome keep_change(ChangeKind what, std::int64_t recno, const CardRecord* before, const CardRecord* after);
+  // Keeps the import of the cards `added`, as keep_change().
+  base::Outcome keep_import(const std::vector<std::int64_t>& added);
+  // Drops the changes undone and those beyond the limit after a new one.
+  base::Outcome trim_history();
+  // Reads the change of the history that `row` stands on, checked against
+  // its checksums: damage (kInvalidDataFile) naming it when it differs.
+  // An undone import gives the cards it took out in `taken`, when asked.
+  static base::Outcome change_of(const Statement::Use& row, Change& change, std::vector<Row>* taken);
+  // Every change of the history checked against its checksums, a line of
+  // `problems` for each that differs.
+  base::Outcome verify_history(std::vector<std::string>& problems);
+  // Puts `record` back in the file, under `recno` when no card holds it,
+  // else under a new number, which `recno` then receives.
+  base::Outcome put_back_row(std::int64_t& recno, const CardRecord& record);
   // The number for a new record: the most recently freed one that is fit
   // for use (0 when none is), or one past the highest in use (the lowest
   // unused one when that is the highest there is).
@@ -458,6 +499,9 @@ class SqliteDriver final : public StorageDriver {
   bool checksums_ = false;             // the file is of the format with checksums
   std::vector<std::string> resolved_;  // build_resolved(): of the last build()
   std::int64_t unkeyed_ = 0;           // build_unkeyed(): of the last build()
+  bool history_kept_ = false;          // the file has its history table
+  std::int64_t history_limit_ = kHistoryChanges;
+  std::vector<std::int64_t> batch_added_;  // the cards the open batch inserted, for its import
   // The tally of a walk from one end of a key counts how many entries it has met,
   // and the last kTallyKept of them; on only while the walk goes one way
   // from the end, through restarts the same way from an entry it met among

@@ -533,13 +533,13 @@ base::Outcome SqliteDriver::checked_open(const std::string& path, OpenMode mode,
   // A file that can only be read is reported as such first: a missing index
   // could not be rebuilt in it anyway.
   if (!writable && checked.code() == kKeyFileMustBeRebuilt) checked = {};
-  // A file of an earlier format (made before the counts were kept, or
-  // before the checksums) is raised to this one now, when it may be written
+  // A file of an earlier format (made before the counts were kept, before
+  // the checksums or before the history) is raised to this one now, when it may be written
   // and is not only read to be copied; else it is read as it is, its counts
   // unknown, every card read checked against all seven stored keys in the
   // place of its checksum.  A write that fails there is told by its own
   // code (a full disk, a write fault), which OPEN makes the orderly stop.
-  if (writable && mode != OpenMode::Inspect && !read_to_copy_ && (!counts_kept_ || !checksums_) &&
+  if (writable && mode != OpenMode::Inspect && !read_to_copy_ && (!counts_kept_ || !checksums_ || !history_kept_) &&
       (checked.ok() || checked.code() == kKeyFileMustBeRebuilt)) {
     const base::Outcome added = upgrade();
     if (!added.ok())

@@ -320,6 +320,51 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
                                  " dropped: no new card could be given " + (dropped == 1 ? "it" : "them") +
                                  " (not a record number, or one that a card holds)");
   }
+  // The history goes into the fresh file as it is, every change that agrees
+  // with its checksums; one that does not is dropped, and told.
+  if (old.history_kept_) {
+    std::int64_t dropped = 0;
+    Statement changes, copy;
+    int rc = changes.prepare(old.db_,
+                             "SELECT seq, at, what, recno, undone, before, before_ck, after, after_ck FROM history "
+                             "ORDER BY seq",
+                             Statement::Life::OneUse);
+    if (rc == SQLITE_OK)
+      rc = copy.prepare(fresh.db_,
+                        "INSERT INTO history(seq, at, what, recno, undone, before, before_ck, after, after_ck) "
+                        "VALUES (:seq, :at, :what, :recno, :undone, :before, :before_ck, :after, :after_ck)",
+                        Statement::Life::OneUse);
+    if (rc != SQLITE_OK) return give_up(old.status_of(rc, "rebuild"));
+    auto use = changes.use();
+    while ((rc = use.step()) == SQLITE_ROW) {
+      Change change;
+      if (!change_of(use, change, nullptr).ok()) {
+        ++dropped;
+        continue;
+      }
+      auto put = copy.use();
+      static constexpr const char* kNames[] = {":seq",    ":at",        ":what",  ":recno",   ":undone",
+                                               ":before", ":before_ck", ":after", ":after_ck"};
+      int bound = SQLITE_OK;
+      for (int col = 0; col < 9 && bound == SQLITE_OK; ++col) {
+        if (use.type(col) == SQLITE_INTEGER) bound = put.bind(kNames[col], use.int64(col));
+        if (use.type(col) == SQLITE_BLOB) bound = put.bind_bytes(kNames[col], use.blob(col), use.bytes(col));
+      }
+      st = fresh.status_of(bound, "bind");
+      if (st.ok()) st = fresh.status_of(put.step(), "history");
+      if (!st.ok()) return give_up(st);
+    }
+    st = old.status_of(rc, "rebuild");
+    if (st.code() == kInvalidDataFile) {
+      rebuilt.repaired.push_back("the history could not be read to its end: the changes before the damage are kept");
+      st = {};
+    }
+    if (!st.ok()) return give_up(st);
+    if (dropped > 0)
+      rebuilt.repaired.push_back(
+          std::to_string(dropped) + (dropped == 1 ? " change of the history was" : " changes of the history were") +
+          " dropped: " + (dropped == 1 ? "it differs from its checksums" : "they differ from their checksums"));
+  }
   if (!freed_readable) {
     // Every number below the highest card's that no card of the old file holds
     // (a card set aside keeps its number out of use) is listed, the lowest to be

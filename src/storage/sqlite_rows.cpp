@@ -288,6 +288,8 @@ base::Outcome SqliteDriver::insert(const CardRecord& record, std::int64_t& recno
   if (st.ok() && recno == 0) st = next_new_number(recno);
   if (st.ok()) st = insert_row(recno, record);
   if (st.ok() && batch_) st = count_batch_insert();
+  if (st.ok() && batch_ && history_kept_) batch_added_.push_back(recno);
+  if (st.ok() && !batch_) st = keep_change(ChangeKind::kAdd, recno, nullptr, &record);
   if (st.ok()) st = commit([&] { return holds(recno, &record); });
   if (!st.ok()) rollback().ignore();
   return st;
@@ -300,29 +302,52 @@ base::Outcome SqliteDriver::update(std::int64_t recno, const CardRecord& record,
   if (!st.ok()) return st;
   Row old;
   st = read(recno, old, found);
-  if (st.ok() && found) {
-    const unsigned mask = changed_keys(old.record, record);
-    Statement& update = statements_.update[mask];
-    if (!update.prepared()) st = prepare(update, update_sql(mask));
-    if (st.ok()) {
-      auto use = update.use();
-      st = bind_record(use, recno, record);
-      if (st.ok()) st = status_of(use.step(), "update");
-    }
-    const unsigned was = entries_of(old.record), is = entries_of(record);
-    if (st.ok() && was != is) st = change_counts(is & ~was, was & ~is);
-  }
+  if (st.ok() && found) st = rewrite_row(recno, old.record, record);
+  if (st.ok() && found) st = keep_change(ChangeKind::kChange, recno, &old.record, &record);
   if (st.ok() && found) st = commit([&] { return holds(recno, &record); });
   if (!st.ok() || (!found && !batch_)) rollback().ignore();
+  return st;
+}
+
+base::Outcome SqliteDriver::rewrite_row(std::int64_t recno, const CardRecord& old, const CardRecord& record) {
+  const unsigned mask = changed_keys(old, record);
+  Statement& update = statements_.update[mask];
+  base::Outcome st = update.prepared() ? base::Outcome{} : prepare(update, update_sql(mask));
+  if (st.ok()) {
+    auto use = update.use();
+    st = bind_record(use, recno, record);
+    if (st.ok()) st = status_of(use.step(), "update");
+  }
+  const unsigned was = entries_of(old), is = entries_of(record);
+  if (st.ok() && was != is) st = change_counts(is & ~was, was & ~is);
   return st;
 }
 
 base::Outcome SqliteDriver::remove(std::int64_t recno, bool& found) {
   found = false;
   if (read_only_) return base::Outcome::failure(kAccessDenied, "read-only");
+  base::Outcome st = begin();
+  if (!st.ok()) return st;
+  // The history keeps the card as it was; a card too damaged to be read
+  // whole is kept as gone, without its record.
+  Row old;
+  bool readable = false;
+  if (history_kept_) {
+    st = read(recno, old, readable);
+    if (!st.ok() && st.code() == kInvalidDataFile) st = {};
+  }
+  if (st.ok()) st = remove_row(recno, found);
+  if (st.ok() && found && history_kept_)
+    st = keep_change(ChangeKind::kDelete, recno, readable ? &old.record : nullptr, nullptr);
+  if (st.ok() && found) st = commit([&] { return holds(recno, nullptr); });
+  if (!st.ok() || (!found && !batch_)) rollback().ignore();
+  return st;
+}
+
+base::Outcome SqliteDriver::remove_row(std::int64_t recno, bool& found) {
+  found = false;
   base::Outcome st = prepare(statements_.remove, "DELETE FROM card WHERE recno = :recno");
   if (st.ok()) st = prepare(statements_.add_freed, "INSERT OR REPLACE INTO freed(recno) VALUES (:recno)");
-  if (st.ok()) st = begin();
   if (!st.ok()) return st;
   // The counts go down by the entries the indexes hold for the row: its
   // stored key values, whatever its record says.
@@ -352,8 +377,6 @@ base::Outcome SqliteDriver::remove(std::int64_t recno, bool& found) {
     st = status_of(add.bind(":recno", recno), "bind");
     if (st.ok()) st = status_of(add.step(), "free");
   }
-  if (st.ok() && found) st = commit([&] { return holds(recno, nullptr); });
-  if (!st.ok() || (!found && !batch_)) rollback().ignore();
   return st;
 }
 
@@ -485,15 +508,17 @@ base::Outcome SqliteDriver::upgrade() {
     for (const Key* key : kCardKeys)
       unkeyed_card += (unkeyed_card.empty() ? "" : " AND ") + key_column(*key) + " IS NULL";
     script += std::string(kAddChecksumSql) + ";UPDATE card SET ck = gs_checksum(recno, rec) WHERE NOT (" +
-              unkeyed_card + ");PRAGMA user_version=" + std::to_string(kFormatVersion) + ";";
+              unkeyed_card + ");";
   }
+  if (!history_kept_) script += std::string(kHistorySql) + ";";
+  script += "PRAGMA user_version=" + std::to_string(kFormatVersion) + ";";
   if (st.ok()) st = exec((script + "COMMIT").c_str());
   if (!st.ok()) {
     rollback().ignore();
     return st;
   }
   note_change_counter();
-  counts_kept_ = checksums_ = true;
+  counts_kept_ = checksums_ = history_kept_ = true;
   return {};
 }
 

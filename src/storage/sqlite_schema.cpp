@@ -152,6 +152,11 @@ base::Outcome check_objects(const Schema& schema) {
         return base::Outcome::failure(kInvalidDataFile, "table counts: " + base::escaped_name(o.sql));
       ours = true;
     }
+    if (name == "history") {
+      if (o.type != "table" || o.table != "history" || !o.has_sql || o.sql != kHistorySql)
+        return base::Outcome::failure(kInvalidDataFile, "table history: " + base::escaped_name(o.sql));
+      ours = true;
+    }
     if (!ours)
       return base::Outcome::failure(kInvalidDataFile, base::escaped_name(o.type) + " " + base::escaped_name(name) +
                                                           " is not part of a card file");
@@ -513,6 +518,7 @@ base::Outcome SqliteDriver::make_tables() {
   script += std::string(";") + kLayoutSql;
   for (const Key* key : kCardKeys) script += ";" + index_sql(*key);
   script += std::string(";") + kCountsSql;
+  script += std::string(";") + kHistorySql;
   for (std::int64_t what = kCountOfRecords; what <= static_cast<std::int64_t>(kCardKeys.size()); ++what)
     script += ";INSERT INTO counts VALUES(" + std::to_string(what) + ", 0)";
   script += ";INSERT INTO layout VALUES('" + layout_signature() + "')";
@@ -521,7 +527,7 @@ base::Outcome SqliteDriver::make_tables() {
   script += ";COMMIT";
   const base::Outcome made = exec(script.c_str());
   if (!made.ok()) rollback().ignore();
-  counts_kept_ = checksums_ = made.ok();
+  counts_kept_ = checksums_ = history_kept_ = made.ok();
   return made;
 }
 
@@ -663,14 +669,19 @@ base::Outcome SqliteDriver::check_file(OpenMode mode) {
     return base::Outcome::failure(kInvalidDataFile, "tables missing");
   // A file of the format before the checksums is read as it is, and raised
   // to this format by an opening that may write it.
-  if (version != kFormatVersion && version != kFormatVersionBeforeChecksums)
+  if (version != kFormatVersion && version != kFormatVersionBeforeHistory && version != kFormatVersionBeforeChecksums)
     return base::Outcome::failure(kInvalidDataFileMatch, "format version " + std::to_string(version));
-  const bool checksums = version == kFormatVersion;
+  const bool checksums = version != kFormatVersionBeforeChecksums;
+  const bool history = schema.count("history") != 0;
+  if (history != (version == kFormatVersion))
+    return base::Outcome::failure(kInvalidDataFile, history ? "a history in a file of an earlier format"
+                                                            : "the history table is missing");
   base::Outcome made = check_objects(schema);
   if (made.ok()) made = check_layout(db_, schema, checksums ? kTableSql : kTableSqlBeforeChecksums);
   if (!made.ok()) return made;
   counts_kept_ = schema.count("counts") != 0;
   checksums_ = checksums;
+  history_kept_ = history;
   if (mode == OpenMode::ForBuild) return {};
   const base::Outcome indexes = check_indexes(schema);
   // A walk found a key's index short or long: the key files are made anew.
@@ -752,6 +763,7 @@ base::Outcome SqliteDriver::verify(std::vector<std::string>& problems) {
   if (st.ok()) st = verify_walks(*this, problems, census);
   if (st.ok()) st = verify_freed(db_, problems, census);
   if (st.ok()) st = verify_counts(db_, problems, census);
+  if (st.ok() && history_kept_) st = verify_history(problems);
   // The cards missing from the card table are listed, as the key indexes still
   // know them.
   std::int64_t counted = 0;

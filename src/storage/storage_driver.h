@@ -48,6 +48,23 @@ inline std::string unread_cards_words(const std::vector<std::int64_t>& unread, s
   return words + " could not be read";
 }
 
+// What a change of the history did to the collection.
+enum class ChangeKind { kAdd = 1, kChange = 2, kDelete = 3, kImport = 4 };
+
+// One change of the history: when (seconds since 1970), what, the card's
+// number, the card before and after (none where there was none), and for an
+// import the numbers of the cards it added.
+struct Change {
+  std::int64_t seq = 0;
+  std::int64_t at = 0;
+  ChangeKind what = ChangeKind::kAdd;
+  std::int64_t recno = 0;
+  bool has_before = false, has_after = false;
+  CardRecord before, after;
+  std::vector<std::int64_t> added;
+  bool undone = false;
+};
+
 enum class Direction { Forward, Backward };
 
 // From says where a cursor starts, relative to an entry: from the first (last) entry,
@@ -177,6 +194,32 @@ class StorageDriver {
   // undid it: ok when nothing of it is left to put back; else the failure
   // that kept the undone change where the next opening of the file puts it
   // back (a journal beside the file), the file meanwhile not as it was.
+  // The history: every insert, update and remove outside a batch keeps one
+  // change, and a batch that inserted cards one import naming them, in the
+  // same transaction as the change, the oldest changes dropped beyond the
+  // history's limit, and the changes undone and not redone dropped by a
+  // new one.  undo_change() undoes the last change not undone (`redo`
+  // false) or redoes the last one undone, in one transaction: `done`
+  // receives the change as it was undone or redone, `found` false (nothing
+  // written) when there is none.  A card that an undone delete brings back
+  // takes its old number when no card holds it, else a new one.  Changes
+  // whose card is no longer as the change left it, or whose row differs
+  // from its checksums, are damage (kInvalidDataFile), nothing changed.  By default a driver keeps no
+  // history.
+  virtual base::Outcome undo_change(bool redo, Change& done, bool& found) {
+    (void)redo;
+    (void)done;
+    found = false;
+    return {};
+  }
+  // Every change the history holds, the oldest first.
+  virtual base::Outcome history(std::vector<Change>& changes) {
+    changes.clear();
+    return {};
+  }
+  // How many changes the history keeps at most.
+  virtual void set_history_limit(std::int64_t changes) { (void)changes; }
+
   virtual base::Outcome begin_batch() = 0;
   virtual base::Outcome commit_batch() = 0;
   virtual base::Outcome rollback_batch() = 0;

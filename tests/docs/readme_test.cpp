@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/card_file.h"
 #include "support/card_files.h"
 #include "support/temp_dir.h"
 #include "terminal/key_codes.h"
@@ -148,6 +149,22 @@ std::string subcommand_of(const std::string& command, const std::vector<std::pai
   return i < w.size() ? w[i] : "";
 }
 
+// Gives the collection a history beyond its import, for the lines that undo
+// and redo: a change, and a delete undone.
+void made_changes(const std::string& path) {
+  gs::data::CardRecord buffer;
+  gs::data::CardFile file(buffer, path);
+  file.open();
+  file.get(1);
+  buffer.set_text(gs::data::kCarTeam, "Changed");
+  file.put();
+  file.get(2);
+  file.remove();
+  gs::data::Change undone;
+  ASSERT_TRUE(file.undo(undone));
+  ASSERT_EQ(file.error_code(), 0);
+}
+
 TEST(Readme, ItsCommandLinesRunAsShown) {
   const std::vector<std::string> commands = readme_commands();
   // import, export (two ways), --help, check (two ways), rebuild.
@@ -165,6 +182,7 @@ TEST(Readme, ItsCommandLinesRunAsShown) {
     // to import and a card file under a path of its own.
     TempDir dir;
     gs::testing::make_card_file(dir.file("CARD.DAT"), 3);
+    made_changes(dir.file("CARD.DAT"));
     gs::testing::write_file(dir.file("cards.csv"), "SPORT,NAME,YEAR,VALUE\nGolf,\"Woods, Tiger\",1997,12.50\n");
     ::mkdir(dir.file("path").c_str(), 0700);
     ::mkdir(dir.file("path/to").c_str(), 0700);

@@ -28,7 +28,7 @@ overwrite() {
 
 # The card file of the format before the checksums, as a program of that
 # format left it.
-before_checksums() { sql "ALTER TABLE card DROP COLUMN ck; PRAGMA user_version=1"; }
+before_checksums() { sql "ALTER TABLE card DROP COLUMN ck; DROP TABLE history; PRAGMA user_version=1"; }
 
 # Each damage: its name, how it is made, the card it is in.
 for damage in case copy byte; do
@@ -91,7 +91,7 @@ start_program
 wait_main_menu
 keys Escape
 wait_exit 0
-[ "$(sql "PRAGMA user_version")" = 2 ] || fail "the start left the format at $(sql "PRAGMA user_version")"
+[ "$(sql "PRAGMA user_version")" = 3 ] || fail "the start left the format at $(sql "PRAGMA user_version")"
 [ "$(sql "SELECT count(ck) FROM card")" = 10 ] || fail "$(sql "SELECT count(ck) FROM card") cards have checksums"
 command_line check || fail "check after the first start: $(cat "$WORK/out")"
 overwrite "Player 004" "PLayer 004"

@@ -19,6 +19,10 @@ void make_card_file(const std::string& path, int cards) {
   data::CardFile file(buffer, path);
   file.create();
   ASSERT_EQ(file.error_code(), 0) << path;
+  // The cards come as one import, as a collection begun from a spreadsheet
+  // does: its history names them by number, so that each record's bytes lie
+  // in the file once, where a test finds them.
+  file.begin_batch();
   for (int i = 0; i < cards; ++i) {
     buffer.set_text(data::kCarSport, i % 2 ? "Hockey" : "Golf");
     buffer.set_text(data::kCarName, "Player " + std::to_string(i));
@@ -26,14 +30,16 @@ void make_card_file(const std::string& path, int cards) {
     buffer.set_units(data::kCarValue, 100 * i);
     file.add();
   }
+  file.commit_batch();
+  ASSERT_EQ(file.error_code(), 0) << path;
 }
 
 void make_file_before_checksums(const std::string& path, int cards, bool counts) {
   make_card_file(path, cards);
   // Dropping the column gives the engine the card table's text of that
   // format, byte for byte.
-  poke(path,
-       std::string("ALTER TABLE card DROP COLUMN ck; PRAGMA user_version=1") + (counts ? "" : "; DROP TABLE counts"));
+  poke(path, std::string("ALTER TABLE card DROP COLUMN ck; DROP TABLE history; PRAGMA user_version=1") +
+                 (counts ? "" : "; DROP TABLE counts"));
 }
 
 std::vector<std::int64_t> query_numbers(const std::string& path, const std::string& sql) {
