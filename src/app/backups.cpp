@@ -16,6 +16,7 @@
 #include "app/maintenance.h"
 #include "app/own_files.h"
 #include "base/escaped_names.h"
+#include "base/file_names.h"
 #include "base/file_system.h"
 #include "base/new_file.h"
 #include "base/program_end.h"
@@ -134,20 +135,6 @@ base::Outcome make_partial(base::NewFile& copy, const std::string& folder, const
   if (!copy.own_file().empty())
     return base::Outcome::failure(data::kAccessDenied, escaped_name(copy.path()) + " is " + copy.own_file());
   return system_failure(copy.error(), folder.empty() ? "." : folder, "");
-}
-
-// Gives the name the collection is kept under when a file is restored in its
-// place, as a rebuild names the file it keeps: FILE.bak, or
-// FILE.YYYYMMDD-HHMMSS.bak when that is taken.
-std::string kept_name(const std::string& target) {
-  if (!exists(target + ".bak")) return target + ".bak";
-  char stamp[32] = "";
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (!localtime_r(&now, &local) || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) stamp[0] = '\0';
-  std::string name = target + "." + stamp + ".bak";
-  for (int n = 2; exists(name); ++n) name = target + "." + stamp + "-" + std::to_string(n) + ".bak";
-  return name;
 }
 
 // Shows the progress of a copy on a terminal's line, once it has taken longer
@@ -552,7 +539,7 @@ int run_restore(const std::vector<std::string>& arguments, std::FILE* out, std::
   // one rename: at every moment the name holds one whole card file.
   std::string kept;
   if (exists(target)) {
-    kept = kept_name(target);
+    kept = base::kept_file_name(target);
     if (const base::Outcome linked = base::file_system().link(target, kept); !linked.ok()) {
       copy.remove();
       return refuse(escaped_name(kept) + ": " + linked.text());

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 
 namespace gs::base {
 
@@ -61,6 +62,28 @@ std::string_view file_kind_text(mode_t mode) {
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISSOCK(mode)) return "a socket";
   return "not a regular file";
+}
+
+namespace {
+
+bool name_taken(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string kept_file_name(const std::string& target) {
+  if (!name_taken(target + ".bak")) return target + ".bak";
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  // A time that cannot be read or written leaves the stamp empty: strftime
+  // leaves the buffer undefined when the text does not fit.
+  if (!localtime_r(&now, &local) || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) stamp[0] = '\0';
+  std::string name = target + "." + stamp + ".bak";
+  for (int n = 2; name_taken(name); ++n) name = target + "." + stamp + "-" + std::to_string(n) + ".bak";
+  return name;
 }
 
 }  // namespace gs::base

@@ -22,5 +22,10 @@ bool same_file_or_name(const std::string& a, const std::string& b);
 // Gives the kind of file of a stat mode, for a message: "a FIFO", "a directory",
 // "a character device", "a block device", "a socket", "a regular file".
 std::string_view file_kind_text(mode_t mode);
+// Gives the name a file at `target` is kept under when another takes its
+// place (a rebuild's new file, a restored backup): TARGET.bak, or
+// TARGET.YYYYMMDD-HHMMSS.bak (local time) when that is taken, then "-2",
+// "-3" ... before ".bak", so that no kept file is ever replaced.
+std::string kept_file_name(const std::string& target);
 
 }  // namespace gs::base

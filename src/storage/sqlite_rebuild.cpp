@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "base/escaped_names.h"
+#include "base/file_names.h"
 #include "base/file_system.h"
 #include "base/new_file.h"
 #include "storage/error_codes.h"
@@ -23,26 +24,6 @@ namespace gs::data {
 using namespace sqlite;
 
 namespace {
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Gives the name the old file is kept under: FILE.bak, or
-// FILE.YYYYMMDD-HHMMSS.bak when that is taken.
-std::string backup_name(const std::string& target) {
-  if (!exists(target + ".bak")) return target + ".bak";
-  char stamp[32] = "";
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  // A time that cannot be read or written leaves the stamp empty: strftime
-  // leaves the buffer undefined when the text does not fit.
-  if (!localtime_r(&now, &local) || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) stamp[0] = '\0';
-  std::string name = target + "." + stamp + ".bak";
-  for (int n = 2; exists(name); ++n) name = target + "." + stamp + "-" + std::to_string(n) + ".bak";
-  return name;
-}
 
 // Tells what becomes of a card of the old card table in the new file.
 enum class Fate {
@@ -442,7 +423,7 @@ base::Outcome SqliteDriver::rebuild_file(const std::string& path, Rebuilt& rebui
   }
   // The old file keeps a second name, then the fresh one takes the first in
   // one rename: at every moment the name holds one whole card file.
-  rebuilt.backup = backup_name(target);
+  rebuilt.backup = base::kept_file_name(target);
   if (const base::Outcome linked = base::file_system().link(target, rebuilt.backup); !linked) {
     const std::string why = linked.text();
     const std::string backup = rebuilt.backup;
