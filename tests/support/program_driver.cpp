@@ -694,21 +694,7 @@ struct ProgramDriver::Impl {
       if (message.size() != 1 + after.buffer.bytes.size()) fail("the form's child process sent a short card");
       CardRecord card;
       std::copy(message.begin() + 1, message.end(), card.bytes.begin());
-      switch (action) {
-        case 1:
-          after.buffer = card;
-          after.add();
-          break;
-        case 2:
-          after.get(pointer);
-          after.buffer = card;
-          after.put();
-          break;
-        case 3:
-          after.get(pointer);
-          after.remove();
-          break;
-      }
+      apply_form_write(after, action, pointer, card);
     }
     // A killed program leaves the file to whoever opens it next.
     data::card_file.close();
@@ -731,6 +717,26 @@ struct ProgramDriver::Impl {
     throw Killed{};
   }
 
+  // Makes in `collection` the write the form asked for with `action` (1 add
+  // `card`, 2 change card `pointer` to `card`, 3 delete card `pointer`).
+  static void apply_form_write(CardModel& collection, int action, std::int64_t pointer, const CardRecord& card) {
+    switch (action) {
+      case 1:
+        collection.buffer = card;
+        collection.add();
+        break;
+      case 2:
+        collection.get(pointer);
+        collection.buffer = card;
+        collection.put();
+        break;
+      case 3:
+        collection.get(pointer);
+        collection.remove();
+        break;
+    }
+  }
+
   // A write of the form met a storage fault.  Without a stop (a stop box or
   // the orderly stop) the program took it as done, and it must be in the
   // file; after a stop the file must hold the collection either with the
@@ -740,21 +746,7 @@ struct ProgramDriver::Impl {
     ++stats().faults;
     CardModel after = model;
     if (completed) {
-      switch (action) {
-        case 1:
-          after.buffer = card;
-          after.add();
-          break;
-        case 2:
-          after.get(pointer);
-          after.buffer = card;
-          after.put();
-          break;
-        case 3:
-          after.get(pointer);
-          after.remove();
-          break;
-      }
+      apply_form_write(after, action, pointer, card);
     }
     const std::string with_write = file_against(after);
     if (with_write.empty()) {
