@@ -19,33 +19,9 @@
 #   pad TEXT WIDTH       TEXT and blanks to WIDTH characters (not bytes)
 
 window_colours() {  # ROW
-  screen_colours | sed -n "${1}p" | LC_ALL=C awk '
-    {
-      line = $0; column = 0; fg = 39; bg = 49; out = ""
-      while (length(line) > 0) {
-        if (substr(line, 1, 2) == "\033[") {
-          end = index(line, "m")
-          n = split(substr(line, 3, end - 3), codes, ";")
-          line = substr(line, end + 1)
-          for (i = 1; i <= n; i++) {
-            v = codes[i] + 0
-            if (v == 0) { fg = 39; bg = 49 }
-            else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) fg = v
-            else if ((v >= 40 && v <= 49) || (v >= 100 && v <= 107)) bg = v
-          }
-          continue
-        }
-        byte = substr(line, 1, 1)
-        line = substr(line, 2)
-        # A cell begins at every byte but the continuation bytes of UTF-8.
-        if (byte >= "\200" && byte <= "\277") continue
-        column++
-        if (column < 2 || column > 79) continue
-        pair = fg ";" bg
-        out = out (pair == "97;44" ? "W" : pair == "96;44" ? "C" : pair == "30;47" ? "L" : pair == "37;40" ? "B" : "?")
-      }
-      print out
-    }'
+  screen_colours | sed -n "${1}p" | cell_colours | tr ' ' '\n' | sed -n '2,79p' | awk '
+    { out = out ($0 == "97;44" ? "W" : $0 == "96;44" ? "C" : $0 == "30;47" ? "L" : $0 == "37;40" ? "B" : "?") }
+    END { print out }'
 }
 
 # COUNT copies of the letter L.

@@ -182,31 +182,7 @@ pass "a FIFO journal: import, export and totals say \"$box\" as the stop box doe
 # The colours of the cells FROM to TO of row ROW, as the pane draws them:
 # each distinct "foreground;background" (SGR numbers) on a line of its own.
 colours_at() {  # ROW FROM TO
-  screen_colours | sed -n "${1}p" | LC_ALL=C awk -v from="$2" -v to="$3" '
-    {
-      line = $0; column = 0; fg = 39; bg = 49
-      while (length(line) > 0) {
-        if (substr(line, 1, 2) == "\033[") {
-          end = index(line, "m")
-          n = split(substr(line, 3, end - 3), codes, ";")
-          line = substr(line, end + 1)
-          for (i = 1; i <= n; i++) {
-            v = codes[i] + 0
-            if (v == 0) { fg = 39; bg = 49 }
-            else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) fg = v
-            else if ((v >= 40 && v <= 49) || (v >= 100 && v <= 107)) bg = v
-          }
-          continue
-        }
-        byte = substr(line, 1, 1)
-        line = substr(line, 2)
-        # A cell begins at every byte but the continuation bytes of UTF-8.
-        if (byte < "\200" || byte > "\277") {
-          column++
-          if (column >= from && column <= to) print fg ";" bg
-        }
-      }
-    }' | sort -u
+  screen_colours | sed -n "${1}p" | cell_colours | tr ' ' '\n' | sed -n "${2},${3}p" | sort -u
 }
 
 # ---- The Program Halt window, cell by cell: rows 8 to 16, columns 11 to 70,

@@ -122,6 +122,34 @@ send_bytes() { T send-keys -t "$SESSION" -H "$@"; }
 
 screen_text() { T capture-pane -p -t "$SESSION"; }
 screen_colours() { T capture-pane -p -e -t "$SESSION"; }
+# The colours of the cells of each line of pane text read (as capture-pane
+# -e writes it): a line of "foreground;background" (SGR numbers), one a
+# cell, separated by blanks.  A cell begins at every byte but the
+# continuation bytes of UTF-8.
+cell_colours() {
+  LC_ALL=C awk '
+    {
+      line = $0; fg = 39; bg = 49; out = ""
+      while (length(line) > 0) {
+        if (substr(line, 1, 2) == "\033[") {
+          end = index(line, "m")
+          n = split(substr(line, 3, end - 3), codes, ";")
+          line = substr(line, end + 1)
+          for (i = 1; i <= n; i++) {
+            v = codes[i] + 0
+            if (v == 0) { fg = 39; bg = 49 }
+            else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) fg = v
+            else if ((v >= 40 && v <= 49) || (v >= 100 && v <= 107)) bg = v
+          }
+          continue
+        }
+        byte = substr(line, 1, 1)
+        line = substr(line, 2)
+        if (byte < "\200" || byte > "\277") out = out (out == "" ? "" : " ") fg ";" bg
+      }
+      print out
+    }'
+}
 pane_format() { T display -p -t "$SESSION" "$1"; }
 
 # Box-drawing characters (UTF-8 E2 xx xx) as '#', so that columns count.

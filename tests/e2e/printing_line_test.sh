@@ -42,28 +42,7 @@ whole_row() { T capture-pane -p -e -N -t "$SESSION" | sed -n "${1}p"; }
 # The cells of pane row ROW by colour: "COUNT foreground;background" (SGR
 # numbers) for each colour.
 colours_of_row() {  # ROW
-  whole_row "$1" | LC_ALL=C awk '
-    {
-      line = $0; fg = 39; bg = 49
-      while (length(line) > 0) {
-        if (substr(line, 1, 2) == "\033[") {
-          end = index(line, "m")
-          n = split(substr(line, 3, end - 3), codes, ";")
-          line = substr(line, end + 1)
-          for (i = 1; i <= n; i++) {
-            v = codes[i] + 0
-            if (v == 0) { fg = 39; bg = 49 }
-            else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) fg = v
-            else if ((v >= 40 && v <= 49) || (v >= 100 && v <= 107)) bg = v
-          }
-          continue
-        }
-        byte = substr(line, 1, 1)
-        line = substr(line, 2)
-        if (byte < "\200" || byte > "\277") count[fg ";" bg]++
-      }
-    }
-    END { for (c in count) print count[c], c }' | sort
+  whole_row "$1" | cell_colours | tr ' ' '\n' | sort | uniq -c | awk '{ print $1, $2 }' | sort
 }
 
 # The line's 80 cells: LEFT from column 2, RIGHT ending at column 79.
